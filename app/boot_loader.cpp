@@ -1,0 +1,66 @@
+#include "boot_loader.h"
+
+#include "core/config.h"
+#include "core/core_texts.h"
+#include "core/preferences.h"
+#include "features/agent_app.h"
+
+namespace quillarene {
+namespace {
+
+// One run of the loader; it lives until it has answered.
+struct BootRun {
+    BootContext context;
+    BootApp::Progress progress;
+    std::function<void(BootApp::Outcome)> done;
+    std::unique_ptr<Preferences> preferences;
+    std::unique_ptr<ConfigStore> store;
+    std::optional<AgentConfig> config;
+};
+
+// Lets the boot screen paint between steps.
+void next(const std::shared_ptr<BootRun>& run, std::function<void()> step) {
+    run->context.clock->callLater(0, nullptr, std::move(step));
+}
+
+}  // namespace
+
+void bootLoad(const BootContext& context, BootApp::Progress progress,
+              std::function<void(BootApp::Outcome)> done) {
+    auto run = std::make_shared<BootRun>();
+    run->context = context;
+    run->progress = std::move(progress);
+    run->done = std::move(done);
+
+    run->progress(texts::bootReadingSettings, 0.15);
+    next(run, [run] {
+        if (run->context.developer)
+            run->preferences = std::make_unique<MemoryPreferences>();
+        else
+            run->preferences =
+                std::make_unique<SettingsPreferences>(agentDataFile(QStringLiteral("prefs.ini")));
+        run->store = std::make_unique<ConfigStore>(agentDataFile(QStringLiteral("agent.json")),
+                                                   *run->context.clock);
+        run->config = run->store->load();
+
+        run->progress(texts::bootConnectingHub, 0.45);
+        // The first save persists a fresh machine id; a failure ends the run.
+        run->store->save(*run->config, [run](bool ok, const QString& error) {
+            if (!ok) {
+                run->done(QStringLiteral("saving agent.json failed: ") + error);
+                return;
+            }
+            next(run, [run] {
+                run->progress(texts::bootPreparingImages, 0.8);
+                next(run, [run] {
+                    run->progress(texts::bootReady, 0.98);
+                    run->done(std::make_unique<AgentApp>(
+                        std::move(run->preferences), std::move(run->store), std::move(*run->config),
+                        run->context.developer));
+                });
+            });
+        });
+    });
+}
+
+}  // namespace quillarene

@@ -1,0 +1,243 @@
+#include "core/config.h"
+
+#include <openssl/rand.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QSaveFile>
+
+#include "core/developer_mode.h"
+#include "lan/frame.h"
+#include "lan/json_read.h"
+
+namespace quillarene {
+namespace {
+
+QString envFolder(const char* name) {
+    return qEnvironmentVariableIsEmpty(name) ? QString() : qEnvironmentVariable(name);
+}
+
+QString localHostName() {
+    const QString name = QHostInfo::localHostName();
+    return name.isEmpty() ? QStringLiteral("PC") : name;
+}
+
+// Reads one member; a wrong type sets *failed and names the key.
+class Reader {
+public:
+    explicit Reader(const QJsonObject& o) : o_(o) {}
+
+    std::optional<QString> text(const char* key) {
+        const QJsonValue v = o_.value(QLatin1String(key));
+        if (v.isNull() || v.isUndefined()) return std::nullopt;
+        if (!v.isString()) return fail(key), std::nullopt;
+        return v.toString();
+    }
+    std::optional<qint64> number(const char* key) {
+        const QJsonValue v = o_.value(QLatin1String(key));
+        if (v.isNull() || v.isUndefined()) return std::nullopt;
+        if (!v.isDouble()) return fail(key), std::nullopt;
+        return jsonToInt64(v);
+    }
+    QJsonValue raw(const char* key) const { return o_.value(QLatin1String(key)); }
+    const QString& error() const { return error_; }
+    bool failed() const { return !error_.isEmpty(); }
+
+private:
+    void fail(const char* key) {
+        if (error_.isEmpty()) error_ = QStringLiteral("wrong type for \"%1\"").arg(key);
+    }
+    const QJsonObject& o_;
+    QString error_;
+};
+
+int clampToInt(qint64 v) { return static_cast<int>(std::clamp<qint64>(v, INT_MIN, INT_MAX)); }
+
+QJsonValue optionalText(const std::optional<QString>& v) {
+    return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
+}
+
+}  // namespace
+
+QString agentDataDir() {
+    QString base;
+    QString product;
+    if (developerMode()) {
+        base = envFolder("APPDATA");
+        product = QStringLiteral("Quillarene Agent (dev)");
+    } else {
+        base = envFolder("ProgramData");
+        if (base.isEmpty()) base = envFolder("APPDATA");
+        product = QStringLiteral("Quillarene Agent");
+    }
+    if (base.isEmpty()) base = QDir::tempPath();
+    const QString path = QDir::toNativeSeparators(QDir(base).filePath(product));
+    QDir().mkpath(path);
+    return path;
+}
+
+QString agentDataFile(const QString& name) {
+    return QDir::toNativeSeparators(QDir(agentDataDir()).filePath(name));
+}
+
+QString newMachineId() {
+    QByteArray bytes(16, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size()) != 1) {
+        // The system generator is a secure source too (getrandom / RtlGenRandom).
+        QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
+    }
+    return hexOf(bytes);
+}
+
+std::optional<AgentConfig> AgentConfig::fromJson(const QJsonObject& json,
+                                                 const QString& defaultName, QString* error) {
+    Reader r(json);
+    const std::optional<QString> machineId = r.text("machineId");
+    const std::optional<QString> name = r.text("name");
+    AgentConfig c(machineId.value_or(QString()), name.value_or(defaultName));
+    if (!machineId) c.machineId = newMachineId();
+    c.hubHost = r.text("hubHost");
+    c.hubPort = clampToInt(r.number("hubPort").value_or(kDefaultHubPort));
+    c.agentId = r.text("agentId");
+    c.secretHex = r.text("secret");
+    c.admin = AdminConfig::fromJson(r.raw("admin"));
+    c.gamenetId = r.text("gamenetId");
+    c.gamenetName = r.text("gamenetName");
+    c.gamenetLogo = r.text("gamenetLogo");
+    c.onlyUser = r.text("onlyUser");
+    c.hotkey = r.text("hotkey");
+    c.failures = clampToInt(r.number("failures").value_or(0));
+    c.lockedUntilMs = r.number("lockedUntil");
+    c.steam = SteamPolicy::fromJson(r.raw("steam"));
+
+    const QJsonValue apps = r.raw("apps");
+    if (apps.isArray())
+        for (const QJsonValue& item : apps.toArray())
+            if (item.isObject()) c.apps.append(item.toObject());
+
+    const QJsonValue recent = r.raw("recent");
+    if (recent.isArray())
+        for (const QJsonValue& item : recent.toArray()) {
+            if (c.recent.size() >= kMaxRecent) break;
+            if (item.isString()) c.recent.append(item.toString());
+        }
+
+    c.cleanOnLock = r.raw("cleanOnLock") == QJsonValue(true);
+    const QJsonValue perf = r.raw("perf");
+    if (perf == QJsonValue("auto") || perf == QJsonValue("full") || perf == QJsonValue("lite"))
+        c.perf = perf.toString();
+
+    if (r.failed()) {
+        if (error) *error = r.error();
+        return std::nullopt;
+    }
+    return c;
+}
+
+OrderedJsonObject AgentConfig::toOrderedJson() const {
+    OrderedJsonObject o;
+    o.add("machineId", machineId)
+        .add("name", name)
+        .add("hubHost", optionalText(hubHost))
+        .add("hubPort", hubPort)
+        .add("agentId", optionalText(agentId))
+        .add("secret", optionalText(secretHex));
+    if (admin)
+        o.add("admin", admin->toOrderedJson());
+    else
+        o.addNull("admin");
+    QJsonArray appList;
+    for (const QJsonObject& app : apps) appList.append(app);
+    o.add("gamenetId", optionalText(gamenetId))
+        .add("gamenetName", optionalText(gamenetName))
+        .add("gamenetLogo", optionalText(gamenetLogo))
+        .add("apps", appList)
+        .add("steam", steam.toOrderedJson())
+        .add("recent", QJsonArray::fromStringList(recent))
+        .add("onlyUser", optionalText(onlyUser))
+        .add("hotkey", optionalText(hotkey))
+        .add("cleanOnLock", cleanOnLock)
+        .add("failures", failures)
+        .add("lockedUntil",
+             lockedUntilMs ? QJsonValue(*lockedUntilMs) : QJsonValue(QJsonValue::Null));
+    if (perf) o.add("perf", *perf);
+    return o;
+}
+
+ConfigStore::ConfigStore(QString filePath, Clock& clock, QObject* parent)
+    : QObject(parent), filePath_(std::move(filePath)), clock_(clock) {}
+
+AgentConfig ConfigStore::load() {
+    const QString hostName = localHostName();
+    QFile file(filePath_);
+    if (file.exists()) {
+        if (file.open(QIODevice::ReadOnly)) {
+            QJsonParseError parseError{};
+            const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+            file.close();
+            if (parseError.error == QJsonParseError::NoError && doc.isObject()) {
+                if (auto config = AgentConfig::fromJson(doc.object(), hostName)) return *config;
+            }
+        }
+        // Keep the unreadable file so a pairing can still be recovered by hand.
+        QFile::remove(badFilePath());
+        QFile::copy(filePath_, badFilePath());
+    }
+    return AgentConfig(newMachineId(), hostName);
+}
+
+void ConfigStore::save(const AgentConfig& config, Done done) {
+    pending_ = config.toOrderedJson().toCompactJson();
+    if (done) pendingDone_.push_back(std::move(done));
+    if (!running_) {
+        running_ = true;
+        // Start on the next turn of the event loop so close saves collapse into one write.
+        clock_.callLater(0, this, [this] { startNext(); });
+    }
+}
+
+void ConfigStore::startNext() {
+    if (!pending_) {
+        running_ = false;
+        return;
+    }
+    current_ = *std::exchange(pending_, std::nullopt);
+    currentDone_ = std::exchange(pendingDone_, {});
+    attempt(1);
+}
+
+void ConfigStore::attempt(int tryNumber) {
+    QDir().mkpath(QFileInfo(filePath_).absolutePath());
+    QSaveFile file(filePath_);
+    // Never write the live file in place: a crash must leave the old or the new file whole.
+    file.setDirectWriteFallback(false);
+    QString error;
+    if (!file.open(QIODevice::WriteOnly))
+        error = file.errorString();
+    else if (file.write(current_) != current_.size())
+        error = file.errorString();
+    else if (!file.commit())
+        error = file.errorString();
+    if (error.isEmpty()) return finish(true, QString());
+    file.cancelWriting();
+    if (tryNumber >= kMaxTries) return finish(false, error);
+    // Another process (a virus scanner, the updater) may hold the file for a moment.
+    clock_.callLater(qint64(tryNumber) * kRetryStepMs, this,
+                     [this, tryNumber] { attempt(tryNumber + 1); });
+}
+
+void ConfigStore::finish(bool ok, const QString& error) {
+    auto callbacks = std::exchange(currentDone_, {});
+    for (auto& done : callbacks) done(ok, error);
+    if (pending_)
+        startNext();
+    else
+        running_ = false;
+}
+
+}  // namespace quillarene

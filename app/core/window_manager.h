@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <functional>
+
+class QQuickWindow;
+
+namespace quillarene {
+
+enum class TitleBarStyle { normal, hidden };
+
+struct WindowOptions {
+    QSize size{1100, 720};
+    bool center = true;
+    QSize minimumSize{340, 70};
+    QColor background = QColor::fromRgba(0xFF07040F);
+    bool skipTaskbar = false;
+    QString title = QStringLiteral("Quillarene Agent");
+    TitleBarStyle titleBarStyle = TitleBarStyle::hidden;
+};
+
+// The desktop window manager: shapes the one top-level window.
+class WindowManager {
+public:
+    virtual ~WindowManager() = default;
+    // Applies the options once the window can be shown, then runs afterReady.
+    virtual void waitUntilReadyToShow(const WindowOptions& options,
+                                      std::function<void()> afterReady) = 0;
+    virtual void setSkipTaskbar(bool on) = 0;
+    virtual void setAlwaysOnTop(bool on) = 0;
+    virtual void setFullScreen(bool on) = 0;
+    virtual void show() = 0;
+    virtual void focus() = 0;
+    virtual void setPreventClose(bool on) = 0;
+    virtual bool preventClose() const = 0;
+};
+
+// Over the application's QQuickWindow.
+class QtWindowManager final : public QObject, public WindowManager {
+    Q_OBJECT
+public:
+    explicit QtWindowManager(QQuickWindow* window, QObject* parent = nullptr);
+
+    void waitUntilReadyToShow(const WindowOptions& options,
+                              std::function<void()> afterReady) override;
+    void setSkipTaskbar(bool on) override;
+    void setAlwaysOnTop(bool on) override;
+    void setFullScreen(bool on) override;
+    void show() override;
+    void focus() override;
+    void setPreventClose(bool on) override { preventClose_ = on; }
+    bool preventClose() const override { return preventClose_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setFlag(Qt::WindowType flag, bool on);
+
+    QPointer<QQuickWindow> window_;
+    bool preventClose_ = false;
+    bool fullScreen_ = false;
+};
+
+}  // namespace quillarene

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QStringView>
+#include <limits>
+#include <optional>
+
+#include "lan/wire_json.h"
+
+namespace quillarene {
+
+// Lower-case hex text of bytes.
+QString hexOf(const QByteArray& bytes);
+
+// Bytes of hex text (either case, blanks around it ignored); nothing on odd length or a
+// non-hex digit.
+std::optional<QByteArray> hexDecode(const QString& hex);
+
+// The canonical JSON text both ends sign: object keys sorted by UTF-16 code units, no
+// whitespace, numbers in ECMAScript form with ".0" on integral doubles.
+QString canonicalJson(const QJsonValue& value);
+// The same for a value read off the wire, where 2.0 and 2 are told apart.
+QString canonicalJson(const WireJson& value);
+
+// The JSON string literal of a text, escaped as the canonical form wants it.
+QString jsonStringLiteral(QStringView text);
+// ECMAScript's shortest round-trip form of a double, with ".0" when it would read as an
+// integer (2.0, -0.0, 1e+21, 1e-7).
+QString jsonNumberText(double value);
+
+// HMAC-SHA256 of the UTF-8 bytes of text under key (32 bytes).
+QByteArray hmacSha256(const QByteArray& key, const QString& text);
+
+// Compares two texts in time that depends only on their lengths.
+bool constantTimeEquals(QStringView a, QStringView b);
+
+// The per-connection key: HMAC of "sess|<challenge>|<agentId>" under the agent secret.
+QByteArray sessionKey(const QByteArray& secret, const QString& challenge, const QString& agentId);
+
+// Sequence numbers of one direction of a connection: the next number only, no window.
+class SeqGuard {
+public:
+    qint64 next() { return ++last_; }
+    bool accept(qint64 n) {
+        if (last_ == std::numeric_limits<qint64>::max() || n != last_ + 1) return false;
+        last_ = n;
+        return true;
+    }
+    void reset() { last_ = 0; }
+    qint64 last() const { return last_; }
+
+private:
+    qint64 last_ = 0;
+};
+
+// One hub message: sender role f ("a" agent, "h" hub), sequence s, kind y, request id r,
+// data d, agent id a and signature g (64 lower-case hex digits, or empty when unsigned).
+class Frame {
+public:
+    Frame() = default;
+    Frame(QString f, qint64 s, QString y, std::optional<QString> r, QJsonObject d,
+          std::optional<QString> a = std::nullopt, QString g = {});
+
+    const QString& f() const { return f_; }
+    qint64 s() const { return s_; }
+    const QString& y() const { return y_; }
+    const std::optional<QString>& r() const { return r_; }
+    const QJsonObject& d() const { return d_; }
+    const std::optional<QString>& a() const { return a_; }
+    const QString& g() const { return g_; }
+
+    // JSON text with the members a, f, s, y, r, d, g in this order (absent a and r left out);
+    // nothing when d holds a number without a JSON form (NaN, infinity).
+    std::optional<QString> encode() const;
+    // Nothing unless the text is an object with f "a"/"h", an integer s, a text y and r, a, g
+    // each missing, null or text. A d that is not an object reads as {}.
+    static std::optional<Frame> decode(const QString& message);
+
+    // f|s|y|r|canonical d (a and g are not signed).
+    QString signingText() const;
+    Frame signedWith(const QByteArray& key) const;
+    bool verify(const QByteArray& key) const;
+
+private:
+    QString f_;
+    qint64 s_ = 0;
+    QString y_;
+    std::optional<QString> r_;
+    QJsonObject d_;
+    std::optional<QString> a_;
+    QString g_;
+    // Canonical d as the sender wrote it, kept from decoding so 2.0 stays 2.0.
+    std::optional<QString> wireData_;
+};
+
+}  // namespace quillarene

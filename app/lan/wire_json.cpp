@@ -1,0 +1,282 @@
+#include "lan/wire_json.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace quillarene {
+namespace {
+
+constexpr int kMaxDepth = 256;
+
+class Parser {
+public:
+    explicit Parser(QStringView text) : text_(text) {}
+
+    std::optional<WireJson> run() {
+        WireJson v;
+        skipSpace();
+        if (!value(v, 0)) return std::nullopt;
+        skipSpace();
+        if (pos_ != text_.size()) return std::nullopt;
+        return v;
+    }
+
+private:
+    QStringView text_;
+    qsizetype pos_ = 0;
+
+    bool atEnd() const { return pos_ >= text_.size(); }
+    char16_t peek() const { return atEnd() ? u'\0' : text_[pos_].unicode(); }
+
+    void skipSpace() {
+        while (!atEnd()) {
+            const char16_t c = peek();
+            if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r') break;
+            ++pos_;
+        }
+    }
+
+    bool literal(QStringView word) {
+        if (text_.sliced(pos_).startsWith(word)) {
+            pos_ += word.size();
+            return true;
+        }
+        return false;
+    }
+
+    bool value(WireJson& out, int depth) {
+        if (depth > kMaxDepth || atEnd()) return false;
+        const char16_t c = peek();
+        switch (c) {
+            case u'{':
+                return object(out, depth);
+            case u'[':
+                return array(out, depth);
+            case u'"':
+                out.kind = WireJson::Kind::string;
+                return string(out.string);
+            case u't':
+                out.kind = WireJson::Kind::boolean;
+                out.boolean = true;
+                return literal(u"true");
+            case u'f':
+                out.kind = WireJson::Kind::boolean;
+                out.boolean = false;
+                return literal(u"false");
+            case u'n':
+                out.kind = WireJson::Kind::null;
+                return literal(u"null");
+            default:
+                return number(out);
+        }
+    }
+
+    bool object(WireJson& out, int depth) {
+        out.kind = WireJson::Kind::object;
+        ++pos_;  // {
+        skipSpace();
+        if (peek() == u'}') {
+            ++pos_;
+            return true;
+        }
+        for (;;) {
+            skipSpace();
+            if (peek() != u'"') return false;
+            QString key;
+            if (!string(key)) return false;
+            skipSpace();
+            if (peek() != u':') return false;
+            ++pos_;
+            skipSpace();
+            WireJson item;
+            if (!value(item, depth + 1)) return false;
+            out.keys.append(key);
+            out.items.push_back(std::move(item));
+            skipSpace();
+            if (peek() == u',') {
+                ++pos_;
+                continue;
+            }
+            if (peek() == u'}') {
+                ++pos_;
+                return true;
+            }
+            return false;
+        }
+    }
+
+    bool array(WireJson& out, int depth) {
+        out.kind = WireJson::Kind::array;
+        ++pos_;  // [
+        skipSpace();
+        if (peek() == u']') {
+            ++pos_;
+            return true;
+        }
+        for (;;) {
+            skipSpace();
+            WireJson item;
+            if (!value(item, depth + 1)) return false;
+            out.items.push_back(std::move(item));
+            skipSpace();
+            if (peek() == u',') {
+                ++pos_;
+                continue;
+            }
+            if (peek() == u']') {
+                ++pos_;
+                return true;
+            }
+            return false;
+        }
+    }
+
+    static int hexDigit(char16_t c) {
+        if (c >= u'0' && c <= u'9') return c - u'0';
+        if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+        if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+        return -1;
+    }
+
+    bool string(QString& out) {
+        ++pos_;  // opening quote
+        for (;;) {
+            if (atEnd()) return false;
+            const char16_t c = text_[pos_++].unicode();
+            if (c == u'"') return true;
+            if (c < 0x20) return false;
+            if (c != u'\\') {
+                out.append(QChar(c));
+                continue;
+            }
+            if (atEnd()) return false;
+            const char16_t e = text_[pos_++].unicode();
+            switch (e) {
+                case u'"':
+                case u'\\':
+                case u'/':
+                    out.append(QChar(e));
+                    break;
+                case u'b':
+                    out.append(QChar(u'\b'));
+                    break;
+                case u'f':
+                    out.append(QChar(u'\f'));
+                    break;
+                case u'n':
+                    out.append(QChar(u'\n'));
+                    break;
+                case u'r':
+                    out.append(QChar(u'\r'));
+                    break;
+                case u't':
+                    out.append(QChar(u'\t'));
+                    break;
+                case u'u': {
+                    if (pos_ + 4 > text_.size()) return false;
+                    int unit = 0;
+                    for (int i = 0; i < 4; ++i) {
+                        const int d = hexDigit(text_[pos_++].unicode());
+                        if (d < 0) return false;
+                        unit = unit * 16 + d;
+                    }
+                    // Lone surrogates are kept as they are: the canonical text writes them back.
+                    out.append(QChar(char16_t(unit)));
+                    break;
+                }
+                default:
+                    return false;
+            }
+        }
+    }
+
+    static bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+    bool number(WireJson& out) {
+        const qsizetype start = pos_;
+        bool integral = true;
+        if (peek() == u'-') ++pos_;
+        if (peek() == u'0') {
+            ++pos_;
+        } else if (isDigit(peek())) {
+            while (isDigit(peek())) ++pos_;
+        } else {
+            return false;
+        }
+        if (peek() == u'.') {
+            integral = false;
+            ++pos_;
+            if (!isDigit(peek())) return false;
+            while (isDigit(peek())) ++pos_;
+        }
+        if (peek() == u'e' || peek() == u'E') {
+            integral = false;
+            ++pos_;
+            if (peek() == u'+' || peek() == u'-') ++pos_;
+            if (!isDigit(peek())) return false;
+            while (isDigit(peek())) ++pos_;
+        }
+        const std::string digits = text_.sliced(start, pos_ - start).toLatin1().toStdString();
+        const char* first = digits.data();
+        const char* last = digits.data() + digits.size();
+        if (integral) {
+            qint64 n = 0;
+            const auto r = std::from_chars(first, last, n);
+            if (r.ec == std::errc() && r.ptr == last) {
+                out.kind = WireJson::Kind::integer;
+                out.integer = n;
+                return true;
+            }
+            // Too large for 64 bits: read as a double, as the hub's JSON reader does.
+        }
+        double d = 0;
+        const auto r = std::from_chars(first, last, d);
+        if (r.ec != std::errc() || r.ptr != last || !std::isfinite(d)) return false;
+        out.kind = WireJson::Kind::number;
+        out.number = d;
+        return true;
+    }
+};
+
+}  // namespace
+
+std::optional<WireJson> WireJson::parse(QStringView text) { return Parser(text).run(); }
+
+const WireJson* WireJson::member(const QString& key) const {
+    if (kind != Kind::object) return nullptr;
+    for (qsizetype i = keys.size() - 1; i >= 0; --i)
+        if (keys[i] == key) return &items[size_t(i)];
+    return nullptr;
+}
+
+QJsonValue WireJson::toJsonValue() const {
+    switch (kind) {
+        case Kind::null:
+            return QJsonValue(QJsonValue::Null);
+        case Kind::boolean:
+            return QJsonValue(boolean);
+        case Kind::integer:
+            return QJsonValue(integer);
+        case Kind::number:
+            return QJsonValue(number);
+        case Kind::string:
+            return QJsonValue(string);
+        case Kind::array: {
+            QJsonArray a;
+            for (const WireJson& item : items) a.append(item.toJsonValue());
+            return a;
+        }
+        case Kind::object: {
+            QJsonObject o;
+            for (qsizetype i = 0; i < keys.size(); ++i)
+                o.insert(keys[i], items[size_t(i)].toJsonValue());
+            return o;
+        }
+    }
+    return {};
+}
+
+}  // namespace quillarene

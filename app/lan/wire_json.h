@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <optional>
+#include <vector>
+
+namespace quillarene {
+
+// A JSON value exactly as it was written on the wire. QJsonValue folds 3.0 into the integer 3
+// and -0.0 into 0, which would change the signed canonical text of a hub frame; this keeps
+// integer literals apart from numbers written with a fraction or an exponent.
+struct WireJson {
+    enum class Kind { null, boolean, integer, number, string, array, object };
+
+    Kind kind = Kind::null;
+    bool boolean = false;
+    qint64 integer = 0;
+    double number = 0;
+    QString string;
+    std::vector<WireJson> items;  // array items, or object values (paired with keys)
+    QStringList keys;             // object keys, in the order written
+
+    // Strict JSON text (RFC 8259); nothing when it is not valid JSON or nests too deep.
+    static std::optional<WireJson> parse(QStringView text);
+
+    // The member of an object under key (the last one when written twice), or nullptr.
+    const WireJson* member(const QString& key) const;
+
+    // The same value as a QJsonValue (numbers lose the literal form).
+    QJsonValue toJsonValue() const;
+};
+
+}  // namespace quillarene

@@ -1,0 +1,101 @@
+#include "main.h"
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <memory>
+
+#include "boot_loader.h"
+#include "core/config.h"
+#include "core/developer_mode.h"
+#include "core/perf_mode.h"
+#include "core/window_manager.h"
+#include "features/agent_app.h"
+#include "features/boot_app.h"
+#include "single_instance.h"
+#include "ui/fonts.h"
+#include "ui/qml_types.h"
+
+namespace quillarene {
+
+StartupOptions parseOptions(const QStringList& args) {
+    return StartupOptions{args.contains(QStringLiteral("--dev")),
+                          args.contains(QStringLiteral("--shell"))};
+}
+
+bool userGatePasses(const std::optional<QString>& onlyUser, const QString& userName) {
+    if (!onlyUser) return true;
+    return onlyUser->toLower() == userName.toLower();
+}
+
+int agentMain(const QStringList& args) {
+    // 1-2. Options first: the data folder depends on developer mode.
+    const StartupOptions options = parseOptions(args);
+    setDeveloperMode(options.developer);
+    bool configured = false;
+    std::optional<QString> perf;
+
+    // 3. Outside developer mode: configuration, user gate.
+    if (!options.developer) {
+        ConfigStore store(agentDataFile(QStringLiteral("agent.json")));
+        const AgentConfig config = store.load();
+        const QString user = qEnvironmentVariable("USERNAME");
+        if (!userGatePasses(config.onlyUser, user)) return 0;
+        configured = config.isConfigured();
+        perf = config.perf;
+    }
+
+    // 4. One agent at a time; the guard lives as long as the process.
+    auto instance =
+        std::make_unique<SingleInstanceGuard>(SingleInstanceGuard::nameFor(options.developer));
+    if (!instance->acquire()) return 0;
+
+    // 5. Lite mode before the first frame.
+    choosePerfMode(options.developer
+                       ? std::nullopt
+                       : std::optional<QString>(agentDataFile(QStringLiteral("perf-lite.flag"))),
+                   perf);
+
+    loadAppFonts();
+    registerQmlTypes();
+
+    BootContext context{options.developer, options.shell, &SystemClock::instance()};
+    BootApp boot(
+        [context](BootApp::Progress progress, std::function<void(BootApp::Outcome)> done) {
+            bootLoad(context, std::move(progress), std::move(done));
+        },
+        BootApp::kMinimumMs);
+
+    QQmlApplicationEngine engine;
+    engine.setInitialProperties({{QStringLiteral("boot"), QVariant::fromValue(&boot)}});
+    engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
+    auto* window = engine.rootObjects().isEmpty()
+                       ? nullptr
+                       : qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    if (!window) return 1;
+
+    // 7-8. Window options, then the after-ready steps, which nothing waits for.
+    QtWindowManager windows(window);
+    WindowOptions windowOptions;
+    windowOptions.titleBarStyle = options.developer ? TitleBarStyle::normal : TitleBarStyle::hidden;
+    windows.waitUntilReadyToShow(windowOptions, [&windows, configured] {
+        if (configured) {
+            windows.setSkipTaskbar(true);
+            windows.setAlwaysOnTop(true);
+            windows.setFullScreen(true);
+        }
+        windows.show();
+        windows.focus();
+    });
+    windows.setPreventClose(!options.developer);
+    QObject::connect(instance.get(), &SingleInstanceGuard::raiseRequested, window, [&windows] {
+        windows.show();
+        windows.focus();
+    });
+
+    // 9. The boot screen runs the loader.
+    boot.run();
+    return QGuiApplication::exec();
+}
+
+}  // namespace quillarene

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace quillarene {
+
+struct StartupOptions {
+    bool developer = false;
+    bool shell = false;
+};
+
+// "--dev" and "--shell" count only as whole, exactly spelt arguments.
+StartupOptions parseOptions(const QStringList& args);
+
+// A present "onlyUser" (even empty) must equal the user name, ignoring case, untrimmed.
+bool userGatePasses(const std::optional<QString>& onlyUser, const QString& userName);
+
+// The application's entry point: the host hands it every argument after the program path.
+// Runs the event loop and returns the process exit code (0 after an early exit).
+int agentMain(const QStringList& args);
+
+}  // namespace quillarene

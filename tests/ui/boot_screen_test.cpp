@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "features/agent_app.h"
+#include "features/boot_app.h"
+#include "support/wait.h"
+
+namespace quillarene {
+namespace {
+
+struct Script {
+    BootApp::Progress progress;
+    std::function<void(BootApp::Outcome)> done;
+};
+
+class BootScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        boot = std::make_unique<BootApp>(
+            [this](BootApp::Progress p, std::function<void(BootApp::Outcome)> d) {
+                script.progress = std::move(p);
+                script.done = std::move(d);
+            },
+            0);
+        engine.setInitialProperties({{"boot", QVariant::fromValue(boot.get())}});
+        engine.load(QUrl("qrc:/qml/Main.qml"));
+        ASSERT_FALSE(engine.rootObjects().isEmpty());
+        window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        ASSERT_TRUE(window);
+        window->resize(1100, 720);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        boot->run();
+    }
+
+    QQuickItem* item(const char* name) {
+        return window->findChild<QQuickItem*>(QString::fromLatin1(name));
+    }
+    QImage grab(const char* file) {
+        test::spinFor(800);  // let the fades and the bar settle
+        QImage image = window->grabWindow();
+        image.save(QStringLiteral(QUILLARENE_UI_OUT_DIR "/%1").arg(QLatin1String(file)));
+        return image;
+    }
+    // Pixels clearly brighter than the dark backdrop inside an item's box.
+    static int inkInside(const QImage& image, QQuickItem* it) {
+        const QRectF r = it->mapRectToScene(QRectF(0, 0, it->width(), it->height()));
+        const qreal dpr = image.devicePixelRatio();
+        int ink = 0;
+        for (int y = int(r.top() * dpr); y < int(r.bottom() * dpr); ++y)
+            for (int x = int(r.left() * dpr); x < int(r.right() * dpr); ++x)
+                if (qGray(image.pixel(x, y)) > 90) ++ink;
+        return ink;
+    }
+
+    Script script;
+    std::unique_ptr<BootApp> boot;
+    QQmlApplicationEngine engine;
+    QQuickWindow* window = nullptr;
+};
+
+TEST_F(BootScreenTest, DrawsThePersianStatusInVazirmatnRightToLeft) {
+    script.progress(QStringLiteral("خواندن تنظیمات…"), 0.15);
+    const QImage image = grab("boot_screen.png");
+
+    QQuickItem* status = item("status");
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->property("text").toString(), "خواندن تنظیمات…");
+    const QFont font = status->property("font").value<QFont>();
+    EXPECT_EQ(QFontInfo(font).family(), "Vazirmatn");
+    EXPECT_TRUE(QFontDatabase::families(QFontDatabase::Arabic).contains("Vazirmatn"));
+
+    // The laid-out width is Vazirmatn's own shaping of the text, not a fallback font's.
+    const QString text = status->property("text").toString();
+    const qreal vazir = QFontMetricsF(font).horizontalAdvance(text);
+    QFont fallback(QStringLiteral("DejaVu Sans"));
+    fallback.setPixelSize(font.pixelSize());
+    EXPECT_NE(qRound(vazir), qRound(QFontMetricsF(fallback).horizontalAdvance(text)));
+    EXPECT_NEAR(status->property("contentWidth").toReal(), vazir, 1.5);
+    EXPECT_GT(inkInside(image, status), 150);
+
+    // The bar fills from the right, the start side of a right-to-left screen.
+    QQuickItem* track = item("progressTrack");
+    QQuickItem* fill = item("progressFill");
+    ASSERT_TRUE(track && fill);
+    EXPECT_NEAR(fill->x() + fill->width(), track->width(), 0.5);
+    EXPECT_NEAR(fill->width(), 0.15 * track->width(), 1.0);
+}
+
+TEST_F(BootScreenTest, AFailureShowsTheMessageAndTheRetryRunsTheLoaderAgain) {
+    script.done(QStringLiteral("broken"));
+    const QImage image = grab("boot_screen_failed.png");
+    QQuickItem* failure = item("failure");
+    QQuickItem* retry = item("retry");
+    ASSERT_TRUE(failure && retry);
+    EXPECT_TRUE(failure->isVisible());
+    EXPECT_FALSE(item("status")->isVisible());
+    EXPECT_GT(inkInside(image, failure), 300);
+
+    const QPointF centre = retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    EXPECT_TRUE(test::waitUntil([&] { return !boot->failed(); }));
+    EXPECT_DOUBLE_EQ(boot->progress(), 0.04);
+}
+
+TEST_F(BootScreenTest, HandsOverToTheShell) {
+    script.done(std::make_unique<AgentApp>(std::make_unique<MemoryPreferences>(),
+                                           std::make_unique<ConfigStore>("/nonexistent/agent.json"),
+                                           AgentConfig("m", QStringLiteral("کافه ۳")), true));
+    grab("boot_screen_done.png");
+    QQuickItem* name = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (name = item("pcName")) != nullptr; }));
+    EXPECT_EQ(name->property("text").toString(), "کافه ۳");
+    EXPECT_FALSE(item("loading")->isVisible());
+}
+
+}  // namespace
+}  // namespace quillarene
