@@ -1,6 +1,7 @@
 #include "boot_loader.h"
 
 #include "core/config.h"
+#include "core/controller.h"
 #include "core/core_texts.h"
 #include "core/preferences.h"
 #include "features/agent_app.h"
@@ -15,7 +16,7 @@ struct BootRun {
     std::function<void(BootApp::Outcome)> done;
     std::unique_ptr<Preferences> preferences;
     std::unique_ptr<ConfigStore> store;
-    std::optional<AgentConfig> config;
+    std::unique_ptr<AgentController> controller;
 };
 
 // Lets the boot screen paint between steps.
@@ -41,13 +42,20 @@ void bootLoad(const BootContext& context, BootApp::Progress progress,
                 std::make_unique<SettingsPreferences>(agentDataFile(QStringLiteral("prefs.ini")));
         run->store = std::make_unique<ConfigStore>(agentDataFile(QStringLiteral("agent.json")),
                                                    *run->context.clock);
-        run->config = run->store->load();
+        ControllerDeps deps;
+        deps.store = run->store.get();
+        deps.clock = run->context.clock;
+        deps.developer = run->context.developer;
+        deps.shell = run->context.shell;
+        run->controller = std::make_unique<AgentController>(std::move(deps));
 
         run->progress(texts::bootConnectingHub, 0.45);
-        // The first save persists a fresh machine id; a failure ends the run.
-        run->store->save(*run->config, [run](bool ok, const QString& error) {
-            if (!ok) {
-                run->done(QStringLiteral("saving agent.json failed: ") + error);
+        // The controller's first save persists a fresh machine id; a failure ends the run.
+        run->controller->start([run](std::optional<QString> error) {
+            if (error) {
+                // Nothing of a failed run outlives it: a retry builds everything anew.
+                run->controller.reset();
+                run->done(QStringLiteral("the controller did not start: ") + *error);
                 return;
             }
             next(run, [run] {
@@ -55,8 +63,8 @@ void bootLoad(const BootContext& context, BootApp::Progress progress,
                 next(run, [run] {
                     run->progress(texts::bootReady, 0.98);
                     run->done(std::make_unique<AgentApp>(
-                        std::move(run->preferences), std::move(run->store), std::move(*run->config),
-                        run->context.developer));
+                        std::move(run->preferences), std::move(run->store),
+                        std::move(run->controller), run->context.developer));
                 });
             });
         });

@@ -11,3 +11,36 @@ inline const QString bootPreparingImages = QStringLiteral("آماده‌سازی
 inline const QString bootReady = QStringLiteral("آماده شد");
 
 }  // namespace quillarene::texts
+
+namespace quillarene::texts {
+
+inline const QString lockNoAdminPassword = QStringLiteral(
+    "رمز مدیر در Hub تنظیم نشده؛ مدیر فقط از Hub (دکمهٔ «حالت مدیر») می‌تواند وارد ویندوز شود. "
+    "بهتر است رمز را در صفحهٔ «ایجنت‌ها» تنظیم کنید");
+inline const QString lockHubOffline =
+    QStringLiteral("اتصال به صندوق برقرار نیست؛ لطفاً به صندوق مراجعه کنید");
+inline const QString lockTimeUp =
+    QStringLiteral("زمان یا اعتبار شما تمام شد؛ لطفاً به صندوق مراجعه کنید");
+inline const QString lockPaused =
+    QStringLiteral("نشست شما متوقف شده است؛ برای ادامه به صندوق مراجعه کنید");
+inline const QString lockMaintenance = QStringLiteral("این کامپیوتر در حال تعمیر است");
+
+inline QString developerCommandSkipped(const QString& kind) {
+    return QStringLiteral("(حالت آزمایشی) فرمان ") + kind + QStringLiteral(" اجرا نشد");
+}
+inline const QString developerUpdateSkipped =
+    QStringLiteral("(حالت آزمایشی) فرمان به‌روزرسانی اجرا نشد");
+
+inline const QString adminNoRecord = QStringLiteral("رمز مدیر هنوز در Hub تنظیم نشده است");
+inline QString adminLocked(qint64 minutes) {
+    return QStringLiteral("به‌خاطر رمز اشتباه، ") + QString::number(minutes) +
+           QStringLiteral(" دقیقه قفل است");
+}
+inline const QString adminWrong = QStringLiteral("شناسه یا رمز اشتباه است");
+inline const QString adminBadRecord = QStringLiteral("رکورد رمز مدیر خراب است؛ از Hub دوباره تنظیمش کنید");
+inline const QString pairFailed = QStringLiteral("جفت‌سازی انجام نشد");
+
+inline const QString updaterLogMissing = QStringLiteral("updater.log نیست");
+inline const QString updaterLogUnreadable = QStringLiteral("updater.log خوانده نشد");
+
+}  // namespace quillarene::texts

@@ -1,10 +1,11 @@
 import QtQuick
 import Quillarene
 
-// The application shell; for now it shows the PC it runs on.
+// The application shell. Until the screens arrive it shows the PC and the controller's view.
 Item {
     id: shell
     property AgentApp app
+    readonly property AgentController controller: app ? app.controller : null
 
     LayoutMirroring.enabled: true
     LayoutMirroring.childrenInherit: true
@@ -26,9 +27,26 @@ Item {
         Text {
             objectName: "pcName"
             anchors.horizontalCenter: parent.horizontalCenter
-            text: shell.app ? shell.app.pcName : ""
+            text: shell.controller ? shell.controller.deviceName : ""
             color: Qt.rgba(1, 1, 1, 0.72)
             font.pixelSize: 15
+        }
+        Text {
+            objectName: "viewName"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: shell.controller ? shell.controller.viewName : ""
+            color: Qt.rgba(1, 1, 1, 0.5)
+            font.pixelSize: 13
+        }
+        Text {
+            objectName: "lockReason"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(implicitWidth, shell.width - 48)
+            wrapMode: Text.WordWrap
+            horizontalAlignment: Text.AlignHCenter
+            text: shell.controller ? shell.controller.lockReason : ""
+            color: "#FFB4A8"
+            font.pixelSize: 14
         }
     }
 }

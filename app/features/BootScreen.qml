@@ -1,8 +1,9 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Quillarene
+import "../ui"
 
-// The boot screen: brand, progress and status while the loader runs, then the shell.
+// The boot screen: aurora, ring and brand while the loader runs, then a cross-fade to the shell.
 Item {
     id: screen
     required property BootApp boot
@@ -21,30 +22,81 @@ Item {
         anchors.fill: parent
         opacity: screen.boot.loaded ? 0 : 1
         visible: opacity > 0
-        Behavior on opacity { NumberAnimation { duration: 650; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
+        Behavior on opacity { NumberAnimation { duration: 650 } }
+
+        // The screen's one 6 s cycle; it runs in lite mode too.
+        property real cycle: 0
+        NumberAnimation on cycle { from: 0; to: 1; duration: 6000; loops: Animation.Infinite; running: loading.visible }
+
+        AuroraPainter {
+            objectName: "aurora"
+            anchors.fill: parent
+            t: loading.cycle
+        }
 
         Column {
             anchors.centerIn: parent
-            spacing: 0
 
-            Text {
+            Item {
+                objectName: "mark"
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: "Quillarene"
-                color: "white"
-                font.pixelSize: 40
-                font.weight: 800
-                font.letterSpacing: 1.0
+                width: 190
+                height: 190
+                RingPainter {
+                    id: ring
+                    objectName: "ring"
+                    anchors.fill: parent
+                    t: loading.cycle
+                }
+                Item {
+                    anchors.centerIn: parent
+                    width: 112
+                    height: 112
+                    SoftShadow {
+                        objectName: "iconGlow"
+                        anchors.fill: parent
+                        radius: 32
+                        shadows: [Kit.shadow(Kit.alpha("#A855F7", 0.35 + 0.3 * ring.breath), 0, 0, 30 + 22 * ring.breath)]
+                    }
+                    RoundClip {
+                        anchors.fill: parent
+                        radius: 30
+                        Image {
+                            id: icon
+                            objectName: "icon"
+                            anchors.fill: parent
+                            source: Brand.agentIcon
+                            sourceSize.width: 224
+                            sourceSize.height: 224
+                            fillMode: Image.PreserveAspectCrop
+                            opacity: icon.status === Image.Ready ? 1 : 0
+                            Behavior on opacity {
+                                NumberAnimation { duration: 450; easing.type: Easing.Bezier; easing.bezierCurve: Kit.easeOut }
+                            }
+                        }
+                    }
+                }
+            }
+            Item { width: 1; height: 26 }
+            AppText {
+                anchors.horizontalCenter: parent.horizontalCenter
                 LayoutMirroring.enabled: false
+                text: "Quillarene"
+                size: 40
+                weight: 800
+                lineFactor: 1.1
+                letterSpacing: 1.0
+                color: "white"
             }
             Item { width: 1; height: 4 }
-            Text {
+            AppText {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: "Gaming Hub"
-                color: Qt.rgba(0xA8 / 255, 0x55 / 255, 0xF7 / 255, 0.9)
-                font.pixelSize: 14
-                font.weight: 600
-                font.letterSpacing: 6
                 LayoutMirroring.enabled: false
+                text: "Gaming Hub"
+                size: 14
+                weight: 600
+                letterSpacing: 6
+                color: Qt.rgba(0xA8 / 255, 0x55 / 255, 0xF7 / 255, 0.9)
             }
             Item { width: 1; height: 34 }
 
@@ -57,36 +109,73 @@ Item {
                 height: 6
                 radius: 6
                 color: Qt.rgba(1, 1, 1, 0.1)
-                Rectangle {
-                    id: fill
-                    objectName: "progressFill"
-                    anchors.left: parent.left  // the start side: right to left
-                    height: parent.height
+                RoundClip {
+                    anchors.fill: parent
                     radius: 6
-                    property real shown: 0
-                    width: Math.max(0.02, Math.min(1, shown)) * parent.width
-                    Component.onCompleted: shown = Qt.binding(function() { return screen.boot.progress })
-                    Behavior on shown { NumberAnimation { duration: 500; easing.type: Easing.Bezier; easing.bezierCurve: [0.215, 0.61, 0.355, 1, 1, 1] } }
-                    gradient: Gradient {
-                        orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: "#7C3AED" }
-                        GradientStop { position: 1; color: "#A855F7" }
+                    SoftShadow {
+                        x: fill.x
+                        width: fill.width
+                        height: fill.height
+                        radius: 6
+                        shadows: [Kit.shadow(Kit.alpha("#A855F7", 0.7), 0, 0, 10)]
+                    }
+                    Rectangle {
+                        id: fill
+                        objectName: "progressFill"
+                        anchors.left: parent.left  // the start side: the right, right to left
+                        height: parent.height
+                        radius: 6
+                        property real shown: 0
+                        width: Math.max(0.02, Math.min(1, shown)) * track.width
+                        Component.onCompleted: shown = Qt.binding(() => screen.boot.progress)
+                        Behavior on shown {
+                            NumberAnimation { duration: 500; easing.type: Easing.Bezier; easing.bezierCurve: Kit.easeOutCubic }
+                        }
+                        gradient: Gradient {
+                            orientation: Gradient.Horizontal
+                            GradientStop { position: 0; color: "#7C3AED" }
+                            GradientStop { position: 1; color: "#A855F7" }
+                        }
                     }
                 }
             }
             Item { width: 1; height: 14; visible: track.visible }
-            Text {
-                id: status
+            Item {
+                id: statusLine
                 objectName: "status"
                 visible: !screen.boot.canRetry
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: screen.boot.status
-                color: Qt.rgba(1, 1, 1, 0.72)
-                font.pixelSize: 15
-                font.weight: 500
+                // What the checks read: the current text as laid out.
+                readonly property string text: swap.text
+                readonly property font font: first.font
+                readonly property real contentWidth: swap.firstShown ? first.contentWidth : second.contentWidth
+                width: Math.max(first.implicitWidth, second.implicitWidth)
+                height: first.implicitHeight
+                TextSwap {
+                    id: swap
+                    text: screen.boot.status
+                }
+                AppText {
+                    id: first
+                    anchors.centerIn: parent
+                    text: swap.first
+                    size: 14.5
+                    color: Qt.rgba(1, 1, 1, 0.72)
+                    opacity: swap.firstShown ? 1 : 0
+                    Behavior on opacity { NumberAnimation { duration: 300 } }
+                }
+                AppText {
+                    id: second
+                    anchors.centerIn: parent
+                    text: swap.second
+                    size: 14.5
+                    color: Qt.rgba(1, 1, 1, 0.72)
+                    opacity: swap.firstShown ? 0 : 1
+                    Behavior on opacity { NumberAnimation { duration: 300 } }
+                }
             }
 
-            Text {
+            AppText {
                 id: failure
                 objectName: "failure"
                 visible: screen.boot.canRetry
@@ -95,10 +184,10 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
                 text: screen.boot.errorText
+                size: 14.5
+                weight: 600
+                lineFactor: 1.8
                 color: "#FFB4A8"
-                font.pixelSize: 15
-                font.weight: 600
-                lineHeight: 1.8
             }
             Item { width: 1; height: 16; visible: failure.visible }
             Button {
@@ -108,10 +197,23 @@ Item {
                 enabled: screen.boot.canRetry
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: screen.boot.retryText
-                font.pixelSize: 14
-                font.weight: 700
-                palette.buttonText: "white"
-                background: Rectangle { color: "#7C3AED"; radius: 10; implicitWidth: 140; implicitHeight: 40 }
+                leftPadding: 22
+                rightPadding: 22
+                contentItem: AppText {
+                    text: retry.text
+                    size: 14
+                    weight: 700
+                    color: "white"
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle {
+                    implicitWidth: 140
+                    implicitHeight: 42
+                    radius: 21
+                    color: "#7C3AED"
+                    opacity: retry.enabled ? 1 : 0.5
+                }
                 onClicked: screen.boot.run()
             }
         }
@@ -123,8 +225,10 @@ Item {
         anchors.fill: parent
         active: screen.boot.loaded
         opacity: 0
-        Component.onCompleted: opacity = Qt.binding(function() { return screen.boot.loaded ? 1 : 0 })
-        Behavior on opacity { NumberAnimation { duration: 650; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
+        Component.onCompleted: opacity = Qt.binding(() => screen.boot.loaded ? 1 : 0)
+        Behavior on opacity {
+            NumberAnimation { duration: 650; easing.type: Easing.Bezier; easing.bezierCurve: Kit.easeOut }
+        }
         sourceComponent: AgentShell { app: screen.boot.shell }
     }
 }

@@ -3,13 +3,14 @@
 namespace quillarene {
 
 AgentApp::AgentApp(std::unique_ptr<Preferences> preferences, std::unique_ptr<ConfigStore> store,
-                   AgentConfig config, bool developer, QObject* parent)
+                   std::unique_ptr<AgentController> controller, bool developer, QObject* parent)
     : QObject(parent),
       preferences_(std::move(preferences)),
       store_(std::move(store)),
-      config_(std::move(config)),
+      controller_(std::move(controller)),
       developer_(developer) {}
 
-AgentApp::~AgentApp() = default;
+// The controller goes first: it still uses the store while it shuts down.
+AgentApp::~AgentApp() { controller_.reset(); }
 
 }  // namespace quillarene

@@ -89,7 +89,8 @@ QString jsonStringLiteral(QStringView text) {
 
 QString jsonNumberText(double value) {
     if (std::isnan(value)) return QStringLiteral("NaN");
-    if (std::isinf(value)) return value < 0 ? QStringLiteral("-Infinity") : QStringLiteral("Infinity");
+    if (std::isinf(value))
+        return value < 0 ? QStringLiteral("-Infinity") : QStringLiteral("Infinity");
     QString out;
     if (std::signbit(value)) {
         out += u'-';
@@ -104,8 +105,8 @@ QString jsonNumberText(double value) {
     for (char c : sci.substr(0, ePos))
         if (c != '.') digits += c;
     int exponent = 0;
-    std::from_chars(sci.data() + ePos + 1 + (sci[ePos + 1] == '+' ? 1 : 0),
-                    sci.data() + sci.size(), exponent);
+    std::from_chars(sci.data() + ePos + 1 + (sci[ePos + 1] == '+' ? 1 : 0), sci.data() + sci.size(),
+                    exponent);
     const int k = int(digits.size());
     const int n = exponent + 1;
     std::string text;

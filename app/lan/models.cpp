@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include "lan/json_read.h"
+#include "lan/texts.h"
 
 namespace quillarene {
 namespace {
@@ -59,7 +60,8 @@ SteamPolicy SteamPolicy::fromJson(const QJsonValue& value) {
     SteamPolicy p;
     if (!value.isObject()) return p;
     const QJsonObject o = value.toObject();
-    if (o.value("mode") == QJsonValue(QStringLiteral("approved"))) p.mode = QStringLiteral("approved");
+    if (o.value("mode") == QJsonValue(QStringLiteral("approved")))
+        p.mode = QStringLiteral("approved");
     p.blocked = readAppIds(o.value("blocked"));
     p.approved = readAppIds(o.value("approved"));
     p.showLocal = o.value("showLocal") != QJsonValue(false);
@@ -101,6 +103,125 @@ bool SteamPolicy::operator==(const SteamPolicy& other) const {
            runAdminAll == other.runAdminAll && sameMembers(blocked, other.blocked) &&
            sameMembers(approved, other.approved) && sameMembers(blockedLocal, other.blockedLocal) &&
            sameMembers(approvedLocal, other.approvedLocal);
+}
+
+}  // namespace quillarene
+
+namespace quillarene {
+namespace {
+
+// Numeric member: a JSON number truncated; missing or null gives nothing; false on a wrong type.
+bool readNumber(const QJsonObject& o, const char* key, std::optional<qint64>& out) {
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined() || v.isNull()) {
+        out.reset();
+        return true;
+    }
+    if (!v.isDouble()) return false;
+    out = jsonToInt64(v);
+    return true;
+}
+
+bool readText(const QJsonObject& o, const char* key, std::optional<QString>& out) {
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined() || v.isNull()) {
+        out.reset();
+        return true;
+    }
+    if (!v.isString()) return false;
+    out = v.toString();
+    return true;
+}
+
+QJsonValue orNull(const std::optional<qint64>& v) {
+    return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonValue orNull(const std::optional<QString>& v) {
+    return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
+}
+
+constexpr const char* kModeNames[] = {"locked", "active", "paused", "maintenance"};
+
+}  // namespace
+
+QString agentModeName(AgentMode mode) { return QLatin1String(kModeNames[int(mode)]); }
+
+std::optional<AgentState> AgentState::fromJson(const QJsonObject& d) {
+    AgentState s;
+    const QJsonValue mode = d.value("mode");
+    for (int i = 0; i < 4; ++i)
+        if (mode == QJsonValue(QLatin1String(kModeNames[i]))) s.mode = AgentMode(i);
+
+    std::optional<qint64> now, played, cost;
+    std::optional<QString> dev, gn;
+    if (!readNumber(d, "now", now) || !readNumber(d, "sid", s.sid) ||
+        !readText(d, "cust", s.customer) || !readNumber(d, "bal", s.balance) ||
+        !readNumber(d, "rem", s.remaining) || !readNumber(d, "played", played) ||
+        !readNumber(d, "cost", cost) || !readNumber(d, "rate", s.rate) ||
+        !readText(d, "dev", dev) || !readText(d, "gn", gn) || !readText(d, "msg", s.message))
+        return std::nullopt;
+    s.now = now.value_or(0);
+    s.played = played.value_or(0);
+    s.cost = cost.value_or(0);
+    s.device = dev.value_or(QString());
+    s.cafeName = gn.value_or(QString());
+    return s;
+}
+
+OrderedJsonObject AgentState::toOrderedJson() const {
+    OrderedJsonObject o;
+    o.add("mode", agentModeName(mode))
+        .add("now", now)
+        .add("sid", orNull(sid))
+        .add("cust", orNull(customer))
+        .add("bal", orNull(balance))
+        .add("rem", orNull(remaining))
+        .add("played", played)
+        .add("cost", cost)
+        .add("rate", orNull(rate))
+        .add("dev", device)
+        .add("gn", cafeName)
+        .add("msg", orNull(message));
+    return o;
+}
+
+std::optional<HubConfig> HubConfig::fromJson(const QJsonObject& d) {
+    HubConfig c;
+    c.admin = AdminConfig::fromJson(d.value("admin"));
+    if (!readText(d, "gid", c.gid) || !readText(d, "gn", c.gn) || !readText(d, "gl", c.gl) ||
+        !readText(d, "hk", c.hk))
+        return std::nullopt;
+    const QJsonValue apps = d.value("apps");
+    if (apps.isArray()) {
+        QList<QJsonObject> list;
+        for (const QJsonValue& item : apps.toArray())
+            if (item.isObject()) list.append(item.toObject());
+        c.apps = list;
+    }
+    const QJsonValue sp = d.value("sp");
+    if (sp.isObject()) c.sp = SteamPolicy::fromJson(sp);
+    bool rangeError = false;
+    c.wx = WeatherInfo::fromJson(d.value("wx"), &rangeError);
+    if (rangeError) return std::nullopt;
+    return c;
+}
+
+std::optional<LoginResult> LoginResult::fromJson(const QJsonObject& d) {
+    LoginResult r;
+    r.ok = d.value("ok") == QJsonValue(true);
+    if (!readText(d, "reason", r.reason) || !readText(d, "message", r.message)) return std::nullopt;
+    return r;
+}
+
+OrderedJsonObject LoginResult::toOrderedJson() const {
+    OrderedJsonObject o;
+    o.add("ok", ok).add("reason", orNull(reason)).add("message", orNull(message));
+    return o;
+}
+
+LoginResult LoginResult::hubOffline() {
+    return LoginResult{false, QStringLiteral("hub-offline"), texts::kHubOffline};
 }
 
 }  // namespace quillarene

@@ -4,6 +4,8 @@
 #include <array>
 
 // Every text of the hub link that a person reads, in one place.
+// Persian lines are kept whole: the formatter counts their bytes, not what the eye sees.
+// clang-format off
 namespace quillarene::texts {
 
 // Pairing.
@@ -143,3 +145,4 @@ inline const Taglines kTagRain = {
     QStringLiteral("هوا بارونیه، حال یه بازی دونفره‌ست.")};
 
 }  // namespace quillarene::texts
+// clang-format on

@@ -77,7 +77,8 @@ TEST_F(BootAppTest, AFailureOffersARetryThatStartsAgainFromTheBeginning) {
     script.done(QStringLiteral("disk on fire"));
     EXPECT_TRUE(boot.failed());
     EXPECT_EQ(boot.errorText(),
-              "راه‌اندازی انجام نشد. اگر تکرار شد با مدیر سالن تماس "
+              "راه‌اندازی انجام نشد. اگر تکرار شد با مدیر سالن "
+              "تماس "
               "بگیر.");
     EXPECT_EQ(boot.error(), "disk on fire");  // kept for diagnosis, never shown
 

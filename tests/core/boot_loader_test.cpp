@@ -49,7 +49,8 @@ TEST(BootLoader, ReportsRisingStatusesAndPersistsAFreshMachineId) {
     // The developer data folder now holds the saved configuration with its machine id.
     const QString saved = QDir(dirs.appData()).filePath("Quillarene Agent (dev)/agent.json");
     ConfigStore store(saved);
-    EXPECT_EQ(store.load().machineId, app->config().machineId);
+    EXPECT_EQ(store.load().machineId, app->controller()->config().machineId);
+    EXPECT_EQ(app->controller()->view(), AgentView::setup);
 }
 
 TEST(BootLoader, AFailedFirstSaveFailsTheRun) {

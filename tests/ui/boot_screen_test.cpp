@@ -6,6 +6,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "features/agent_app.h"
@@ -111,14 +112,25 @@ TEST_F(BootScreenTest, AFailureShowsTheMessageAndTheRetryRunsTheLoaderAgain) {
 }
 
 TEST_F(BootScreenTest, HandsOverToTheShell) {
-    script.done(std::make_unique<AgentApp>(std::make_unique<MemoryPreferences>(),
-                                           std::make_unique<ConfigStore>("/nonexistent/agent.json"),
-                                           AgentConfig("m", QStringLiteral("کافه ۳")), true));
+    QTemporaryDir dir;
+    auto store = std::make_unique<ConfigStore>(dir.filePath("agent.json"));
+    AgentConfig config(QStringLiteral("ab").repeated(16), QStringLiteral("کافه ۳"));
+    bool saved = false;
+    store->save(config, [&](bool, const QString&) { saved = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return saved; }));
+    ControllerDeps deps;
+    deps.store = store.get();
+    deps.dataDir = [&dir] { return dir.path(); };
+    deps.developer = true;
+    auto controller = std::make_unique<AgentController>(deps);
+    script.done(std::make_unique<AgentApp>(std::make_unique<MemoryPreferences>(), std::move(store),
+                                           std::move(controller), true));
     grab("boot_screen_done.png");
     QQuickItem* name = nullptr;
     ASSERT_TRUE(test::waitUntil([&] { return (name = item("pcName")) != nullptr; }));
     EXPECT_EQ(name->property("text").toString(), "کافه ۳");
     EXPECT_FALSE(item("loading")->isVisible());
+    EXPECT_EQ(item("viewName")->property("text").toString(), "setup");
 }
 
 }  // namespace

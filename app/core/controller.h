@@ -1,0 +1,228 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/agent_services.h"
+#include "core/clock.h"
+#include "core/config.h"
+#include "core/device_settings.h"
+#include "core/process_runner.h"
+#include "core/system_stats.h"
+#include "core/telemetry_extra.h"
+#include "lan/agent_link.h"
+#include "lan/models.h"
+#include "lan/topup.h"
+#include "lan/update_progress.h"
+#include "lan/weather.h"
+
+namespace quillarene {
+
+// The screen the agent shows, in this order (the shell switches on the index).
+enum class AgentView { home, setup, locked, active, admin };
+QString agentViewName(AgentView view);
+
+inline constexpr const char* kAppVersion = "1.18.2";
+
+// Everything the controller works with, handed in so tests can pass fakes.
+struct ControllerDeps {
+    ConfigStore* store = nullptr;
+    Clock* clock = &SystemClock::instance();
+    ProcessRunner* runner = nullptr;
+    SystemSampler* sampler = nullptr;
+    std::vector<TelemetryExtra*> extras;
+    DeviceSettings* deviceSettings = nullptr;
+    AgentServices* services = nullptr;
+    std::function<QString()> dataDir = agentDataDir;
+    bool developer = false;
+    bool shell = false;
+};
+
+// The agent's business state: the hub link, the session, admin mode and the visible view.
+// A change notifier: every change that a screen shows emits changed().
+class AgentController : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int view READ viewIndex NOTIFY changed)
+    Q_PROPERTY(QString viewName READ viewName NOTIFY changed)
+    Q_PROPERTY(bool online READ isOnline NOTIFY changed)
+    Q_PROPERTY(QString lockReason READ lockReasonText NOTIFY changed)
+    Q_PROPERTY(QString gamenetName READ gamenetName NOTIFY changed)
+    Q_PROPERTY(QString deviceName READ deviceName NOTIFY changed)
+    Q_PROPERTY(QString toast READ toastText NOTIFY changed)
+    Q_PROPERTY(int tick READ tick NOTIFY tickChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(bool hasAdminPassword READ hasAdminPassword NOTIFY changed)
+    Q_PROPERTY(bool canEnterWindows READ canEnterWindows NOTIFY changed)
+    Q_PROPERTY(bool shell READ shell CONSTANT)
+public:
+    static constexpr int kTickMs = 1000;
+    static constexpr int kTelemetryMs = 30000;
+    static constexpr int kExtraTimeoutMs = 25000;
+    static constexpr int kExtrasMaxAgeMs = 90000;
+    static constexpr int kMessageMs = 20000;
+    static constexpr int kStateFileEveryTicks = 20;
+
+    explicit AgentController(ControllerDeps deps, QObject* parent = nullptr);
+    ~AgentController() override;
+
+    // Saves the configuration (done gets the failure, if any), then runs the timers and
+    // connects the hub when paired.
+    void start(std::function<void(std::optional<QString> error)> done);
+
+    // View and session clock.
+    AgentView view() const;
+    int viewIndex() const { return static_cast<int>(view()); }
+    QString viewName() const { return agentViewName(view()); }
+    bool isConfigured() const { return config_.isConfigured(); }
+    bool hasAdminPassword() const { return config_.admin.has_value(); }
+    bool isTimeUp() const;
+    std::optional<qint64> remainingSeconds() const;
+    qint64 playedSeconds() const;
+    std::optional<qint64> balance() const;
+    QString gamenetName() const;
+    QString deviceName() const;
+    std::optional<WeatherInfo> weather() const;
+    std::optional<QString> lockReason() const;
+    QString lockReasonText() const { return lockReason().value_or(QString()); }
+    int tick() const { return tick_; }
+    const std::optional<QString>& message() const { return message_; }
+    QString toastText() const { return message_.value_or(QString()); }
+
+    const AgentConfig& config() const { return config_; }
+    const std::optional<AgentState>& state() const { return state_; }
+    LinkStatus linkStatus() const { return linkStatus_; }
+    bool isOnline() const { return linkStatus_ == LinkStatus::online; }
+    AgentLink* link() const { return link_.get(); }
+    bool busy() const { return busy_; }
+    bool shell() const { return shell_; }
+    bool developer() const { return developer_; }
+    bool adminMode() const { return adminMode_; }
+    bool homeFlag() const { return homeFlag_; }
+    const std::optional<UpdateProgress>& updateProgress() const { return updateProgress_; }
+    const DeviceSnapshot& deviceSnapshot() const { return deviceSnapshot_; }
+    const std::optional<TopupStatus>& topup() const { return topup_; }
+    const std::vector<QJsonObject>& queuedEvents() const { return events_; }
+    // The name of the item last launched; the launch list sets it.
+    void setLastLaunchedName(std::optional<QString> name) { lastLaunchedName_ = std::move(name); }
+
+    Q_INVOKABLE void goHome();
+    Q_INVOKABLE void enterWindows();
+    Q_INVOKABLE void endAdminMode();
+    bool canEnterWindows() const { return developer_ || !isConfigured(); }
+    void showMessage(const QString& text);
+
+    // Admin login: nothing on success, else the Persian reason. A record whose salt is not
+    // hex gives the format error without counting a failure.
+    void adminLogin(const QString& user, const QString& password,
+                    std::function<void(std::optional<QString>)> done);
+    void enterAdminFromHub();
+    // Pairs with the hub at address:port; done gets nothing on success or the Persian reason.
+    void pair(const QString& code, const QString& address, const QString& name, int port,
+              std::function<void(std::optional<QString>)> done);
+
+    // The hub side.
+    // Replaces the hub link by a new one from the configuration; false when the stored secret
+    // is not hex.
+    bool connectHub();
+    void disconnectHub();
+    void queueEvent(const QString& kind, const QJsonObject& data);
+    void flushEvents();
+    void sendTelemetry();
+    void gatherExtras(std::function<void()> done = {});
+    std::optional<QJsonObject> telemetryData();
+
+    // Device settings glue for the settings screen.
+    void applyDeviceSettings(const DeviceSnapshot& snapshot);
+    void resetMouse();
+    void refreshDeviceSettings();
+
+    // Update handling.
+    void requestUpdate();
+    void setUpdateProgress(const UpdateProgress& progress, bool force = false);
+    QString updaterLogTail() const;
+
+    static qint64 currentRssMb();
+
+signals:
+    void changed();
+    void tickChanged();
+
+private:
+    friend class AgentControllerTest;
+    QString dataFile(const QString& name) const;
+    qint64 elapsedSeconds() const;
+    void onTick();
+    void writeStateFile();
+    void saveConfig(std::function<void(bool, const QString&)> done = {});
+    void onState(const AgentState& state);
+    void onStatus(LinkStatus status);
+    void onConfig(const HubConfig& config);
+    void onCommand(const QJsonObject& command);
+    void onFatal(const QString& reason);
+    void systemPower(const QString& kind);
+    void takeSessionSnapshot();
+    void restoreSessionSnapshot();
+    void startExplorer();
+    void updaterTaskExists(std::function<void(bool)> done);
+    void startUpdateWatch();
+    void stopUpdateWatch();
+    void updateWatchTick();
+    void restoreUpdateAfterRestart();
+
+    // Defaults for collaborators not handed in; declared first so they exist before use.
+    std::unique_ptr<ProcessRunner> ownRunner_;
+    std::unique_ptr<SystemSampler> ownSampler_;
+    std::unique_ptr<DeviceSettings> ownDeviceSettings_;
+    std::unique_ptr<AgentServices> ownServices_;
+    ConfigStore& store_;
+    Clock& clock_;
+    ProcessRunner& runner_;
+    SystemSampler& sampler_;
+    std::vector<TelemetryExtra*> extras_;
+    DeviceSettings& deviceSettings_;
+    AgentServices& services_;
+    std::function<QString()> dataDir_;
+    bool developer_;
+    bool shell_;
+
+    AgentConfig config_;
+    std::unique_ptr<AgentLink> link_;
+    std::optional<AgentState> state_;
+    std::optional<qint64> stateAtMs_;  // monotonic
+    std::optional<AgentMode> lastMode_;
+    LinkStatus linkStatus_ = LinkStatus::disconnected;
+    bool adminMode_ = false;
+    bool homeFlag_ = false;
+    bool busy_ = false;
+    std::optional<QString> message_;
+    std::optional<qint64> messageUntilMs_;
+    std::optional<WeatherInfo> weather_;
+    std::vector<QJsonObject> events_;
+    int tickCounter_ = 0;
+    int tick_ = 0;
+    bool timeUp_ = false;
+    std::unique_ptr<Timer> tickTimer_;
+    std::unique_ptr<Timer> telemetryTimer_;
+
+    std::optional<TopupStatus> topup_;
+    std::vector<std::pair<QString, QJsonValue>> extraData_;  // in the order the extras gave
+    std::optional<qint64> extrasAtMs_;
+    bool collecting_ = false;
+    std::optional<QString> lastLaunchedName_;
+
+    DeviceSnapshot deviceSnapshot_;
+    std::optional<DeviceSnapshot> sessionSnapshot_;
+
+    std::optional<UpdateProgress> updateProgress_;
+    std::unique_ptr<Timer> updateWatch_;
+    std::optional<QDateTime> updateRequestedAt_;
+    std::optional<qint64> updateSentAtMs_;
+};
+
+}  // namespace quillarene

@@ -1,0 +1,42 @@
+#include "core/device_settings.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace quillarene {
+
+bool DeviceSnapshot::isEmpty() const { return *this == DeviceSnapshot{}; }
+
+DeviceSnapshot DeviceSnapshot::overlay(const DeviceSnapshot& o) const {
+    DeviceSnapshot r = *this;
+    if (o.speakerVolume) r.speakerVolume = o.speakerVolume;
+    if (o.speakerMuted) r.speakerMuted = o.speakerMuted;
+    if (o.micVolume) r.micVolume = o.micVolume;
+    if (o.micMuted) r.micMuted = o.micMuted;
+    if (o.mouseSpeed) r.mouseSpeed = o.mouseSpeed;
+    if (o.mouseAcceleration) r.mouseAcceleration = o.mouseAcceleration;
+    if (o.mouseSwapButtons) r.mouseSwapButtons = o.mouseSwapButtons;
+    if (o.doubleClickMs) r.doubleClickMs = o.doubleClickMs;
+    return r;
+}
+
+MemoryDeviceSettings::MemoryDeviceSettings(DeviceSnapshot initial) : current_(initial) {}
+
+DeviceSnapshot MemoryDeviceSettings::developerDefaults() {
+    return DeviceSnapshot{0.6, false, 0.8, false, 10, true, false, 500};
+}
+
+void MemoryDeviceSettings::read(QObject* context,
+                                std::function<void(std::optional<DeviceSnapshot>)> done) {
+    QTimer::singleShot(0, context, [this, done = std::move(done)] { done(current_); });
+}
+
+void MemoryDeviceSettings::apply(const DeviceSnapshot& snapshot, QObject* context,
+                                 std::function<void(bool)> done) {
+    current_ = current_.overlay(snapshot);
+    QTimer::singleShot(0, context, [done = std::move(done)] {
+        if (done) done(true);
+    });
+}
+
+}  // namespace quillarene

@@ -1,0 +1,28 @@
+#include "core/endpoints.h"
+
+namespace quillarene {
+
+namespace {
+
+QString& apiBaseSlot() {
+    static QString base = QString::fromLatin1(Endpoints::kDefaultApiBase);
+    return base;
+}
+
+}  // namespace
+
+QString Endpoints::apiBase() { return apiBaseSlot(); }
+
+void Endpoints::setApiBase(const QString& origin) {
+    QString base = origin.trimmed();
+    while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+    apiBaseSlot() = base.isEmpty() ? QString::fromLatin1(kDefaultApiBase) : base;
+}
+
+std::optional<QString> mediaUrl(const std::optional<QString>& path) {
+    if (!path || path->isEmpty()) return std::nullopt;
+    if (path->startsWith(QLatin1String("http"))) return *path;
+    return Endpoints::apiBase() + *path;
+}
+
+}  // namespace quillarene

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace quillarene {
+
+// The maker's cloud addresses. The API origin is a deployment setting: the API client and
+// media addresses read it here; start-up (or a test) may replace it.
+class Endpoints {
+public:
+    static constexpr const char* kDefaultApiBase = "https://api.quillarene.ir";
+
+    static QString apiBase();
+    // An empty text restores the default. A trailing "/" is dropped: server paths begin with one.
+    static void setApiBase(const QString& origin);
+};
+
+// A media path from the API made absolute: nothing for an absent or empty path, an address
+// starting with "http" unchanged, anything else appended to the API origin as it is.
+std::optional<QString> mediaUrl(const std::optional<QString>& path);
+
+}  // namespace quillarene

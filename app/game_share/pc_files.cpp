@@ -1,0 +1,134 @@
+#include "game_share/pc_files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <filesystem>
+#include <system_error>
+
+namespace quillarene {
+namespace {
+
+bool hasDriveLetter(const QString& path) {
+    return path.size() >= 2 && path.at(1) == u':' && path.at(0).isLetter() &&
+           path.at(0).unicode() < 128;
+}
+
+}  // namespace
+
+PcFiles::PcFiles()
+    : env_([](const QString& name) -> std::optional<QString> {
+          if (!qEnvironmentVariableIsSet(name.toLocal8Bit().constData())) return std::nullopt;
+          return qEnvironmentVariable(name.toLocal8Bit().constData());
+      }) {}
+
+void PcFiles::mapDrive(QChar drive, const QString& localRoot) {
+    drives_.insert(drive.toUpper(), QDir::cleanPath(localRoot));
+}
+
+void PcFiles::setEnvironment(const QHash<QString, QString>& values) {
+    env_ = [values](const QString& name) -> std::optional<QString> {
+        // Windows environment names ignore case.
+        for (auto it = values.begin(); it != values.end(); ++it)
+            if (it.key().compare(name, Qt::CaseInsensitive) == 0) return it.value();
+        return std::nullopt;
+    };
+}
+
+QString PcFiles::resolveUnder(const QString& root, const QStringList& segments) const {
+    QString current = root;
+    for (const QString& segment : segments) {
+        if (segment.isEmpty() || segment == u'.') continue;
+        const QString exact = current + u'/' + segment;
+        if (segment == QLatin1String("..") || QFileInfo::exists(exact)) {
+            current = exact;
+            continue;
+        }
+        // Windows names ignore case: look for the entry under another spelling.
+        const QStringList entries = QDir(current).entryList(QDir::AllEntries | QDir::Hidden |
+                                                            QDir::System | QDir::NoDotAndDotDot);
+        QString found;
+        for (const QString& entry : entries) {
+            if (entry.compare(segment, Qt::CaseInsensitive) == 0) {
+                found = entry;
+                break;
+            }
+        }
+        current += u'/' + (found.isEmpty() ? segment : found);
+    }
+    return current;
+}
+
+QString PcFiles::toLocal(const QString& pcPath) const {
+    if (hasDriveLetter(pcPath)) {
+        const auto it = drives_.constFind(pcPath.at(0).toUpper());
+        if (it != drives_.constEnd()) {
+            QString rest = pcPath.mid(2);
+            rest.replace(u'\\', u'/');
+            return resolveUnder(it.value(), rest.split(u'/', Qt::SkipEmptyParts));
+        }
+        return pcPath;
+    }
+#ifdef Q_OS_WIN
+    return pcPath;
+#else
+    QString local = pcPath;
+    local.replace(u'\\', u'/');
+    return local;
+#endif
+}
+
+QString PcFiles::join(const QString& dir, const QString& name) {
+    const bool windowsStyle = hasDriveLetter(dir) || dir.contains(u'\\');
+    const QChar sep = windowsStyle ? u'\\' : u'/';
+    if (dir.endsWith(sep)) return dir + name;
+    return dir + sep + name;
+}
+
+bool PcFiles::exists(const QString& pcPath) const { return QFileInfo::exists(toLocal(pcPath)); }
+
+std::optional<bool> PcFiles::isDir(const QString& pcPath) const {
+    std::error_code ec;
+#ifdef Q_OS_WIN
+    const std::filesystem::path p(toLocal(pcPath).toStdWString());
+#else
+    const std::filesystem::path p(QFile::encodeName(toLocal(pcPath)).toStdString());
+#endif
+    const auto status = std::filesystem::status(p, ec);
+    if (ec) {
+        if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory)
+            return false;
+        return std::nullopt;
+    }
+    return std::filesystem::is_directory(status);
+}
+
+bool PcFiles::isFile(const QString& pcPath) const { return QFileInfo(toLocal(pcPath)).isFile(); }
+
+std::optional<qint64> PcFiles::fileSize(const QString& pcPath) const {
+    const QFileInfo info(toLocal(pcPath));
+    if (!info.isFile()) return std::nullopt;
+    return info.size();
+}
+
+std::optional<QStringList> PcFiles::listFiles(const QString& pcDir) const {
+    const QString local = toLocal(pcDir);
+    if (!QFileInfo(local).isDir()) return std::nullopt;
+    QDir dir(local);
+    if (!dir.isReadable()) return std::nullopt;
+    return dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+std::optional<QByteArray> PcFiles::readAll(const QString& pcPath) const {
+    QFile file(toLocal(pcPath));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return file.readAll();
+}
+
+std::optional<QString> PcFiles::readUtf8(const QString& pcPath) const {
+    auto bytes = readAll(pcPath);
+    if (!bytes) return std::nullopt;
+    return QString::fromUtf8(*bytes);
+}
+
+}  // namespace quillarene

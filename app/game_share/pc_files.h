@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QChar>
+#include <QHash>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace quillarene {
+
+// The PC's files and environment as the library scans see them. Paths are Windows paths
+// (drive letters, backslashes) wherever they come from the PC's own records; this is the one
+// place that turns them into paths the running system can open. A drive can be mapped onto a
+// local folder (tests, benchmarks), and then names are matched ignoring case, as on Windows.
+class PcFiles {
+public:
+    using EnvLookup = std::function<std::optional<QString>(const QString& name)>;
+
+    // The running system's own files and environment.
+    PcFiles();
+
+    // Serves drive (e.g. 'C') from localRoot.
+    void mapDrive(QChar drive, const QString& localRoot);
+    // Replaces the environment; names not in the map are unset.
+    void setEnvironment(const QHash<QString, QString>& values);
+    void setEnvironment(EnvLookup lookup) { env_ = std::move(lookup); }
+
+    std::optional<QString> env(const QString& name) const { return env_(name); }
+    QString env(const QString& name, const QString& fallback) const {
+        return env_(name).value_or(fallback);
+    }
+
+    // The path to open on this system.
+    QString toLocal(const QString& pcPath) const;
+
+    // dir + separator + name, with the separator dir already uses.
+    static QString join(const QString& dir, const QString& name);
+
+    bool exists(const QString& pcPath) const;
+    // Nothing when the check itself failed (an operating-system error, not a missing folder).
+    std::optional<bool> isDir(const QString& pcPath) const;
+    bool isFile(const QString& pcPath) const;
+    // File size, or nothing when it is not a readable file.
+    std::optional<qint64> fileSize(const QString& pcPath) const;
+    // Names of the regular files directly in dir, sorted; nothing when it cannot be listed.
+    std::optional<QStringList> listFiles(const QString& pcDir) const;
+    std::optional<QByteArray> readAll(const QString& pcPath) const;
+    std::optional<QString> readUtf8(const QString& pcPath) const;
+
+private:
+    QString resolveUnder(const QString& root, const QStringList& segments) const;
+
+    QMap<QChar, QString> drives_;
+    EnvLookup env_;
+};
+
+}  // namespace quillarene

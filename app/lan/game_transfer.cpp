@@ -1,0 +1,316 @@
+#include "lan/game_transfer.h"
+
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "lan/json_read.h"
+#include "lan/texts.h"
+
+namespace quillarene {
+namespace {
+
+bool fullMatch(const QRegularExpression& re, const QString& text) {
+    return re.match(text).hasMatch();
+}
+
+QRegularExpression anchored(const char* pattern, QRegularExpression::PatternOptions options = {}) {
+    return QRegularExpression(QRegularExpression::anchoredPattern(QString::fromUtf8(pattern)),
+                              options);
+}
+
+// Device names Windows opens whatever the extension, also with the superscript digits it
+// counts as digits.
+bool isReservedName(const QString& segment) {
+    static const QRegularExpression kReserved = anchored(
+        "(con|prn|aux|nul|com[1-9\u00b9\u00b2\u00b3]|lpt[1-9\u00b9\u00b2\u00b3]|conin\\$|"
+        "conout\\$)(\\..*)?",
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    return fullMatch(kReserved, segment);
+}
+
+bool isForbiddenChar(char16_t c) {
+    return c < 0x20 || c == u'<' || c == u'>' || c == u'"' || c == u'|' || c == u'?' || c == u'*';
+}
+
+bool isSafeSegment(const QString& s) {
+    if (s.isEmpty() || s == QLatin1String(".") || s == QLatin1String("..")) return false;
+    if (s.endsWith(u'.') || s.endsWith(u' ')) return false;
+    return !isReservedName(s);
+}
+
+std::optional<QString> textOf(const QJsonValue& v) {
+    if (!v.isString()) return std::nullopt;
+    return v.toString();
+}
+
+const QStringList kFinalStages = {"done", "failed", "cancelled"};
+
+}  // namespace
+
+bool isSafeRelativePath(const QString& path) {
+    if (path.isEmpty() || path.size() > 400) return false;
+    if (path.startsWith(u'/')) return false;
+    for (QChar c : path) {
+        const char16_t u = c.unicode();
+        if (u == 0 || u == u':' || u == u'\\') return false;
+    }
+    for (const QString& segment : path.split(u'/')) {
+        if (!isSafeSegment(segment)) return false;
+        for (QChar c : segment)
+            if (isForbiddenChar(c.unicode())) return false;
+    }
+    return true;
+}
+
+bool CopyCommand::isLanIpv4(const QString& text) {
+    static const QRegularExpression kIpv4 = anchored("[0-9]{1,3}(\\.[0-9]{1,3}){3}");
+    if (!fullMatch(kIpv4, text)) return false;
+    int parts[4];
+    const QStringList fields = text.split(u'.');
+    for (int i = 0; i < 4; ++i) {
+        parts[i] = fields[i].toInt();
+        if (parts[i] > 255) return false;
+    }
+    return parts[0] == 10 || (parts[0] == 172 && parts[1] >= 16 && parts[1] <= 31) ||
+           (parts[0] == 192 && parts[1] == 168) || parts[0] == 127;
+}
+
+bool CopyCommand::isValidTargetDir(const QString& text) {
+    if (text.size() > 260 || text.size() < 4) return false;
+    const char16_t drive = text[0].unicode();
+    const bool letter = (drive >= u'A' && drive <= u'Z') || (drive >= u'a' && drive <= u'z');
+    if (!letter || text[1] != u':' || text[2] != u'\\') return false;
+    for (qsizetype i = 2; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        // "/" is a separator to Windows too and ":" opens a stream: neither may slip past the
+        // segment checks below.
+        if (isForbiddenChar(c) || c == u'/' || c == u':') return false;
+    }
+    for (const QString& segment : text.mid(3).split(u'\\'))
+        if (!isSafeSegment(segment)) return false;
+    return true;
+}
+
+std::optional<CopyCommand> CopyCommand::fromJson(const QJsonValue& value) {
+    if (!value.isObject()) return std::nullopt;
+    const QJsonObject o = value.toObject();
+    static const QRegularExpression kJob = anchored("[A-Za-z0-9_-]{8,40}");
+    static const QRegularExpression kKey =
+        anchored("steam:[0-9]{1,10}|local:[A-Za-z0-9:_.-]{1,80}");
+
+    CopyCommand c;
+    const auto job = textOf(o.value("job"));
+    if (!job || !fullMatch(kJob, *job)) return std::nullopt;
+    c.job = *job;
+    const auto key = textOf(o.value("key"));
+    if (!key || !fullMatch(kKey, *key)) return std::nullopt;
+    c.key = *key;
+    const auto name = textOf(o.value("name"));
+    if (!name || name->trimmed().isEmpty()) return std::nullopt;
+    c.name = name->trimmed().left(80);
+    const auto src = textOf(o.value("src"));
+    if (!src || src->isEmpty() || src->size() > 64) return std::nullopt;
+    c.src = *src;
+    const auto host = textOf(o.value("host"));
+    if (!host || !isLanIpv4(*host)) return std::nullopt;
+    c.host = *host;
+    const QJsonValue port = o.value("port");
+    if (!port.isDouble() || !(port.toDouble() >= 1024 && port.toDouble() <= 65535))
+        return std::nullopt;
+    c.port = jsonToInt64(port);
+    const auto tok = textOf(o.value("tok"));
+    if (!tok || tok->size() > 200) return std::nullopt;
+    c.tok = *tok;
+    const QJsonValue exp = o.value("exp");
+    if (!exp.isDouble()) return std::nullopt;
+    c.exp = jsonToInt64(exp);
+    const QJsonValue dst = o.value("dst");
+    if (!dst.isUndefined() && !dst.isNull()) {
+        if (!dst.isString() || !isValidTargetDir(dst.toString())) return std::nullopt;
+        c.dst = dst.toString();
+    }
+
+    const QJsonValue act = o.value("act");
+    c.act = act.isDouble() && act.toDouble() == 1.0;
+    const QJsonValue lim = o.value("lim");
+    c.lim = lim.isDouble() ? std::clamp<qint64>(jsonToInt64(lim), 0, 1000) : 0;
+    const auto sn = textOf(o.value("sn"));
+    if (sn && !sn->trimmed().isEmpty()) c.sn = sn->trimmed().left(40);
+    return c;
+}
+
+OrderedJsonObject CopyCommand::toOrderedJson() const {
+    OrderedJsonObject o;
+    o.add("job", job)
+        .add("key", key)
+        .add("name", name)
+        .add("src", src)
+        .add("host", host)
+        .add("port", port)
+        .add("tok", tok)
+        .add("exp", exp)
+        .add("act", act ? 1 : 0)
+        .add("lim", lim);
+    if (dst) o.add("dst", *dst);
+    if (sn) o.add("sn", *sn);
+    return o;
+}
+
+std::optional<LaunchSpec> LaunchSpec::fromJson(const QJsonValue& value) {
+    if (!value.isObject()) return std::nullopt;
+    const QJsonObject o = value.toObject();
+    static const QRegularExpression kKind = anchored("[a-z0-9_-]{1,20}");
+    LaunchSpec s;
+    const auto exe = textOf(o.value("exe"));
+    if (!exe || !isSafeRelativePath(*exe)) return std::nullopt;
+    s.exe = *exe;
+    const QJsonValue args = o.value("args");
+    if (!args.isUndefined() && !args.isNull()) {
+        if (!args.isString()) return std::nullopt;
+        s.args = args.toString();
+        if (s.args.size() > 300 || s.args.contains(QChar(u'\0'))) return std::nullopt;
+    }
+    const auto cat = textOf(o.value("cat"));
+    if (!cat || (*cat != QLatin1String("game") && *cat != QLatin1String("app")))
+        return std::nullopt;
+    s.cat = *cat;
+    const auto kind = textOf(o.value("kind"));
+    if (!kind || !fullMatch(kKind, *kind)) return std::nullopt;
+    s.kind = *kind;
+    return s;
+}
+
+OrderedJsonObject LaunchSpec::toOrderedJson() const {
+    OrderedJsonObject o;
+    o.add("exe", exe);
+    if (!args.isEmpty()) o.add("args", args);
+    o.add("cat", cat).add("kind", kind);
+    return o;
+}
+
+std::optional<TransferManifest> TransferManifest::fromJson(const QJsonValue& value) {
+    if (!value.isObject()) return std::nullopt;
+    const QJsonObject o = value.toObject();
+    TransferManifest m;
+    const auto dir = textOf(o.value("dir"));
+    if (!dir || dir->isEmpty() || dir->size() > 120 || dir->contains(u'/') ||
+        dir->contains(u'\\') || !isSafeRelativePath(*dir))
+        return std::nullopt;
+    m.dir = *dir;
+
+    const QJsonValue files = o.value("files");
+    if (!files.isArray()) return std::nullopt;
+    const QJsonArray entries = files.toArray();
+    if (entries.size() > 300'000) return std::nullopt;
+    QSet<QString> seen;
+    seen.reserve(entries.size());
+    m.files.reserve(entries.size());
+    for (const QJsonValue& entry : entries) {
+        if (!entry.isArray()) return std::nullopt;
+        const QJsonArray e = entry.toArray();
+        if (e.size() < 2 || e.size() > 3) return std::nullopt;
+        if (!e[0].isString() || !e[1].isDouble() || (e.size() == 3 && !e[2].isDouble()))
+            return std::nullopt;
+        TransferFile f{e[0].toString(), jsonToInt64(e[1]), e.size() == 3 ? jsonToInt64(e[2]) : 0};
+        if (f.size < 0 || f.mtime < 0 || !isSafeRelativePath(f.path)) return std::nullopt;
+        const QString lower = f.path.toLower();
+        if (seen.contains(lower)) return std::nullopt;
+        seen.insert(lower);
+        m.files.append(f);
+    }
+
+    static const QRegularExpression kAcfName = anchored("appmanifest_[0-9]{1,10}\\.acf");
+    const QJsonValue acfName = o.value("acfName");
+    if (!acfName.isUndefined() && !acfName.isNull()) {
+        if (!acfName.isString() || !fullMatch(kAcfName, acfName.toString())) return std::nullopt;
+        m.acfName = acfName.toString();
+    }
+    const QJsonValue acf = o.value("acf");
+    if (!acf.isUndefined() && !acf.isNull()) {
+        if (!acf.isString() || acf.toString().size() > 200'000) return std::nullopt;
+        m.acf = acf.toString();
+    }
+    m.launch = LaunchSpec::fromJson(o.value("launch"));
+    if (m.launch && !seen.contains(m.launch->exe.toLower())) m.launch.reset();
+    return m;
+}
+
+OrderedJsonObject TransferManifest::toOrderedJson() const {
+    OrderedJsonObject o;
+    QJsonArray list;
+    for (const TransferFile& f : files) {
+        QJsonArray e{f.path, f.size};
+        if (f.mtime >= 1) e.append(f.mtime);
+        list.append(e);
+    }
+    o.add("dir", dir).add("files", list);
+    if (acfName) o.add("acfName", *acfName);
+    if (acf) o.add("acf", *acf);
+    if (launch) o.add("launch", launch->toOrderedJson());
+    return o;
+}
+
+qint64 TransferManifest::totalBytes() const {
+    qint64 sum = 0;
+    for (const TransferFile& f : files) {
+        if (f.size > std::numeric_limits<qint64>::max() - sum)
+            return std::numeric_limits<qint64>::max();
+        sum += f.size;
+    }
+    return sum;
+}
+
+OrderedJsonObject CopyProgress::toOrderedJson() const {
+    OrderedJsonObject o;
+    o.add("job", job)
+        .add("stage", stage)
+        .add("bytes", bytes)
+        .add("total", total)
+        .add("speed", speed);
+    if (msg) o.add("msg", *msg);
+    return o;
+}
+
+bool CopyProgress::isFinal() const { return kFinalStages.contains(stage); }
+
+std::optional<double> CopyProgress::fraction() const {
+    if (total <= 0) return std::nullopt;
+    return std::clamp(double(bytes) / double(total), 0.0, 1.0);
+}
+
+QString CopyProgress::statusText() const {
+    const QString m = msg.value_or(QString());
+    auto is = [&](const char* word) { return m == QLatin1String(word); };
+    if (stage == QLatin1String("queued")) return texts::kCopyQueued;
+    if (stage == QLatin1String("waiting"))
+        return is("customer-active") ? texts::kCopyWaitingCustomer : texts::kCopyWaiting;
+    if (stage == QLatin1String("checking")) return texts::kCopyChecking;
+    if (stage == QLatin1String("copying")) return texts::kCopyCopying;
+    if (stage == QLatin1String("finishing")) return texts::kCopyFinishing;
+    if (stage == QLatin1String("done")) {
+        if (is("steam-restart")) return texts::kCopyDoneSteamRestart;
+        if (is("registered")) return texts::kCopyDoneRegistered;
+        return texts::kCopyDone;
+    }
+    if (stage == QLatin1String("cancelled")) return texts::kCopyCancelled;
+    if (stage == QLatin1String("failed")) {
+        if (is("no-space")) return texts::kCopyFailedNoSpace;
+        if (is("source-offline")) return texts::kCopyFailedSourceOffline;
+        if (is("source-refused")) return texts::kCopyFailedSourceRefused;
+        if (is("no-drive")) return texts::kCopyFailedNoDrive;
+        if (is("bad-manifest")) return texts::kCopyFailedBadManifest;
+        if (is("customer-active")) return texts::kCopyFailedCustomerActive;
+        if (is("verify")) return texts::kCopyFailedVerify;
+        if (is("busy")) return texts::kCopyFailedBusy;
+        if (is("write-error")) return texts::kCopyFailedWriteError;
+        if (is("timeout")) return texts::kCopyFailedTimeout;
+        return texts::kCopyFailed;
+    }
+    return stage;
+}
+
+}  // namespace quillarene

@@ -1,0 +1,186 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Quillarene
+
+// A labelled single-line field in a glass box with a leading icon; in password mode it hides
+// the text and offers a show/hide button. Focus turns label, icon and border to the accent.
+Column {
+    id: field
+    property string label
+    property alias text: input.text
+    property string icon
+    property bool obscure: false
+    property bool ltr: false
+    property int inputMethodHints: Qt.ImhNone
+    property bool digitsOnly: false
+    property int maxLength: 32767
+    property bool autofocus: false
+    property bool reveal: false
+    signal submitted(string text)
+
+    readonly property bool focused: input.activeFocus
+    readonly property bool hovered: hover.hovered
+    readonly property alias input: input
+
+    implicitWidth: 320
+    spacing: 7
+
+    Component.onCompleted: if (autofocus) input.forceActiveFocus()
+
+    AppText {
+        objectName: "fieldLabel"
+        text: field.label
+        size: 12.5
+        weight: 600
+        color: field.focused ? Theme.accent : Theme.textDim
+        Behavior on color { ColorAnimation { duration: 180 } }
+    }
+
+    Item {
+        id: boxArea
+        width: field.width
+        height: 52
+        HoverHandler { id: hover }
+
+        SoftShadow {
+            anchors.fill: parent
+            radius: 16
+            property real glowAlpha: field.focused ? 0.22 : 0
+            Behavior on glowAlpha { NumberAnimation { duration: 200; easing.type: Easing.Bezier; easing.bezierCurve: Kit.easeOutCubic } }
+            shadows: [Kit.shadow(Kit.alpha(Theme.accent, glowAlpha), 0, 0, 22, -2)]
+        }
+        Rectangle {
+            id: box
+            objectName: "fieldBox"
+            anchors.fill: parent
+            radius: 16
+            antialiasing: true
+            color: field.focused ? Theme.glassStrong : Theme.glass
+            border.color: field.focused ? Theme.accent : (field.hovered ? Kit.alpha(Theme.accent, 0.35) : Theme.stroke)
+            border.width: field.focused ? 1.6 : 1
+            Behavior on color { ColorAnimation { duration: 200; easing.type: Easing.Bezier; easing.bezierCurve: Kit.easeOutCubic } }
+            Behavior on border.color { ColorAnimation { duration: 200; easing.type: Easing.Bezier; easing.bezierCurve: Kit.easeOutCubic } }
+            Behavior on border.width { NumberAnimation { duration: 200; easing.type: Easing.Bezier; easing.bezierCurve: Kit.easeOutCubic } }
+        }
+
+        Item {
+            id: iconSlot
+            anchors.left: parent.left
+            anchors.leftMargin: 14
+            anchors.verticalCenter: parent.verticalCenter
+            width: 20
+            height: 20
+            Glyph {
+                anchors.fill: parent
+                name: field.icon
+                color: Theme.textDim
+                opacity: field.focused ? 0 : 1
+                Behavior on opacity { NumberAnimation { duration: 200 } }
+            }
+            Glyph {
+                anchors.fill: parent
+                name: field.icon
+                color: Theme.accent
+                opacity: field.focused ? 1 : 0
+                Behavior on opacity { NumberAnimation { duration: 200 } }
+            }
+        }
+
+        Item {
+            id: inputSlot
+            anchors.left: iconSlot.right
+            anchors.right: eye.visible ? eye.left : parent.right
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            TextInput {
+                id: input
+                objectName: "fieldInput"
+                // The slot follows the page's direction; the text runs by the field's own.
+                LayoutMirroring.enabled: false
+                anchors.fill: parent
+                leftPadding: 14
+                rightPadding: 14
+                topPadding: 16
+                bottomPadding: 16
+                verticalAlignment: TextInput.AlignVCenter
+                horizontalAlignment: field.ltr ? TextInput.AlignLeft : TextInput.AlignRight
+                clip: true
+                font: Kit.font(15, 500)
+                color: Theme.text
+                selectionColor: Kit.alpha(Theme.accent, 0.3)
+                selectedTextColor: Theme.text
+                echoMode: field.obscure && !field.reveal ? TextInput.Password : TextInput.Normal
+                passwordCharacter: "\u2022"
+                passwordMaskDelay: 0
+                maximumLength: field.maxLength
+                inputMethodHints: field.inputMethodHints
+                selectByMouse: true
+                onTextEdited: if (field.digitsOnly) text = Fa.digitsOnly(text)
+                onAccepted: field.submitted(text)
+                cursorDelegate: Rectangle {
+                    width: 1.8
+                    color: Theme.accent
+                    visible: input.cursorVisible
+                    SequentialAnimation on opacity {
+                        running: input.cursorVisible
+                        loops: Animation.Infinite
+                        PropertyAction { value: 1 }
+                        PauseAnimation { duration: 500 }
+                        PropertyAction { value: 0 }
+                        PauseAnimation { duration: 500 }
+                    }
+                }
+            }
+        }
+
+        Item {
+            id: eye
+            objectName: "fieldEye"
+            visible: field.obscure
+            anchors.right: parent.right
+            anchors.rightMargin: 6
+            anchors.verticalCenter: parent.verticalCenter
+            width: 40
+            height: 40
+            Glyph {
+                anchors.centerIn: parent
+                width: 20
+                height: 20
+                name: "eyeOff"
+                color: Theme.textDim
+                scale: field.reveal ? 1 : 0
+                Behavior on scale { NumberAnimation { duration: 180 } }
+            }
+            Glyph {
+                anchors.centerIn: parent
+                width: 20
+                height: 20
+                name: "eye"
+                color: Theme.textDim
+                scale: field.reveal ? 0 : 1
+                Behavior on scale { NumberAnimation { duration: 180 } }
+            }
+            MouseArea {
+                id: eyeArea
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: field.reveal = !field.reveal
+            }
+            ToolTip {
+                id: tip
+                objectName: "fieldEyeTip"
+                visible: eyeArea.containsMouse
+                delay: 500
+                text: field.reveal ? KitText.passwordHide : KitText.passwordShow
+                contentItem: AppText {
+                    LayoutMirroring.enabled: true
+                    LayoutMirroring.childrenInherit: true
+                    text: tip.text
+                    size: 12
+                    color: "white"
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,269 @@
+#include "ui/shadow.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGTexture>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace quillarene {
+
+BoxShadow BoxShadow::fromVariant(const QVariant& v) {
+    const QVariantMap m = v.toMap();
+    BoxShadow s;
+    s.color = m.value(QStringLiteral("color")).value<QColor>();
+    s.offset = QPointF(m.value(QStringLiteral("x")).toDouble(), m.value(QStringLiteral("y")).toDouble());
+    s.blurRadius = m.value(QStringLiteral("blur")).toDouble();
+    s.spread = m.value(QStringLiteral("spread")).toDouble();
+    return s;
+}
+
+QVariantMap BoxShadow::toVariant() const {
+    return {{QStringLiteral("color"), color},
+            {QStringLiteral("x"), offset.x()},
+            {QStringLiteral("y"), offset.y()},
+            {QStringLiteral("blur"), blurRadius},
+            {QStringLiteral("spread"), spread}};
+}
+
+QList<BoxShadow> glassShadows(bool isDark, const QColor& text, std::optional<QColor> glow) {
+    QColor drop = isDark ? QColor(Qt::black) : text;
+    drop.setAlphaF(isDark ? 0.45f : 0.12f);
+    QList<BoxShadow> list{{drop, QPointF(0, 24), 50, 0}};
+    if (glow) {
+        QColor g = *glow;
+        g.setAlphaF(isDark ? 0.26f : 0.22f);
+        list.append({g, QPointF(0, 0), 40, -4});
+    }
+    return list;
+}
+
+namespace {
+
+// Box widths whose three passes approximate a Gaussian of sigma.
+std::array<int, 3> boxesFor(double sigma) {
+    constexpr int n = 3;
+    const double ideal = std::sqrt(12 * sigma * sigma / n + 1);
+    int wl = int(std::floor(ideal));
+    if (wl % 2 == 0) --wl;
+    const int wu = wl + 2;
+    const double mIdeal = (12 * sigma * sigma - n * wl * wl - 4 * n * wl - 3 * n) / (-4.0 * wl - 4);
+    const int m = int(std::round(mIdeal));
+    std::array<int, 3> sizes{};
+    for (int i = 0; i < n; ++i) sizes[std::size_t(i)] = i < m ? wl : wu;
+    return sizes;
+}
+
+// One box pass along rows (stride 1) or columns (stride width), zero outside the buffer.
+void boxPass(const std::vector<float>& in, std::vector<float>& out, int width, int height, int r,
+             bool horizontal) {
+    const int lines = horizontal ? height : width;
+    const int length = horizontal ? width : height;
+    const int step = horizontal ? 1 : width;
+    const float scale = 1.0f / float(2 * r + 1);
+    for (int line = 0; line < lines; ++line) {
+        const int base = horizontal ? line * width : line;
+        float sum = 0;
+        for (int i = 0; i <= std::min(r, length - 1); ++i) sum += in[std::size_t(base + i * step)];
+        for (int i = 0; i < length; ++i) {
+            out[std::size_t(base + i * step)] = sum * scale;
+            const int add = i + r + 1;
+            const int drop = i - r;
+            if (add < length) sum += in[std::size_t(base + add * step)];
+            if (drop >= 0) sum -= in[std::size_t(base + drop * step)];
+        }
+    }
+}
+
+}  // namespace
+
+void gaussianBlur(std::vector<float>& data, int width, int height, double sigma) {
+    if (sigma <= 0 || width <= 0 || height <= 0) return;
+    std::vector<float> tmp(data.size());
+    for (int box : boxesFor(sigma)) {
+        const int r = (box - 1) / 2;
+        if (r <= 0) continue;
+        boxPass(data, tmp, width, height, r, true);
+        boxPass(tmp, data, width, height, r, false);
+    }
+}
+
+ShadowImage renderShadows(const QSizeF& size, double radius, const QList<BoxShadow>& shadows,
+                          bool outsideOnly, double dpr) {
+    ShadowImage out;
+    if (size.isEmpty() || shadows.isEmpty()) return out;
+    const QRectF card(QPointF(0, 0), size);
+    const QRectF limit = card.adjusted(-kShadowMargin, -kShadowMargin, kShadowMargin, kShadowMargin);
+
+    struct Piece {
+        QRectF shape;
+        double radius;
+        double sigma;
+        QRectF extent;
+        QColor color;
+    };
+    std::vector<Piece> pieces;
+    QRectF bounds;
+    for (const BoxShadow& s : shadows) {
+        if (s.color.alpha() == 0) continue;
+        const QRectF shape = card.translated(s.offset).adjusted(-s.spread, -s.spread, s.spread, s.spread);
+        if (shape.width() <= 0 || shape.height() <= 0) continue;
+        const double sigma = BoxShadow::sigmaFor(s.blurRadius);
+        const double pad = std::ceil(3 * sigma) + 1;
+        const QRectF extent = shape.adjusted(-pad, -pad, pad, pad) & limit;
+        if (extent.isEmpty()) continue;
+        pieces.push_back({shape, std::max(0.0, radius + s.spread), sigma, extent, s.color});
+        bounds = bounds.isNull() ? extent : bounds.united(extent);
+    }
+    if (pieces.empty()) return out;
+
+    // Work on whole device pixels.
+    const QRect deviceBounds(int(std::floor(bounds.left() * dpr)), int(std::floor(bounds.top() * dpr)),
+                             0, 0);
+    const int w = int(std::ceil(bounds.right() * dpr)) - deviceBounds.left();
+    const int h = int(std::ceil(bounds.bottom() * dpr)) - deviceBounds.top();
+    out.origin = QPointF(deviceBounds.left() / dpr, deviceBounds.top() / dpr);
+    out.image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+    out.image.fill(Qt::transparent);
+    out.image.setDevicePixelRatio(dpr);
+
+    QPainter composite(&out.image);
+    composite.scale(1 / dpr, 1 / dpr);  // paint in device pixels
+    for (const Piece& p : pieces) {
+        // The shape's coverage, in a buffer covering the piece's extent.
+        const QRectF ext(p.extent.left() * dpr, p.extent.top() * dpr, p.extent.width() * dpr,
+                         p.extent.height() * dpr);
+        const QRect buf(int(std::floor(ext.left())), int(std::floor(ext.top())),
+                        int(std::ceil(ext.right())) - int(std::floor(ext.left())),
+                        int(std::ceil(ext.bottom())) - int(std::floor(ext.top())));
+        QImage mask(buf.size(), QImage::Format_Alpha8);
+        mask.fill(0);
+        {
+            QPainter mp(&mask);
+            mp.setRenderHint(QPainter::Antialiasing);
+            mp.translate(-buf.left(), -buf.top());
+            mp.scale(dpr, dpr);
+            QPainterPath path;
+            path.addRoundedRect(p.shape, p.radius, p.radius);
+            mp.fillPath(path, QColor(0, 0, 0, 255));
+        }
+        std::vector<float> a(std::size_t(buf.width()) * std::size_t(buf.height()));
+        for (int y = 0; y < buf.height(); ++y) {
+            const uchar* line = mask.constScanLine(y);
+            for (int x = 0; x < buf.width(); ++x)
+                a[std::size_t(y * buf.width() + x)] = line[x] / 255.0f;
+        }
+        gaussianBlur(a, buf.width(), buf.height(), p.sigma * dpr);
+        QImage layer(buf.size(), QImage::Format_ARGB32_Premultiplied);
+        const float ca = float(p.color.alphaF());
+        const float cr = float(p.color.redF()), cg = float(p.color.greenF()),
+                    cb = float(p.color.blueF());
+        for (int y = 0; y < buf.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(layer.scanLine(y));
+            for (int x = 0; x < buf.width(); ++x) {
+                const float cover = std::clamp(a[std::size_t(y * buf.width() + x)], 0.0f, 1.0f);
+                const float alpha = ca * cover;
+                line[x] = qRgba(int(std::lround(cr * alpha * 255)), int(std::lround(cg * alpha * 255)),
+                                int(std::lround(cb * alpha * 255)), int(std::lround(alpha * 255)));
+            }
+        }
+        composite.drawImage(buf.topLeft() - deviceBounds.topLeft(), layer);
+    }
+    if (outsideOnly) {
+        composite.setRenderHint(QPainter::Antialiasing);
+        composite.setCompositionMode(QPainter::CompositionMode_Clear);
+        composite.translate(-deviceBounds.left(), -deviceBounds.top());
+        composite.scale(dpr, dpr);
+        QPainterPath outline;
+        outline.addRoundedRect(card, radius, radius);
+        composite.fillPath(outline, Qt::black);
+    }
+    composite.end();
+    return out;
+}
+
+namespace {
+
+// Keeps the texture alive exactly as long as the node that shows it.
+class ShadowNode : public QSGNode {
+public:
+    QSGImageNode* image = nullptr;
+    std::unique_ptr<QSGTexture> texture;
+};
+
+}  // namespace
+
+ShadowItem::ShadowItem(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents); }
+
+void ShadowItem::setRadius(double r) {
+    if (r == radius_) return;
+    radius_ = r;
+    emit radiusChanged();
+    invalidate();
+}
+
+QVariantList ShadowItem::shadowList() const {
+    QVariantList list;
+    for (const BoxShadow& s : shadows_) list.append(s.toVariant());
+    return list;
+}
+
+void ShadowItem::setShadowList(const QVariantList& list) {
+    QList<BoxShadow> shadows;
+    for (const QVariant& v : list) shadows.append(BoxShadow::fromVariant(v));
+    setShadows(shadows);
+}
+
+void ShadowItem::setShadows(const QList<BoxShadow>& shadows) {
+    if (shadows == shadows_) return;
+    shadows_ = shadows;
+    emit shadowsChanged();
+    invalidate();
+}
+
+void ShadowItem::setOutsideOnly(bool on) {
+    if (on == outsideOnly_) return;
+    outsideOnly_ = on;
+    emit outsideOnlyChanged();
+    invalidate();
+}
+
+void ShadowItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size()) invalidate();
+}
+
+void ShadowItem::invalidate() {
+    dirty_ = true;
+    update();
+}
+
+QSGNode* ShadowItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    auto* node = static_cast<ShadowNode*>(old);
+    if (!dirty_ && node) return node;
+    dirty_ = false;
+    const double dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    ShadowImage picture = renderShadows(size(), radius_, shadows_, outsideOnly_, dpr);
+    ++renders_;
+    if (picture.image.isNull()) {
+        delete node;
+        return nullptr;
+    }
+    if (!node) {
+        node = new ShadowNode;
+        node->image = window()->createImageNode();
+        node->image->setFiltering(QSGTexture::Linear);
+        node->appendChildNode(node->image);
+    }
+    std::unique_ptr<QSGTexture> texture(window()->createTextureFromImage(picture.image));
+    node->image->setTexture(texture.get());
+    node->texture = std::move(texture);
+    node->image->setRect(QRectF(picture.origin, picture.image.deviceIndependentSize()));
+    node->image->markDirty(QSGNode::DirtyMaterial | QSGNode::DirtyGeometry);
+    return node;
+}
+
+}  // namespace quillarene

@@ -1,0 +1,449 @@
+#include "core/controller.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include "lan/admin_auth.h"
+#include "lan/frame.h"
+#include "support/fake_clock.h"
+#include "support/wait.h"
+
+namespace quillarene {
+
+// Records every program run and answers with a scripted result.
+class RecordingRunner final : public ProcessRunner {
+public:
+    struct Call {
+        QString program;
+        QStringList args;
+    };
+    void run(const QString& program, const QStringList& args, int, QObject* context,
+             Done done) override {
+        calls.push_back({program, args});
+        ProcessResult r = answer;
+        QMetaObject::invokeMethod(
+            context ? context : qApp,
+            [r, done] {
+                if (done) done(r);
+            },
+            Qt::QueuedConnection);
+    }
+    std::vector<Call> calls;
+    ProcessResult answer{true, false, 0, {}, {}};
+};
+
+class FixedSampler final : public SystemSampler {
+public:
+    std::optional<SystemSample> sample() override { return value; }
+    std::optional<SystemSample> value = SystemSample{42, 63, 16384, 100.04, 476.9, 3600};
+};
+
+class AgentControllerTest : public ::testing::Test {
+protected:
+    AgentControllerTest() : store(dir.filePath("agent.json"), clock) {}
+
+    std::unique_ptr<AgentController> make(bool developer = false, bool shell = false) {
+        ControllerDeps deps;
+        deps.store = &store;
+        deps.clock = &clock;
+        deps.runner = &runner;
+        deps.sampler = &sampler;
+        deps.deviceSettings = &devices;
+        deps.dataDir = [this] { return dir.path(); };
+        deps.developer = developer;
+        deps.shell = shell;
+        return std::make_unique<AgentController>(deps);
+    }
+    void startIt(AgentController& c) {
+        bool done = false;
+        c.start([&](std::optional<QString> e) {
+            EXPECT_FALSE(e);
+            done = true;
+        });
+        clock.advance(0);
+        ASSERT_TRUE(test::waitUntil([&] { return done; }));
+    }
+    // Hub traffic without a hub: what the link would hand over.
+    static void state(AgentController& c, const char* json) {
+        c.onState(*AgentState::fromJson(QJsonDocument::fromJson(json).object()));
+    }
+    static void command(AgentController& c, const char* json) {
+        c.onCommand(QJsonDocument::fromJson(json).object());
+    }
+    static void status(AgentController& c, LinkStatus s) { c.onStatus(s); }
+    static void hubConfig(AgentController& c, const char* json) {
+        c.onConfig(*HubConfig::fromJson(QJsonDocument::fromJson(json).object()));
+    }
+    void pairConfig(std::optional<AdminConfig> admin = std::nullopt) {
+        AgentConfig c(QStringLiteral("ab").repeated(16), "PC-5");
+        c.hubHost = "127.0.0.1";
+        c.hubPort = 1;  // nothing listens: the link keeps retrying quietly
+        c.agentId = "a1";
+        c.secretHex = "00ff";
+        c.admin = admin;
+        bool done = false;
+        store.save(c, [&](bool, const QString&) { done = true; });
+        clock.advance(0);
+        ASSERT_TRUE(done);
+    }
+    QByteArray readFile(const char* name) const {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void writeFile(const char* name, const QByteArray& text) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    std::vector<QString> eventKinds(const AgentController& c) const {
+        std::vector<QString> kinds;
+        for (const auto& e : c.queuedEvents()) kinds.push_back(e.value("kind").toString());
+        return kinds;
+    }
+    static AdminConfig adminRecord(const QString& user, const QString& password, int iter = 50) {
+        const QString salt = "a1b2c3d4";
+        const QByteArray saltBytes = *hexDecode(salt) + QByteArray("|") + user.toUtf8();
+        return AdminConfig{user, salt, hexOf(pbkdf2Sha256Block(password.toUtf8(), saltBytes, iter)),
+                           iter};
+    }
+
+    QTemporaryDir dir;
+    test::FakeClock clock;
+    ConfigStore store;
+    RecordingRunner runner;
+    FixedSampler sampler;
+    MemoryDeviceSettings devices;
+};
+
+TEST_F(AgentControllerTest, UnpairedShowsSetupWhateverElseHolds) {
+    auto c = make();
+    startIt(*c);
+    EXPECT_EQ(c->view(), AgentView::setup);
+    state(*c, R"({"mode":"active","rem":600})");
+    c->enterAdminFromHub();
+    EXPECT_EQ(c->view(), AgentView::setup);
+    EXPECT_EQ(c->lockReason(), "اتصال به صندوق برقرار نیست؛ لطفاً به صندوق مراجعه کنید");
+    // The first save persisted a fresh machine id; state.json names the mode.
+    EXPECT_EQ(store.load().machineId, c->config().machineId);
+    EXPECT_TRUE(readFile("state.json").startsWith(R"({"mode":"active","ts":)"));
+}
+
+TEST_F(AgentControllerTest, ViewFollowsAdminModeStateAndHomeFlag) {
+    pairConfig();
+    auto c = make();
+    startIt(*c);
+    EXPECT_EQ(c->view(), AgentView::locked);
+    EXPECT_EQ(c->lockReason(),
+              "رمز مدیر در Hub تنظیم نشده؛ مدیر فقط از Hub (دکمهٔ «حالت مدیر») "
+              "می‌تواند وارد ویندوز شود. بهتر است رمز را در صفحهٔ "
+              "«ایجنت‌ها» "
+              "تنظیم کنید");
+    c->enterAdminFromHub();
+    EXPECT_EQ(c->view(), AgentView::admin);  // admin wins without any hub state
+    c->endAdminMode();
+    c->endAdminMode();  // a second end still reports the return
+    EXPECT_EQ(eventKinds(*c), (std::vector<QString>{"admin-exit", "admin-return", "admin-return"}));
+
+    c->goHome();  // no session: nothing
+    EXPECT_EQ(c->view(), AgentView::locked);
+    state(*c, R"({"mode":"active","rem":600})");
+    EXPECT_EQ(c->view(), AgentView::home);
+    c->enterWindows();  // paired and not developer: refused
+    EXPECT_EQ(c->view(), AgentView::home);
+    state(*c, R"({"mode":"paused","rem":600})");
+    EXPECT_EQ(c->view(), AgentView::locked);
+    EXPECT_FALSE(c->homeFlag());
+}
+
+TEST_F(AgentControllerTest, SessionClockCountsDownOnTheMonotonicClock) {
+    pairConfig(adminRecord("boss", "pw"));
+    auto c = make();
+    startIt(*c);
+    status(*c, LinkStatus::online);
+    state(*c, R"({"mode":"active","rem":100,"bal":10000,"rate":12000,"played":30})");
+    clock.advance(45'000);
+    EXPECT_EQ(c->remainingSeconds(), 55);
+    EXPECT_EQ(c->balance(), 9850);  // 10000 - round(45 x 12000 / 3600)
+    EXPECT_EQ(c->playedSeconds(), 75);
+    clock.advance(45'900);
+    EXPECT_EQ(c->remainingSeconds(), 10);  // 90.9 s: whole seconds only
+
+    state(*c, R"({"mode":"active","rem":60})");
+    clock.advance(61'000);
+    status(*c, LinkStatus::online);  // the real link keeps retrying a hub that is not there
+    EXPECT_EQ(c->remainingSeconds(), 0);
+    EXPECT_TRUE(c->isTimeUp());
+    EXPECT_EQ(c->view(), AgentView::locked);
+    EXPECT_EQ(c->lockReason(), "زمان یا اعتبار شما تمام شد؛ لطفاً به صندوق مراجعه کنید");
+
+    state(*c, R"({"mode":"paused","rem":60,"bal":500,"rate":12000,"played":30})");
+    clock.advance(10'000);
+    status(*c, LinkStatus::online);
+    EXPECT_EQ(c->playedSeconds(), 30);
+    EXPECT_EQ(c->balance(), 500);
+    EXPECT_EQ(c->lockReason(), "نشست شما متوقف شده است؛ برای ادامه به صندوق مراجعه کنید");
+
+    state(*c, R"({"mode":"active"})");  // no rem: never times out here
+    clock.advance(100'000);
+    EXPECT_FALSE(c->remainingSeconds());
+    EXPECT_EQ(c->view(), AgentView::home);
+}
+
+TEST_F(AgentControllerTest, TickCountsInSessionsAndMessagesExpire) {
+    pairConfig(adminRecord("boss", "pw"));
+    auto c = make();
+    startIt(*c);
+    clock.advance(3000);
+    EXPECT_EQ(c->tick(), 0);  // locked: the clocks do not tick
+    state(*c, R"({"mode":"active","rem":600})");
+    clock.advance(3000);
+    EXPECT_EQ(c->tick(), 3);
+    command(*c, R"({"kind":"message","text":"سلام"})");
+    EXPECT_EQ(c->message(), "سلام");
+    clock.advance(20'000);
+    EXPECT_EQ(c->message(), "سلام");
+    clock.advance(1000);
+    EXPECT_FALSE(c->message());
+    command(*c, R"({"kind":"message"})");
+    EXPECT_FALSE(c->message());
+}
+
+TEST_F(AgentControllerTest, SessionStartAndEndTakeAndRestoreTheDeviceSettings) {
+    pairConfig(adminRecord("boss", "pw"));
+    auto c = make();
+    startIt(*c);
+    state(*c, R"({"mode":"active","rem":600})");
+    ASSERT_TRUE(test::waitUntil([&] { return c->deviceSnapshot().speakerVolume.has_value(); }));
+    DeviceSnapshot louder;
+    louder.speakerVolume = 1.0;
+    c->applyDeviceSettings(louder);
+    EXPECT_EQ(c->deviceSnapshot().speakerVolume, 1.0);
+    ASSERT_TRUE(test::waitUntil([&] { return devices.current().speakerVolume == 1.0; }));
+    state(*c, R"({"mode":"locked","msg":"خداحافظ"})");
+    ASSERT_TRUE(test::waitUntil([&] { return devices.current().speakerVolume == 0.6; }));
+    EXPECT_EQ(c->message(), "خداحافظ");
+}
+
+TEST_F(AgentControllerTest, HubSettingsMergeIntoTheConfigurationOnlyWhenTheyChange) {
+    pairConfig(adminRecord("boss", "pw"));
+    auto c = make();
+    startIt(*c);
+    hubConfig(*c, R"({"gid":"g1","gn":"Arena","gl":"/logo.png","hk":"Ctrl+Alt+F9",
+                      "apps":[{"id":"x"}],"sp":{"mode":"approved","approved":[570]}})");
+    EXPECT_EQ(c->config().gamenetName, "Arena");
+    EXPECT_EQ(c->config().steam.mode, "approved");
+    EXPECT_TRUE(c->config().hotkey.has_value());
+    clock.advance(0);
+    EXPECT_EQ(store.load().gamenetId, "g1");
+
+    // An invalid hot key leaves the stored one; a push without "gl" clears the logo.
+    const auto hotkey = c->config().hotkey;
+    hubConfig(*c, R"({"hk":"nonsense+"})");
+    EXPECT_EQ(c->config().hotkey, hotkey);
+    EXPECT_FALSE(c->config().gamenetLogo);
+
+    // A new admin record with the same hash is not taken again.
+    AdminConfig record = *c->config().admin;
+    const QByteArray sameHash =
+        QStringLiteral(R"({"gl":null,"admin":{"user":"other","salt":"00","hash":"%1","iter":1}})")
+            .arg(record.hash)
+            .toUtf8();
+    hubConfig(*c, sameHash.constData());
+    EXPECT_EQ(c->config().admin->user, "boss");
+}
+
+TEST_F(AgentControllerTest, CommandTable) {
+    pairConfig(adminRecord("boss", "pw"));
+    {
+        auto c = make();
+        startIt(*c);
+        command(*c, R"({"kind":"restart"})");
+        command(*c, R"({"kind":"shutdown"})");
+        command(*c, R"({"kind":"reboot-everything"})");
+        ASSERT_EQ(runner.calls.size(), 2u);
+        EXPECT_EQ(runner.calls[0].program, "shutdown");
+        EXPECT_EQ(runner.calls[0].args, (QStringList{"/r", "/t", "5", "/f"}));
+        EXPECT_EQ(runner.calls[1].args, (QStringList{"/s", "/t", "5", "/f"}));
+
+        // A top-up while locked is dropped; during a session it is kept.
+        const char* topup =
+            R"({"kind":"topup","id":"t1","stage":"waiting-cashier","amount":50000,"via":"cashier"})";
+        command(*c, topup);
+        EXPECT_FALSE(c->topup());
+        state(*c, R"({"mode":"active","rem":600})");
+        command(*c, topup);
+        EXPECT_TRUE(c->topup());
+        state(*c, R"({"mode":"locked"})");
+        EXPECT_FALSE(c->topup());
+
+        command(*c, R"({"kind":"admin"})");
+        command(*c, R"({"kind":"admin"})");
+        EXPECT_EQ(eventKinds(*c), (std::vector<QString>{"admin-exit"}));
+    }
+    runner.calls.clear();
+    auto dev = make(true);
+    startIt(*dev);
+    command(*dev, R"({"kind":"restart"})");
+    EXPECT_TRUE(runner.calls.empty());
+    EXPECT_EQ(dev->message(), "(حالت آزمایشی) فرمان restart اجرا نشد");
+}
+
+TEST_F(AgentControllerTest, AdminLockOutSurvivesARestart) {
+    pairConfig(adminRecord("boss", "secret"));
+    auto login = [this](AgentController& c, const QString& user, const QString& pw) {
+        std::optional<std::optional<QString>> result;
+        c.adminLogin(user, pw, [&](std::optional<QString> r) { result = r; });
+        EXPECT_TRUE(test::waitUntil([&] {
+            clock.advance(0);  // the configuration save completes on the next turn
+            return result.has_value();
+        }));
+        return result.value_or(QString("no answer"));
+    };
+    {
+        auto c = make();
+        startIt(*c);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(login(*c, "boss", "nope"), "شناسه یا رمز اشتباه است");
+        EXPECT_EQ(login(*c, "boss", "nope"), "شناسه یا رمز اشتباه است");  // 5th: locks 5 min
+        clock.advance(1);  // whole minutes left (4) plus one
+        EXPECT_EQ(login(*c, "boss", "secret"),
+                  "به‌خاطر رمز اشتباه، 5 دقیقه قفل است");
+        EXPECT_EQ(eventKinds(*c).size(), 5u);
+        EXPECT_EQ(c->queuedEvents().back().value("data").toObject().value("failures"), 5);
+    }
+    clock.advance(2 * 60'000);
+    {
+        auto c = make();  // a restart on the same data folder
+        startIt(*c);
+        EXPECT_EQ(login(*c, "boss", "secret"),
+                  "به‌خاطر رمز اشتباه، 3 دقیقه قفل است");
+        clock.advance(3 * 60'000);
+        for (int i = 6; i < 10; ++i) login(*c, "boss", "nope");
+        EXPECT_EQ(login(*c, "boss", "nope"), "شناسه یا رمز اشتباه است");  // 10th: 15 min
+        clock.advance(1);
+        EXPECT_EQ(login(*c, "boss", "secret"),
+                  "به‌خاطر رمز اشتباه، 15 دقیقه قفل است");
+        clock.advance(15 * 60'000);
+        EXPECT_EQ(login(*c, "  BOSS ", "secret"), std::nullopt);
+        EXPECT_EQ(c->view(), AgentView::admin);
+        EXPECT_EQ(c->queuedEvents().back().value("data").toObject().value("user"), "BOSS");
+    }
+    EXPECT_EQ(store.load().failures, 0);
+    EXPECT_FALSE(store.load().lockedUntilMs);
+}
+
+TEST_F(AgentControllerTest, AdminLoginWithoutARecordOrWithABrokenOne) {
+    pairConfig();
+    auto c = make();
+    startIt(*c);
+    std::optional<QString> r;
+    c->adminLogin("boss", "pw", [&](std::optional<QString> x) { r = x; });
+    EXPECT_EQ(r, "رمز مدیر هنوز در Hub تنظیم نشده است");
+    hubConfig(*c, R"({"admin":{"user":"boss","salt":"xyz","hash":"00","iter":1}})");
+    c->adminLogin("boss", "pw", [&](std::optional<QString> x) { r = x; });
+    EXPECT_TRUE(r);
+    EXPECT_EQ(c->config().failures, 0);  // not counted against the typist
+}
+
+TEST_F(AgentControllerTest, UpdateFlowFollowsTheUpdatersProgressFile) {
+    pairConfig(adminRecord("boss", "pw"));
+    auto c = make();
+    startIt(*c);
+    command(*c, R"({"kind":"update"})");
+    ASSERT_TRUE(test::waitUntil([&] { return c->updateProgress().has_value(); }));
+    EXPECT_EQ(runner.calls.back().args, (QStringList{"/Query", "/TN", "Quillarene Agent Updater"}));
+    EXPECT_EQ(c->updateProgress()->stage, "queued");
+    EXPECT_FALSE(readFile("update-now.flag").isEmpty());
+
+    const qint64 now = clock.now().toMSecsSinceEpoch();
+    writeFile("update-progress.json",
+              QStringLiteral(R"({"stage":"done","pct":100,"ts":%1})").arg(now - 5000).toUtf8());
+    clock.advance(1000);
+    EXPECT_EQ(c->updateProgress()->stage, "queued");  // an old file is ignored
+    writeFile("update-progress.json",
+              QStringLiteral(R"({"stage":"downloading","pct":10,"ts":%1})").arg(now).toUtf8());
+    clock.advance(1000);
+    writeFile("update-progress.json",
+              QStringLiteral(R"({"stage":"installing","pct":90,"version":"1.18.2","ts":%1})")
+                  .arg(now)
+                  .toUtf8());
+    clock.advance(1000);
+    EXPECT_EQ(c->updateProgress()->stage, "installing");
+    // Two reports of one stage within 900 ms give one event; a new stage always gives one.
+    clock.advance(300);
+    c->setUpdateProgress(*UpdateProgress::fromJson(
+        QJsonDocument::fromJson(R"({"stage":"installing","pct":95,"version":"1.18.2"})").object()));
+    EXPECT_EQ(c->updateProgress()->pct, 95);
+    std::vector<QString> stages;
+    for (const auto& e : c->queuedEvents())
+        if (e.value("kind") == "update-progress")
+            stages.push_back(e.value("data").toObject().value("stage").toString());
+    EXPECT_EQ(stages, (std::vector<QString>{"queued", "downloading", "installing"}));
+
+    // The agent restarts after installing its own version: the update counts as done.
+    auto again = make();
+    startIt(*again);
+    ASSERT_TRUE(again->updateProgress());
+    EXPECT_EQ(again->updateProgress()->stage, "done");
+    EXPECT_EQ(again->updateProgress()->pct, 100);
+    clock.advance(120'000);
+    EXPECT_FALSE(again->updateProgress());
+}
+
+TEST_F(AgentControllerTest, UpdateWithoutUpdaterOrWithoutReports) {
+    pairConfig(adminRecord("boss", "pw"));
+    auto c = make();
+    startIt(*c);
+    runner.answer = ProcessResult{};  // schtasks cannot run at all
+    command(*c, R"({"kind":"update"})");
+    ASSERT_TRUE(test::waitUntil([&] { return c->updateProgress().has_value(); }));
+    EXPECT_EQ(c->updateProgress()->msg, "no-updater");
+
+    runner.answer = ProcessResult{true, false, 0, {}, {}};
+    writeFile("updater.log", QByteArray(10'000, 'x') + "TAIL");
+    command(*c, R"({"kind":"update"})");
+    ASSERT_TRUE(test::waitUntil([&] { return c->updateProgress()->stage == "queued"; }));
+    clock.advance(12 * 60'000 + 1000);
+    EXPECT_EQ(c->updateProgress()->msg, "timeout");
+    const QJsonObject diag = c->queuedEvents().back().value("data").toObject();
+    EXPECT_EQ(diag.value("why"), "timeout");
+    EXPECT_EQ(diag.value("log").toString().size(), 600);
+    EXPECT_TRUE(diag.value("log").toString().endsWith("TAIL"));
+
+    auto dev = make(true);
+    startIt(*dev);
+    command(*dev, R"({"kind":"update"})");
+    EXPECT_EQ(dev->message(),
+              "(حالت آزمایشی) فرمان به‌روزرسانی اجرا نشد");
+}
+
+TEST_F(AgentControllerTest, EventsCarryTheirQueueingTime) {
+    auto c = make();
+    startIt(*c);
+    c->queueEvent("x", {{"at", "caller"}, {"v", 1}});
+    const QJsonObject data = c->queuedEvents().back().value("data").toObject();
+    EXPECT_EQ(data.value("at"), "2025-03-01T18:00:00.000");
+    EXPECT_EQ(data.value("v"), 1);
+}
+
+TEST_F(AgentControllerTest, TelemetryHoldsTheSampleAppAndRss) {
+    pairConfig(adminRecord("boss", "pw"));
+    auto c = make();
+    startIt(*c);
+    c->setLastLaunchedName("Dota 2");
+    auto data = c->telemetryData();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->value("app"), QJsonValue());  // outside a session
+    EXPECT_EQ(data->value("diskFree"), 100.0);
+    EXPECT_EQ(data->value("cpu"), 42);
+    EXPECT_GT(data->value("rss").toInteger(), 0);
+    EXPECT_FALSE(data->contains("hubMs"));
+    sampler.value.reset();
+    EXPECT_FALSE(c->telemetryData());
+}
+
+}  // namespace quillarene
