@@ -1,12 +1,17 @@
 #include "core/controller.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
+#include <QPointer>
+#include <QUrl>
 #include <cmath>
 
 #include "core/atomic_file.h"
 #include "core/core_texts.h"
+#include "core/endpoints.h"
 #include "core/time_format.h"
 
 #ifdef Q_OS_LINUX
@@ -45,6 +50,7 @@ AgentController::AgentController(ControllerDeps deps, QObject* parent)
       services_(deps.services ? *deps.services
                               : *(ownServices_ = std::make_unique<AgentServices>())),
       dataDir_(std::move(deps.dataDir)),
+      fetchImage_(std::move(deps.fetchImage)),
       developer_(deps.developer),
       shell_(deps.shell),
       config_(store_.load()) {}
@@ -61,6 +67,7 @@ void AgentController::start(std::function<void(std::optional<QString>)> done) {
             if (done) done(error);
             return;
         }
+        refreshLogo();
         writeStateFile();
         tickCounter_ = 0;
         tickTimer_ = clock_.createTimer();
@@ -181,6 +188,44 @@ void AgentController::writeStateFile() {
     o.add("mode", agentModeName(state_ ? state_->mode : AgentMode::locked))
         .add("ts", clock_.now().toMSecsSinceEpoch());
     writeFileAtomically(dataFile(QStringLiteral("state.json")), o.toCompactJson());
+}
+
+QString AgentController::logoFileName(const QString& url) {
+    const QByteArray sha1 = QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Sha1);
+    return QStringLiteral("logo_") + QString::fromLatin1(sha1.toHex().left(12)) +
+           QStringLiteral(".img");
+}
+
+QString AgentController::logoUrl() const {
+    return logoFile_ ? QUrl::fromLocalFile(*logoFile_).toString() : QString();
+}
+
+void AgentController::refreshLogo() {
+    const std::optional<QString> url = mediaUrl(config_.gamenetLogo);
+    if (!url) {
+        if (logoFile_) {
+            logoFile_.reset();
+            emit changed();
+        }
+        return;
+    }
+    const QString name = logoFileName(*url);
+    const QString path = dataFile(name);
+    auto use = [this, path] {
+        logoFile_ = path;
+        emit changed();
+    };
+    if (QFileInfo(path).size() > 0) return use();
+    if (!fetchImage_) return;
+    QPointer<AgentController> self(this);
+    fetchImage_(*url, this, [self, path, name, use](std::optional<QByteArray> bytes) {
+        if (!self || !bytes || bytes->isEmpty()) return;  // keep the previous logo
+        if (!writeFileAtomically(path, *bytes).isEmpty()) return;
+        const QDir dir(self->dataDir_());
+        for (const QString& old : dir.entryList({QStringLiteral("logo_*")}, QDir::Files))
+            if (old != name) QFile::remove(dir.filePath(old));
+        use();
+    });
 }
 
 void AgentController::saveConfig(std::function<void(bool, const QString&)> done) {

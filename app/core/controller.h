@@ -40,6 +40,10 @@ struct ControllerDeps {
     DeviceSettings* deviceSettings = nullptr;
     AgentServices* services = nullptr;
     std::function<QString()> dataDir = agentDataDir;
+    // Downloads an image (the cloud client's image fetch); nothing when it fails.
+    std::function<void(const QString& url, QObject* context,
+                       std::function<void(std::optional<QByteArray>)>)>
+        fetchImage;
     bool developer = false;
     bool shell = false;
 };
@@ -60,6 +64,7 @@ class AgentController : public QObject {
     Q_PROPERTY(bool hasAdminPassword READ hasAdminPassword NOTIFY changed)
     Q_PROPERTY(bool canEnterWindows READ canEnterWindows NOTIFY changed)
     Q_PROPERTY(bool shell READ shell CONSTANT)
+    Q_PROPERTY(QString logoUrl READ logoUrl NOTIFY changed)
 public:
     static constexpr int kTickMs = 1000;
     static constexpr int kTelemetryMs = 30000;
@@ -116,6 +121,11 @@ public:
     Q_INVOKABLE void endAdminMode();
     bool canEnterWindows() const { return developer_ || !isConfigured(); }
     void showMessage(const QString& text);
+    // The cached cafe logo as a file address, empty when none is cached.
+    QString logoUrl() const;
+    const std::optional<QString>& logoFile() const { return logoFile_; }
+    void refreshLogo();
+    static QString logoFileName(const QString& url);
 
     // Admin login: nothing on success, else the Persian reason. A record whose salt is not
     // hex gives the format error without counting a failure.
@@ -188,6 +198,8 @@ private:
     DeviceSettings& deviceSettings_;
     AgentServices& services_;
     std::function<QString()> dataDir_;
+    std::function<void(const QString&, QObject*, std::function<void(std::optional<QByteArray>)>)>
+        fetchImage_;
     bool developer_;
     bool shell_;
 
@@ -203,6 +215,7 @@ private:
     std::optional<QString> message_;
     std::optional<qint64> messageUntilMs_;
     std::optional<WeatherInfo> weather_;
+    std::optional<QString> logoFile_;
     std::vector<QJsonObject> events_;
     int tickCounter_ = 0;
     int tick_ = 0;

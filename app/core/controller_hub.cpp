@@ -139,7 +139,10 @@ void AgentController::onConfig(const HubConfig& hub) {
         config_.admin = hub.admin;
         changedConfig = true;
     }
-    if (changedConfig) saveConfig();
+    if (changedConfig) {
+        saveConfig();
+        refreshLogo();
+    }
     emit changed();
 }
 

@@ -22,13 +22,15 @@ Column {
     readonly property bool hovered: hover.hovered
     readonly property alias input: input
 
-    implicitWidth: 320
+    width: 320
     spacing: 7
 
     Component.onCompleted: if (autofocus) input.forceActiveFocus()
 
     AppText {
         objectName: "fieldLabel"
+        width: field.width
+        horizontalAlignment: Text.AlignLeft  // the start edge once mirrored
         text: field.label
         size: 12.5
         weight: 600

@@ -43,6 +43,34 @@ public:
     std::optional<SystemSample> value = SystemSample{42, 63, 16384, 100.04, 476.9, 3600};
 };
 
+class ScriptedExtra final : public TelemetryExtra {
+public:
+    enum class Mode { answer, fail, silent };
+    ScriptedExtra(Mode mode, QJsonObject keys) : mode(mode), keys(std::move(keys)) {}
+    void collect(QObject*, std::function<void(std::optional<QJsonObject>)> done) override {
+        ++calls;
+        if (mode == Mode::answer) done(keys);
+        if (mode == Mode::fail) done(std::nullopt);
+    }
+    Mode mode;
+    QJsonObject keys;
+    int calls = 0;
+};
+
+class RecordingServices final : public AgentServices {
+public:
+    void refreshLaunchItems() override { calls << "refreshLaunchItems"; }
+    void restoreSteam() override { calls << "restoreSteam"; }
+    void endSteamSession() override { calls << "endSteamSession"; }
+    void syncGameInfo() override { calls << "syncGameInfo"; }
+    void copyGame(const QJsonObject& c) override {
+        calls << "copyGame:" + c.value("job").toString();
+    }
+    void cancelCopy(const QString& job) override { calls << "cancelCopy:" + job; }
+    void installTalk() override { calls << "installTalk"; }
+    QStringList calls;
+};
+
 class AgentControllerTest : public ::testing::Test {
 protected:
     AgentControllerTest() : store(dir.filePath("agent.json"), clock) {}
@@ -57,6 +85,13 @@ protected:
         deps.dataDir = [this] { return dir.path(); };
         deps.developer = developer;
         deps.shell = shell;
+        deps.services = &services;
+        deps.extras = extras;
+        deps.fetchImage = [this](const QString& url, QObject*,
+                                 std::function<void(std::optional<QByteArray>)> done) {
+            fetched << url;
+            done(imageBytes);
+        };
         return std::make_unique<AgentController>(deps);
     }
     void startIt(AgentController& c) {
@@ -118,6 +153,10 @@ protected:
     RecordingRunner runner;
     FixedSampler sampler;
     MemoryDeviceSettings devices;
+    RecordingServices services;
+    std::vector<TelemetryExtra*> extras;
+    QStringList fetched;
+    std::optional<QByteArray> imageBytes = QByteArray("PNG-BYTES");
 };
 
 TEST_F(AgentControllerTest, UnpairedShowsSetupWhateverElseHolds) {
@@ -140,7 +179,8 @@ TEST_F(AgentControllerTest, ViewFollowsAdminModeStateAndHomeFlag) {
     EXPECT_EQ(c->view(), AgentView::locked);
     EXPECT_EQ(c->lockReason(),
               "رمز مدیر در Hub تنظیم نشده؛ مدیر فقط از Hub (دکمهٔ «حالت مدیر») "
-              "می‌تواند وارد ویندوز شود. بهتر است رمز را در صفحهٔ "
+              "می‌تواند وارد ویندوز شود. بهتر است رمز را در "
+              "صفحهٔ "
               "«ایجنت‌ها» "
               "تنظیم کنید");
     c->enterAdminFromHub();
@@ -421,6 +461,34 @@ TEST_F(AgentControllerTest, UpdateWithoutUpdaterOrWithoutReports) {
               "(حالت آزمایشی) فرمان به‌روزرسانی اجرا نشد");
 }
 
+TEST_F(AgentControllerTest, TheCafeLogoIsCachedByItsAddress) {
+    pairConfig(adminRecord("boss", "pw"));
+    auto c = make();
+    startIt(*c);
+    EXPECT_TRUE(c->logoUrl().isEmpty());
+    writeFile("logo_000000000000.img", "old");
+    hubConfig(*c, R"({"gl":"https://cdn.example/logo.png"})");
+    const QString name = AgentController::logoFileName("https://cdn.example/logo.png");
+    EXPECT_TRUE(name.startsWith("logo_") && name.endsWith(".img") && name.size() == 21);
+    ASSERT_TRUE(c->logoFile());
+    EXPECT_TRUE(c->logoFile()->endsWith(name));
+    EXPECT_EQ(readFile(name.toUtf8().constData()), "PNG-BYTES");
+    EXPECT_FALSE(QFile::exists(dir.filePath("logo_000000000000.img")));
+
+    // A cached file is used without a download; a failed download keeps the old logo.
+    fetched.clear();
+    c->refreshLogo();
+    EXPECT_TRUE(fetched.isEmpty());
+    imageBytes.reset();
+    hubConfig(*c, R"({"gl":"/media/other.png"})");
+    ASSERT_EQ(fetched.size(), 1);
+    EXPECT_TRUE(fetched[0].endsWith("/media/other.png"));
+    EXPECT_TRUE(c->logoFile()->endsWith(name));
+
+    hubConfig(*c, R"({})");  // no "gl": the logo goes
+    EXPECT_FALSE(c->logoFile());
+}
+
 TEST_F(AgentControllerTest, EventsCarryTheirQueueingTime) {
     auto c = make();
     startIt(*c);
@@ -444,6 +512,66 @@ TEST_F(AgentControllerTest, TelemetryHoldsTheSampleAppAndRss) {
     EXPECT_FALSE(data->contains("hubMs"));
     sampler.value.reset();
     EXPECT_FALSE(c->telemetryData());
+}
+
+}  // namespace quillarene
+
+namespace quillarene {
+
+TEST_F(AgentControllerTest, ExtrasThatFailOrHangLoseOnlyTheirOwnKeys) {
+    ScriptedExtra net(ScriptedExtra::Mode::answer, {{"gwMs", 3}, {"netRx", 10}});
+    ScriptedExtra broken(ScriptedExtra::Mode::fail, {{"never", 1}});
+    ScriptedExtra silent(ScriptedExtra::Mode::silent, {{"never", 2}});
+    ScriptedExtra steam(ScriptedExtra::Mode::answer, {{"steamDl", 1}, {"netRx", 11}});
+    extras = {&net, &broken, &silent, &steam};
+    auto c = make();
+    startIt(*c);  // the first gathering starts with the controller
+    ASSERT_TRUE(test::waitUntil([&] { return silent.calls == 1; }));
+    clock.advance(24'999);
+    test::spinFor(20);
+    EXPECT_EQ(steam.calls, 0);
+    EXPECT_FALSE(c->telemetryData()->contains("gwMs"));  // not finished yet
+    clock.advance(1);                                    // the silent extra's 25 s are up
+    ASSERT_TRUE(test::waitUntil([&] { return steam.calls == 1; }));
+    test::spinFor(20);
+    const QJsonObject data = *c->telemetryData();
+    EXPECT_EQ(data.value("gwMs"), 3);
+    EXPECT_EQ(data.value("netRx"), 11);  // later extras win
+    EXPECT_EQ(data.value("steamDl"), 1);
+    EXPECT_FALSE(data.contains("never"));
+
+    // Extras older than 90 s are left out rather than waited for.
+    steam.mode = ScriptedExtra::Mode::silent;
+    net.mode = ScriptedExtra::Mode::silent;
+    clock.advance(90'000);
+    EXPECT_FALSE(c->telemetryData()->contains("gwMs"));
+}
+
+TEST_F(AgentControllerTest, SessionStartAndEndCallTheirServicesInOrder) {
+    pairConfig(adminRecord("boss", "pw"));
+    {
+        AgentConfig cfg = store.load();
+        cfg.cleanOnLock = true;
+        bool done = false;
+        store.save(cfg, [&](bool, const QString&) { done = true; });
+        clock.advance(0);
+        ASSERT_TRUE(done);
+    }
+    auto c = make();
+    startIt(*c);
+    state(*c, R"({"mode":"active","rem":600})");
+    state(*c, R"({"mode":"active","rem":500})");  // not a new session
+    EXPECT_EQ(services.calls, (QStringList{"refreshLaunchItems", "restoreSteam"}));
+    state(*c, R"({"mode":"locked"})");
+    EXPECT_EQ(services.calls.last(), "endSteamSession");
+    state(*c, R"({"mode":"locked"})");
+    EXPECT_EQ(services.calls.count("endSteamSession"), 1);
+
+    command(*c, R"({"kind":"copy-game","job":"j1"})");  // not a valid order: ignored
+    command(*c, R"({"kind":"copy-cancel","job":"j9"})");
+    command(*c, R"({"kind":"plugin-install","name":"other"})");
+    command(*c, R"({"kind":"plugin-install","name":"talk"})");
+    EXPECT_EQ(services.calls.mid(3), (QStringList{"cancelCopy:j9", "installTalk"}));
 }
 
 }  // namespace quillarene

@@ -1,0 +1,165 @@
+// The controller against a hub on loopback: pairing, session state, events, fatal.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include "core/controller.h"
+#include "lan/frame.h"
+#include "support/fake_hub.h"
+#include "support/wait.h"
+
+namespace quillarene {
+namespace {
+
+using test::FakeHub;
+using test::waitUntil;
+
+class ControllerHubTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(hub.listen()); }
+
+    std::unique_ptr<AgentController> make(bool developer = false) {
+        ControllerDeps deps;
+        deps.store = &store;
+        deps.deviceSettings = &devices;
+        deps.dataDir = [this] { return dir.path(); };
+        deps.developer = developer;
+        auto c = std::make_unique<AgentController>(deps);
+        bool started = false;
+        c->start([&](std::optional<QString> e) {
+            EXPECT_FALSE(e);
+            started = true;
+        });
+        EXPECT_TRUE(waitUntil([&] { return started; }));
+        return c;
+    }
+    void savePaired() {
+        AgentConfig c(QStringLiteral("cd").repeated(16), "PC-2");
+        c.hubHost = "127.0.0.1";
+        c.hubPort = hub.port();
+        c.agentId = "a1";
+        c.secretHex = hexOf(secret);
+        c.admin = AdminConfig{"boss", "00", "ab", 1};
+        bool done = false;
+        store.save(c, [&](bool, const QString&) { done = true; });
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+    }
+    void sendState(const QJsonObject& state) { hub.sendSigned("state", state); }
+    QStringList eventKinds() const {
+        QStringList kinds;
+        for (const Frame& f : hub.framesOf("event")) kinds << f.d().value("kind").toString();
+        return kinds;
+    }
+    QByteArray readFile(const char* name) const {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QByteArray secret = QByteArray::fromHex("00112233445566778899aabbccddeeff");
+    FakeHub hub{QStringLiteral("a1"), secret};
+    QTemporaryDir dir;
+    ConfigStore store{dir.filePath("agent.json")};
+    MemoryDeviceSettings devices;
+};
+
+TEST_F(ControllerHubTest, PairingSavesTheHubAndStartsTheLink) {
+    hub.onFrame = [this](const Frame& f) {
+        if (f.y() == "pair")
+            hub.sendUnsigned("paired", {{"agentId", "a1"}, {"secret", hexOf(secret)}});
+    };
+    auto c = make();
+    EXPECT_EQ(c->view(), AgentView::setup);
+    std::optional<std::optional<QString>> result;
+    c->pair("123456", " 127.0.0.1 ", "  Front 4 ", hub.port(),
+            [&](std::optional<QString> r) { result = r; });
+    EXPECT_TRUE(c->busy());
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 10000));
+    EXPECT_EQ(*result, std::nullopt);
+    EXPECT_FALSE(c->busy());
+
+    const AgentConfig saved = store.load();
+    EXPECT_EQ(saved.name, "Front 4");
+    EXPECT_EQ(saved.hubHost, "127.0.0.1");
+    EXPECT_EQ(saved.agentId, "a1");
+    EXPECT_EQ(saved.secretHex, hexOf(secret));
+    EXPECT_EQ(saved.hubPort, hub.port());
+
+    // The real link says hello with the stored credentials.
+    ASSERT_TRUE(waitUntil([&] { return !hub.framesOf("hello").isEmpty(); }, 10000));
+    sendState({{"mode", "active"}, {"rem", 3600}, {"bal", 20000}});
+    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::home; }, 10000));
+    EXPECT_TRUE(c->isOnline());
+}
+
+TEST_F(ControllerHubTest, ARefusedPairingGivesTheHubsReason) {
+    hub.onFrame = [this](const Frame& f) {
+        if (f.y() == "pair") hub.sendUnsigned("pairFail", {{"message", "کد اشتباه است"}});
+    };
+    auto c = make();
+    std::optional<std::optional<QString>> result;
+    c->pair("000000", "127.0.0.1", "", hub.port(), [&](std::optional<QString> r) { result = r; });
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 10000));
+    EXPECT_EQ(*result, "کد اشتباه است");
+    EXPECT_EQ(c->view(), AgentView::setup);
+    EXPECT_FALSE(store.load().agentId);
+}
+
+TEST_F(ControllerHubTest, SessionStartAndEndFollowTheHubsState) {
+    savePaired();
+    auto c = make();
+    ASSERT_TRUE(waitUntil([&] { return !hub.framesOf("hello").isEmpty(); }, 10000));
+    sendState({{"mode", "active"}, {"rem", 600}});
+    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::home; }, 10000));
+    EXPECT_TRUE(readFile("state.json").startsWith(R"({"mode":"active")"));
+    sendState({{"mode", "locked"}, {"msg", "پایان نشست"}});
+    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::locked; }, 10000));
+    EXPECT_EQ(c->message(), "پایان نشست");
+    EXPECT_TRUE(readFile("state.json").startsWith(R"({"mode":"locked")"));
+
+    hub.sendSigned("command", {{"kind", "message"}, {"text", "چای آماده است"}});
+    ASSERT_TRUE(waitUntil([&] { return c->message() == "چای آماده است"; }, 10000));
+}
+
+TEST_F(ControllerHubTest, EventsQueuedOfflineArriveInOrderAfterReconnect) {
+    savePaired();
+    auto c = make();
+    ASSERT_TRUE(waitUntil([&] { return !hub.framesOf("hello").isEmpty(); }, 10000));
+    sendState({{"mode", "locked"}});
+    ASSERT_TRUE(waitUntil([&] { return c->isOnline(); }, 10000));
+
+    hub.abortClient();
+    ASSERT_TRUE(waitUntil([&] { return !c->isOnline(); }, 10000));
+    c->enterAdminFromHub();
+    c->endAdminMode();
+    c->queueEvent("inventory", {{"n", 3}});
+    EXPECT_EQ(c->queuedEvents().size(), 3u);
+
+    // The link reconnects by itself; the events leave once the hub's state makes it online.
+    ASSERT_TRUE(waitUntil([&] { return hub.framesOf("hello").size() >= 2; }, 15000));
+    sendState({{"mode", "locked"}});
+    ASSERT_TRUE(waitUntil([&] { return eventKinds().size() >= 3; }, 10000));
+    EXPECT_EQ(eventKinds().mid(0, 3), (QStringList{"admin-exit", "admin-return", "inventory"}));
+    const QJsonObject first = hub.framesOf("event").first().d().value("data").toObject();
+    EXPECT_EQ(first.value("user"), "hub");
+    EXPECT_TRUE(first.value("at").toString().contains('T'));
+    EXPECT_TRUE(c->queuedEvents().empty());
+}
+
+TEST_F(ControllerHubTest, AFatalRefusalEndsTheSessionAndForgetsThePairing) {
+    savePaired();
+    auto c = make();
+    ASSERT_TRUE(waitUntil([&] { return !hub.framesOf("hello").isEmpty(); }, 10000));
+    sendState({{"mode", "active"}, {"rem", 600}});
+    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::home; }, 10000));
+    hub.sendUnsigned("fatal", {{"reason", "unknown-agent"}});
+    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::setup; }, 10000));
+    EXPECT_FALSE(c->state());
+    EXPECT_EQ(c->config().machineId, QStringLiteral("cd").repeated(16));  // identity stays
+    ASSERT_TRUE(waitUntil([&] { return !store.load().agentId.has_value(); }, 5000));
+    EXPECT_TRUE(readFile("state.json").startsWith(R"({"mode":"locked")"));
+}
+
+}  // namespace
+}  // namespace quillarene
