@@ -5,15 +5,11 @@
 
 namespace quillarene {
 
-// The controller's hooks into services that come with their own parts of the agent (launch
-// list, Steam, game copies, talk companion). The base class does nothing.
+// The controller's hooks into services that come with their own parts of the agent (Steam, game copies, talk companion). The base class does nothing.
 class AgentServices {
 public:
     virtual ~AgentServices() = default;
-    virtual void refreshLaunchItems() {}
     virtual void syncGameInfo() {}
-    // The link came online: the launch list may rescan and resend the inventory.
-    virtual void hubOnline() {}
     virtual void restoreSteam() {}
     virtual void endSteamSession() {}
     virtual void startTransferServer() {}

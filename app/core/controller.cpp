@@ -49,11 +49,23 @@ AgentController::AgentController(ControllerDeps deps, QObject* parent)
                           : *(ownDeviceSettings_ = std::make_unique<MemoryDeviceSettings>())),
       services_(deps.services ? *deps.services
                               : *(ownServices_ = std::make_unique<AgentServices>())),
+      library_(deps.library ? *deps.library
+                            : *(ownLibrary_ = std::make_unique<GameLibrary>(
+                                    runner_, clock_, PcFiles(),
+                                    QDir(deps.dataDir()).filePath(QStringLiteral("icons"))))),
+      launcher_(deps.launcher ? *deps.launcher
+                              : *(ownLauncher_ = std::make_unique<AppLauncher>(
+                                      *(ownStarter_ = std::make_unique<QtProgramStarter>())))),
       dataDir_(std::move(deps.dataDir)),
       fetchImage_(std::move(deps.fetchImage)),
       developer_(deps.developer),
       shell_(deps.shell),
-      config_(store_.load()) {}
+      config_(store_.load()) {
+    connect(&library_, &GameLibrary::inventoryChanged, this,
+            [this](const QJsonObject& data) { queueEvent(QStringLiteral("inventory"), data); });
+    connect(&library_, &GameLibrary::steamItemsScanned, this, [this] { services_.syncGameInfo(); });
+    connect(&library_, &GameLibrary::changed, this, &AgentController::changed);
+}
 
 AgentController::~AgentController() = default;
 

@@ -16,6 +16,10 @@
 #include "core/process_runner.h"
 #include "core/system_stats.h"
 #include "core/telemetry_extra.h"
+#include "game_share/app_launcher.h"
+#include "game_share/game_library.h"
+#include "game_share/launch_item.h"
+#include "game_share/program_starter.h"
 #include "lan/agent_link.h"
 #include "lan/models.h"
 #include "lan/topup.h"
@@ -39,6 +43,9 @@ struct ControllerDeps {
     std::vector<TelemetryExtra*> extras;
     DeviceSettings* deviceSettings = nullptr;
     AgentServices* services = nullptr;
+    // The launch list's scans and the launcher; built over the runner when not handed in.
+    GameLibrary* library = nullptr;
+    AppLauncher* launcher = nullptr;
     std::function<QString()> dataDir = agentDataDir;
     // Downloads an image (the cloud client's image fetch); nothing when it fails.
     std::function<void(const QString& url, QObject* context,
@@ -113,8 +120,15 @@ public:
     const DeviceSnapshot& deviceSnapshot() const { return deviceSnapshot_; }
     const std::optional<TopupStatus>& topup() const { return topup_; }
     const std::vector<QJsonObject>& queuedEvents() const { return events_; }
-    // The name of the item last launched; the launch list sets it.
     void setLastLaunchedName(std::optional<QString> name) { lastLaunchedName_ = std::move(name); }
+
+    // The launch list and launching.
+    QList<LaunchItem> launchItems() const { return library_.launchItems(config_); }
+    QList<LaunchItem> recentItems() const { return library_.recentItems(config_); }
+    GameLibrary& library() { return library_; }
+    // done gets nothing on success or the Persian reason.
+    void launch(const LaunchItem& item, std::function<void(std::optional<QString>)> done);
+    void refreshLaunchItems() { library_.refreshLaunchItems(); }
 
     Q_INVOKABLE void goHome();
     Q_INVOKABLE void enterWindows();
@@ -179,6 +193,7 @@ private:
     void takeSessionSnapshot();
     void restoreSessionSnapshot();
     void startExplorer();
+    void watchLaunched(const std::shared_ptr<StartedProcess>& process);
     void updaterTaskExists(std::function<void(bool)> done);
     void startUpdateWatch();
     void stopUpdateWatch();
@@ -190,6 +205,9 @@ private:
     std::unique_ptr<SystemSampler> ownSampler_;
     std::unique_ptr<DeviceSettings> ownDeviceSettings_;
     std::unique_ptr<AgentServices> ownServices_;
+    std::unique_ptr<ProgramStarter> ownStarter_;
+    std::unique_ptr<AppLauncher> ownLauncher_;
+    std::unique_ptr<GameLibrary> ownLibrary_;
     ConfigStore& store_;
     Clock& clock_;
     ProcessRunner& runner_;
@@ -197,6 +215,8 @@ private:
     std::vector<TelemetryExtra*> extras_;
     DeviceSettings& deviceSettings_;
     AgentServices& services_;
+    GameLibrary& library_;
+    AppLauncher& launcher_;
     std::function<QString()> dataDir_;
     std::function<void(const QString&, QObject*, std::function<void(std::optional<QByteArray>)>)>
         fetchImage_;
@@ -228,6 +248,7 @@ private:
     std::optional<qint64> extrasAtMs_;
     bool collecting_ = false;
     std::optional<QString> lastLaunchedName_;
+    std::shared_ptr<StartedProcess> launchedProcess_;
 
     DeviceSnapshot deviceSnapshot_;
     std::optional<DeviceSnapshot> sessionSnapshot_;

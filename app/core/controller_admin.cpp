@@ -4,6 +4,7 @@
 
 #include "core/controller.h"
 #include "core/core_texts.h"
+#include "game_share/launch_list.h"
 
 namespace quillarene {
 
@@ -107,6 +108,42 @@ void AgentController::pair(const QString& code, const QString& address, const QS
             if (!connected) return done(texts::pairFailed);
             done(std::nullopt);
         });
+    });
+}
+
+}  // namespace quillarene
+
+namespace quillarene {
+
+void AgentController::launch(const LaunchItem& item,
+                             std::function<void(std::optional<QString>)> done) {
+    if (item.id == QLatin1String("plugin:talk")) return done(texts::talkNeedsAccount);
+    QPointer<AgentController> self(this);
+    launcher_.launch(item, config_.steam.runAdminAll, this,
+                     [self, item, done](const LaunchOutcome& outcome) {
+                         if (!self) return;
+                         if (outcome.error) return done(outcome.error);
+                         self->homeFlag_ = false;
+                         self->launchedProcess_ = outcome.process;
+                         self->lastLaunchedName_ = item.name;
+                         self->config_.recent = recentAfterLaunch(self->config_.recent, item.id);
+                         self->saveConfig();
+                         emit self->changed();
+                         if (auto process = outcome.process) self->watchLaunched(process);
+                         done(std::nullopt);
+                     });
+}
+
+// In shell mode the home launcher returns when the launched game ends during the session.
+void AgentController::watchLaunched(const std::shared_ptr<StartedProcess>& process) {
+    std::weak_ptr<StartedProcess> weak = process;
+    connect(process.get(), &StartedProcess::exited, this, [this, weak] {
+        const auto p = weak.lock();
+        if (!shell_ || !p || p != launchedProcess_) return;
+        if (!state_ || state_->mode != AgentMode::active) return;
+        launchedProcess_.reset();
+        homeFlag_ = true;
+        emit changed();
     });
 }
 

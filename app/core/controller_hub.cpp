@@ -55,13 +55,14 @@ void AgentController::onState(const AgentState& state) {
 
     if (isActive && !wasActive) {
         homeFlag_ = true;
-        services_.refreshLaunchItems();
+        library_.onSessionStarted();
         takeSessionSnapshot();
         services_.restoreSteam();
     }
     if (!isActive) {
         homeFlag_ = false;
         topup_.reset();
+        launchedProcess_.reset();
         if (wasActive) restoreSessionSnapshot();
     }
     writeStateFile();
@@ -75,7 +76,7 @@ void AgentController::onStatus(LinkStatus status) {
     if (status == LinkStatus::online) {
         flushEvents();
         sendTelemetry();
-        services_.hubOnline();
+        library_.onLinkOnline();
     }
     emit changed();
 }

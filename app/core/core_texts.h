@@ -38,6 +38,8 @@ inline QString adminLocked(qint64 minutes) {
 }
 inline const QString adminWrong = QStringLiteral("شناسه یا رمز اشتباه است");
 inline const QString adminBadRecord = QStringLiteral("رکورد رمز مدیر خراب است؛ از Hub دوباره تنظیمش کنید");
+inline const QString talkNeedsAccount =
+    QStringLiteral("برای باز کردن تاک باید با حساب کوییلارین وارد باشی");
 inline const QString pairFailed = QStringLiteral("جفت‌سازی انجام نشد");
 
 inline const QString updaterLogMissing = QStringLiteral("updater.log نیست");

@@ -59,7 +59,6 @@ public:
 
 class RecordingServices final : public AgentServices {
 public:
-    void refreshLaunchItems() override { calls << "refreshLaunchItems"; }
     void restoreSteam() override { calls << "restoreSteam"; }
     void endSteamSession() override { calls << "endSteamSession"; }
     void syncGameInfo() override { calls << "syncGameInfo"; }
@@ -559,9 +558,13 @@ TEST_F(AgentControllerTest, SessionStartAndEndCallTheirServicesInOrder) {
     }
     auto c = make();
     startIt(*c);
+    runner.calls.clear();
     state(*c, R"({"mode":"active","rem":600})");
     state(*c, R"({"mode":"active","rem":500})");  // not a new session
-    EXPECT_EQ(services.calls, (QStringList{"refreshLaunchItems", "restoreSteam"}));
+    EXPECT_EQ(services.calls, (QStringList{"restoreSteam"}));
+    // The session start rescans the launch list (the Steam scan asks the registry first).
+    ASSERT_FALSE(runner.calls.empty());
+    EXPECT_EQ(runner.calls.front().program, "reg");
     state(*c, R"({"mode":"locked"})");
     EXPECT_EQ(services.calls.last(), "endSteamSession");
     state(*c, R"({"mode":"locked"})");
@@ -571,7 +574,97 @@ TEST_F(AgentControllerTest, SessionStartAndEndCallTheirServicesInOrder) {
     command(*c, R"({"kind":"copy-cancel","job":"j9"})");
     command(*c, R"({"kind":"plugin-install","name":"other"})");
     command(*c, R"({"kind":"plugin-install","name":"talk"})");
-    EXPECT_EQ(services.calls.mid(3), (QStringList{"cancelCopy:j9", "installTalk"}));
+    EXPECT_EQ(services.calls.mid(2), (QStringList{"cancelCopy:j9", "installTalk"}));
+}
+
+}  // namespace quillarene
+
+#include "support/fake_process_runner.h"
+
+namespace quillarene {
+
+class ControllerLaunchTest : public AgentControllerTest {
+protected:
+    std::unique_ptr<AgentController> makeWithLauncher(bool shell) {
+        ControllerDeps deps;
+        deps.store = &store;
+        deps.clock = &clock;
+        deps.runner = &runner;
+        deps.sampler = &sampler;
+        deps.deviceSettings = &devices;
+        deps.services = &services;
+        deps.launcher = &launcher;
+        deps.dataDir = [this] { return dir.path(); };
+        deps.shell = shell;
+        return std::make_unique<AgentController>(deps);
+    }
+    std::optional<QString> launchIt(AgentController& c, const LaunchItem& item) {
+        std::optional<std::optional<QString>> result;
+        c.launch(item, [&](std::optional<QString> r) { result = r; });
+        EXPECT_TRUE(test::waitUntil([&] {
+            clock.advance(0);
+            return result.has_value();
+        }));
+        return result.value_or(QString("no answer"));
+    }
+    static LaunchItem app(const QString& id, const QString& exe) {
+        return *LaunchItem::fromManager({{"id", id}, {"name", "Game " + id}, {"exe", exe}});
+    }
+    test::FakeProgramStarter starter;
+    AppLauncher launcher{starter, [] { return false; }};
+};
+
+TEST_F(ControllerLaunchTest, LaunchingClearsHomeRecordsRecentAndNamesTheApp) {
+    pairConfig(adminRecord("boss", "pw"));
+    auto c = makeWithLauncher(false);
+    startIt(*c);
+    state(*c, R"({"mode":"active","rem":600})");
+    ASSERT_EQ(c->view(), AgentView::home);
+
+    EXPECT_EQ(launchIt(*c, app("1", "C:\\Games\\one.exe")), std::nullopt);
+    EXPECT_EQ(c->view(), AgentView::active);
+    ASSERT_EQ(starter.calls().size(), 1);
+    EXPECT_EQ(starter.calls()[0].program, "C:\\Games\\one.exe");
+    EXPECT_EQ(c->telemetryData()->value("app"), "Game 1");
+    EXPECT_EQ(c->config().recent, (QStringList{"m:1"}));
+    EXPECT_EQ(store.load().recent, (QStringList{"m:1"}));
+
+    for (int i = 2; i <= 13; ++i) launchIt(*c, app(QString::number(i), "C:\\g.exe"));
+    EXPECT_EQ(c->config().recent.size(), 12);
+    EXPECT_EQ(c->config().recent.first(), "m:13");
+    EXPECT_FALSE(c->config().recent.contains("m:1"));  // the 13th pushed the oldest out
+
+    // Outside shell mode a game that ends changes nothing.
+    c->goHome();
+    launchIt(*c, app("x", "C:\\x.exe"));
+    starter.processes().last()->markExited(0);
+    test::spinFor(10);
+    EXPECT_EQ(c->view(), AgentView::active);
+
+    // The talk item needs a signed-in account; a refused address gives the launcher's text.
+    EXPECT_EQ(launchIt(*c, LaunchItem{.id = "plugin:talk", .name = "talk"}),
+              "برای باز کردن تاک باید با حساب کوییلارین وارد باشی");
+    LaunchItem address{.id = "u", .name = "bad", .target = "steam://run/570 & calc"};
+    EXPECT_TRUE(launchIt(*c, address).has_value());
+}
+
+TEST_F(ControllerLaunchTest, InShellModeTheHomeLauncherReturnsWhenTheGameEnds) {
+    pairConfig(adminRecord("boss", "pw"));
+    auto c = makeWithLauncher(true);
+    startIt(*c);
+    state(*c, R"({"mode":"active","rem":600})");
+    launchIt(*c, app("1", "C:\\one.exe"));
+    EXPECT_EQ(c->view(), AgentView::active);
+    starter.processes().last()->markExited(0);
+    ASSERT_TRUE(test::waitUntil([&] { return c->view() == AgentView::home; }));
+
+    // A game that ends after the session did not bring the launcher back.
+    launchIt(*c, app("2", "C:\\two.exe"));
+    state(*c, R"({"mode":"locked"})");
+    starter.processes().last()->markExited(0);
+    test::spinFor(10);
+    EXPECT_EQ(c->view(), AgentView::locked);
+    EXPECT_FALSE(c->homeFlag());
 }
 
 }  // namespace quillarene
