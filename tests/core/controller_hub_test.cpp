@@ -133,15 +133,24 @@ TEST_F(ControllerHubTest, EventsQueuedOfflineArriveInOrderAfterReconnect) {
     ASSERT_TRUE(waitUntil([&] { return !c->isOnline(); }, 10000));
     c->enterAdminFromHub();
     c->endAdminMode();
-    c->queueEvent("inventory", {{"n", 3}});
+    c->queueEvent("probe", {{"n", 3}});
     EXPECT_EQ(c->queuedEvents().size(), 3u);
 
     // The link reconnects by itself; the events leave once the hub's state makes it online.
     ASSERT_TRUE(waitUntil([&] { return hub.framesOf("hello").size() >= 2; }, 15000));
     sendState({{"mode", "locked"}});
-    ASSERT_TRUE(waitUntil([&] { return eventKinds().size() >= 3; }, 10000));
-    EXPECT_EQ(eventKinds().mid(0, 3), (QStringList{"admin-exit", "admin-return", "inventory"}));
-    const QJsonObject first = hub.framesOf("event").first().d().value("data").toObject();
+    // The launch list's own inventory reports travel the same queue; leave them out here.
+    auto mine = [this] {
+        QList<Frame> frames;
+        for (const Frame& f : hub.framesOf("event"))
+            if (f.d().value("kind") != "inventory") frames << f;
+        return frames;
+    };
+    ASSERT_TRUE(waitUntil([&] { return mine().size() >= 3; }, 10000));
+    QStringList kinds;
+    for (const Frame& f : mine()) kinds << f.d().value("kind").toString();
+    EXPECT_EQ(kinds, (QStringList{"admin-exit", "admin-return", "probe"}));
+    const QJsonObject first = mine().first().d().value("data").toObject();
     EXPECT_EQ(first.value("user"), "hub");
     EXPECT_TRUE(first.value("at").toString().contains('T'));
     EXPECT_TRUE(c->queuedEvents().empty());
