@@ -182,6 +182,28 @@ void AgentController::onTick() {
     }
 }
 
+QVariant AgentController::remainingValue() const {
+    const auto v = remainingSeconds();
+    return v ? QVariant::fromValue(*v) : QVariant();
+}
+
+QVariant AgentController::balanceValue() const {
+    const auto v = balance();
+    return v ? QVariant::fromValue(*v) : QVariant();
+}
+
+QString AgentController::customerName() const {
+    return state_ && state_->customer ? *state_->customer : QString();
+}
+
+QString AgentController::updateStatusText() const {
+    return updateProgress_ ? updateProgress_->statusText() : QString();
+}
+
+void AgentController::logout() {
+    if (link_) link_->logout();
+}
+
 void AgentController::goHome() {
     if (state_ && state_->mode == AgentMode::active) {
         homeFlag_ = true;

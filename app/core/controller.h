@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <QVariant>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -72,6 +73,13 @@ class AgentController : public QObject {
     Q_PROPERTY(bool canEnterWindows READ canEnterWindows NOTIFY changed)
     Q_PROPERTY(bool shell READ shell CONSTANT)
     Q_PROPERTY(QString logoUrl READ logoUrl NOTIFY changed)
+    Q_PROPERTY(QVariant remainingSeconds READ remainingValue NOTIFY changed)
+    Q_PROPERTY(qint64 playedSeconds READ playedSeconds NOTIFY changed)
+    Q_PROPERTY(QVariant balance READ balanceValue NOTIFY changed)
+    Q_PROPERTY(QString customer READ customerName NOTIFY changed)
+    Q_PROPERTY(int linkStatus READ linkStatusIndex NOTIFY changed)
+    Q_PROPERTY(QString updateStatus READ updateStatusText NOTIFY changed)
+    Q_PROPERTY(bool configured READ isConfigured NOTIFY changed)
 public:
     static constexpr int kTickMs = 1000;
     static constexpr int kTelemetryMs = 30000;
@@ -130,6 +138,13 @@ public:
     void launch(const LaunchItem& item, std::function<void(std::optional<QString>)> done);
     void refreshLaunchItems() { library_.refreshLaunchItems(); }
 
+    QVariant remainingValue() const;
+    QVariant balanceValue() const;
+    QString customerName() const;
+    int linkStatusIndex() const { return static_cast<int>(linkStatus_); }
+    QString updateStatusText() const;
+    // Asks the hub to end the customer's session; the hub's next state ends it.
+    Q_INVOKABLE void logout();
     Q_INVOKABLE void goHome();
     Q_INVOKABLE void enterWindows();
     Q_INVOKABLE void endAdminMode();

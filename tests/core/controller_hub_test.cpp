@@ -113,6 +113,8 @@ TEST_F(ControllerHubTest, SessionStartAndEndFollowTheHubsState) {
     sendState({{"mode", "active"}, {"rem", 600}});
     ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::home; }, 10000));
     EXPECT_TRUE(readFile("state.json").startsWith(R"({"mode":"active")"));
+    c->logout();  // the customer ends the session; the hub answers with a locked state
+    ASSERT_TRUE(waitUntil([&] { return !hub.framesOf("logout").isEmpty(); }, 10000));
     sendState({{"mode", "locked"}, {"msg", "پایان نشست"}});
     ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::locked; }, 10000));
     EXPECT_EQ(c->message(), "پایان نشست");
