@@ -1,5 +1,6 @@
 #include "boot_loader.h"
 
+#include "core/api.h"
 #include "core/config.h"
 #include "core/controller.h"
 #include "core/core_texts.h"
@@ -16,6 +17,7 @@ struct BootRun {
     std::function<void(BootApp::Outcome)> done;
     std::unique_ptr<Preferences> preferences;
     std::unique_ptr<ConfigStore> store;
+    std::unique_ptr<ApiClient> api;
     std::unique_ptr<AgentController> controller;
 };
 
@@ -40,6 +42,7 @@ void bootLoad(const BootContext& context, BootApp::Progress progress,
         else
             run->preferences =
                 std::make_unique<SettingsPreferences>(agentDataFile(QStringLiteral("prefs.ini")));
+        run->api = std::make_unique<ApiClient>(nullptr, run->context.clock);
         run->store = std::make_unique<ConfigStore>(agentDataFile(QStringLiteral("agent.json")),
                                                    *run->context.clock);
         ControllerDeps deps;
@@ -47,6 +50,11 @@ void bootLoad(const BootContext& context, BootApp::Progress progress,
         deps.clock = run->context.clock;
         deps.developer = run->context.developer;
         deps.shell = run->context.shell;
+        ApiClient* api = run->api.get();
+        deps.fetchImage = [api](const QString& url, QObject* context,
+                                std::function<void(std::optional<QByteArray>)> done) {
+            api->fetchImage(url, context, std::move(done));
+        };
         run->controller = std::make_unique<AgentController>(std::move(deps));
 
         run->progress(texts::bootConnectingHub, 0.45);
@@ -55,6 +63,7 @@ void bootLoad(const BootContext& context, BootApp::Progress progress,
             if (error) {
                 // Nothing of a failed run outlives it: a retry builds everything anew.
                 run->controller.reset();
+                run->api.reset();
                 run->done(QStringLiteral("the controller did not start: ") + *error);
                 return;
             }
@@ -63,7 +72,7 @@ void bootLoad(const BootContext& context, BootApp::Progress progress,
                 next(run, [run] {
                     run->progress(texts::bootReady, 0.98);
                     run->done(std::make_unique<AgentApp>(
-                        std::move(run->preferences), std::move(run->store),
+                        std::move(run->preferences), std::move(run->api), std::move(run->store),
                         std::move(run->controller), run->context.developer));
                 });
             });

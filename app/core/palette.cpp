@@ -77,8 +77,7 @@ Rgba blendOver(const Rgba& f, const Rgba& g) {
     const double fa = f.a;
     if (fa == 0) return g;
     if (g.a == 1) {
-        return {1, f.r * fa + g.r * (1 - fa), f.g * fa + g.g * (1 - fa),
-                f.b * fa + g.b * (1 - fa)};
+        return {1, f.r * fa + g.r * (1 - fa), f.g * fa + g.g * (1 - fa), f.b * fa + g.b * (1 - fa)};
     }
     const double ga = g.a * (1 - fa);
     const double out = fa + ga;
@@ -121,7 +120,8 @@ LauncherPalette LauncherPalette::lerp(const LauncherPalette& a, const LauncherPa
 }
 
 QLinearGradient LauncherPalette::accentGradient(const QRectF& box) const {
-    QLinearGradient g(QPointF(box.right(), box.center().y()), QPointF(box.left(), box.center().y()));
+    QLinearGradient g(QPointF(box.right(), box.center().y()),
+                      QPointF(box.left(), box.center().y()));
     g.setColorAt(0, accent.toQColor());
     g.setColorAt(1, accentDeep.toQColor());
     return g;
@@ -153,8 +153,8 @@ const Rgba& LauncherPalette::color(int index) const {
 
 Rgba& LauncherPalette::color(int index) {
     const std::array<Rgba*, kColorCount> fields{
-        &background, &surface, &glass,    &glassStrong, &stroke,  &text,    &textDim, &accent,
-        &accentDeep, &onAccent, &glow, &cyan,        &danger, &success, &warning};
+        &background, &surface,  &glass, &glassStrong, &stroke, &text,    &textDim, &accent,
+        &accentDeep, &onAccent, &glow,  &cyan,        &danger, &success, &warning};
     return *fields.at(std::size_t(index));
 }
 

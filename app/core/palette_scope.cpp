@@ -25,7 +25,8 @@ void ThemeController::setId(ThemeId id) {
     emit changed();
 }
 
-PaletteScope::PaletteScope(QObject* parent) : PaletteScope(constantHandle(ThemeId::hubDark), parent) {}
+PaletteScope::PaletteScope(QObject* parent)
+    : PaletteScope(constantHandle(ThemeId::hubDark), parent) {}
 
 PaletteScope::PaletteScope(Handle palette, QObject* parent)
     : QObject(parent), palette_(std::move(palette)) {

@@ -116,7 +116,7 @@ public:
     // The one scope that the kit's QML reads as `Theme`.
     static AnimatedPaletteScope& application();
 
-    // Follows controller from now on (nothing to stop following); jumps to its theme at once.
+    // Follows the controller (nullptr stops following) and shows its theme at once.
     void setController(ThemeController* controller);
     ThemeController* controller() const { return controller_; }
 

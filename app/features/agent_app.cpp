@@ -2,10 +2,12 @@
 
 namespace quillarene {
 
-AgentApp::AgentApp(std::unique_ptr<Preferences> preferences, std::unique_ptr<ConfigStore> store,
-                   std::unique_ptr<AgentController> controller, bool developer, QObject* parent)
+AgentApp::AgentApp(std::unique_ptr<Preferences> preferences, std::unique_ptr<ApiClient> api,
+                   std::unique_ptr<ConfigStore> store, std::unique_ptr<AgentController> controller,
+                   bool developer, QObject* parent)
     : QObject(parent),
       preferences_(std::move(preferences)),
+      api_(std::move(api)),
       store_(std::move(store)),
       controller_(std::move(controller)),
       developer_(developer) {}

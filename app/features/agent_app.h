@@ -4,6 +4,7 @@
 #include <QString>
 #include <memory>
 
+#include "core/api.h"
 #include "core/config.h"
 #include "core/controller.h"
 #include "core/preferences.h"
@@ -17,18 +18,20 @@ class AgentApp : public QObject {
     Q_PROPERTY(bool developer READ developer CONSTANT)
     Q_PROPERTY(quillarene::AgentController* controller READ controller CONSTANT)
 public:
-    AgentApp(std::unique_ptr<Preferences> preferences, std::unique_ptr<ConfigStore> store,
-             std::unique_ptr<AgentController> controller, bool developer,
-             QObject* parent = nullptr);
+    AgentApp(std::unique_ptr<Preferences> preferences, std::unique_ptr<ApiClient> api,
+             std::unique_ptr<ConfigStore> store, std::unique_ptr<AgentController> controller,
+             bool developer, QObject* parent = nullptr);
     ~AgentApp() override;
 
     bool developer() const { return developer_; }
     Preferences& preferences() { return *preferences_; }
+    ApiClient* api() const { return api_.get(); }
     ConfigStore& configStore() { return *store_; }
     AgentController* controller() const { return controller_.get(); }
 
 private:
     std::unique_ptr<Preferences> preferences_;
+    std::unique_ptr<ApiClient> api_;
     std::unique_ptr<ConfigStore> store_;
     std::unique_ptr<AgentController> controller_;
     bool developer_;

@@ -13,11 +13,11 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-struct BlobSpec {
+struct BlobTrack {
     double x, y, phase, factor;
     quint32 color;
 };
-constexpr BlobSpec kBlobs[] = {
+constexpr BlobTrack kBlobs[] = {
     {0.22, 0.28, 0.0, 0.5, 0xFF7C3AED},
     {0.78, 0.70, 2.2, 0.55, 0xFF22D3EE},
     {0.50, 0.95, 4.1, 0.45, 0xFFEC4899},
@@ -52,7 +52,7 @@ void AuroraPainter::geometryChange(const QRectF& newGeometry, const QRectF& oldG
 }
 
 AuroraPainter::Blob AuroraPainter::blob(int i, double t, double w, double h) {
-    const BlobSpec& s = kBlobs[i];
+    const BlobTrack& s = kBlobs[i];
     const double a = 2 * kPi * t;
     const QPointF centre((s.x + 0.07 * std::sin(a + s.phase)) * w,
                          (s.y + 0.06 * std::cos(0.8 * a + s.phase)) * h);

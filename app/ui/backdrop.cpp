@@ -36,13 +36,15 @@ void BackdropTracker::watchWindow() {
     disconnect(frame_);
     window_ = w;
     // Animations have advanced; the scene graph has not synchronised yet.
-    if (window_) frame_ = connect(window_, &QQuickWindow::afterAnimating, this, [this] { refresh(); });
+    if (window_)
+        frame_ = connect(window_, &QQuickWindow::afterAnimating, this, [this] { refresh(); });
     refresh();
 }
 
 void BackdropTracker::refresh() {
     if (!item_ || !source_) return;
-    const QRectF box(-margin_, -margin_, item_->width() + 2 * margin_, item_->height() + 2 * margin_);
+    const QRectF box(-margin_, -margin_, item_->width() + 2 * margin_,
+                     item_->height() + 2 * margin_);
     const QRectF r = item_->mapRectToItem(source_, box);
     if (r == rect_) return;
     rect_ = r;

@@ -1,11 +1,11 @@
 #include "ui/brand.h"
 
 #include <QDate>
-#include <cmath>
 #include <QPainter>
 #include <QPainterPath>
 #include <QQmlEngine>
 #include <QRadialGradient>
+#include <cmath>
 
 #include "ui/build_info.h"
 #include "ui/text_format.h"
@@ -117,7 +117,8 @@ QString buildStampText(const QString& version, int buildNumber, const QString& r
     const QString copyright = QString(QChar(0x00A9)) + QLatin1Char(' ');
     QStringList items;
     if (released.isValid())
-        items << copyright + faDigits(jalaliOf(released).year) + QLatin1Char(' ') + texts::makerName;
+        items << copyright + faDigits(jalaliOf(released).year) + QLatin1Char(' ') +
+                     texts::makerName;
     else
         items << copyright + texts::makerName;
     QString v = faDigits(version);

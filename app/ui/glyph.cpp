@@ -23,10 +23,10 @@ void circle(QPainter* p) { p->drawEllipse(QPointF(12, 12), 9, 9); }
 }  // namespace
 
 QStringList Glyph::names() {
-    return {QStringLiteral("lock"),    QStringLiteral("sms"),   QStringLiteral("qr"),
-            QStringLiteral("eye"),     QStringLiteral("eyeOff"), QStringLiteral("success"),
-            QStringLiteral("error"),   QStringLiteral("info"),  QStringLiteral("person"),
-            QStringLiteral("phone"),   QStringLiteral("close")};
+    return {QStringLiteral("lock"),  QStringLiteral("sms"),    QStringLiteral("qr"),
+            QStringLiteral("eye"),   QStringLiteral("eyeOff"), QStringLiteral("success"),
+            QStringLiteral("error"), QStringLiteral("info"),   QStringLiteral("person"),
+            QStringLiteral("phone"), QStringLiteral("close")};
 }
 
 void Glyph::paintGlyph(QPainter* p, const QString& name, const QColor& color, const QRectF& box) {

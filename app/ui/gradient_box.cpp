@@ -6,9 +6,7 @@
 
 namespace quillarene {
 
-GradientBox::GradientBox(QQuickItem* parent) : QQuickPaintedItem(parent) {
-    setAntialiasing(true);
-}
+GradientBox::GradientBox(QQuickItem* parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
 
 void GradientBox::touch() {
     emit changed();

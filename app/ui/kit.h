@@ -40,7 +40,8 @@ public:
     Q_INVOKABLE QVariantMap shadow(const QColor& color, double x, double y, double blur,
                                    double spread = 0) const;
     // The glass panel's shadows; a fully transparent glow means none.
-    Q_INVOKABLE QVariantList glassShadows(bool isDark, const QColor& text, const QColor& glow) const;
+    Q_INVOKABLE QVariantList glassShadows(bool isDark, const QColor& text,
+                                          const QColor& glow) const;
 
     Q_INVOKABLE double easeOutBackAt(double t) const;
     Q_INVOKABLE double easeInOutAt(double t) const;

@@ -35,8 +35,8 @@ QEasingCurve easingCurve(Curve curve) {
 double ease(Curve curve, double t) {
     // One curve object per kind: building the spline is the costly part.
     static const QEasingCurve curves[] = {
-        easingCurve(Curve::easeIn),       easingCurve(Curve::easeOut),
-        easingCurve(Curve::easeInOut),    easingCurve(Curve::easeOutCubic),
+        easingCurve(Curve::easeIn),         easingCurve(Curve::easeOut),
+        easingCurve(Curve::easeInOut),      easingCurve(Curve::easeOutCubic),
         easingCurve(Curve::easeInOutCubic), easingCurve(Curve::easeOutBack)};
     if (std::isnan(t)) t = 0;
     return curves[int(curve)].valueForProgress(std::clamp(t, 0.0, 1.0));
@@ -47,9 +47,7 @@ QVariantList qmlBezier(Curve curve) {
     return {p.x1, p.y1, p.x2, p.y2, 1.0, 1.0};
 }
 
-double shakeOffset(double v) {
-    return std::sin(6 * std::numbers::pi * v) * (1 - v) * 10;
-}
+double shakeOffset(double v) { return std::sin(6 * std::numbers::pi * v) * (1 - v) * 10; }
 
 double dotLift(double v, int i) {
     double m = std::fmod(v - 0.16 * i, 1.0);

@@ -16,7 +16,8 @@ std::optional<QrMatrix> encodeQr(const QString& text) {
         segments = QrSegment::makeSegments(utf8.constData());
     } else {
         segments.push_back(QrSegment::makeEci(26));  // UTF-8
-        segments.push_back(QrSegment::makeBytes(std::vector<std::uint8_t>(utf8.begin(), utf8.end())));
+        segments.push_back(
+            QrSegment::makeBytes(std::vector<std::uint8_t>(utf8.begin(), utf8.end())));
     }
     try {
         // No error-correction boost: the level stays M.
@@ -25,7 +26,8 @@ std::optional<QrMatrix> encodeQr(const QString& text) {
         m.size = code.getSize();
         m.dark.resize(std::size_t(m.size) * std::size_t(m.size));
         for (int y = 0; y < m.size; ++y)
-            for (int x = 0; x < m.size; ++x) m.dark[std::size_t(y * m.size + x)] = code.getModule(x, y);
+            for (int x = 0; x < m.size; ++x)
+                m.dark[std::size_t(y * m.size + x)] = code.getModule(x, y);
         return m;
     } catch (const qrcodegen::data_too_long&) {
         return std::nullopt;

@@ -15,7 +15,8 @@ BoxShadow BoxShadow::fromVariant(const QVariant& v) {
     const QVariantMap m = v.toMap();
     BoxShadow s;
     s.color = m.value(QStringLiteral("color")).value<QColor>();
-    s.offset = QPointF(m.value(QStringLiteral("x")).toDouble(), m.value(QStringLiteral("y")).toDouble());
+    s.offset =
+        QPointF(m.value(QStringLiteral("x")).toDouble(), m.value(QStringLiteral("y")).toDouble());
     s.blurRadius = m.value(QStringLiteral("blur")).toDouble();
     s.spread = m.value(QStringLiteral("spread")).toDouble();
     return s;
@@ -96,7 +97,8 @@ ShadowImage renderShadows(const QSizeF& size, double radius, const QList<BoxShad
     ShadowImage out;
     if (size.isEmpty() || shadows.isEmpty()) return out;
     const QRectF card(QPointF(0, 0), size);
-    const QRectF limit = card.adjusted(-kShadowMargin, -kShadowMargin, kShadowMargin, kShadowMargin);
+    const QRectF limit =
+        card.adjusted(-kShadowMargin, -kShadowMargin, kShadowMargin, kShadowMargin);
 
     struct Piece {
         QRectF shape;
@@ -109,7 +111,8 @@ ShadowImage renderShadows(const QSizeF& size, double radius, const QList<BoxShad
     QRectF bounds;
     for (const BoxShadow& s : shadows) {
         if (s.color.alpha() == 0) continue;
-        const QRectF shape = card.translated(s.offset).adjusted(-s.spread, -s.spread, s.spread, s.spread);
+        const QRectF shape =
+            card.translated(s.offset).adjusted(-s.spread, -s.spread, s.spread, s.spread);
         if (shape.width() <= 0 || shape.height() <= 0) continue;
         const double sigma = BoxShadow::sigmaFor(s.blurRadius);
         const double pad = std::ceil(3 * sigma) + 1;
@@ -121,8 +124,8 @@ ShadowImage renderShadows(const QSizeF& size, double radius, const QList<BoxShad
     if (pieces.empty()) return out;
 
     // Work on whole device pixels.
-    const QRect deviceBounds(int(std::floor(bounds.left() * dpr)), int(std::floor(bounds.top() * dpr)),
-                             0, 0);
+    const QRect deviceBounds(int(std::floor(bounds.left() * dpr)),
+                             int(std::floor(bounds.top() * dpr)), 0, 0);
     const int w = int(std::ceil(bounds.right() * dpr)) - deviceBounds.left();
     const int h = int(std::ceil(bounds.bottom() * dpr)) - deviceBounds.top();
     out.origin = QPointF(deviceBounds.left() / dpr, deviceBounds.top() / dpr);
@@ -166,8 +169,9 @@ ShadowImage renderShadows(const QSizeF& size, double radius, const QList<BoxShad
             for (int x = 0; x < buf.width(); ++x) {
                 const float cover = std::clamp(a[std::size_t(y * buf.width() + x)], 0.0f, 1.0f);
                 const float alpha = ca * cover;
-                line[x] = qRgba(int(std::lround(cr * alpha * 255)), int(std::lround(cg * alpha * 255)),
-                                int(std::lround(cb * alpha * 255)), int(std::lround(alpha * 255)));
+                line[x] =
+                    qRgba(int(std::lround(cr * alpha * 255)), int(std::lround(cg * alpha * 255)),
+                          int(std::lround(cb * alpha * 255)), int(std::lround(alpha * 255)));
             }
         }
         composite.drawImage(buf.topLeft() - deviceBounds.topLeft(), layer);

@@ -23,7 +23,8 @@ double fontDpi() {
 
 QFont appFont(double size, int weight, double letterSpacing) {
     QFont font(QString::fromLatin1(kAppFontFamily));
-    font.setFamilies({QString::fromLatin1(kAppFontFamily), QString::fromLatin1(kLatinFallbackFamily)});
+    font.setFamilies(
+        {QString::fromLatin1(kAppFontFamily), QString::fromLatin1(kLatinFallbackFamily)});
     if (size == std::floor(size) && size > 0)
         font.setPixelSize(int(size));
     else if (size > 0)

@@ -30,7 +30,8 @@ bool WheelHScroll::eventFilter(QObject* watched, QEvent* event) {
     auto* wheel = static_cast<QWheelEvent*>(event);
     const bool pixels = !wheel->pixelDelta().isNull();
     const double dx = pixels ? wheel->pixelDelta().x() : wheel->angleDelta().x() / 120.0 * kNotchPx;
-    const double dyUp = pixels ? wheel->pixelDelta().y() : wheel->angleDelta().y() / 120.0 * kNotchPx;
+    const double dyUp =
+        pixels ? wheel->pixelDelta().y() : wheel->angleDelta().y() / 120.0 * kNotchPx;
     if (dx != 0 || dyUp == 0) return false;
     const double dy = -dyUp;  // wheel down: towards the row's end
 

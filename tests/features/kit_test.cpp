@@ -28,8 +28,8 @@ TEST(Motion, ShakeSwingsThreeTimesAndSettles) {
 
 TEST(Motion, DotsRiseInTurnAndTrailByASixthOfACycle) {
     EXPECT_DOUBLE_EQ(dotLift(0, 0), 0);
-    EXPECT_NEAR(dotLift(0.5, 0), 1, 1e-6);    // top of the first dot's hop
-    EXPECT_NEAR(dotLift(0.66, 1), 1, 1e-6);   // the second one 0.16 later
+    EXPECT_NEAR(dotLift(0.5, 0), 1, 1e-6);   // top of the first dot's hop
+    EXPECT_NEAR(dotLift(0.66, 1), 1, 1e-6);  // the second one 0.16 later
     EXPECT_NEAR(dotLift(0.82, 2), 1, 1e-6);
     EXPECT_NEAR(dotLift(0.1, 2), dotLift(0.78, 0), 1e-9);  // a negative phase wraps round
     for (double v : {0.0, 0.13, 0.5, 0.77, 0.99})
@@ -56,8 +56,7 @@ TEST(Motion, CurvesMatchTheirControlPoints) {
     EXPECT_NEAR(ease(Curve::easeInOut, 0.5), 0.5, 1e-6);
     EXPECT_LT(ease(Curve::easeIn, 0.3), 0.3);
     EXPECT_GT(ease(Curve::easeOut, 0.3), 0.3);
-    EXPECT_EQ(qmlBezier(Curve::easeOutBack),
-              (QVariantList{0.175, 0.885, 0.32, 1.275, 1.0, 1.0}));
+    EXPECT_EQ(qmlBezier(Curve::easeOutBack), (QVariantList{0.175, 0.885, 0.32, 1.275, 1.0, 1.0}));
 }
 
 TEST(OtpFilter, KeepsDigitsOfAnyScriptUpToTheLimit) {
@@ -65,10 +64,11 @@ TEST(OtpFilter, KeepsDigitsOfAnyScriptUpToTheLimit) {
         const char* edit;
         const char* code;
     };
-    const Row rows[] = {{"۱۲۳-۴۵۶", "12345"}, {"12a", "12"}, {"٠٩x", "09"}, {"", ""}, {"abc", ""},
-                        {"123456789", "12345"}};
+    const Row rows[] = {{"۱۲۳-۴۵۶", "12345"}, {"12a", "12"},         {"٠٩x", "09"}, {"", ""},
+                        {"abc", ""},          {"123456789", "12345"}};
     for (const Row& row : rows)
-        EXPECT_EQ(filterCodeDigits(QString::fromUtf8(row.edit), 5), QString::fromUtf8(row.code)) << row.edit;
+        EXPECT_EQ(filterCodeDigits(QString::fromUtf8(row.edit), 5), QString::fromUtf8(row.code))
+            << row.edit;
 }
 
 TEST(OtpCode, ReportsEveryChangeAndCompletionOnlyWhenAnEditFillsIt) {
@@ -156,7 +156,7 @@ TEST(ShadowPicture, StaysOutsideTheCardAndWithinTheMargin) {
         const QPoint px = (p - s.origin).toPoint();
         return qAlpha(s.image.pixel(px));
     };
-    EXPECT_EQ(alphaAt(outside, QPointF(100, 90)), 0);   // inside the card: nothing
+    EXPECT_EQ(alphaAt(outside, QPointF(100, 90)), 0);    // inside the card: nothing
     EXPECT_GT(alphaAt(full, QPointF(100, 90)), 100);     // without the cut it would be dark
     EXPECT_GT(alphaAt(outside, QPointF(100, 110)), 60);  // just below the card: shadow
     EXPECT_LT(alphaAt(outside, QPointF(100, 230)), 5);   // faded out far below
@@ -197,8 +197,9 @@ TEST(Qr, PicksTheSmallestSymbolAtLevelM) {
 }
 
 TEST(BuildStamp, ReadsMakerVersionBuildAndRelease) {
-    EXPECT_EQ(buildStampText(),
-              QStringLiteral("© ۱۴۰۵ کوییلارین  ·  نسخه ۱٫۱۸٫۲  ·  بیلد ۲۶  ·  انتشار ۲۷ آبان ۱۴۰۵"));
+    EXPECT_EQ(
+        buildStampText(),
+        QStringLiteral("© ۱۴۰۵ کوییلارین  ·  نسخه ۱٫۱۸٫۲  ·  بیلد ۲۶  ·  انتشار ۲۷ آبان ۱۴۰۵"));
     EXPECT_EQ(buildStampText(QStringLiteral("2.0"), 3, QStringLiteral("not a date")),
               QStringLiteral("© کوییلارین  ·  نسخه ۲٫۰  ·  بیلد ۳"));
 }

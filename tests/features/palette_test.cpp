@@ -111,10 +111,11 @@ TEST(LauncherPalette, SteamStatesPickTheirSlots) {
         SteamLinkState state;
         const Rgba& slot;
     };
-    const Row rows[] = {{SteamLinkState::ready, p.success},      {SteamLinkState::downloading, p.accent},
-                        {SteamLinkState::noInternet, p.danger},  {SteamLinkState::signedOut, p.warning},
-                        {SteamLinkState::stopped, p.warning},    {SteamLinkState::notInstalled, p.textDim},
-                        {SteamLinkState::checking, p.textDim}};
+    const Row rows[] = {
+        {SteamLinkState::ready, p.success},     {SteamLinkState::downloading, p.accent},
+        {SteamLinkState::noInternet, p.danger}, {SteamLinkState::signedOut, p.warning},
+        {SteamLinkState::stopped, p.warning},   {SteamLinkState::notInstalled, p.textDim},
+        {SteamLinkState::checking, p.textDim}};
     for (const Row& row : rows) EXPECT_EQ(p.steamColor(row.state), row.slot) << int(row.state);
 }
 
@@ -144,7 +145,8 @@ TEST(ThemeController, ReadsOnlyTheExactThemeName) {
         MemoryPreferences prefs;
         if (row.stored) prefs.setValue(QStringLiteral("agent.theme"), *row.stored);
         ThemeController controller(prefs);
-        EXPECT_EQ(controller.id(), row.expected) << (row.stored ? row.stored->toString().toStdString() : "none");
+        EXPECT_EQ(controller.id(), row.expected)
+            << (row.stored ? row.stored->toString().toStdString() : "none");
         // Nothing is written back.
         EXPECT_EQ(prefs.contains(QStringLiteral("agent.theme")), row.stored.has_value());
     }
@@ -157,8 +159,8 @@ TEST(PaletteScope, NotifiesOnlyForADifferentPaletteObject) {
     scope.setPalette(same);
     EXPECT_EQ(spy.count(), 0);
     // Equal values in a new object still notify.
-    scope.setPalette(std::make_shared<const LauncherPalette>(LauncherPalette::lerp(
-        LauncherPalette::hubDark(), LauncherPalette::hubLight(), 0)));
+    scope.setPalette(std::make_shared<const LauncherPalette>(
+        LauncherPalette::lerp(LauncherPalette::hubDark(), LauncherPalette::hubLight(), 0)));
     EXPECT_EQ(spy.count(), 1);
     EXPECT_EQ(scope.accent(), LauncherPalette::hubDark().accent.toQColor());
 }
@@ -178,7 +180,8 @@ TEST(AnimatedPaletteScope, CrossFadesToTheControllersTheme) {
     EXPECT_EQ(scope.palette().id, ThemeId::hubDark);
 
     std::vector<PaletteScope::Handle> frames;
-    QObject::connect(&scope, &PaletteScope::paletteChanged, [&] { frames.push_back(scope.handle()); });
+    QObject::connect(&scope, &PaletteScope::paletteChanged,
+                     [&] { frames.push_back(scope.handle()); });
     theme.select(ThemeId::hubLight);
     EXPECT_TRUE(scope.fading());
     ASSERT_TRUE(test::waitUntil([&] { return !scope.fading(); }, 3000));
@@ -194,9 +197,11 @@ TEST(AnimatedPaletteScope, CrossFadesToTheControllersTheme) {
 TEST(AnimatedPaletteScope, ASecondChangeFadesOnFromThePaletteShownNow) {
     AnimatedPaletteScope scope;
     scope.fadeTo(ThemeId::hubLight);
-    ASSERT_TRUE(test::waitUntil([&] {
-        return scope.palette().background.r > LauncherPalette::hubDark().background.r + 0.05;
-    }, 3000));
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            return scope.palette().background.r > LauncherPalette::hubDark().background.r + 0.05;
+        },
+        3000));
     scope.fadeTo(ThemeId::hubDark);
     const double shownAtTurn = scope.palette().background.r;
     // The first frame of the new fade starts where the old one stood, not at either constant.

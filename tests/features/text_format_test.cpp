@@ -42,7 +42,8 @@ TEST(FormatToman, GroupsByThreeFromTheRight) {
         {std::numeric_limits<qint64>::max(), "۹٬۲۲۳٬۳۷۲٬۰۳۶٬۸۵۴٬۷۷۵٬۸۰۷ تومان"},
         {std::numeric_limits<qint64>::min(), "-۹٬۲۲۳٬۳۷۲٬۰۳۶٬۸۵۴٬۷۷۵٬۸۰۸ تومان"},
     };
-    for (const Row& row : rows) EXPECT_EQ(formatToman(row.amount), QString::fromUtf8(row.text)) << row.amount;
+    for (const Row& row : rows)
+        EXPECT_EQ(formatToman(row.amount), QString::fromUtf8(row.text)) << row.amount;
 }
 
 TEST(FormatHms, PadsToTwoAndKeepsLongHours) {
@@ -52,7 +53,8 @@ TEST(FormatHms, PadsToTwoAndKeepsLongHours) {
     };
     const Row rows[] = {{0, "۰۰:۰۰:۰۰"},     {59, "۰۰:۰۰:۵۹"},      {3725, "۰۱:۰۲:۰۵"},
                         {86400, "۲۴:۰۰:۰۰"}, {360000, "۱۰۰:۰۰:۰۰"}, {-5, "۰۰:۰۰:۰۰"}};
-    for (const Row& row : rows) EXPECT_EQ(formatHms(row.seconds), QString::fromUtf8(row.text)) << row.seconds;
+    for (const Row& row : rows)
+        EXPECT_EQ(formatHms(row.seconds), QString::fromUtf8(row.text)) << row.seconds;
 }
 
 TEST(Jalali, KnownDates) {
@@ -66,7 +68,9 @@ TEST(Jalali, KnownDates) {
         {QDate(2025, 3, 20), {30, 12, 1403}}, {QDate(2025, 3, 21), {1, 1, 1404}},
         {QDate(2026, 11, 18), {27, 8, 1405}},
     };
-    for (const Row& row : rows) EXPECT_EQ(jalaliOf(row.gregorian), row.jalali) << row.gregorian.toString(Qt::ISODate).toStdString();
+    for (const Row& row : rows)
+        EXPECT_EQ(jalaliOf(row.gregorian), row.jalali)
+            << row.gregorian.toString(Qt::ISODate).toStdString();
 }
 
 TEST(Jalali, AgreesWithQtsCalendarOnEveryDayFrom1900To2057) {
@@ -107,7 +111,8 @@ TEST(AppTextStyle, DefaultsToWeight500AndLineHeight155) {
     EXPECT_EQ(font.weight(), QFont::Weight(500));
     EXPECT_EQ(font.pixelSize(), 14);
 
-    const TextStyle bold = appTextStyle(13.5, {.color = QColor(Qt::red), .height = 1.2, .weight = 800});
+    const TextStyle bold =
+        appTextStyle(13.5, {.color = QColor(Qt::red), .height = 1.2, .weight = 800});
     EXPECT_EQ(bold.weight, 800);
     EXPECT_DOUBLE_EQ(bold.height, 1.2);
     EXPECT_EQ(bold.color, QColor(Qt::red));

@@ -82,7 +82,8 @@ TEST(GalleryControls, ButtonsInEveryState) {
     scene.settle(300);
     EXPECT_DOUBLE_EQ(disabled->scale(), 1.0);
     QTest::mouseMove(scene.window, Scene::centre(scene.find("hovered")));
-    ASSERT_TRUE(test::waitUntil([&] { return std::abs(scene.find("hovered")->scale() - 1.025) < 1e-6; }, 2000));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return std::abs(scene.find("hovered")->scale() - 1.025) < 1e-6; }, 2000));
     // Leaving while pressed clears the pressed scale without acting.
     QTest::mousePress(scene.window, Qt::LeftButton, {}, Scene::centre(primary));
     ASSERT_TRUE(test::waitUntil([&] { return primary->property("down").toBool(); }, 1000));
@@ -153,9 +154,11 @@ TEST(GalleryControls, FieldsFollowFocusAndHideThePassword) {
     ASSERT_TRUE(test::waitUntil([&] { return input(phone)->hasActiveFocus(); }, 2000));
     scene.settle(400);
     const QColor accent = AnimatedPaletteScope::application().accent();
-    EXPECT_DOUBLE_EQ(box(phone)->property("border").value<QObject*>()->property("width").toDouble(), 1.6);
+    EXPECT_DOUBLE_EQ(box(phone)->property("border").value<QObject*>()->property("width").toDouble(),
+                     1.6);
     EXPECT_EQ(label(phone)->property("color").value<QColor>(), accent);
-    EXPECT_DOUBLE_EQ(box(user)->property("border").value<QObject*>()->property("width").toDouble(), 1.0);
+    EXPECT_DOUBLE_EQ(box(user)->property("border").value<QObject*>()->property("width").toDouble(),
+                     1.0);
     EXPECT_NE(label(user)->property("color").value<QColor>(), accent);
 
     // Persian digits become Latin, letters stay out, and the eleventh digit is refused.
@@ -199,10 +202,12 @@ TEST(GalleryControls, OtpCellsShowPersianDigitsAndCompleteOnce) {
     // No focus: no cell active or grown.
     for (int i = 0; i < 5; ++i) EXPECT_DOUBLE_EQ(cell(i)->scale(), 1.0);
     // The cells run left to right even right to left.
-    for (int i = 1; i < 5; ++i) EXPECT_GT(cell(i)->mapToScene({0, 0}).x(), cell(i - 1)->mapToScene({0, 0}).x());
+    for (int i = 1; i < 5; ++i)
+        EXPECT_GT(cell(i)->mapToScene({0, 0}).x(), cell(i - 1)->mapToScene({0, 0}).x());
 
     QTest::mouseClick(scene.window, Qt::LeftButton, {}, Scene::centre(otp));
-    ASSERT_TRUE(test::waitUntil([&] { return otp->findChild<QQuickItem*>("otpInput")->hasActiveFocus(); }, 2000));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return otp->findChild<QQuickItem*>("otpInput")->hasActiveFocus(); }, 2000));
     ASSERT_TRUE(test::waitUntil([&] { return std::abs(cell(0)->scale() - 1.06) < 1e-6; }, 2000));
     EXPECT_TRUE(cell(0)->findChild<QQuickItem*>("cellCaret")->isVisible());
     scene.grab(QStringLiteral("otp_empty_hubDark.png"));

@@ -138,8 +138,8 @@ TEST(GalleryPanels, BothThemesAndTheShadowStaysOutside) {
         for (QPointF inside : {QPointF(130, 110), QPointF(30, 118), QPointF(200, 20)}) {
             const QRgb a = image.pixel((panel.topLeft() + inside).toPoint());
             const QRgb b = image.pixel((ref.topLeft() + inside).toPoint());
-            EXPECT_LE(test::colourDistance(a, b), 6) << name.toStdString() << " inside at "
-                                                     << inside.x() << "," << inside.y();
+            EXPECT_LE(test::colourDistance(a, b), 6)
+                << name.toStdString() << " inside at " << inside.x() << "," << inside.y();
         }
         const QPointF below(panel.center().x(), panel.bottom() + 22);
         const QPointF refBelow(ref.center().x(), ref.bottom() + 22);

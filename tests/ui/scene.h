@@ -4,8 +4,8 @@
 
 #include <QDir>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -22,7 +22,7 @@ namespace quillarene::test {
 // components resolve by name. Both themes can be shown in turn; the dark one is restored after.
 class Scene {
 public:
-    explicit Scene(const QByteArray& qml) {
+    explicit Scene(const QByteArray& qml, int settleMs = 700) {
         AnimatedPaletteScope::application().show(ThemeId::hubDark);
         QQmlComponent component(&engine);
         component.setData(qml, QUrl(QStringLiteral("qrc:/ui/GalleryScene.qml")));
@@ -32,7 +32,7 @@ public:
         if (!window) return;
         window->show();
         exposed = QTest::qWaitForWindowExposed(window);
-        settle();
+        settle(settleMs);
     }
     ~Scene() { AnimatedPaletteScope::application().show(ThemeId::hubDark); }
 
@@ -88,8 +88,8 @@ public:
 inline void typeText(QWindow* window, const QString& text) {
     for (QChar c : text) {
         const int key = c.isDigit() && c.unicode() < 128 ? Qt::Key_0 + (c.unicode() - '0')
-                        : c.unicode() < 128            ? int(c.toUpper().unicode())
-                                                       : int(Qt::Key_unknown);
+                        : c.unicode() < 128              ? int(c.toUpper().unicode())
+                                                         : int(Qt::Key_unknown);
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
         QGuiApplication::sendEvent(window, &press);

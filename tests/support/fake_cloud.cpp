@@ -1,0 +1,148 @@
+#include "support/fake_cloud.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace quillarene::test {
+
+namespace {
+
+QString keyOf(const QString& method, const QString& path) {
+    return method + QLatin1Char(' ') + path;
+}
+
+QByteArray reason(int status) {
+    switch (status) {
+        case 200:
+            return "OK";
+        case 204:
+            return "No Content";
+        case 401:
+            return "Unauthorized";
+        case 404:
+            return "Not Found";
+        case 429:
+            return "Too Many Requests";
+        default:
+            return "Status";
+    }
+}
+
+}  // namespace
+
+FakeCloud::FakeCloud(QObject* parent) : QObject(parent), server_(new QTcpServer(this)) {
+    connect(server_, &QTcpServer::newConnection, this, &FakeCloud::onConnection);
+}
+
+FakeCloud::~FakeCloud() = default;
+
+bool FakeCloud::listen() { return server_->listen(QHostAddress::LocalHost, 0); }
+
+quint16 FakeCloud::port() const { return server_->serverPort(); }
+
+QString FakeCloud::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
+
+void FakeCloud::answer(const QString& method, const QString& path, CloudAnswer answer) {
+    standing_.insert(keyOf(method, path), std::move(answer));
+}
+
+void FakeCloud::answerOnce(const QString& method, const QString& path, CloudAnswer answer) {
+    once_[keyOf(method, path)].append(std::move(answer));
+}
+
+QList<CloudRequest> FakeCloud::requestsTo(const QString& method, const QString& path) const {
+    QList<CloudRequest> found;
+    for (const CloudRequest& r : requests_)
+        if (r.method == method && r.path == path) found << r;
+    return found;
+}
+
+void FakeCloud::releaseHeld() {
+    auto held = std::exchange(held_, {});
+    for (auto& [socket, answer] : held) {
+        if (!socket) continue;
+        answer.hold = false;
+        write(socket, answer);
+    }
+}
+
+void FakeCloud::onConnection() {
+    while (QTcpSocket* socket = server_->nextPendingConnection()) {
+        socket->setParent(this);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onData(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            buffers_.remove(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void FakeCloud::onData(QTcpSocket* socket) {
+    QByteArray& buffer = buffers_[socket];
+    buffer += socket->readAll();
+    const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+    if (headEnd < 0) return;
+    const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
+    CloudRequest request;
+    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+    request.method = QString::fromLatin1(first.value(0));
+    request.path = QString::fromLatin1(first.value(1));
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0) continue;
+        request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+    }
+    const qsizetype length = request.headers.value("content-length", "0").toLongLong();
+    if (buffer.size() < headEnd + 4 + length) return;  // the body is still on its way
+    request.body = buffer.mid(headEnd + 4, length);
+    buffer.clear();
+    requests_.append(request);
+    respond(socket, request);
+}
+
+void FakeCloud::respond(QTcpSocket* socket, const CloudRequest& request) {
+    std::optional<CloudAnswer> answer;
+    if (handler) answer = handler(request);
+    const QString key = keyOf(request.method, request.path);
+    if (!answer && !once_.value(key).isEmpty()) answer = once_[key].takeFirst();
+    if (!answer && standing_.contains(key)) answer = standing_.value(key);
+    if (!answer) answer = CloudAnswer::json(404, R"({"message":"not scripted"})");
+    if (answer->hang) return;
+    if (answer->hold) {
+        held_.append({QPointer<QTcpSocket>(socket), *answer});
+        return;
+    }
+    if (answer->delayMs > 0) {
+        QPointer<QTcpSocket> guard(socket);
+        const CloudAnswer delayed = *answer;
+        QTimer::singleShot(answer->delayMs, this, [this, guard, delayed] {
+            if (guard) write(guard, delayed);
+        });
+        return;
+    }
+    write(socket, *answer);
+}
+
+void FakeCloud::write(QTcpSocket* socket, const CloudAnswer& answer) {
+    QByteArray head =
+        "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reason(answer.status) + "\r\n";
+    if (answer.contentType) head += "Content-Type: " + *answer.contentType + "\r\n";
+    if (answer.dripMs > 0) {
+        // Announces a body far longer than it will ever send.
+        head += "Content-Length: 100000000\r\nConnection: close\r\n\r\n";
+        socket->write(head);
+        auto* drip = new QTimer(socket);
+        connect(drip, &QTimer::timeout, socket, [socket] { socket->write("x"); });
+        drip->start(answer.dripMs);
+        return;
+    }
+    head += "Content-Length: " + QByteArray::number(answer.body.size()) +
+            "\r\nConnection: close\r\n\r\n";
+    socket->write(head + answer.body);
+    socket->disconnectFromHost();
+}
+
+}  // namespace quillarene::test

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace quillarene::test {
+
+// One request the cloud received. Header names are lower case.
+struct CloudRequest {
+    QString method;
+    QString path;  // with the query
+    QHash<QByteArray, QByteArray> headers;
+    QByteArray body;
+
+    QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }
+};
+
+// How the cloud answers one request.
+struct CloudAnswer {
+    int status = 200;
+    QByteArray body;
+    // Sent as Content-Type unless absent.
+    std::optional<QByteArray> contentType = QByteArray("application/json");
+    int delayMs = 0;
+    // Never answers (the connection stays open).
+    bool hang = false;
+    // Sends the status line and headers, then one body byte every dripMs without end.
+    int dripMs = 0;
+    // Waits until the test calls releaseHeld().
+    bool hold = false;
+
+    static CloudAnswer json(int status, const QByteArray& body) { return {status, body}; }
+};
+
+// The maker's cloud on 127.0.0.1 (port chosen by the system): a small HTTP/1.1 responder that
+// answers each request as the test scripted it (method and path with query) and records it.
+// Unscripted requests get 404. Each answer closes its connection.
+class FakeCloud : public QObject {
+public:
+    explicit FakeCloud(QObject* parent = nullptr);
+    ~FakeCloud() override;
+
+    bool listen();
+    quint16 port() const;
+    QString baseUrl() const;
+
+    // The answer to every request of method and path.
+    void answer(const QString& method, const QString& path, CloudAnswer answer);
+    // Answers taken in turn before the standing answer of the same request.
+    void answerOnce(const QString& method, const QString& path, CloudAnswer answer);
+    // Asked first for every request; nothing falls back to the scripted answers.
+    std::function<std::optional<CloudAnswer>(const CloudRequest&)> handler;
+
+    // Answers every request held so far.
+    void releaseHeld();
+    int heldCount() const { return static_cast<int>(held_.size()); }
+
+    const QList<CloudRequest>& requests() const { return requests_; }
+    QList<CloudRequest> requestsTo(const QString& method, const QString& path) const;
+    int count(const QString& method, const QString& path) const {
+        return static_cast<int>(requestsTo(method, path).size());
+    }
+
+private:
+    struct Pending {
+        QByteArray buffer;
+    };
+    void onConnection();
+    void onData(QTcpSocket* socket);
+    void respond(QTcpSocket* socket, const CloudRequest& request);
+    void write(QTcpSocket* socket, const CloudAnswer& answer);
+
+    QTcpServer* server_;
+    QHash<QString, CloudAnswer> standing_;
+    QHash<QString, QList<CloudAnswer>> once_;
+    QList<CloudRequest> requests_;
+    QHash<QTcpSocket*, QByteArray> buffers_;
+    QList<std::pair<QPointer<QTcpSocket>, CloudAnswer>> held_;
+};
+
+}  // namespace quillarene::test
