@@ -51,6 +51,7 @@ void bootLoad(const BootContext& context, BootApp::Progress progress,
         deps.developer = run->context.developer;
         deps.shell = run->context.shell;
         ApiClient* api = run->api.get();
+        deps.api = api;
         deps.fetchImage = [api](const QString& url, QObject* context,
                                 std::function<void(std::optional<QByteArray>)> done) {
             api->fetchImage(url, context, std::move(done));

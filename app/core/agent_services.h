@@ -1,16 +1,26 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QObject>
 #include <QString>
+#include <functional>
 
 namespace quillarene {
 
-// The controller's hooks into services that come with their own parts of the agent (Steam, game copies, talk companion). The base class does nothing.
+// The controller's hooks into services that come with their own parts of the agent (Steam, game
+// copies, talk companion). The base class does nothing.
 class AgentServices {
 public:
     virtual ~AgentServices() = default;
     virtual void syncGameInfo() {}
     virtual void restoreSteam() {}
+    // Before a customer's ticket goes to the hub; done always comes (the login does not wait
+    // on its outcome).
+    virtual void prepareSteam(const QString& /*accessToken*/, std::function<void()> done) {
+        done();
+    }
+    // Forgets the customer's Steam session details.
+    virtual void resetSteamSession() {}
     virtual void endSteamSession() {}
     virtual void startTransferServer() {}
     virtual void stopTransferServer() {}

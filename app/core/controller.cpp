@@ -61,6 +61,8 @@ AgentController::AgentController(ControllerDeps deps, QObject* parent)
       developer_(deps.developer),
       shell_(deps.shell),
       config_(store_.load()) {
+    api_ = deps.api;
+    auth_ = std::make_unique<CustomerAuth>(api_);
     connect(&library_, &GameLibrary::inventoryChanged, this,
             [this](const QJsonObject& data) { queueEvent(QStringLiteral("inventory"), data); });
     connect(&library_, &GameLibrary::steamItemsScanned, this, [this] { services_.syncGameInfo(); });

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/agent_services.h"
+#include "core/api.h"
 #include "core/clock.h"
 #include "core/config.h"
 #include "core/device_settings.h"
@@ -44,6 +45,8 @@ struct ControllerDeps {
     std::vector<TelemetryExtra*> extras;
     DeviceSettings* deviceSettings = nullptr;
     AgentServices* services = nullptr;
+    // The cloud client; without one every customer login answers the no-connection text.
+    ApiClient* api = nullptr;
     // The launch list's scans and the launcher; built over the runner when not handed in.
     GameLibrary* library = nullptr;
     AppLauncher* launcher = nullptr;
@@ -80,6 +83,12 @@ class AgentController : public QObject {
     Q_PROPERTY(int linkStatus READ linkStatusIndex NOTIFY changed)
     Q_PROPERTY(QString updateStatus READ updateStatusText NOTIFY changed)
     Q_PROPERTY(bool configured READ isConfigured NOTIFY changed)
+    Q_PROPERTY(QString error READ errorText NOTIFY changed)
+    Q_PROPERTY(QString phoneLoginCode READ phoneLoginCode NOTIFY changed)
+    Q_PROPERTY(QString phoneLoginUrl READ phoneLoginUrl NOTIFY changed)
+    Q_PROPERTY(QString phoneLoginError READ phoneLoginErrorText NOTIFY changed)
+    Q_PROPERTY(bool nationalIdPending READ nationalIdPending NOTIFY changed)
+    Q_PROPERTY(QString nationalIdError READ nationalIdErrorText NOTIFY changed)
 public:
     static constexpr int kTickMs = 1000;
     static constexpr int kTelemetryMs = 30000;
@@ -143,6 +152,36 @@ public:
     QString customerName() const;
     int linkStatusIndex() const { return static_cast<int>(linkStatus_); }
     QString updateStatusText() const;
+    // Customer login. Each road ends with done(true) when the hub took the ticket or the
+    // national-id step opened, done(false) with error() set otherwise.
+    const std::optional<QString>& error() const { return lastError_; }
+    QString errorText() const { return lastError_.value_or(QString()); }
+    void clearError() { lastError_.reset(); }
+    void requestOtp(const QString& phone, std::function<void(std::optional<QString>)> done);
+    void loginWithOtp(const QString& phone, const QString& code, std::function<void(bool)> done);
+    void loginWithPassword(const QString& identifier, const QString& password,
+                           std::function<void(bool)> done);
+    Q_INVOKABLE void startPhoneLogin();
+    Q_INVOKABLE void cancelPhoneLogin();
+    const std::optional<PhoneLogin>& phoneLogin() const { return phoneLogin_; }
+    QString phoneLoginCode() const { return phoneLogin_ ? phoneLogin_->display() : QString(); }
+    QString phoneLoginUrl() const { return phoneLogin_ ? phoneLogin_->url : QString(); }
+    const std::optional<QString>& phoneLoginError() const { return phoneError_; }
+    QString phoneLoginErrorText() const { return phoneError_.value_or(QString()); }
+    bool nationalIdPending() const { return nationalIdToken_.has_value(); }
+    QString nationalIdErrorText() const { return nationalIdError_.value_or(QString()); }
+    void submitNationalId(const QString& text, std::function<void(std::optional<QString>)> done);
+    Q_INVOKABLE void cancelNationalId();
+    CustomerAuth* auth() const { return auth_.get(); }
+    // Forgets the customer's tokens (unless kept) and Steam session details.
+    void resetSession(bool keepTokens = false);
+
+    // Top-up requests.
+    void requestTopup(qint64 amount, const QString& via);
+    Q_INVOKABLE void cancelTopup();
+    Q_INVOKABLE void dismissTopup();
+    static constexpr int kTopupAnswerMs = 12000;
+
     // Asks the hub to end the customer's session; the hub's next state ends it.
     Q_INVOKABLE void logout();
     Q_INVOKABLE void goHome();
@@ -209,6 +248,14 @@ private:
     void restoreSessionSnapshot();
     void startExplorer();
     void watchLaunched(const std::shared_ptr<StartedProcess>& process);
+    using TokenStep = std::function<void(QObject*, ApiCallback<TokenPair>)>;
+    void loginWith(TokenStep step, std::function<void(bool)> done);
+    void completeLogin(const QString& token, const QString& gamenetId,
+                       std::function<void(ApiResult<bool>)> done);
+    void failLogin(const QString& text, std::function<void(bool)> done);
+    void newPhoneCode();
+    void pollPhone();
+    void setTopup(TopupStatus status);
     void updaterTaskExists(std::function<void(bool)> done);
     void startUpdateWatch();
     void stopUpdateWatch();
@@ -259,6 +306,19 @@ private:
     std::unique_ptr<Timer> telemetryTimer_;
 
     std::optional<TopupStatus> topup_;
+    int topupCounter_ = 0;
+    ApiClient* api_ = nullptr;
+    std::unique_ptr<CustomerAuth> auth_;
+    std::optional<QString> lastError_;
+    std::optional<PhoneLogin> phoneLogin_;
+    std::optional<QString> phoneError_;
+    std::unique_ptr<Timer> pollTimer_;
+    bool polling_ = false;
+    int renewals_ = 0;
+    std::optional<QString> nationalIdToken_;
+    std::optional<QString> nationalIdError_;
+    std::unique_ptr<Timer> nationalIdTimer_;
+    bool otpRequestRunning_ = false;
     std::vector<std::pair<QString, QJsonValue>> extraData_;  // in the order the extras gave
     std::optional<qint64> extrasAtMs_;
     bool collecting_ = false;

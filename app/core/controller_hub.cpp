@@ -158,10 +158,7 @@ void AgentController::onCommand(const QJsonObject& command) {
         if (command.value("name") == QJsonValue("talk")) services_.installTalk();
     } else if (kind == QLatin1String("topup")) {
         const auto status = TopupStatus::fromJson(command);
-        if (status && state_ && state_->mode == AgentMode::active) {
-            topup_ = status;
-            emit changed();
-        }
+        if (status && state_ && state_->mode == AgentMode::active) setTopup(*status);
     } else if (kind == QLatin1String("copy-game")) {
         if (CopyCommand::fromJson(command)) services_.copyGame(command);
     } else if (kind == QLatin1String("copy-cancel")) {

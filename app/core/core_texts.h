@@ -38,6 +38,26 @@ inline QString adminLocked(qint64 minutes) {
 }
 inline const QString adminWrong = QStringLiteral("شناسه یا رمز اشتباه است");
 inline const QString adminBadRecord = QStringLiteral("رکورد رمز مدیر خراب است؛ از Hub دوباره تنظیمش کنید");
+inline const QString loginNoGamenet = QStringLiteral(
+    "این کامپیوتر هنوز تنظیمات گیم‌نت را از Hub نگرفته؛ چند لحظه دیگر دوباره امتحان کن");
+inline const QString loginForbidden =
+    QStringLiteral("این گیم‌نت فعلاً ورود با حساب کوییلارین را ندارد؛ به صندوق مراجعه کنید");
+inline const QString loginNoTicket = QStringLiteral("ورود تأیید نشد؛ دوباره امتحان کن");
+inline const QString loginRefused = QStringLiteral("ورود انجام نشد");
+inline const QString phoneCodeExpired = QStringLiteral("کد منقضی شد؛ دوباره روی «با گوشی» بزن");
+inline const QString nationalIdInvalid =
+    QStringLiteral("کد ملی معتبر نیست؛ ۱۰ رقم را درست وارد کن");
+inline const QString loginRunning = QStringLiteral("کمی صبر کن؛ درخواست قبلی هنوز در جریان است");
+inline const QString noCloud = QStringLiteral("اتصال به سرور برقرار نیست؛ کمی بعد دوباره امتحان کن");
+
+inline const QString topupSending = QStringLiteral("در حال ارسال درخواست…");
+inline const QString topupNoAnswer =
+    QStringLiteral("Hub پاسخ نداد؛ از صندوقدار بخواهید برنامهٔ Hub را به‌روز کند");
+inline const QString topupInvalid = QStringLiteral("مبلغ معتبر نیست");
+inline const QString topupNoHub =
+    QStringLiteral("اتصال به Hub برقرار نیست؛ کمی بعد دوباره تلاش کنید");
+inline const QString topupCancelled = QStringLiteral("شارژ لغو شد");
+
 inline const QString talkNeedsAccount =
     QStringLiteral("برای باز کردن تاک باید با حساب کوییلارین وارد باشی");
 inline const QString pairFailed = QStringLiteral("جفت‌سازی انجام نشد");

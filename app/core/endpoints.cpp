@@ -9,7 +9,20 @@ QString& apiBaseSlot() {
     return base;
 }
 
+QString& webBaseSlot() {
+    static QString base = QString::fromLatin1(Endpoints::kDefaultWebBase);
+    return base;
+}
+
 }  // namespace
+
+QString Endpoints::webBase() { return webBaseSlot(); }
+
+void Endpoints::setWebBase(const QString& origin) {
+    QString base = origin.trimmed();
+    while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+    webBaseSlot() = base.isEmpty() ? QString::fromLatin1(kDefaultWebBase) : base;
+}
 
 QString Endpoints::apiBase() { return apiBaseSlot(); }
 

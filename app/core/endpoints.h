@@ -14,6 +14,11 @@ public:
     static QString apiBase();
     // An empty text restores the default. A trailing "/" is dropped: server paths begin with one.
     static void setApiBase(const QString& origin);
+
+    // The customer web site (the phone-login page lives there); a deployment setting too.
+    static constexpr const char* kDefaultWebBase = "https://quillarene.ir";
+    static QString webBase();
+    static void setWebBase(const QString& origin);
 };
 
 // A media path from the API made absolute: nothing for an absent or empty path, an address

@@ -1,0 +1,237 @@
+// Customer login through the cloud and the hub, and top-up requests, against a fake cloud and
+// a fake hub on loopback.
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include "core/controller.h"
+#include "core/endpoints.h"
+#include "lan/frame.h"
+#include "support/fake_cloud.h"
+#include "support/fake_hub.h"
+#include "support/wait.h"
+
+namespace quillarene {
+namespace {
+
+using test::CloudAnswer;
+using test::waitUntil;
+
+const QByteArray kTokens = R"({"accessToken":"acc-1","refreshToken":"ref-1"})";
+
+class ControllerLoginTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(hub.listen());
+        ASSERT_TRUE(cloud.listen());
+        Endpoints::setApiBase(cloud.baseUrl());
+        hub.onFrame = [this](const Frame& f) {
+            if (f.y() == "login" && f.r()) {
+                QJsonObject answer{{"ok", hubAccepts}};
+                if (!hubAccepts) answer.insert("message", "اعتبار کافی نیست");
+                hub.sendSigned("loginResult", answer, *f.r());
+            }
+        };
+        cloud.answer("POST", "/auth/otp/verify", CloudAnswer::json(200, kTokens));
+        cloud.answer("POST", "/auth/login", CloudAnswer::json(200, kTokens));
+        cloud.answer("GET", "/users/me/national-id", CloudAnswer::json(200, R"({"has":true})"));
+        cloud.answer("POST", "/hub/customer-ticket", CloudAnswer::json(200, R"({"ticket":"t-1"})"));
+    }
+    void TearDown() override { Endpoints::setApiBase(QString()); }
+
+    std::unique_ptr<AgentController> make(bool withGamenet = true) {
+        AgentConfig c(QStringLiteral("cd").repeated(16), "PC-2");
+        c.hubHost = "127.0.0.1";
+        c.hubPort = hub.port();
+        c.agentId = "a1";
+        c.secretHex = hexOf(secret);
+        c.admin = AdminConfig{"boss", "00", "ab", 1};
+        if (withGamenet) c.gamenetId = "g-7";
+        bool saved = false;
+        store.save(c, [&](bool, const QString&) { saved = true; });
+        EXPECT_TRUE(waitUntil([&] { return saved; }));
+        ControllerDeps deps;
+        deps.store = &store;
+        deps.deviceSettings = &devices;
+        deps.api = &api;
+        deps.dataDir = [this] { return dir.path(); };
+        auto controller = std::make_unique<AgentController>(deps);
+        bool started = false;
+        controller->start([&](std::optional<QString>) { started = true; });
+        EXPECT_TRUE(waitUntil([&] { return started; }));
+        EXPECT_TRUE(waitUntil([&] { return !hub.framesOf("hello").isEmpty(); }, 10000));
+        hub.sendSigned("state", {{"mode", "locked"}});
+        EXPECT_TRUE(waitUntil([&] { return controller->isOnline(); }, 10000));
+        return controller;
+    }
+    template <typename T>
+    static T await(std::optional<T>& slot) {
+        EXPECT_TRUE(waitUntil([&] { return slot.has_value(); }, 10000));
+        return slot.value_or(T{});
+    }
+
+    QByteArray secret = QByteArray::fromHex("00112233445566778899aabbccddeeff");
+    test::FakeHub hub{QStringLiteral("a1"), secret};
+    test::FakeCloud cloud;
+    ApiClient api;
+    QTemporaryDir dir;
+    ConfigStore store{dir.filePath("agent.json")};
+    MemoryDeviceSettings devices;
+    bool hubAccepts = true;
+};
+
+TEST_F(ControllerLoginTest, CodeRoadWithTheNationalIdStepOpensTheSession) {
+    cloud.answer("GET", "/users/me/national-id", CloudAnswer::json(200, R"({"has":false})"));
+    cloud.answer("PUT", "/users/me/national-id", CloudAnswer::json(200, "{}"));
+    auto c = make();
+    std::optional<bool> ok;
+    c->loginWithOtp("09121234567", "12345", [&](bool r) { ok = r; });
+    EXPECT_TRUE(c->busy());
+    EXPECT_TRUE(await(ok));
+    EXPECT_TRUE(c->nationalIdPending());
+    EXPECT_FALSE(c->busy());
+    EXPECT_EQ(cloud.requestsTo("POST", "/auth/otp/verify").first().body,
+              R"({"code":"12345","phone":"09121234567"})");
+
+    std::optional<std::optional<QString>> result;
+    c->submitNationalId("۱۲۳۴۵۶۷۸۹۰", [&](std::optional<QString> r) { result = r; });
+    EXPECT_EQ(await(result), "کد ملی معتبر نیست؛ ۱۰ رقم را درست وارد کن");
+    result.reset();
+    c->submitNationalId("۰۰۸۴۵۷۵۹۴۸", [&](std::optional<QString> r) { result = r; });  // valid
+    EXPECT_EQ(await(result), std::nullopt);
+    EXPECT_FALSE(c->nationalIdPending());
+    const auto put = cloud.requestsTo("PUT", "/users/me/national-id");
+    ASSERT_EQ(put.size(), 1);
+    EXPECT_EQ(put.first().header("authorization"), "Bearer acc-1");
+    EXPECT_TRUE(put.first().body.contains("0084575948"));
+
+    // The hub got the cloud's ticket in a signed login frame; its state opens the session.
+    ASSERT_EQ(hub.framesOf("login").size(), 1);
+    EXPECT_EQ(hub.framesOf("login").first().d().value("ticket"), "t-1");
+    EXPECT_EQ(hub.badFrames(), 0);
+    hub.sendSigned("state", {{"mode", "active"}, {"rem", 3600}});
+    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::home; }, 10000));
+    EXPECT_EQ(c->auth()->accessToken(), "acc-1");
+}
+
+TEST_F(ControllerLoginTest, FailuresGiveTheirTextsAndForgetTheTokens) {
+    auto c = make();
+    struct Case {
+        const char* name;
+        std::function<void()> script;
+        QString error;
+    };
+    const std::vector<Case> cases = {
+        {"hub refuses", [this] { hubAccepts = false; }, "اعتبار کافی نیست"},
+        {"cafe not allowed",
+         [this] { cloud.answer("POST", "/auth/login", CloudAnswer::json(403, "{}")); },
+         "این گیم‌نت فعلاً ورود با حساب کوییلارین را ندارد؛ به صندوق مراجعه "
+         "کنید"},
+        {"no ticket",
+         [this] {
+             cloud.answer("POST", "/auth/login", CloudAnswer::json(200, kTokens));
+             cloud.answer("POST", "/hub/customer-ticket", CloudAnswer::json(200, "{}"));
+         },
+         "ورود تأیید نشد؛ دوباره امتحان کن"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        k.script();
+        std::optional<bool> ok;
+        c->loginWithPassword("me@example.com", "pw", [&](bool r) { ok = r; });
+        EXPECT_FALSE(await(ok));
+        EXPECT_EQ(c->error(), k.error);
+        EXPECT_FALSE(c->auth()->accessToken());
+        EXPECT_FALSE(c->busy());
+    }
+}
+
+TEST_F(ControllerLoginTest, WithoutACafeIdNothingIsAskedOfTheCloud) {
+    auto c = make(false);
+    std::optional<bool> ok;
+    c->loginWithOtp("09121234567", "12345", [&](bool r) { ok = r; });
+    EXPECT_FALSE(await(ok));
+    EXPECT_EQ(c->error(),
+              "این کامپیوتر هنوز تنظیمات گیم‌نت را از Hub نگرفته؛ چند لحظه دیگر دوباره امتحان "
+              "کن");
+    EXPECT_TRUE(cloud.requests().isEmpty());
+}
+
+TEST_F(ControllerLoginTest, ASecondCodeRequestWhileOneRunsIsRefused) {
+    CloudAnswer held = CloudAnswer::json(200, "{}");
+    held.hold = true;
+    cloud.answer("POST", "/auth/otp/request", held);
+    auto c = make();
+    std::optional<std::optional<QString>> first, second;
+    c->requestOtp("09121234567", [&](std::optional<QString> r) { first = r; });
+    c->requestOtp("09121234567", [&](std::optional<QString> r) { second = r; });
+    EXPECT_TRUE(await(second).has_value());
+    ASSERT_TRUE(waitUntil([&] { return cloud.heldCount() == 1; }));
+    cloud.releaseHeld();
+    EXPECT_EQ(await(first), std::nullopt);
+    EXPECT_EQ(cloud.count("POST", "/auth/otp/request"), 1);
+}
+
+TEST_F(ControllerLoginTest, PhoneRoadRenewsOn404AndLogsInOnApproval) {
+    cloud.answer(
+        "POST", "/auth/device/start",
+        CloudAnswer::json(200, R"({"code":"ABCD1234","pollToken":"p1","expiresInSec":60})"));
+    cloud.answerOnce("POST", "/auth/device/poll",
+                     CloudAnswer::json(200, R"({"status":"pending"})"));
+    cloud.answerOnce("POST", "/auth/device/poll", CloudAnswer::json(404, "{}"));
+    cloud.answer("POST", "/auth/device/poll",
+                 CloudAnswer::json(200, R"({"status":"approved","accessToken":"acc-1",)"
+                                        R"("refreshToken":"ref-1"})"));
+    auto c = make();
+    c->startPhoneLogin();
+    ASSERT_TRUE(waitUntil([&] { return c->phoneLogin().has_value(); }, 10000));
+    EXPECT_EQ(c->phoneLoginCode(), "ABCD-1234");
+    EXPECT_TRUE(c->phoneLoginUrl().endsWith("/pc-login?code=ABCD1234"));
+    // The label names the PC as the hub knows it (empty here) and the cafe.
+    EXPECT_TRUE(cloud.requestsTo("POST", "/auth/device/start").first().body.contains(" · "));
+    ASSERT_TRUE(waitUntil([&] { return hub.framesOf("login").size() == 1; }, 15000));
+    EXPECT_EQ(cloud.count("POST", "/auth/device/start"), 2);  // the 404 fetched a new code
+    EXPECT_FALSE(c->phoneLogin());
+}
+
+TEST_F(ControllerLoginTest, TopupRequestsAreCheckedSentAndCancelled) {
+    auto c = make();
+    c->requestTopup(50000, "card");  // no session: nothing
+    EXPECT_FALSE(c->topup());
+    hub.sendSigned("state", {{"mode", "active"}, {"rem", 3600}, {"bal", 1000}});
+    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::home; }, 10000));
+
+    for (qint64 amount : {9950, 2000050, 100025}) {
+        c->requestTopup(amount, "cashier");
+        EXPECT_EQ(c->topup()->stage, "failed");
+        EXPECT_EQ(c->topup()->label, "مبلغ معتبر نیست");
+        EXPECT_EQ(c->topup()->amount, 0);
+    }
+    c->requestTopup(20000, "bitcoin");
+    EXPECT_EQ(c->topup()->via, "cashier");
+
+    c->requestTopup(10000, "online");
+    EXPECT_EQ(c->topup()->stage, "confirming");
+    const QString localId = c->topup()->id;
+    EXPECT_TRUE(localId.startsWith("local"));
+    c->requestTopup(2000000, "card");  // one pending request at a time
+    EXPECT_EQ(c->topup()->id, localId);
+    ASSERT_TRUE(waitUntil([&] { return hub.framesOf("event").size() > 0; }, 10000));
+
+    hub.sendSigned("command", {{"kind", "topup"},
+                               {"id", "h-9"},
+                               {"stage", "waiting-payment"},
+                               {"amount", 10000},
+                               {"via", "online"},
+                               {"url", "https://pay.example/x"}});
+    ASSERT_TRUE(waitUntil([&] { return c->topup()->id == "h-9"; }, 10000));
+    c->cancelTopup();
+    EXPECT_EQ(c->topup()->stage, "cancelled");
+    EXPECT_EQ(c->topup()->label, "شارژ لغو شد");
+    c->dismissTopup();
+    EXPECT_FALSE(c->topup());
+}
+
+}  // namespace
+}  // namespace quillarene
