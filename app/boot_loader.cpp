@@ -4,6 +4,7 @@
 #include "core/config.h"
 #include "core/controller.h"
 #include "core/core_texts.h"
+#include "core/music/agent_music.h"
 #include "core/preferences.h"
 #include "features/agent_app.h"
 
@@ -19,6 +20,7 @@ struct BootRun {
     std::unique_ptr<ConfigStore> store;
     std::unique_ptr<ApiClient> api;
     std::unique_ptr<AgentController> controller;
+    std::unique_ptr<AgentMusic> music;
 };
 
 // Lets the boot screen paint between steps.
@@ -70,11 +72,30 @@ void bootLoad(const BootContext& context, BootApp::Progress progress,
             }
             next(run, [run] {
                 run->progress(texts::bootPreparingImages, 0.8);
+                AgentController* controller = run->controller.get();
+                run->music = std::make_unique<AgentMusic>(
+                    !run->context.developer, *run->preferences, [controller] {
+                        const AgentView v = controller->view();
+                        return v == AgentView::home || v == AgentView::active;
+                    });
+                QObject::connect(controller, &AgentController::changed, run->music.get(),
+                                 &AgentMusic::onSessionChanged);
+                ApiClient* api = run->api.get();
+                AgentMusic* music = run->music.get();
+                run->music->loadJamendoKey([api, music](auto done, auto failed) {
+                    api->musicJamendoKey(music,
+                                         [done, failed](ApiResult<std::optional<QString>> r) {
+                                             if (r.ok())
+                                                 done(r.value());
+                                             else
+                                                 failed();
+                                         });
+                });
                 next(run, [run] {
                     run->progress(texts::bootReady, 0.98);
                     run->done(std::make_unique<AgentApp>(
                         std::move(run->preferences), std::move(run->api), std::move(run->store),
-                        std::move(run->controller), run->context.developer));
+                        std::move(run->controller), std::move(run->music), run->context.developer));
                 });
             });
         });

@@ -7,6 +7,7 @@
 #include "core/api.h"
 #include "core/config.h"
 #include "core/controller.h"
+#include "core/music/agent_music.h"
 #include "core/preferences.h"
 
 namespace quillarene {
@@ -20,7 +21,7 @@ class AgentApp : public QObject {
 public:
     AgentApp(std::unique_ptr<Preferences> preferences, std::unique_ptr<ApiClient> api,
              std::unique_ptr<ConfigStore> store, std::unique_ptr<AgentController> controller,
-             bool developer, QObject* parent = nullptr);
+             std::unique_ptr<AgentMusic> music, bool developer, QObject* parent = nullptr);
     ~AgentApp() override;
 
     bool developer() const { return developer_; }
@@ -28,12 +29,14 @@ public:
     ApiClient* api() const { return api_.get(); }
     ConfigStore& configStore() { return *store_; }
     AgentController* controller() const { return controller_.get(); }
+    AgentMusic* music() const { return music_.get(); }
 
 private:
     std::unique_ptr<Preferences> preferences_;
     std::unique_ptr<ApiClient> api_;
     std::unique_ptr<ConfigStore> store_;
     std::unique_ptr<AgentController> controller_;
+    std::unique_ptr<AgentMusic> music_;
     bool developer_;
 };
 

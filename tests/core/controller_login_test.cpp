@@ -8,6 +8,7 @@
 #include "core/controller.h"
 #include "core/endpoints.h"
 #include "lan/frame.h"
+#include "support/fake_clock.h"
 #include "support/fake_cloud.h"
 #include "support/fake_hub.h"
 #include "support/wait.h"
@@ -40,7 +41,7 @@ protected:
     }
     void TearDown() override { Endpoints::setApiBase(QString()); }
 
-    std::unique_ptr<AgentController> make(bool withGamenet = true) {
+    std::unique_ptr<AgentController> make(bool withGamenet = true, Clock* clock = nullptr) {
         AgentConfig c(QStringLiteral("cd").repeated(16), "PC-2");
         c.hubHost = "127.0.0.1";
         c.hubPort = hub.port();
@@ -55,11 +56,15 @@ protected:
         deps.store = &store;
         deps.deviceSettings = &devices;
         deps.api = &api;
+        if (clock) deps.clock = clock;
         deps.dataDir = [this] { return dir.path(); };
         auto controller = std::make_unique<AgentController>(deps);
         bool started = false;
         controller->start([&](std::optional<QString>) { started = true; });
-        EXPECT_TRUE(waitUntil([&] { return started; }));
+        EXPECT_TRUE(waitUntil([&] {
+            if (auto* fake = dynamic_cast<test::FakeClock*>(clock)) fake->advance(0);
+            return started;
+        }));
         EXPECT_TRUE(waitUntil([&] { return !hub.framesOf("hello").isEmpty(); }, 10000));
         hub.sendSigned("state", {{"mode", "locked"}});
         EXPECT_TRUE(waitUntil([&] { return controller->isOnline(); }, 10000));
@@ -126,7 +131,8 @@ TEST_F(ControllerLoginTest, FailuresGiveTheirTextsAndForgetTheTokens) {
         {"hub refuses", [this] { hubAccepts = false; }, "اعتبار کافی نیست"},
         {"cafe not allowed",
          [this] { cloud.answer("POST", "/auth/login", CloudAnswer::json(403, "{}")); },
-         "این گیم‌نت فعلاً ورود با حساب کوییلارین را ندارد؛ به صندوق مراجعه "
+         "این گیم‌نت فعلاً ورود با حساب کوییلارین را ندارد؛ به صندوق "
+         "مراجعه "
          "کنید"},
         {"no ticket",
          [this] {
@@ -153,7 +159,8 @@ TEST_F(ControllerLoginTest, WithoutACafeIdNothingIsAskedOfTheCloud) {
     c->loginWithOtp("09121234567", "12345", [&](bool r) { ok = r; });
     EXPECT_FALSE(await(ok));
     EXPECT_EQ(c->error(),
-              "این کامپیوتر هنوز تنظیمات گیم‌نت را از Hub نگرفته؛ چند لحظه دیگر دوباره امتحان "
+              "این کامپیوتر هنوز تنظیمات گیم‌نت را از Hub نگرفته؛ چند لحظه دیگر دوباره "
+              "امتحان "
               "کن");
     EXPECT_TRUE(cloud.requests().isEmpty());
 }
@@ -231,6 +238,55 @@ TEST_F(ControllerLoginTest, TopupRequestsAreCheckedSentAndCancelled) {
     EXPECT_EQ(c->topup()->label, "شارژ لغو شد");
     c->dismissTopup();
     EXPECT_FALSE(c->topup());
+}
+
+// Time-outs on a fake clock (the network stays real).
+TEST_F(ControllerLoginTest, PhoneCodesExpireAtMostFiveTimesAndTopupsTimeOut) {
+    cloud.answer("POST", "/auth/device/start",
+                 CloudAnswer::json(200, R"({"code":"ABCD1234","pollToken":"p1"})"));
+    cloud.answer("POST", "/auth/device/poll", CloudAnswer::json(200, R"({"status":"pending"})"));
+    test::FakeClock clock(QDateTime::currentDateTime());
+    auto c = make(true, &clock);
+    c->startPhoneLogin();
+    ASSERT_TRUE(waitUntil([&] { return c->phoneLogin().has_value(); }, 10000));
+    // Polls answer over the real network: let each one land before the next tick.
+    auto tickUntil = [&](const std::function<bool()>& done) {
+        for (int k = 0; k < 40 && !done(); ++k) {
+            clock.advance(2000);
+            test::spinFor(30);
+        }
+        return done();
+    };
+    // Without expiresInSec a code lives 180 s; each expiry fetches a new one, the fifth ends it.
+    for (int i = 1; i <= 4; ++i) {
+        clock.advance(178'000);
+        test::spinFor(30);
+        ASSERT_TRUE(tickUntil([&] { return cloud.count("POST", "/auth/device/start") == i + 1; }));
+        ASSERT_TRUE(waitUntil([&] { return c->phoneLogin().has_value(); }, 10000));
+    }
+    clock.advance(178'000);
+    test::spinFor(30);
+    ASSERT_TRUE(tickUntil([&] { return c->phoneLoginError().has_value(); }));
+    EXPECT_EQ(*c->phoneLoginError(), "کد منقضی شد؛ دوباره روی «با گوشی» بزن");
+    EXPECT_EQ(cloud.count("POST", "/auth/device/start"), 5);
+    EXPECT_FALSE(c->phoneLogin());
+
+    hub.sendSigned("state", {{"mode", "active"}, {"rem", 3600}});
+    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::home; }, 10000));
+    c->requestTopup(50000, "cashier");
+    clock.advance(11'999);
+    EXPECT_EQ(c->topup()->stage, "confirming");
+    clock.advance(1);
+    EXPECT_EQ(c->topup()->stage, "failed");
+    EXPECT_EQ(c->topup()->label,
+              "Hub پاسخ نداد؛ از صندوقدار بخواهید برنامهٔ Hub را به‌روز "
+              "کند");
+
+    // A request cancelled before any answer stays cancelled when its 12 s run out.
+    c->requestTopup(50000, "cashier");
+    c->cancelTopup();
+    clock.advance(12'000);
+    EXPECT_EQ(c->topup()->stage, "cancelled");
 }
 
 }  // namespace

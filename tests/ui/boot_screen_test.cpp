@@ -124,7 +124,7 @@ TEST_F(BootScreenTest, HandsOverToTheShell) {
     deps.developer = true;
     auto controller = std::make_unique<AgentController>(deps);
     script.done(std::make_unique<AgentApp>(std::make_unique<MemoryPreferences>(), nullptr,
-                                           std::move(store), std::move(controller), true));
+                                           std::move(store), std::move(controller), nullptr, true));
     grab("boot_screen_done.png");
     QQuickItem* name = nullptr;
     ASSERT_TRUE(test::waitUntil([&] { return (name = item("pcName")) != nullptr; }));
