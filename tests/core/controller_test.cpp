@@ -86,6 +86,7 @@ protected:
         deps.shell = shell;
         deps.services = &services;
         deps.extras = extras;
+        deps.launcher = launcherOverride;
         deps.fetchImage = [this](const QString& url, QObject*,
                                  std::function<void(std::optional<QByteArray>)> done) {
             fetched << url;
@@ -154,6 +155,7 @@ protected:
     MemoryDeviceSettings devices;
     RecordingServices services;
     std::vector<TelemetryExtra*> extras;
+    AppLauncher* launcherOverride = nullptr;
     QStringList fetched;
     std::optional<QByteArray> imageBytes = QByteArray("PNG-BYTES");
 };
@@ -585,19 +587,8 @@ namespace quillarene {
 
 class ControllerLaunchTest : public AgentControllerTest {
 protected:
-    std::unique_ptr<AgentController> makeWithLauncher(bool shell) {
-        ControllerDeps deps;
-        deps.store = &store;
-        deps.clock = &clock;
-        deps.runner = &runner;
-        deps.sampler = &sampler;
-        deps.deviceSettings = &devices;
-        deps.services = &services;
-        deps.launcher = &launcher;
-        deps.dataDir = [this] { return dir.path(); };
-        deps.shell = shell;
-        return std::make_unique<AgentController>(deps);
-    }
+    ControllerLaunchTest() { launcherOverride = &launcher; }
+    std::unique_ptr<AgentController> makeWithLauncher(bool shell) { return make(false, shell); }
     std::optional<QString> launchIt(AgentController& c, const LaunchItem& item) {
         std::optional<std::optional<QString>> result;
         c.launch(item, [&](std::optional<QString> r) { result = r; });
