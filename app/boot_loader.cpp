@@ -5,6 +5,7 @@
 #include "core/controller.h"
 #include "core/core_texts.h"
 #include "core/music/agent_music.h"
+#include "core/palette_scope.h"
 #include "core/preferences.h"
 #include "features/agent_app.h"
 
@@ -93,9 +94,12 @@ void bootLoad(const BootContext& context, BootApp::Progress progress,
                 });
                 next(run, [run] {
                     run->progress(texts::bootReady, 0.98);
-                    run->done(std::make_unique<AgentApp>(
+                    auto theme = std::make_unique<ThemeController>(*run->preferences);
+                    auto app = std::make_unique<AgentApp>(
                         std::move(run->preferences), std::move(run->api), std::move(run->store),
-                        std::move(run->controller), std::move(run->music), run->context.developer));
+                        std::move(run->controller), std::move(run->music), run->context.developer);
+                    app->setTheme(std::move(theme));
+                    run->done(std::move(app));
                 });
             });
         });

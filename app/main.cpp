@@ -1,6 +1,7 @@
 #include "main.h"
 
 #include <QGuiApplication>
+#include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <memory>
@@ -56,6 +57,8 @@ int agentMain(const QStringList& args) {
                        : std::optional<QString>(agentDataFile(QStringLiteral("perf-lite.flag"))),
                    perf);
 
+    // Persian of Iran is the agent's one locale (the toolkit's own texts follow it).
+    QLocale::setDefault(QLocale(QLocale::Persian, QLocale::Iran));
     loadAppFonts();
     registerQmlTypes();
 

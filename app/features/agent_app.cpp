@@ -11,10 +11,38 @@ AgentApp::AgentApp(std::unique_ptr<Preferences> preferences, std::unique_ptr<Api
       store_(std::move(store)),
       controller_(std::move(controller)),
       music_(std::move(music)),
-      developer_(developer) {}
+      developer_(developer) {
+    if (controller_)
+        connect(controller_.get(), &AgentController::changed, this, &AgentApp::contentBoxChanged);
+    if (music_) {
+        connect(music_.get(), &AgentMusic::changed, this, &AgentApp::contentBoxChanged);
+        connect(music_.get(), &AgentMusic::panelOpenChanged, this, &AgentApp::contentBoxChanged);
+    }
+}
+
+void AgentApp::setTheme(std::unique_ptr<ThemeController> theme) {
+    theme_ = std::move(theme);
+    AnimatedPaletteScope::application().setController(theme_.get());
+}
+
+// The compact boxes equal the window sizes the window-mode driver gives the same states.
+QSize AgentApp::contentBox() const {
+    if (!controller_) return {};
+    switch (controller_->view()) {
+        case AgentView::admin:
+            return {340, 70};
+        case AgentView::active:
+            if (music_ && music_->panelOpen()) return {640, 760};
+            if (music_ && music_->isActive()) return {440, 196};
+            return {360, 110};
+        default:
+            return {};
+    }
+}
 
 // The controller goes first: it still uses the store while it shuts down.
 AgentApp::~AgentApp() {
+    if (theme_) AnimatedPaletteScope::application().setController(nullptr);
     music_.reset();
     controller_.reset();
 }

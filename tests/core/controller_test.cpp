@@ -659,3 +659,33 @@ TEST_F(ControllerLaunchTest, InShellModeTheHomeLauncherReturnsWhenTheGameEnds) {
 }
 
 }  // namespace quillarene
+
+#include "features/agent_app.h"
+
+namespace quillarene {
+
+TEST_F(AgentControllerTest, TheShellsContentBoxFollowsTheView) {
+    pairConfig(adminRecord("boss", "pw"));
+    auto owned = make(true);  // developer mode: entering Windows is allowed
+    AgentController* c = owned.get();
+    startIt(*c);
+    MemoryPreferences prefs;
+    auto music = std::make_unique<AgentMusic>(false, prefs, [] { return true; });
+    AgentMusic* m = music.get();
+    AgentApp app(std::make_unique<MemoryPreferences>(), nullptr,
+                 std::make_unique<ConfigStore>(dir.filePath("other.json")), std::move(owned),
+                 std::move(music), true);
+    EXPECT_TRUE(app.property("centreCompact").toBool());
+    EXPECT_EQ(app.contentBox(), QSize());  // locked: the whole window
+    state(*c, R"({"mode":"active","rem":600})");
+    EXPECT_EQ(app.contentBox(), QSize());  // home
+    c->enterWindows();
+    EXPECT_EQ(c->view(), AgentView::active);
+    EXPECT_EQ(app.contentBox(), QSize(360, 110));
+    m->setPanelOpen(true);
+    EXPECT_EQ(app.contentBox(), QSize(640, 760));
+    c->enterAdminFromHub();
+    EXPECT_EQ(app.contentBox(), QSize(340, 70));
+}
+
+}  // namespace quillarene
