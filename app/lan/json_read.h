@@ -7,7 +7,8 @@
 
 namespace quillarene {
 
-// True for a JSON number written without fraction or exponent (Qt keeps those as integers).
+// True for a JSON number Qt holds as an integer. Qt 6.4's reader also turns 3.0 into one;
+// where the written form matters (signed frames) WireJson keeps it.
 inline bool isJsonInteger(const QJsonValue& v) {
     return v.isDouble() && v.toVariant().typeId() == QMetaType::LongLong;
 }
