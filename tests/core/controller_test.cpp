@@ -689,3 +689,59 @@ TEST_F(AgentControllerTest, TheShellsContentBoxFollowsTheView) {
 }
 
 }  // namespace quillarene
+
+#include <QKeyEvent>
+
+#include "features/admin_hotkey.h"
+
+namespace quillarene {
+
+TEST(PhysicalKeyUsage, ScanCodesAndQtKeys) {
+    struct Case {
+        int qtKey;
+        quint32 scan;
+        const char* platform;
+        std::optional<quint32> usage;
+    };
+    const std::vector<Case> cases = {
+        {Qt::Key_A, 0x1E, "windows", 0x70004},
+        {0x0634, 0x1E, "windows", 0x70004},  // a Persian layout: still the A key
+        {0x0634, 0x1E + 8, "xcb", 0x70004},
+        {Qt::Key_M, 0x32, "windows", 0x70010},
+        {Qt::Key_0, 0x0B, "windows", 0x70027},
+        {Qt::Key_F12, 0x58, "windows", 0x70045},
+        {Qt::Key_Z, 0, "offscreen", 0x7001D},
+        {Qt::Key_Space, 0x39, "windows", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        QKeyEvent e(QEvent::KeyPress, c.qtKey, Qt::NoModifier, c.scan, 0, 0);
+        EXPECT_EQ(physicalKeyUsage(e, c.platform), c.usage) << c.qtKey << " " << c.platform;
+    }
+}
+
+TEST_F(AgentControllerTest, TheAdminHotKeyOpensOneDialogOnLockAndHomeOnly) {
+    pairConfig(adminRecord("boss", "pw"));
+    auto c = make(true);
+    startIt(*c);
+    AdminHotkey hotkey(*c);
+    int requested = 0;
+    QObject::connect(&hotkey, &AdminHotkey::adminDialogRequested, [&] { ++requested; });
+    const Qt::KeyboardModifiers all = Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier;
+    auto press = [&](Qt::KeyboardModifiers m, bool repeat = false) {
+        QKeyEvent e(QEvent::KeyPress, Qt::Key_A, m, 0, 0, 0, QString(), repeat);
+        return hotkey.handle(e);
+    };
+    EXPECT_FALSE(press(Qt::ControlModifier | Qt::AltModifier));  // Shift is named but not held
+    EXPECT_TRUE(press(all | Qt::MetaModifier));                  // the Windows key is not looked at
+    EXPECT_FALSE(press(all));                                    // the dialog is already open
+    hotkey.dialogClosed();
+    EXPECT_FALSE(press(all, true));  // a held key's repeats do not count
+    state(*c, R"({"mode":"active","rem":600})");
+    c->enterWindows();  // the session chip: ignored there
+    EXPECT_FALSE(press(all));
+    c->goHome();
+    EXPECT_TRUE(press(all));
+    EXPECT_EQ(requested, 2);
+}
+
+}  // namespace quillarene
