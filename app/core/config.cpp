@@ -9,8 +9,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
+#include "core/atomic_file.h"
 #include "core/developer_mode.h"
 #include "lan/frame.h"
 #include "lan/json_read.h"
@@ -212,19 +212,9 @@ void ConfigStore::startNext() {
 }
 
 void ConfigStore::attempt(int tryNumber) {
-    QDir().mkpath(QFileInfo(filePath_).absolutePath());
-    QSaveFile file(filePath_);
-    // Never write the live file in place: a crash must leave the old or the new file whole.
-    file.setDirectWriteFallback(false);
-    QString error;
-    if (!file.open(QIODevice::WriteOnly))
-        error = file.errorString();
-    else if (file.write(current_) != current_.size())
-        error = file.errorString();
-    else if (!file.commit())
-        error = file.errorString();
+    // Never written in place: a crash leaves the old or the new file whole.
+    const QString error = writeFileAtomically(filePath_, current_);
     if (error.isEmpty()) return finish(true, QString());
-    file.cancelWriting();
     if (tryNumber >= kMaxTries) return finish(false, error);
     // Another process (a virus scanner, the updater) may hold the file for a moment.
     clock_.callLater(qint64(tryNumber) * kRetryStepMs, this,

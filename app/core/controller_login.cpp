@@ -14,11 +14,6 @@ constexpr int kPollMs = 2000;
 constexpr int kNationalIdMs = 180 * 1000;
 constexpr int kMaxPhoneCodes = 5;
 
-bool isTerminalStage(const QString& stage) {
-    return stage == "done" || stage == "rejected" || stage == "failed" || stage == "expired" ||
-           stage == "cancelled";
-}
-
 }  // namespace
 
 void AgentController::resetSession(bool keepTokens) {
@@ -280,7 +275,7 @@ void AgentController::setTopup(TopupStatus status) {
 
 void AgentController::requestTopup(qint64 amount, const QString& via) {
     if (!state_ || state_->mode != AgentMode::active) return;
-    if (topup_ && !isTerminalStage(topup_->stage)) return;
+    if (topup_ && topup_->isPending()) return;
     const bool validVia = via == "cashier" || via == "online" || via == "card";
     const bool valid = validVia && amount >= 10000 && amount <= 2000000 && amount % 50 == 0;
     const QString id = QStringLiteral("local") + QString::number(++topupCounter_);
@@ -304,7 +299,7 @@ void AgentController::requestTopup(qint64 amount, const QString& via) {
     setTopup(status);
     clock_.callLater(kTopupAnswerMs, this, [this, status] {
         // Only a request still waiting fails: one the customer cancelled stays cancelled.
-        if (!topup_ || topup_->id != status.id || isTerminalStage(topup_->stage)) return;
+        if (!topup_ || topup_->id != status.id || topup_->isTerminal()) return;
         TopupStatus failed = status;
         failed.stage = QStringLiteral("failed");
         failed.label = texts::topupNoAnswer;
@@ -313,7 +308,7 @@ void AgentController::requestTopup(qint64 amount, const QString& via) {
 }
 
 void AgentController::cancelTopup() {
-    if (!topup_ || isTerminalStage(topup_->stage)) return;
+    if (!topup_ || topup_->isTerminal()) return;
     if (link_) link_->sendEvent(QStringLiteral("topup-cancel"), {});
     TopupStatus cancelled;
     cancelled.id = topup_->id;
@@ -325,7 +320,7 @@ void AgentController::cancelTopup() {
 }
 
 void AgentController::dismissTopup() {
-    if (!topup_ || !isTerminalStage(topup_->stage)) return;
+    if (!topup_ || topup_->isPending()) return;
     topup_.reset();
     emit changed();
 }

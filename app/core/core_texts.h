@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "lan/texts.h"
+
 // What the agent core reports to the customer, in one place.
 namespace quillarene::texts {
 
@@ -17,8 +19,8 @@ namespace quillarene::texts {
 inline const QString lockNoAdminPassword = QStringLiteral(
     "رمز مدیر در Hub تنظیم نشده؛ مدیر فقط از Hub (دکمهٔ «حالت مدیر») می‌تواند وارد ویندوز شود. "
     "بهتر است رمز را در صفحهٔ «ایجنت‌ها» تنظیم کنید");
-inline const QString lockHubOffline =
-    QStringLiteral("اتصال به صندوق برقرار نیست؛ لطفاً به صندوق مراجعه کنید");
+// The same sentence the hub link gives when a login cannot reach the hub.
+inline const QString& lockHubOffline = kHubOffline;
 inline const QString lockTimeUp =
     QStringLiteral("زمان یا اعتبار شما تمام شد؛ لطفاً به صندوق مراجعه کنید");
 inline const QString lockPaused =
