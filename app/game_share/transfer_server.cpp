@@ -306,6 +306,9 @@ public:
         socket_->setReadBufferSize(kReadBuffer);
         // A peer that vanishes while idle would otherwise keep its connection for good.
         socket_->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+        // The head and a small body leave in two writes; with Nagle on, the second waits for
+        // the peer's delayed ack (about 40 ms per small file).
+        socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(socket_, &QTcpSocket::readyRead, this, [this] { processInput(); });
         connect(socket_, &QTcpSocket::bytesWritten, this, [this] { onBytesWritten(); });
         connect(socket_, &QTcpSocket::disconnected, this, [this] { drop(); });
