@@ -1,0 +1,81 @@
+// Copies one game from a transfer server on 127.0.0.1 into a local folder with the game
+// copier, printing every progress report, then the outcome and this process's peak memory.
+//
+//   game_copy_child <port> <key> <dst> <token> <target root> [limit MiB/s] [progress ms]
+//
+// The game lands in <target root>/Game. Exit code 0 when the copy succeeded.
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QStorageInfo>
+#include <cstdio>
+#include <memory>
+
+#include "core/clock.h"
+#include "game_share/game_copier.h"
+
+using namespace quillarene;
+
+namespace {
+
+qint64 peakResidentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 6) return 2;
+    const QString root = args[5];
+    const qint64 limit = args.size() > 6 ? args[6].toLongLong() : 0;
+
+    CopyCommand command;
+    command.job = QStringLiteral("copy_child_job");
+    command.key = args[2];
+    command.name = QStringLiteral("Game");
+    command.src = QStringLiteral("source");
+    command.host = QStringLiteral("127.0.0.1");
+    command.port = args[1].toLongLong();
+    command.tok = args[4];
+    command.exp = QDateTime::currentMSecsSinceEpoch() + 3600 * 1000;
+    command.act = true;
+    command.lim = limit;
+
+    GameCopier::Options options;
+    options.dstId = args[3];
+    options.files.mapDrive(u'E', root);
+    options.freeBytes = [root](const QString&) -> std::optional<qint64> {
+        return QStorageInfo(root).bytesAvailable();
+    };
+    if (args.size() > 7) options.progressEveryMs = args[7].toLongLong();
+
+    GameCopier copier(options, SystemClock::instance());
+    int rc = 1;
+    copier.copy(
+        command, std::make_shared<CopyCancel>(), [limit] { return limit; },
+        [](const CopyProgress& p) {
+            std::printf("progress %s %lld %lld\n", qPrintable(p.stage), p.bytes, p.total);
+            std::fflush(stdout);
+        },
+        [](const TransferManifest&) {
+            return std::optional<CopyTarget>(CopyTarget{std::nullopt, QStringLiteral("E:\\Game")});
+        },
+        [] { return false; },
+        [&](const CopyOutcome& outcome) {
+            std::printf("outcome %d %s %lld\n", outcome.ok ? 1 : 0,
+                        qPrintable(outcome.reason.value_or(QStringLiteral("-"))),
+                        peakResidentKiB());
+            std::fflush(stdout);
+            rc = outcome.ok ? 0 : 1;
+            app.quit();
+        });
+    app.exec();
+    return rc;
+}
