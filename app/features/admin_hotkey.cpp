@@ -69,6 +69,7 @@ bool AdminHotkey::handle(const QKeyEvent& event) {
     const KeyPress press{m.testFlag(Qt::AltModifier), m.testFlag(Qt::ControlModifier),
                          m.testFlag(Qt::ShiftModifier), *name};
     if (!hotkeyMatches(controller_.config().hotkey, press)) return false;
+    if (canShow_ && !canShow_()) return false;
     dialogOpen_ = true;
     emit dialogOpenChanged();
     emit adminDialogRequested();

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class QKeyEvent;
@@ -28,6 +29,9 @@ public:
     Q_INVOKABLE void dialogClosed();
     // True when the event was the hot key and the dialog was asked for.
     bool handle(const QKeyEvent& event);
+    // Whether there is a screen to show the dialog on now; without one the key is not taken,
+    // so the flag never sticks with no dialog to clear it.
+    void setCanShow(std::function<bool()> canShow) { canShow_ = std::move(canShow); }
 
 signals:
     void adminDialogRequested();
@@ -38,6 +42,7 @@ protected:
 
 private:
     AgentController& controller_;
+    std::function<bool()> canShow_;
     bool dialogOpen_ = false;
 };
 
