@@ -3,7 +3,8 @@ import Quillarene
 import "../ui"
 
 // The application shell: one screen per controller view. Until the screens arrive each view
-// shows the PC, the view's name and the lock reason; compact views fill their small box.
+// shows the PC, the view's name and the lock reason; compact views fill their small box. The
+// admin dialog opens over it when the shell asks (the admin hot key).
 Item {
     id: shell
     property AgentApp app
@@ -67,5 +68,18 @@ Item {
 
     BuildStamp {
         visible: !shell.compact
+    }
+
+    AdminDialog {
+        id: adminDialog
+        objectName: "adminDialog"
+        title: shell.app ? shell.app.adminDialogTitle : ""
+        closeLabel: shell.app ? shell.app.adminDialogClose : ""
+        onClosed: if (shell.app && shell.app.adminHotkey) shell.app.adminHotkey.dialogClosed()
+    }
+
+    Connections {
+        target: shell.app
+        function onShowAdminDialog() { adminDialog.open() }
     }
 }

@@ -1,5 +1,10 @@
 #include "features/agent_app.h"
 
+#include <QCoreApplication>
+#include <QMetaMethod>
+
+#include "features/screen_texts.h"
+
 namespace quillarene {
 
 AgentApp::AgentApp(std::unique_ptr<Preferences> preferences, std::unique_ptr<ApiClient> api,
@@ -12,8 +17,23 @@ AgentApp::AgentApp(std::unique_ptr<Preferences> preferences, std::unique_ptr<Api
       controller_(std::move(controller)),
       music_(std::move(music)),
       developer_(developer) {
-    if (controller_)
+    if (controller_) {
         connect(controller_.get(), &AgentController::changed, this, &AgentApp::contentBoxChanged);
+        // The dashboard's services are made the first time the home screen shows.
+        connect(controller_.get(), &AgentController::changed, this, [this] {
+            if (controller_->view() == AgentView::home) dashboardServices();
+        });
+        if (controller_->view() == AgentView::home) dashboardServices();
+
+        hotkey_ = new AdminHotkey(*controller_, this);
+        // Before the shell's screen exists nothing listens, and the key is left alone.
+        hotkey_->setCanShow([this] {
+            return isSignalConnected(QMetaMethod::fromSignal(&AgentApp::showAdminDialog));
+        });
+        connect(hotkey_, &AdminHotkey::adminDialogRequested, this, &AgentApp::showAdminDialog);
+        // Every hardware key of the application passes the hot key first, whatever has focus.
+        if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(hotkey_);
+    }
     if (music_) {
         connect(music_.get(), &AgentMusic::changed, this, &AgentApp::contentBoxChanged);
         connect(music_.get(), &AgentMusic::panelOpenChanged, this, &AgentApp::contentBoxChanged);
@@ -24,6 +44,14 @@ void AgentApp::setTheme(std::unique_ptr<ThemeController> theme) {
     theme_ = std::move(theme);
     AnimatedPaletteScope::application().setController(theme_.get());
 }
+
+DashboardServices* AgentApp::dashboardServices() {
+    if (!services_) services_ = new DashboardServices(this);
+    return services_;
+}
+
+QString AgentApp::adminDialogTitle() const { return texts::adminDialogTitle; }
+QString AgentApp::adminDialogClose() const { return texts::adminDialogClose; }
 
 // The compact boxes equal the window sizes the window-mode driver gives the same states.
 QSize AgentApp::contentBox() const {
@@ -42,6 +70,13 @@ QSize AgentApp::contentBox() const {
 
 // The controller goes first: it still uses the store while it shuts down.
 AgentApp::~AgentApp() {
+    if (hotkey_) {
+        if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(hotkey_);
+        delete hotkey_;
+        hotkey_ = nullptr;
+    }
+    delete services_;
+    services_ = nullptr;
     if (theme_) AnimatedPaletteScope::application().setController(nullptr);
     music_.reset();
     controller_.reset();

@@ -11,6 +11,8 @@
 #include "core/music/agent_music.h"
 #include "core/palette_scope.h"
 #include "core/preferences.h"
+#include "features/admin_hotkey.h"
+#include "features/dashboard_services.h"
 
 namespace quillarene {
 
@@ -24,6 +26,12 @@ class AgentApp : public QObject {
     Q_PROPERTY(QSize contentBox READ contentBox NOTIFY contentBoxChanged)
     // Compact content hangs at the top centre of the window, centred in developer mode.
     Q_PROPERTY(bool centreCompact READ developer CONSTANT)
+    // The global admin hot key; the dialog tells it when it has closed.
+    Q_PROPERTY(quillarene::AdminHotkey* adminHotkey READ adminHotkey CONSTANT)
+    // Made on first read and kept, so it never changes once seen.
+    Q_PROPERTY(quillarene::DashboardServices* dashboardServices READ dashboardServices CONSTANT)
+    Q_PROPERTY(QString adminDialogTitle READ adminDialogTitle CONSTANT)
+    Q_PROPERTY(QString adminDialogClose READ adminDialogClose CONSTANT)
 public:
     AgentApp(std::unique_ptr<Preferences> preferences, std::unique_ptr<ApiClient> api,
              std::unique_ptr<ConfigStore> store, std::unique_ptr<AgentController> controller,
@@ -39,9 +47,16 @@ public:
     AgentMusic* music() const { return music_.get(); }
     ThemeController* theme() const { return theme_.get(); }
     QSize contentBox() const;
+    AdminHotkey* adminHotkey() const { return hotkey_; }
+    DashboardServices* dashboardServices();
+    QString adminDialogTitle() const;
+    QString adminDialogClose() const;
 
 signals:
     void contentBoxChanged();
+    // The one place the admin dialog is opened from: the screen that listens shows it and
+    // calls adminHotkey.dialogClosed() however it closes.
+    void showAdminDialog();
 
 private:
     std::unique_ptr<Preferences> preferences_;
@@ -50,6 +65,8 @@ private:
     std::unique_ptr<AgentController> controller_;
     std::unique_ptr<AgentMusic> music_;
     std::unique_ptr<ThemeController> theme_;
+    AdminHotkey* hotkey_ = nullptr;
+    DashboardServices* services_ = nullptr;
     bool developer_;
 };
 

@@ -7,8 +7,12 @@ namespace quillarene::texts {
 
 inline const QString bootPreparing = QStringLiteral("در حال آماده‌سازی…");
 inline const QString bootFailed = QStringLiteral(
-    "راه‌اندازی انجام نشد. اگر تکرار شد با مدیر سالن تماس "
+    "راه‌اندازی انجام نشد. اگر تکرار شد با مدیر سالن "
+    "تماس "
     "بگیر.");
 inline const QString bootRetry = QStringLiteral("تلاش دوباره");
+
+inline const QString adminDialogTitle = QStringLiteral("ورود مدیر");
+inline const QString adminDialogClose = QStringLiteral("بستن");
 
 }  // namespace quillarene::texts

@@ -4,9 +4,11 @@
 
 #include "core/controller.h"
 #include "core/palette_scope.h"
+#include "features/admin_hotkey.h"
 #include "features/agent_app.h"
 #include "features/boot_app.h"
 #include "features/boot_painters.h"
+#include "features/dashboard_services.h"
 #include "ui/backdrop.h"
 #include "ui/brand.h"
 #include "ui/glyph.h"
@@ -41,6 +43,8 @@ void registerQmlTypes() {
     const QString cpp = QStringLiteral("made in C++");
     qmlRegisterUncreatableType<BootApp>(uri, 1, 0, "BootApp", cpp);
     qmlRegisterUncreatableType<AgentApp>(uri, 1, 0, "AgentApp", cpp);
+    qmlRegisterUncreatableType<AdminHotkey>(uri, 1, 0, "AdminHotkey", cpp);
+    qmlRegisterUncreatableType<DashboardServices>(uri, 1, 0, "DashboardServices", cpp);
     qmlRegisterUncreatableType<AgentController>(uri, 1, 0, "AgentController", cpp);
     qmlRegisterUncreatableType<PaletteScope>(uri, 1, 0, "PaletteScope", cpp);
     qmlRegisterUncreatableType<ThemeController>(uri, 1, 0, "ThemeController", cpp);
