@@ -1,0 +1,818 @@
+#include "game_share/game_copier.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStorageInfo>
+#include <QStringDecoder>
+#include <QUrl>
+#include <cmath>
+#include <vector>
+
+#include "core/clock.h"
+
+#ifdef Q_OS_WIN
+#include "game_share/disk_space_win32.h"
+#else
+#include <unistd.h>
+#endif
+
+namespace quillarene {
+namespace {
+
+constexpr qint64 kMiB = 1'048'576;
+constexpr qint64 kChunk = kMiB;
+constexpr qint64 kMinMargin = 268'435'456;
+// A manifest of the largest game the source will list stays far below this.
+constexpr qint64 kMaxManifestBytes = 256 * kMiB;
+// Small waits are left as debt in the rate limiter rather than slept.
+constexpr qint64 kMinThrottleWaitMs = 6;
+
+bool hasDriveLetter(const QString& path) {
+    return path.size() >= 2 && path.at(1) == u':' && path.at(0).unicode() < 128 &&
+           path.at(0).isLetter();
+}
+
+// The reason word for a file that could not be written.
+QString fileFailure(const QFileDevice& file) {
+    return file.error() == QFileDevice::ResourceError ? QStringLiteral("no-space")
+                                                      : QStringLiteral("write-error");
+}
+
+// The expiry (ms since the epoch) written in a transfer token, or nothing.
+std::optional<qint64> tokenExpiry(const QString& token) {
+    const QStringList parts = token.split(u'.');
+    if (parts.size() != 3 || parts[1].isEmpty() || parts[1].size() > 18) return std::nullopt;
+    for (QChar c : parts[1])
+        if (c < u'0' || c > u'9') return std::nullopt;
+    return parts[1].toLongLong();
+}
+
+QString percent(const QString& value) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+void syncToDisk(QFile& file) {
+    file.flush();
+#ifndef Q_OS_WIN
+    if (file.handle() >= 0) ::fsync(file.handle());
+#endif
+}
+
+}  // namespace
+
+std::optional<qint64> freeBytesAt(const QString& path) {
+#ifdef Q_OS_WIN
+    const auto free = freeBytesAtWin32(QDir::toNativeSeparators(path).toStdWString());
+    if (!free) return std::nullopt;
+    return static_cast<qint64>(std::min<std::uint64_t>(*free, INT64_MAX));
+#else
+    // Drive letters exist only on Windows; elsewhere the nearest existing folder answers.
+    if (hasDriveLetter(path)) return std::nullopt;
+    QString probe = QDir::cleanPath(path);
+    while (!probe.isEmpty() && !QFileInfo(probe).isDir()) {
+        const QString parent = QFileInfo(probe).path();
+        if (parent == probe) break;
+        probe = parent;
+    }
+    QStorageInfo storage(probe);
+    if (!storage.isValid() || !storage.isReady()) return std::nullopt;
+    return storage.bytesAvailable();
+#endif
+}
+
+qint64 requiredFreeBytes(qint64 need) {
+    if (need <= 0) return 0;
+    const qint64 margin = std::max<qint64>(std::llround(double(need) * 0.02), kMinMargin);
+    return need > INT64_MAX - margin ? INT64_MAX : need + margin;
+}
+
+qint64 ByteRateLimiter::take(qint64 bytes, qint64 bytesPerSecond, qint64 nowMs) {
+    if (bytesPerSecond <= 0) {
+        started_ = false;
+        return 0;
+    }
+    const double capacity = double(bytesPerSecond) / 10.0;
+    if (!started_) {
+        tokens_ = capacity;
+        lastMs_ = nowMs;
+        started_ = true;
+    } else if (bytesPerSecond != rate_) {
+        tokens_ = std::min(tokens_, capacity);
+    }
+    rate_ = bytesPerSecond;
+    const qint64 elapsed = std::max<qint64>(0, nowMs - lastMs_);
+    lastMs_ = std::max(lastMs_, nowMs);
+    tokens_ = std::min(capacity, tokens_ + double(elapsed) * double(bytesPerSecond) / 1000.0);
+    tokens_ -= double(bytes);
+    if (tokens_ >= 0) return 0;
+    return qint64(std::ceil(-tokens_ * 1000.0 / double(bytesPerSecond)));
+}
+
+// ---- one run ----------------------------------------------------------------------------------
+
+class GameCopier::Run : public QObject {
+public:
+    Run(GameCopier& owner, const CopyCommand& command, std::shared_ptr<CopyCancel> cancel,
+        Limit limit, Sink sink, Pick pick, ShouldWait shouldWait, Done done)
+        : owner_(owner),
+          options_(owner.options_),
+          clock_(owner.clock_),
+          command_(command),
+          cancel_(std::move(cancel)),
+          limit_(std::move(limit)),
+          sink_(std::move(sink)),
+          pick_(std::move(pick)),
+          shouldWait_(std::move(shouldWait)),
+          done_(std::move(done)) {
+        if (!cancel_) cancel_ = std::make_shared<CopyCancel>();
+    }
+
+    ~Run() override {
+        // Replies must not call back into a half-destroyed run.
+        for (Worker& w : workers_) dropReply(w);
+        dropManifestReply();
+        delete nam_;
+    }
+
+    void start();
+    void cancelFlag() { cancel_->cancelled = true; }
+    void cancelNow();
+
+private:
+    struct Worker {
+        int index = 0;
+        bool ended = false;
+        std::optional<TransferFile> file;
+        QString local;
+        QString part;
+        int failures = 0;
+        qint64 counted = 0;  // bytes of this file counted by this run
+        qint64 have = 0;     // bytes in the partial file
+        QNetworkReply* reply = nullptr;
+        bool headSeen = false;
+        bool gateWaiting = false;
+        std::unique_ptr<QFile> out;
+        std::unique_ptr<Timer> deadline;  // head, then body stall
+        std::unique_ptr<Timer> wait;
+        std::function<void()> afterWait;
+    };
+
+    bool cancelled() const { return cancel_->cancelled.load(); }
+    qint64 elapsedMs() const { return clock_.monotonicMs() - stopwatchStart_; }
+    QString localPath(const QString& relative) const { return localDir_ + u'/' + relative; }
+
+    QNetworkRequest request(const QString& path, const QList<std::pair<QString, QString>>& query,
+                            qint64 from) const;
+    void emitProgress(bool force, const QString& stage = QStringLiteral("copying"),
+                      std::optional<QString> msg = std::nullopt);
+
+    // Manifest phase.
+    void sendManifestRequest();
+    void onManifestHead();
+    void onManifestFinished();
+    void manifestFailed(const QString& reason);
+    void dropManifestReply();
+    void onManifest(TransferManifest manifest);
+
+    // Download phase.
+    void startWorkers();
+    void nextFile(Worker& w);
+    void attempt(Worker& w);
+    void onHead(Worker& w);
+    void pump(Worker& w);
+    void onBodyEnd(Worker& w);
+    void networkFailure(Worker& w);
+    void customerPause(Worker& w);
+    void finishFile(Worker& w);
+    void failFile(Worker& w, const QString& reason);
+    void dropReply(Worker& w);
+    void abortLater(QNetworkReply* reply);
+    void closeOut(Worker& w);
+    void waitFor(Worker& w, qint64 ms, std::function<void()> then);
+    void armDeadline(Worker& w, qint64 ms);
+    bool busyRetryAllowed() const;
+    void afterWorkers();
+
+    void finish(bool ok, std::optional<QString> reason);
+
+    GameCopier& owner_;
+    const Options& options_;
+    Clock& clock_;
+    CopyCommand command_;
+    std::shared_ptr<CopyCancel> cancel_;
+    Limit limit_;
+    Sink sink_;
+    Pick pick_;
+    ShouldWait shouldWait_;
+    Done done_;
+
+    QNetworkAccessManager* nam_ = nullptr;
+    QNetworkReply* manifestReply_ = nullptr;
+    QByteArray manifestBody_;
+    std::unique_ptr<Timer> manifestDeadline_;
+    std::unique_ptr<Timer> manifestWait_;
+    bool manifestHeadSeen_ = false;
+
+    std::optional<TransferManifest> manifest_;
+    std::optional<CopyTarget> target_;
+    QString localDir_;
+    QList<TransferFile> todo_;
+    std::deque<TransferFile> queue_;
+    std::vector<Worker> workers_;
+    qint64 total_ = 0;
+    qint64 done_bytes_ = 0;
+    qint64 runBytes_ = 0;
+    qint64 stopwatchStart_ = 0;
+    qint64 lastEmitMs_ = -1000;
+    qint64 lastWaitingMs_ = -1'000'000;
+    std::optional<QString> failure_;
+    ByteRateLimiter limiter_;
+    bool finished_ = false;
+};
+
+QNetworkRequest GameCopier::Run::request(const QString& path,
+                                         const QList<std::pair<QString, QString>>& query,
+                                         qint64 from) const {
+    QString q;
+    for (const auto& [k, v] : query) {
+        if (!q.isEmpty()) q += u'&';
+        q += percent(k) + u'=' + percent(v);
+    }
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(command_.host);
+    url.setPort(int(command_.port));
+    url.setPath(path);
+    url.setQuery(q, QUrl::StrictMode);
+    QNetworkRequest r(url);
+    r.setRawHeader("x-xfer-token", command_.tok.toUtf8());
+    if (from > 0) r.setRawHeader("range", "bytes=" + QByteArray::number(from) + '-');
+    // A source answers the copy itself; anything else is not followed.
+    r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    r.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    r.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    r.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    r.setRawHeader("accept-encoding", "identity");
+    r.setTransferTimeout(0);
+    return r;
+}
+
+void GameCopier::Run::emitProgress(bool force, const QString& stage, std::optional<QString> msg) {
+    const qint64 now = elapsedMs();
+    if (!force && now - lastEmitMs_ < options_.progressEveryMs) return;
+    lastEmitMs_ = now;
+    const qint64 speed = now < 1 ? 0 : std::llround(double(runBytes_) * 1000.0 / double(now));
+    if (sink_) sink_(CopyProgress{command_.job, stage, done_bytes_, total_, speed, std::move(msg)});
+}
+
+void GameCopier::Run::start() {
+    nam_ = new QNetworkAccessManager(this);
+    nam_->setTransferTimeout(0);
+    nam_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    emitProgress(true, QStringLiteral("checking"));
+    if (cancelled()) return finish(false, QStringLiteral("cancelled"));
+    sendManifestRequest();
+}
+
+void GameCopier::Run::cancelNow() {
+    cancel_->cancelled = true;
+    if (finished_) return;
+    if (manifestReply_ || manifestWait_) {
+        dropManifestReply();
+        manifestWait_.reset();
+        return finish(false, QStringLiteral("cancelled"));
+    }
+    for (Worker& w : workers_)
+        if (!w.ended && w.file) failFile(w, QStringLiteral("cancelled"));
+}
+
+// ---- manifest -----------------------------------------------------------------------------------
+
+void GameCopier::Run::sendManifestRequest() {
+    manifestHeadSeen_ = false;
+    manifestBody_.clear();
+    manifestReply_ = nam_->get(request(
+        QStringLiteral("/xfer/manifest"),
+        {{QStringLiteral("key"), command_.key}, {QStringLiteral("dst"), options_.dstId}}, 0));
+    QNetworkReply* reply = manifestReply_;
+    manifestDeadline_ = clock_.createTimer();
+    manifestDeadline_->setSingleShot(true);
+    connect(manifestDeadline_.get(), &Timer::timeout, this,
+            [this] { manifestFailed(QStringLiteral("source-offline")); });
+    manifestDeadline_->start(std::min(options_.connectTimeoutMs, options_.manifestHeadMs));
+    connect(reply, &QNetworkReply::requestSent, this, [this] {
+        if (!manifestHeadSeen_ && manifestDeadline_)
+            manifestDeadline_->start(
+                std::max<qint64>(0, options_.manifestHeadMs - options_.connectTimeoutMs));
+    });
+    connect(reply, &QNetworkReply::metaDataChanged, this, &Run::onManifestHead);
+    connect(reply, &QNetworkReply::readyRead, this, [this] {
+        if (!manifestReply_ || !manifestHeadSeen_) return;
+        manifestBody_ += manifestReply_->readAll();
+        if (manifestBody_.size() > kMaxManifestBytes)
+            manifestFailed(QStringLiteral("bad-manifest"));
+    });
+    connect(reply, &QNetworkReply::finished, this, &Run::onManifestFinished);
+}
+
+void GameCopier::Run::onManifestHead() {
+    if (!manifestReply_ || manifestHeadSeen_) return;
+    const QVariant status = manifestReply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) return;
+    manifestHeadSeen_ = true;
+    const int code = status.toInt();
+    if (code == 200) {
+        manifestDeadline_->start(options_.manifestBodyMs);
+        return;
+    }
+    if (code == 400 || code == 403 || code == 404)
+        return manifestFailed(QStringLiteral("source-refused"));
+    if (code == 503 && busyRetryAllowed()) {
+        // The source is serving others; ask again without giving up the copy.
+        dropManifestReply();
+        manifestWait_ = clock_.createTimer();
+        manifestWait_->setSingleShot(true);
+        connect(manifestWait_.get(), &Timer::timeout, this, [this] {
+            manifestWait_.reset();
+            if (cancelled()) return finish(false, QStringLiteral("cancelled"));
+            sendManifestRequest();
+        });
+        manifestWait_->start(options_.busyRetryMs);
+        return;
+    }
+    manifestFailed(QStringLiteral("source-offline"));
+}
+
+void GameCopier::Run::onManifestFinished() {
+    if (!manifestReply_) return;
+    if (!manifestHeadSeen_) onManifestHead();
+    if (!manifestReply_) return;
+    if (manifestReply_->error() != QNetworkReply::NoError || !manifestHeadSeen_)
+        return manifestFailed(QStringLiteral("source-offline"));
+    manifestBody_ += manifestReply_->readAll();
+    const QByteArray body = std::move(manifestBody_);
+    dropManifestReply();
+    if (body.size() > kMaxManifestBytes) return manifestFailed(QStringLiteral("bad-manifest"));
+
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(body);
+    if (decoder.hasError()) return manifestFailed(QStringLiteral("bad-manifest"));
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return manifestFailed(QStringLiteral("bad-manifest"));
+    std::optional<TransferManifest> manifest = TransferManifest::fromJson(doc.object());
+    if (!manifest) return manifestFailed(QStringLiteral("bad-manifest"));
+    // The app manifest lands in Steam's own folder: only the ordered game's name may be used.
+    if (manifest->acfName && command_.key.startsWith(QLatin1String("steam:")) &&
+        *manifest->acfName != QStringLiteral("appmanifest_") + command_.key.mid(6) + ".acf")
+        return manifestFailed(QStringLiteral("bad-manifest"));
+    onManifest(std::move(*manifest));
+}
+
+void GameCopier::Run::manifestFailed(const QString& reason) {
+    dropManifestReply();
+    finish(false, reason);
+}
+
+void GameCopier::Run::dropManifestReply() {
+    manifestDeadline_.reset();
+    if (!manifestReply_) return;
+    QNetworkReply* reply = manifestReply_;
+    manifestReply_ = nullptr;
+    abortLater(reply);
+}
+
+void GameCopier::Run::onManifest(TransferManifest manifest) {
+    if (cancelled()) return finish(false, QStringLiteral("cancelled"));
+    manifest_ = std::move(manifest);
+    target_ = pick_ ? pick_(*manifest_) : std::nullopt;
+    if (!target_) return finish(false, QStringLiteral("no-drive"));
+    if (!options_.freeBytes || !options_.freeBytes(target_->dir))
+        return finish(false, QStringLiteral("no-drive"));
+    localDir_ = options_.files.toLocal(target_->dir);
+    while (localDir_.size() > 1 && (localDir_.endsWith(u'/') || localDir_.endsWith(u'\\')))
+        localDir_.chop(1);
+
+    qint64 todoBytes = 0;
+    qint64 partial = 0;
+    for (const TransferFile& f : manifest_->files) {
+        const QFileInfo local(localPath(f.path));
+        if (local.isFile() && local.size() == f.size &&
+            (f.mtime == 0 ||
+             std::llabs(local.lastModified().toMSecsSinceEpoch() - f.mtime) <= 2000))
+            continue;
+        todo_.append(f);
+        todoBytes += f.size;
+        const QFileInfo part(localPath(f.path) + options_.partialSuffix);
+        if (part.isFile() && part.size() <= f.size) partial += part.size();
+    }
+    const qint64 need = todoBytes - partial;
+    const qint64 free = options_.freeBytes(target_->dir).value_or(0);
+    if (need > 0 && free < requiredFreeBytes(need))
+        return finish(false, QStringLiteral("no-space"));
+
+    total_ = manifest_->totalBytes();
+    done_bytes_ = total_ - todoBytes;
+    runBytes_ = 0;
+    stopwatchStart_ = clock_.monotonicMs();
+    lastEmitMs_ = -1000;
+    if (!QDir().mkpath(localDir_)) return finish(false, QStringLiteral("write-error"));
+    emitProgress(true);
+    startWorkers();
+}
+
+// ---- download -----------------------------------------------------------------------------------
+
+void GameCopier::Run::startWorkers() {
+    queue_.assign(todo_.begin(), todo_.end());
+    failure_.reset();
+    workers_.resize(std::max(1, options_.workers));
+    for (size_t i = 0; i < workers_.size(); ++i) workers_[i].index = int(i);
+    // The vector stays put from here on: workers are referred to by address.
+    for (Worker& w : workers_) nextFile(w);
+}
+
+void GameCopier::Run::nextFile(Worker& w) {
+    w.file.reset();
+    if (failure_ || cancelled() || queue_.empty()) {
+        if (!w.ended) {
+            w.ended = true;
+            for (const Worker& other : workers_)
+                if (!other.ended) return;
+            // Called from inside a worker: the outcome is taken after it has unwound.
+            QMetaObject::invokeMethod(
+                this, [this] { afterWorkers(); }, Qt::QueuedConnection);
+        }
+        return;
+    }
+    w.file = queue_.front();
+    queue_.pop_front();
+    w.local = localPath(w.file->path);
+    w.part = w.local + options_.partialSuffix;
+    w.failures = 0;
+    w.counted = 0;
+    if (!QDir().mkpath(QFileInfo(w.local).path()))
+        return failFile(w, QStringLiteral("write-error"));
+    attempt(w);
+}
+
+void GameCopier::Run::attempt(Worker& w) {
+    if (cancelled()) return failFile(w, QStringLiteral("cancelled"));
+    const QFileInfo part(w.part);
+    w.have = part.isFile() ? part.size() : 0;
+    if (w.have > w.file->size) {
+        if (!QFile::remove(w.part)) return failFile(w, QStringLiteral("write-error"));
+        w.have = 0;
+    }
+    if (w.have == w.file->size) return finishFile(w);
+
+    w.headSeen = false;
+    w.gateWaiting = false;
+    w.reply = nam_->get(request(QStringLiteral("/xfer/file"),
+                                {{QStringLiteral("key"), command_.key},
+                                 {QStringLiteral("dst"), options_.dstId},
+                                 {QStringLiteral("p"), w.file->path}},
+                                w.have));
+    w.reply->setReadBufferSize(kChunk);
+    Worker* wp = &w;
+    armDeadline(w, std::min(options_.connectTimeoutMs, options_.fileHeadMs));
+    connect(w.reply, &QNetworkReply::requestSent, this, [this, wp] {
+        if (!wp->headSeen)
+            armDeadline(*wp, std::max<qint64>(1, options_.fileHeadMs - options_.connectTimeoutMs));
+    });
+    connect(w.reply, &QNetworkReply::metaDataChanged, this, [this, wp] { onHead(*wp); });
+    connect(w.reply, &QNetworkReply::readyRead, this, [this, wp] { pump(*wp); });
+    connect(w.reply, &QNetworkReply::finished, this, [this, wp] { pump(*wp); });
+}
+
+void GameCopier::Run::armDeadline(Worker& w, qint64 ms) {
+    if (!w.deadline) {
+        w.deadline = clock_.createTimer();
+        w.deadline->setSingleShot(true);
+        Worker* wp = &w;
+        connect(w.deadline.get(), &Timer::timeout, this, [this, wp] {
+            if (wp->reply) networkFailure(*wp);
+        });
+    }
+    w.deadline->start(ms);
+}
+
+void GameCopier::Run::onHead(Worker& w) {
+    if (!w.reply || w.headSeen) return;
+    const QVariant status = w.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) return;
+    w.headSeen = true;
+    const int code = status.toInt();
+    QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Append;
+    if (code == 200) {
+        if (w.have > 0) {
+            // The source ignored the range: the file starts again from its first byte.
+            done_bytes_ -= w.counted;
+            runBytes_ -= w.counted;
+            w.counted = 0;
+            w.have = 0;
+            mode = QIODevice::WriteOnly | QIODevice::Truncate;
+        }
+    } else if (code == 206) {
+        const QByteArray range = w.reply->rawHeader("content-range");
+        if (!range.startsWith("bytes " + QByteArray::number(w.have) + '-'))
+            return networkFailure(w);
+    } else if (code == 400 || code == 403 || code == 404) {
+        return failFile(w, QStringLiteral("source-refused"));
+    } else if (code == 503 && busyRetryAllowed()) {
+        // A busy source costs no attempt: wait and ask again while the token holds.
+        dropReply(w);
+        return waitFor(w, options_.busyRetryMs, [this, &w] { attempt(w); });
+    } else {
+        return networkFailure(w);
+    }
+    w.out = std::make_unique<QFile>(w.part);
+    if (!w.out->open(mode | QIODevice::Unbuffered)) {
+        const QString reason = fileFailure(*w.out);
+        return failFile(w, reason);
+    }
+    armDeadline(w, options_.stallMs);
+}
+
+void GameCopier::Run::pump(Worker& w) {
+    if (!w.reply || w.gateWaiting) return;
+    if (!w.headSeen) {
+        onHead(w);
+        if (!w.reply) return;
+        if (!w.headSeen) {
+            if (w.reply->isFinished()) networkFailure(w);
+            return;
+        }
+    }
+    while (w.reply && w.reply->bytesAvailable() > 0) {
+        if (cancelled()) return failFile(w, QStringLiteral("cancelled"));
+        const QByteArray chunk = w.reply->read(std::min(w.reply->bytesAvailable(), kChunk));
+        if (chunk.isEmpty()) break;
+        const qint64 n = chunk.size();
+        if (w.have + n > w.file->size) return networkFailure(w);
+        if (w.out->write(chunk) != n) {
+            const QString reason = fileFailure(*w.out);
+            return failFile(w, reason);
+        }
+        w.have += n;
+        w.counted += n;
+        done_bytes_ += n;
+        runBytes_ += n;
+        armDeadline(w, options_.stallMs);
+        emitProgress(false);
+
+        if (cancelled()) return failFile(w, QStringLiteral("cancelled"));
+        if (shouldWait_ && shouldWait_()) {
+            // A paused copy holds none of the source's request slots: it asks again later
+            // for the rest of the file.
+            dropReply(w);
+            closeOut(w);
+            return customerPause(w);
+        }
+        const qint64 lim = limit_ ? limit_() : 0;
+        const qint64 bytesPerSecond = lim > 0 && lim < INT64_MAX / kMiB ? lim * kMiB : 0;
+        const qint64 waitMs = limiter_.take(n, bytesPerSecond, clock_.monotonicMs());
+        if (waitMs >= kMinThrottleWaitMs) {
+            w.gateWaiting = true;
+            if (w.deadline) w.deadline->stop();
+            Worker* wp = &w;
+            return waitFor(w, waitMs, [this, wp] {
+                wp->gateWaiting = false;
+                if (!wp->reply) return;
+                armDeadline(*wp, options_.stallMs);
+                pump(*wp);
+            });
+        }
+    }
+    if (w.reply && w.reply->isFinished()) onBodyEnd(w);
+}
+
+void GameCopier::Run::onBodyEnd(Worker& w) {
+    const bool failed = w.reply->error() != QNetworkReply::NoError;
+    dropReply(w);
+    if (w.out) {
+        w.out->flush();
+        if (w.out->error() != QFileDevice::NoError) {
+            const QString reason = fileFailure(*w.out);
+            return failFile(w, reason);
+        }
+    }
+    closeOut(w);
+    if (failed || QFileInfo(w.part).size() != w.file->size) return networkFailure(w);
+    finishFile(w);
+}
+
+void GameCopier::Run::networkFailure(Worker& w) {
+    dropReply(w);
+    closeOut(w);
+    if (cancelled()) return failFile(w, QStringLiteral("cancelled"));
+    ++w.failures;
+    if (w.failures >= options_.attempts) return failFile(w, QStringLiteral("timeout"));
+    waitFor(w, qint64(w.failures) * options_.retryStepMs, [this, &w] { attempt(w); });
+}
+
+void GameCopier::Run::customerPause(Worker& w) {
+    if (cancelled()) return failFile(w, QStringLiteral("cancelled"));
+    if (!(shouldWait_ && shouldWait_())) return attempt(w);
+    // The workers pause together; one report per poll is enough.
+    const qint64 now = elapsedMs();
+    if (now - lastWaitingMs_ >= options_.customerPollMs / 2) {
+        lastWaitingMs_ = now;
+        emitProgress(true, QStringLiteral("waiting"), QStringLiteral("customer-active"));
+    }
+    waitFor(w, options_.customerPollMs, [this, &w] { customerPause(w); });
+}
+
+void GameCopier::Run::finishFile(Worker& w) {
+    dropReply(w);
+    closeOut(w);
+    if (!QFileInfo::exists(w.part)) {
+        QFile empty(w.part);
+        if (!empty.open(QIODevice::WriteOnly)) {
+            const QString reason = fileFailure(empty);
+            return failFile(w, reason);
+        }
+    }
+    if (QFileInfo(w.local).isFile() && !QFile::remove(w.local))
+        return failFile(w, QStringLiteral("write-error"));
+    if (!QFile::rename(w.part, w.local)) return failFile(w, QStringLiteral("write-error"));
+    if (w.file->mtime > 0) {
+        QFile done(w.local);
+        if (done.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+            done.setFileTime(QDateTime::fromMSecsSinceEpoch(w.file->mtime),
+                             QFileDevice::FileModificationTime);
+    }
+    nextFile(w);
+}
+
+void GameCopier::Run::failFile(Worker& w, const QString& reason) {
+    dropReply(w);
+    closeOut(w);
+    w.wait.reset();
+    w.afterWait = nullptr;
+    w.gateWaiting = false;
+    if (!failure_) failure_ = reason;
+    nextFile(w);
+}
+
+void GameCopier::Run::dropReply(Worker& w) {
+    if (w.deadline) w.deadline->stop();
+    if (!w.reply) return;
+    QNetworkReply* reply = w.reply;
+    w.reply = nullptr;
+    abortLater(reply);
+}
+
+void GameCopier::Run::abortLater(QNetworkReply* reply) {
+    reply->disconnect(this);
+    // Aborting from inside the reply's own signal upsets it; the loop is back in a moment.
+    QMetaObject::invokeMethod(
+        reply,
+        [reply] {
+            reply->abort();
+            reply->deleteLater();
+        },
+        Qt::QueuedConnection);
+}
+
+void GameCopier::Run::closeOut(Worker& w) {
+    if (!w.out) return;
+    w.out->close();
+    w.out.reset();
+}
+
+void GameCopier::Run::waitFor(Worker& w, qint64 ms, std::function<void()> then) {
+    w.afterWait = std::move(then);
+    w.wait = clock_.createTimer();
+    w.wait->setSingleShot(true);
+    Worker* wp = &w;
+    connect(w.wait.get(), &Timer::timeout, this, [wp] {
+        auto next = std::move(wp->afterWait);
+        wp->afterWait = nullptr;
+        // The timer is replaced by the next wait, if any; drop it only after this call.
+        std::unique_ptr<Timer> keep = std::move(wp->wait);
+        if (next) next();
+        if (keep) keep.release()->deleteLater();
+    });
+    w.wait->start(ms);
+}
+
+bool GameCopier::Run::busyRetryAllowed() const {
+    const std::optional<qint64> expiry = tokenExpiry(command_.tok);
+    return expiry && clock_.now().toMSecsSinceEpoch() < *expiry;
+}
+
+void GameCopier::Run::afterWorkers() {
+    if (finished_) return;
+    if (cancelled()) return finish(false, QStringLiteral("cancelled"));
+    if (failure_) return finish(false, failure_);
+    emitProgress(true, QStringLiteral("finishing"));
+    for (const TransferFile& f : todo_) {
+        const QFileInfo local(localPath(f.path));
+        if (!local.isFile() || local.size() != f.size)
+            return finish(false, QStringLiteral("verify"));
+    }
+    std::optional<QString> reason;
+    if (manifest_->acfName && manifest_->acf && target_->acfPath) {
+        const QString acfPath = options_.files.toLocal(*target_->acfPath);
+        const QString tmpPath = acfPath + QStringLiteral(".qxtmp");
+        if (!QDir().mkpath(QFileInfo(acfPath).path()))
+            return finish(false, QStringLiteral("write-error"));
+        QFile tmp(tmpPath);
+        if (!tmp.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return finish(false, fileFailure(tmp));
+        const QByteArray text = manifest_->acf->toUtf8();
+        if (tmp.write(text) != text.size()) return finish(false, fileFailure(tmp));
+        syncToDisk(tmp);
+        tmp.close();
+        if (QFileInfo(acfPath).isFile() && !QFile::remove(acfPath))
+            return finish(false, QStringLiteral("write-error"));
+        if (!QFile::rename(tmpPath, acfPath)) return finish(false, QStringLiteral("write-error"));
+        reason = QStringLiteral("steam-restart");
+    }
+    done_bytes_ = total_;
+    emitProgress(true, QStringLiteral("finishing"));
+    finish(true, reason);
+}
+
+void GameCopier::Run::finish(bool ok, std::optional<QString> reason) {
+    if (finished_) return;
+    finished_ = true;
+    for (Worker& w : workers_) {
+        dropReply(w);
+        closeOut(w);
+        w.wait.reset();
+        w.afterWait = nullptr;
+    }
+    dropManifestReply();
+    manifestWait_.reset();
+    CopyOutcome outcome;
+    outcome.ok = ok;
+    outcome.reason = std::move(reason);
+    if (ok) {
+        outcome.manifest = manifest_;
+        outcome.dir = target_->dir;
+    }
+    // The outcome always arrives from the event loop, after this run has unwound.
+    GameCopier* owner = &owner_;
+    QMetaObject::invokeMethod(
+        owner,
+        [owner, outcome] {
+            Run* run = owner->run_.release();
+            owner->running_ = false;
+            Done done = run ? std::move(run->done_) : Done{};
+            if (run) run->deleteLater();
+            if (done) done(outcome);
+        },
+        Qt::QueuedConnection);
+}
+
+// ---- GameCopier ---------------------------------------------------------------------------------
+
+GameCopier::GameCopier(Options options, Clock& clock, QObject* parent)
+    : QObject(parent), options_(std::move(options)), clock_(clock) {}
+
+GameCopier::~GameCopier() = default;
+
+void GameCopier::copy(const CopyCommand& command, std::shared_ptr<CopyCancel> cancel, Limit limit,
+                      Sink sink, Pick pick, ShouldWait shouldWait, Done done) {
+    if (running_) {
+        // One run per copier; a second order is answered at once.
+        CopyOutcome busy;
+        busy.reason = QStringLiteral("busy");
+        QMetaObject::invokeMethod(
+            this,
+            [done = std::move(done), busy] {
+                if (done) done(busy);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    running_ = true;
+    run_ =
+        std::make_unique<Run>(*this, command, std::move(cancel), std::move(limit), std::move(sink),
+                              std::move(pick), std::move(shouldWait), std::move(done));
+    run_->start();
+}
+
+void GameCopier::cancel() {
+    if (!run_) return;
+    run_->cancelFlag();
+    // Aborting from the event loop keeps a sink that cancels from pulling the floor from
+    // under the worker that called it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (run_) run_->cancelNow();
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace quillarene

@@ -1,0 +1,652 @@
+#include "game_share/game_copier.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QMessageAuthenticationCode>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <map>
+#include <memory>
+
+#include "game_share/transfer_server.h"
+#include "support/fake_clock.h"
+#include "support/fake_transfer_source.h"
+#include "support/wait.h"
+
+using namespace quillarene;
+using quillarene::test::FakeClock;
+using quillarene::test::FakeTransferSource;
+using quillarene::test::SourceFileRule;
+using quillarene::test::spinFor;
+using quillarene::test::waitUntil;
+
+namespace {
+
+const QString kSource = QStringLiteral("pc-source-07");
+const QString kDst = QStringLiteral("pc-dest-03");
+const QByteArray kSecret = QByteArray::fromHex("00112233445566778899aabbccddeeff");
+constexpr qint64 kGiB = 1ll << 30;
+constexpr qint64 kMiB = 1ll << 20;
+
+QString makeToken(const QString& key, qint64 expiry) {
+    const QString id = QStringLiteral("tok_0123456789");
+    const QString text =
+        "xfer|" + id + "|" + kSource + "|" + kDst + "|" + key + "|" + QString::number(expiry);
+    const QByteArray mac =
+        QMessageAuthenticationCode::hash(text.toUtf8(), kSecret, QCryptographicHash::Sha256);
+    return id + "." + QString::number(expiry) + "." + QString::fromLatin1(mac.toHex());
+}
+
+QByteArray pattern(qint64 size, int seed = 1) {
+    QByteArray out(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i) out[i] = char((i * 7 + seed * 13) ^ (i >> 9));
+    return out;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void setMtime(const QString& path, qint64 ms) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        f.setFileTime(QDateTime::fromMSecsSinceEpoch(ms), QFileDevice::FileModificationTime));
+}
+
+qint64 mtimeOf(const QString& path) { return QFileInfo(path).lastModified().toMSecsSinceEpoch(); }
+
+struct Result {
+    std::optional<CopyOutcome> outcome;
+    QList<CopyProgress> reports;
+    qint64 startedMs = 0;
+    qint64 endedMs = 0;
+
+    QStringList stages() const {
+        QStringList out;
+        for (const CopyProgress& p : reports) out << p.stage;
+        return out;
+    }
+    bool ok() const { return outcome && outcome->ok; }
+    QString reason() const {
+        return outcome ? outcome->reason.value_or(QStringLiteral("<none>")) : "<no outcome>";
+    }
+};
+
+// Drives copies against a source on loopback into drive E: of a temporary folder.
+class GameCopierTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tmp_.isValid());
+        files_.mapDrive(u'E', tmp_.path() + "/E");
+        QDir().mkpath(tmp_.path() + "/E");
+    }
+
+    QString local(const QString& windowsPath) const { return files_.toLocal(windowsPath); }
+
+    CopyCommand command(quint16 port, const QString& key = QStringLiteral("local:quill")) {
+        CopyCommand c;
+        c.job = QStringLiteral("job_0001abcd");
+        c.key = key;
+        c.name = QStringLiteral("Quill");
+        c.src = QStringLiteral("pc-source-07");
+        c.host = QStringLiteral("127.0.0.1");
+        c.port = port;
+        c.tok = makeToken(key, QDateTime::currentMSecsSinceEpoch() + 3'600'000);
+        c.exp = QDateTime::currentMSecsSinceEpoch() + 3'600'000;
+        return c;
+    }
+
+    GameCopier::Options options() {
+        GameCopier::Options o;
+        o.dstId = kDst;
+        o.freeBytes = [this](const QString&) { return free_; };
+        o.files = files_;
+        return o;
+    }
+
+    GameCopier::Pick pickDir(const QString& dir, std::optional<QString> acf = std::nullopt) {
+        return [dir, acf](const TransferManifest&) { return CopyTarget{acf, dir}; };
+    }
+
+    // Runs one copy to its outcome. With the fake clock, time moves in small steps while the
+    // loop runs, so waits of seconds pass in a moment.
+    Result copy(const CopyCommand& cmd, GameCopier::Pick pick, Clock& clock,
+                GameCopier::Limit limit = {}, GameCopier::ShouldWait shouldWait = {},
+                const std::function<void(GameCopier&, const Result&)>& during = {},
+                GameCopier::Options opts = {}) {
+        if (opts.dstId.isEmpty()) opts = options();
+        Result r;
+        GameCopier copier(opts, clock);
+        r.startedMs = clock.monotonicMs();
+        copier.copy(
+            cmd, cancel_, std::move(limit), [&r](const CopyProgress& p) { r.reports << p; },
+            std::move(pick), std::move(shouldWait),
+            [&r, &clock](const CopyOutcome& o) {
+                r.outcome = o;
+                r.endedMs = clock.monotonicMs();
+            });
+        auto* fake = dynamic_cast<FakeClock*>(&clock);
+        for (int i = 0; i < 200000 && !r.outcome; ++i) {
+            spinFor(1);
+            if (fake) fake->advance(fakeStepMs_);
+            if (during) during(copier, r);
+            if (!fake && i > 30000) break;
+        }
+        return r;
+    }
+
+    QTemporaryDir tmp_;
+    PcFiles files_;
+    std::optional<qint64> free_ = 100 * kGiB;
+    std::shared_ptr<CopyCancel> cancel_ = std::make_shared<CopyCancel>();
+    SystemClock& system_ = SystemClock::instance();
+    FakeClock fake_;
+    qint64 fakeStepMs_ = 10;
+};
+
+// Another cafe PC sharing one game folder through the real transfer server.
+struct SourcePc {
+    QTemporaryDir tmp;
+    PcFiles files;
+    ShareableGame game;
+    std::unique_ptr<GameTransferServer> server;
+
+    QString gameDir() const { return tmp.path() + "/Games/Quill"; }
+    bool start() {
+        files.mapDrive(u'D', tmp.path());
+        QDir().mkpath(gameDir());
+        game.dir = QStringLiteral("D:\\Games\\Quill");
+        game.folderName = QStringLiteral("Quill");
+        game.launch = LaunchSpec{"quill.exe", "-windowed", "game", "local"};
+        server = std::make_unique<GameTransferServer>(
+            kSource,
+            [this](const QString& key) -> std::optional<ShareableGame> {
+                if (key == QLatin1String("local:quill")) return game;
+                return std::nullopt;
+            },
+            [] { return kSecret; });
+        server->setPort(0);
+        server->setBindAddress(QHostAddress::LocalHost);
+        server->setPcFiles(files);
+        return server->start();
+    }
+    quint16 port() const { return server->serverPort(); }
+};
+
+// A manifest text for the fake source.
+QByteArray manifestText(const QList<TransferFile>& files, const QString& dir = "Quill",
+                        std::optional<QString> acfName = std::nullopt,
+                        std::optional<QString> acf = std::nullopt) {
+    TransferManifest m;
+    m.files = files;
+    m.dir = dir;
+    m.acfName = acfName;
+    m.acf = acf;
+    return QJsonDocument(m.toJson()).toJson(QJsonDocument::Compact);
+}
+
+}  // namespace
+
+TEST(CopyFreeSpace, MarginIsTwoPercentOfWhatRemainsAndAtLeast256MiB) {
+    EXPECT_EQ(requiredFreeBytes(0), 0);
+    EXPECT_EQ(requiredFreeBytes(-5), 0);
+    EXPECT_EQ(requiredFreeBytes(1), 1 + 268'435'456);
+    EXPECT_EQ(requiredFreeBytes(10 * kGiB), 10 * kGiB + 268'435'456);
+    EXPECT_EQ(requiredFreeBytes(20 * kGiB), 20 * kGiB + 429'496'730);
+    EXPECT_EQ(requiredFreeBytes(INT64_MAX - 10), INT64_MAX);
+}
+
+TEST(ByteRateLimiter, HoldsTheRateOverAnyWindow) {
+    const qint64 rate = 10 * kMiB;
+    ByteRateLimiter limiter;
+    // A tenth of a second's worth goes at once, then every MiB costs 100 ms.
+    EXPECT_EQ(limiter.take(kMiB, rate, 0), 0);
+    EXPECT_EQ(limiter.take(kMiB, rate, 0), 100);
+    EXPECT_EQ(limiter.take(kMiB, rate, 100), 100);
+
+    // A long pause earns no burst: after a minute idle only a tenth of a second is free.
+    EXPECT_EQ(limiter.take(kMiB, rate, 60'000), 0);
+    EXPECT_EQ(limiter.take(4 * kMiB, rate, 60'000), 400);
+
+    // Dropping the rate keeps the debt in bytes, not in time at the old rate: 4 MiB owed at
+    // 100 ms per MiB costs 4 s at 1 MiB/s, never the minutes an average since start would.
+    EXPECT_LE(limiter.take(1, kMiB, 60'000), 4001);
+
+    // No limit: never waits, and a later limit starts afresh.
+    EXPECT_EQ(limiter.take(100 * kMiB, 0, 61'000), 0);
+    EXPECT_EQ(limiter.take(kMiB, rate, 61'000), 0);
+}
+
+TEST_F(GameCopierTest, CopiesAGameFromTheTransferServer) {
+    SourcePc source;
+    ASSERT_TRUE(source.start());
+    const QString game = source.gameDir();
+    const std::map<QString, QByteArray> content = {
+        {"quill.exe", pattern(300'000, 1)},
+        {"data/a b+c&d=e%.pak", pattern(2 * kMiB + 17, 2)},
+        {QStringLiteral("داده/متن‌ها.txt"), QByteArray("سلام")},
+        {"data/deep/er/level.bin", pattern(70'000, 3)},
+        {"empty.dat", {}},
+    };
+    for (const auto& [path, bytes] : content) ASSERT_TRUE(writeFile(game + "/" + path, bytes));
+    setMtime(game + "/quill.exe", 1'700'000'000'123);
+
+    const Result r = copy(command(source.port()), pickDir("E:\\Games\\Quill"), system_);
+    ASSERT_TRUE(r.ok()) << r.reason().toStdString();
+    EXPECT_FALSE(r.outcome->reason.has_value());
+    EXPECT_EQ(r.outcome->dir, QStringLiteral("E:\\Games\\Quill"));
+    ASSERT_TRUE(r.outcome->manifest && r.outcome->manifest->launch);
+    EXPECT_EQ(r.outcome->manifest->launch->exe, QStringLiteral("quill.exe"));
+
+    const QString dest = local("E:\\Games\\Quill");
+    for (const auto& [path, bytes] : content) {
+        EXPECT_EQ(readFile(dest + "/" + path), bytes) << path.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(dest + "/" + path + ".qxpart"));
+    }
+    EXPECT_EQ(mtimeOf(dest + "/quill.exe"), 1'700'000'000'123);
+
+    // checking, copying (forced) ... finishing twice; bytes never run past the total.
+    const QStringList stages = r.stages();
+    ASSERT_GE(stages.size(), 4);
+    EXPECT_EQ(stages.front(), QStringLiteral("checking"));
+    EXPECT_EQ(stages.at(1), QStringLiteral("copying"));
+    EXPECT_EQ(stages.mid(stages.size() - 2), QStringList({"finishing", "finishing"}));
+    const qint64 total = 300'000 + 2 * kMiB + 17 + 8 + 70'000;
+    for (const CopyProgress& p : r.reports) {
+        EXPECT_EQ(p.job, QStringLiteral("job_0001abcd"));
+        if (p.stage != QLatin1String("checking")) EXPECT_EQ(p.total, total);
+        EXPECT_LE(p.bytes, p.total);
+    }
+    EXPECT_EQ(r.reports.back().bytes, total);
+}
+
+TEST_F(GameCopierTest, SkipsCompleteFilesAndResumesPartialOnes) {
+    FakeTransferSource source(system_);
+    ASSERT_TRUE(source.listen());
+    const qint64 t = 1'700'000'000'000;
+    const QList<TransferFile> list = {
+        {"same.bin", 1000, t},      // here, 2,000 ms apart: complete
+        {"stale.bin", 1000, t},     // here, 2,001 ms apart: fetched again
+        {"untimed.bin", 1000, 0},   // here with the right size, no time: complete
+        {"half.bin", 1000, t},      // 400 bytes in its partial file
+        {"overlong.bin", 1000, t},  // partial longer than the file: thrown away
+        {"zero.bin", 0, 0},         // created without a request
+    };
+    source.setManifestBody(manifestText(list));
+    for (const TransferFile& f : list) source.setFile(f.path, pattern(f.size, int(f.path.size())));
+
+    const QString dest = local("E:\\Games\\Quill");
+    ASSERT_TRUE(writeFile(dest + "/same.bin", QByteArray(1000, 'x')));
+    setMtime(dest + "/same.bin", t + 2000);
+    ASSERT_TRUE(writeFile(dest + "/stale.bin", QByteArray(1000, 'x')));
+    setMtime(dest + "/stale.bin", t - 2001);
+    ASSERT_TRUE(writeFile(dest + "/untimed.bin", QByteArray(1000, 'u')));
+    ASSERT_TRUE(writeFile(dest + "/half.bin.qxpart", pattern(1000, 8).left(400)));
+    ASSERT_TRUE(writeFile(dest + "/overlong.bin.qxpart", QByteArray(1500, 'o')));
+
+    const CopyCommand cmd = command(source.port());
+    const Result r = copy(cmd, pickDir("E:\\Games\\Quill"), system_);
+    ASSERT_TRUE(r.ok()) << r.reason().toStdString();
+
+    EXPECT_TRUE(source.fileRequests("same.bin").isEmpty());
+    EXPECT_TRUE(source.fileRequests("untimed.bin").isEmpty());
+    EXPECT_TRUE(source.fileRequests("zero.bin").isEmpty());
+    ASSERT_EQ(source.fileRequests("half.bin").size(), 1);
+    EXPECT_EQ(source.fileRequests("half.bin")[0].range, QByteArray("bytes=400-"));
+    ASSERT_EQ(source.fileRequests("overlong.bin").size(), 1);
+    EXPECT_TRUE(source.fileRequests("overlong.bin")[0].range.isEmpty());
+    EXPECT_EQ(source.fileRequests("stale.bin").size(), 1);
+
+    EXPECT_EQ(readFile(dest + "/same.bin"), QByteArray(1000, 'x'));
+    EXPECT_EQ(readFile(dest + "/stale.bin"), pattern(1000, 9));
+    EXPECT_EQ(readFile(dest + "/half.bin"), pattern(1000, 8));
+    EXPECT_EQ(readFile(dest + "/overlong.bin"), pattern(1000, 12));
+    EXPECT_TRUE(QFileInfo(dest + "/zero.bin").isFile());
+    EXPECT_EQ(mtimeOf(dest + "/half.bin"), t);
+
+    // Done starts at the complete files (partial bytes are not counted until fetched).
+    ASSERT_GE(r.reports.size(), 2);
+    EXPECT_EQ(r.reports[1].stage, QStringLiteral("copying"));
+    EXPECT_EQ(r.reports[1].bytes, 2000);
+    EXPECT_EQ(r.reports.back().bytes, 5000);
+    // Every request carried the order's token, key and this PC's id.
+    for (const auto& req : source.requests()) {
+        EXPECT_EQ(req.token, cmd.tok.toUtf8());
+        EXPECT_EQ(req.key, QStringLiteral("local:quill"));
+        EXPECT_EQ(req.dst, kDst);
+    }
+}
+
+TEST_F(GameCopierTest, SpaceAndDriveDecideBeforeAnyDownload) {
+    FakeTransferSource source(system_);
+    ASSERT_TRUE(source.listen());
+    source.setManifestBody(manifestText({{"big.bin", 1000, 0}}));
+    source.setFile("big.bin", pattern(1000));
+    const qint64 needed = requiredFreeBytes(1000);
+
+    struct Row {
+        const char* name;
+        std::optional<qint64> free;
+        bool pick;
+        QString reason;
+    } rows[] = {
+        {"one byte short", needed - 1, true, "no-space"},
+        {"drive cannot say", std::nullopt, true, "no-drive"},
+        {"no target", 100 * kGiB, false, "no-drive"},
+        {"exactly enough", needed, true, "<none>"},
+    };
+    for (const Row& row : rows) {
+        free_ = row.free;
+        GameCopier::Pick pick =
+            row.pick ? pickDir("E:\\Games\\Quill") : GameCopier::Pick([](const TransferManifest&) {
+                return std::optional<CopyTarget>();
+            });
+        const Result r = copy(command(source.port()), pick, system_);
+        EXPECT_EQ(r.reason(), row.reason) << row.name;
+    }
+    EXPECT_EQ(source.fileRequests("big.bin").size(), 1);
+}
+
+TEST_F(GameCopierTest, CompleteSteamGameNeedsNoSpaceAndStillWritesItsAppManifest) {
+    FakeTransferSource source(system_);
+    ASSERT_TRUE(source.listen());
+    const QString acf = QStringLiteral("\"AppState\"\n{\n\t\"appid\"\t\t\"4420\"\n}\n");
+    source.setManifestBody(
+        manifestText({{"game.exe", 10, 0}}, "Quill", "appmanifest_4420.acf", acf));
+    source.setFile("game.exe", pattern(10));
+    const QString dest = local("E:\\Steam\\steamapps\\common\\Quill");
+    ASSERT_TRUE(writeFile(dest + "/game.exe", pattern(10)));
+    ASSERT_TRUE(writeFile(local("E:\\Steam\\steamapps") + "/appmanifest_4420.acf", "old"));
+    free_ = 0;
+
+    const Result r = copy(command(source.port(), "steam:4420"),
+                          pickDir("E:\\Steam\\steamapps\\common\\Quill",
+                                  QStringLiteral("E:\\Steam\\steamapps\\appmanifest_4420.acf")),
+                          system_);
+    ASSERT_TRUE(r.ok()) << r.reason().toStdString();
+    EXPECT_EQ(r.reason(), QStringLiteral("steam-restart"));
+    EXPECT_EQ(QString::fromUtf8(readFile(local("E:\\Steam\\steamapps") + "/appmanifest_4420.acf")),
+              acf);
+    EXPECT_FALSE(QFileInfo::exists(local("E:\\Steam\\steamapps") + "/appmanifest_4420.acf.qxtmp"));
+    EXPECT_TRUE(source.fileRequests("game.exe").isEmpty());
+}
+
+TEST_F(GameCopierTest, AppManifestOfAnotherGameIsRefused) {
+    FakeTransferSource source(system_);
+    ASSERT_TRUE(source.listen());
+    source.setManifestBody(
+        manifestText({{"game.exe", 10, 0}}, "Quill", "appmanifest_570.acf", "\"AppState\"{}"));
+    source.setFile("game.exe", pattern(10));
+    const Result r = copy(command(source.port(), "steam:4420"),
+                          pickDir("E:\\Steam\\steamapps\\common\\Quill",
+                                  QStringLiteral("E:\\Steam\\steamapps\\appmanifest_570.acf")),
+                          system_);
+    EXPECT_EQ(r.reason(), QStringLiteral("bad-manifest"));
+    EXPECT_TRUE(source.fileRequests("game.exe").isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(local("E:\\Steam\\steamapps") + "/appmanifest_570.acf"));
+}
+
+TEST_F(GameCopierTest, ManifestAnswersGiveTheirOutcomeWords) {
+    const struct {
+        const char* name;
+        int status;
+        QByteArray body;
+        int busy;
+        QString reason;
+    } rows[] = {
+        {"refused 400", 400, {}, 0, "source-refused"},
+        {"refused 403", 403, {}, 0, "source-refused"},
+        {"refused 404", 404, {}, 0, "source-refused"},
+        {"server error", 500, {}, 0, "source-offline"},
+        {"redirect", 302, {}, 0, "source-offline"},
+        {"not UTF-8", 200, "{\"dir\":\"Q\xff\",\"files\":[]}", 0, "bad-manifest"},
+        {"not JSON", 200, "{\"dir\":", 0, "bad-manifest"},
+        {"not a manifest", 200, "[1,2]", 0, "bad-manifest"},
+        {"unsafe path", 200, manifestText({{"../x", 1, 0}}), 0, "bad-manifest"},
+        {"busy, then served", 200, manifestText({}), 3, "<none>"},
+    };
+    for (const auto& row : rows) {
+        FakeTransferSource source(fake_);
+        ASSERT_TRUE(source.listen());
+        source.setManifestStatus(row.status);
+        source.setManifestBody(row.body);
+        source.setManifestBusyTimes(row.busy);
+        const Result r = copy(command(source.port()), pickDir("E:\\Games\\Quill"), fake_);
+        EXPECT_EQ(r.reason(), row.reason) << row.name;
+        if (row.reason == QLatin1String("<none>")) {
+            EXPECT_TRUE(r.ok());
+            // An empty game still gets its folder.
+            EXPECT_TRUE(QFileInfo(local("E:\\Games\\Quill")).isDir());
+            EXPECT_EQ(source.requests().size(), 4);
+        }
+    }
+
+    // Nothing listening: the manifest cannot be asked for.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    EXPECT_EQ(copy(command(port), pickDir("E:\\Games\\Quill"), system_).reason(),
+              QStringLiteral("source-offline"));
+}
+
+TEST_F(GameCopierTest, DroppedBodiesResumeWithARange) {
+    FakeTransferSource source(fake_);
+    ASSERT_TRUE(source.listen());
+    source.setManifestBody(manifestText({{"a.bin", 300'000, 0}}));
+    source.setFile("a.bin", pattern(300'000));
+    source.setRule("a.bin", SourceFileRule{.dropAfter = 100'000, .dropTimes = 2});
+
+    const Result r = copy(command(source.port()), pickDir("E:\\Games\\Quill"), fake_);
+    ASSERT_TRUE(r.ok()) << r.reason().toStdString();
+    EXPECT_EQ(readFile(local("E:\\Games\\Quill") + "/a.bin"), pattern(300'000));
+    const auto requests = source.fileRequests("a.bin");
+    ASSERT_EQ(requests.size(), 3);
+    EXPECT_TRUE(requests[0].range.isEmpty());
+    EXPECT_EQ(requests[1].range, QByteArray("bytes=100000-"));
+    EXPECT_EQ(requests[2].range, QByteArray("bytes=200000-"));
+    // Waits of 2 s, then 4 s, between the tries.
+    EXPECT_NEAR(requests[1].atMs - requests[0].atMs, 2000, 100);
+    EXPECT_NEAR(requests[2].atMs - requests[1].atMs, 4000, 100);
+    for (const CopyProgress& p : r.reports) EXPECT_LE(p.bytes, p.total);
+}
+
+TEST_F(GameCopierTest, SourceIgnoringTheRangeRestartsTheFileAndTakesBackItsBytes) {
+    FakeTransferSource source(fake_);
+    ASSERT_TRUE(source.listen());
+    const qint64 size = 3 * kMiB;
+    source.setManifestBody(manifestText({{"a.bin", size, 0}}));
+    source.setFile("a.bin", pattern(size));
+    source.setRule(
+        "a.bin",
+        SourceFileRule{.dropAfter = 2 * kMiB + 500'000, .dropTimes = 1, .ignoreRange = true});
+    // Every chunk is reported, so the going back shows.
+    GameCopier::Options opts = options();
+    opts.progressEveryMs = 0;
+
+    const Result r =
+        copy(command(source.port()), pickDir("E:\\Games\\Quill"), fake_, {}, {}, {}, opts);
+    ASSERT_TRUE(r.ok()) << r.reason().toStdString();
+    EXPECT_EQ(readFile(local("E:\\Games\\Quill") + "/a.bin"), pattern(size));
+    const auto requests = source.fileRequests("a.bin");
+    ASSERT_EQ(requests.size(), 2);
+    // The second request asks for the rest of what arrived before the cut.
+    ASSERT_TRUE(requests[1].range.startsWith("bytes=") && requests[1].range.endsWith("-"));
+    const qint64 held = requests[1].range.mid(6).chopped(1).toLongLong();
+    EXPECT_GT(held, 0);
+    EXPECT_LE(held, 2 * kMiB + 500'000);
+    qint64 peak = 0;
+    bool wentBack = false;
+    for (const CopyProgress& p : r.reports) {
+        EXPECT_LE(p.bytes, size);
+        if (p.bytes < peak) wentBack = true;
+        peak = std::max(peak, p.bytes);
+    }
+    // Chunks are at most 1 MiB, so the first report after the restart is below what was held.
+    if (held > kMiB) EXPECT_TRUE(wentBack);
+    EXPECT_EQ(r.reports.back().bytes, size);
+}
+
+TEST_F(GameCopierTest, FileFailuresGiveTheirOutcomeWords) {
+    const struct {
+        const char* name;
+        SourceFileRule rule;
+        bool expiredToken;
+        QString reason;
+        int requests;
+    } rows[] = {
+        {"refused", {.status = 404}, false, "source-refused", 1},
+        {"forbidden", {.status = 403}, false, "source-refused", 1},
+        {"always failing", {.status = 500}, false, "timeout", 4},
+        {"always cut", {.dropAfter = 10, .dropTimes = 100}, false, "timeout", 4},
+        {"busy a while", {.busyTimes = 6}, false, "<none>", 7},
+        {"busy past the token", {.busyTimes = 6}, true, "timeout", 4},
+        {"stalls once", {.stallAfter = 50, .stallTimes = 1}, false, "<none>", 2},
+    };
+    for (const auto& row : rows) {
+        FakeTransferSource source(fake_);
+        ASSERT_TRUE(source.listen());
+        source.setManifestBody(manifestText({{"a.bin", 1000, 0}}));
+        source.setFile("a.bin", pattern(1000));
+        source.setRule("a.bin", row.rule);
+        CopyCommand cmd = command(source.port());
+        if (row.expiredToken) cmd.tok = makeToken(cmd.key, 1000);
+        fakeStepMs_ = 50;
+        const Result r = copy(cmd, pickDir("E:\\Games\\Quill"), fake_);
+        EXPECT_EQ(r.reason(), row.reason) << row.name;
+        const auto requests = source.fileRequests("a.bin");
+        EXPECT_EQ(requests.size(), row.requests) << row.name;
+        if (row.reason == QLatin1String("timeout") && requests.size() == 4) {
+            // 2, 4 and 6 s between the four tries; none after the fourth.
+            EXPECT_NEAR(requests[1].atMs - requests[0].atMs, 2000, 200) << row.name;
+            EXPECT_NEAR(requests[2].atMs - requests[1].atMs, 4000, 200) << row.name;
+            EXPECT_NEAR(requests[3].atMs - requests[2].atMs, 6000, 200) << row.name;
+            EXPECT_LT(r.endedMs - requests[3].atMs, 1000) << row.name;
+        }
+        if (QString(row.name) == QLatin1String("stalls once") && requests.size() == 2)
+            EXPECT_NEAR(requests[1].atMs - requests[0].atMs, 30'000 + 2000, 300);
+        QDir(local("E:\\Games")).removeRecursively();
+    }
+}
+
+TEST_F(GameCopierTest, CustomerPauseFreesTheSourcesSlotsAndResumesWithARange) {
+    SourcePc source;
+    ASSERT_TRUE(source.start());
+    const qint64 size = 6 * kMiB;
+    ASSERT_TRUE(writeFile(source.gameDir() + "/big.bin", pattern(size)));
+
+    bool customer = false;
+    int pausedPolls = 0;
+    int slotsWhilePaused = -1;
+    const Result r = copy(
+        command(source.port()), pickDir("E:\\Games\\Quill"), fake_, [] { return qint64(2); },
+        [&] { return customer; },
+        [&](GameCopier&, const Result& now) {
+            // A customer sits down once some bytes are in, and leaves after a while.
+            if (!customer && pausedPolls == 0 && !now.reports.isEmpty() &&
+                now.reports.back().stage == QLatin1String("copying") &&
+                now.reports.back().bytes > 0)
+                customer = true;
+            if (customer && ++pausedPolls > 800) {
+                slotsWhilePaused = source.server->requestsInProgress();
+                customer = false;
+            }
+        });
+    ASSERT_TRUE(r.ok()) << r.reason().toStdString();
+    EXPECT_EQ(readFile(local("E:\\Games\\Quill") + "/big.bin"), pattern(size));
+    EXPECT_EQ(slotsWhilePaused, 0);
+    const QStringList stages = r.stages();
+    const qsizetype waiting = stages.indexOf("waiting");
+    ASSERT_GE(waiting, 0);
+    EXPECT_EQ(r.reports[waiting].msg, QStringLiteral("customer-active"));
+    EXPECT_LT(r.reports[waiting].bytes, size);
+    // Copying goes on after the pause, from where it stopped.
+    EXPECT_GT(stages.lastIndexOf("copying"), waiting);
+    EXPECT_GE(r.reports[stages.lastIndexOf("copying")].bytes, r.reports[waiting].bytes);
+}
+
+TEST_F(GameCopierTest, CancelEndsAPauseAndAStalledBodyAtOnce) {
+    // In a customer pause: the next poll sees the flag.
+    {
+        FakeTransferSource source(fake_);
+        ASSERT_TRUE(source.listen());
+        source.setManifestBody(manifestText({{"a.bin", 200'000, 0}}));
+        source.setFile("a.bin", pattern(200'000));
+        qint64 cancelAt = -1;
+        const Result r = copy(
+            command(source.port()), pickDir("E:\\Games\\Quill"), fake_, {}, [] { return true; },
+            [&](GameCopier&, const Result& now) {
+                if (cancelAt < 0 && now.stages().contains("waiting")) {
+                    cancel_->cancelled = true;
+                    cancelAt = fake_.monotonicMs();
+                }
+            });
+        EXPECT_EQ(r.reason(), QStringLiteral("cancelled"));
+        EXPECT_LE(r.endedMs - cancelAt, 2100);
+    }
+    // A body that stalls is aborted by cancel() without waiting for the stall limit.
+    {
+        cancel_ = std::make_shared<CopyCancel>();
+        FakeTransferSource source(fake_);
+        ASSERT_TRUE(source.listen());
+        source.setManifestBody(manifestText({{"a.bin", 200'000, 0}}));
+        source.setFile("a.bin", pattern(200'000));
+        source.setRule("a.bin", SourceFileRule{.stallAfter = 1000});
+        qint64 cancelAt = -1;
+        const Result r = copy(command(source.port()), pickDir("E:\\Games\\Quill2"), fake_, {}, {},
+                              [&](GameCopier& copier, const Result&) {
+                                  if (cancelAt < 0 && !source.fileRequests("a.bin").isEmpty() &&
+                                      fake_.monotonicMs() > 1000) {
+                                      copier.cancel();
+                                      cancelAt = fake_.monotonicMs();
+                                  }
+                              });
+        EXPECT_EQ(r.reason(), QStringLiteral("cancelled"));
+        EXPECT_LE(r.endedMs - cancelAt, 200);
+        EXPECT_EQ(source.fileRequests("a.bin").size(), 1);
+        EXPECT_TRUE(QFileInfo::exists(local("E:\\Games\\Quill2") + "/a.bin.qxpart"));
+    }
+}
+
+TEST_F(GameCopierTest, SpeedLimitHoldsTheAverageRate) {
+    FakeTransferSource source(fake_);
+    ASSERT_TRUE(source.listen());
+    const qint64 size = 8 * kMiB;
+    source.setManifestBody(manifestText({{"big.bin", size, 0}}));
+    source.setFile("big.bin", pattern(size));
+    fakeStepMs_ = 1;
+    qint64 limit = 4;
+    const Result r =
+        copy(command(source.port()), pickDir("E:\\Games\\Quill"), fake_, [&] { return limit; });
+    ASSERT_TRUE(r.ok()) << r.reason().toStdString();
+    // 8 MiB at 4 MiB/s takes two seconds, less the tenth of a second the bucket starts with.
+    const qint64 took = r.endedMs - r.startedMs;
+    EXPECT_GE(took, 1800);
+    EXPECT_LE(took, 2600);
+    EXPECT_EQ(readFile(local("E:\\Games\\Quill") + "/big.bin"), pattern(size));
+}
+
+TEST_F(GameCopierTest, TargetThatCannotBeWrittenIsAWriteError) {
+    FakeTransferSource source(system_);
+    ASSERT_TRUE(source.listen());
+    source.setManifestBody(manifestText({{"a.bin", 10, 0}}));
+    source.setFile("a.bin", pattern(10));
+    // A file sits where the game folder should be.
+    ASSERT_TRUE(writeFile(local("E:\\Games") + "/Quill", "not a folder"));
+    EXPECT_EQ(copy(command(source.port()), pickDir("E:\\Games\\Quill"), system_).reason(),
+              QStringLiteral("write-error"));
+    EXPECT_TRUE(source.fileRequests("a.bin").isEmpty());
+}
