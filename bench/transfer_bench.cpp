@@ -322,7 +322,6 @@ int main(int argc, char** argv) {
         QDir().mkpath(dest);
     };
     for (int run = 1; run <= runs; ++run) {
-#ifdef QUILLARENE_COPY_CHILD
         fresh();
         const CopierRun copied =
             copierCopy(QStringLiteral(QUILLARENE_COPY_CHILD), server.serverPort(), tok, dest);
@@ -332,7 +331,6 @@ int main(int argc, char** argv) {
         std::printf("run %d: transfer server + game copier  %7.0f MB/s  (%.1f s, peak %lld KiB)\n",
                     run, mbps(total, copied.seconds), copied.seconds, copied.peakKiB);
         std::fflush(stdout);
-#endif
         fresh();
         const double ours = curlCopy(curl, tmp.path(), *files, ourUrl,
                                      {"header = \"x-xfer-token: " + tok + "\""}, dest + "/Game");
@@ -354,13 +352,10 @@ int main(int argc, char** argv) {
 
     std::printf("\nbest of %d over %.0f MB in %lld files (nginx: 1 worker, sendfile on):\n", runs,
                 total / 1e6, qint64(files->size()));
-    if (bestOurs > 0)
-        std::printf(
-            "  transfer server + game copier: %.0f MB/s; / nginx + curl = %.2f; copier "
-            "peak resident %lld KiB\n",
-            bestOurs, bestOurs / bestNginx, peakKiB);
-    else
-        std::printf("  (game copier not built: no copy child)\n");
+    std::printf(
+        "  transfer server + game copier: %.0f MB/s; / nginx + curl = %.2f; copier "
+        "peak resident %lld KiB\n",
+        bestOurs, bestOurs / bestNginx, peakKiB);
     std::printf("  transfer server + curl:        %.0f MB/s; / nginx + curl = %.2f\n", bestCurl,
                 bestCurl / bestNginx);
     std::printf("  nginx + curl:                  %.0f MB/s\n", bestNginx);
