@@ -22,10 +22,6 @@ public:
     // Forgets the customer's Steam session details.
     virtual void resetSteamSession() {}
     virtual void endSteamSession() {}
-    virtual void startTransferServer() {}
-    virtual void stopTransferServer() {}
-    virtual void copyGame(const QJsonObject& /*command*/) {}
-    virtual void cancelCopy(const QString& /*jobId*/) {}
     virtual void installTalk() {}
 };
 

@@ -60,13 +60,17 @@ AgentController::AgentController(ControllerDeps deps, QObject* parent)
       fetchImage_(std::move(deps.fetchImage)),
       developer_(deps.developer),
       shell_(deps.shell),
-      config_(store_.load()) {
+      config_(store_.load()),
+      transferPort_(deps.transferPort),
+      transferBindAddress_(deps.transferBindAddress),
+      copierOptions_(std::move(deps.copier)) {
     api_ = deps.api;
     auth_ = std::make_unique<CustomerAuth>(api_);
     connect(&library_, &GameLibrary::inventoryChanged, this,
             [this](const QJsonObject& data) { queueEvent(QStringLiteral("inventory"), data); });
     connect(&library_, &GameLibrary::steamItemsScanned, this, [this] { services_.syncGameInfo(); });
     connect(&library_, &GameLibrary::changed, this, &AgentController::changed);
+    library_.setCopiedGames([this] { return copiedGameItems(); });
 }
 
 AgentController::~AgentController() = default;

@@ -19,9 +19,11 @@
 #include "core/system_stats.h"
 #include "core/telemetry_extra.h"
 #include "game_share/app_launcher.h"
+#include "game_share/game_copier.h"
 #include "game_share/game_library.h"
 #include "game_share/launch_item.h"
 #include "game_share/program_starter.h"
+#include "game_share/transfer_server.h"
 #include "lan/agent_link.h"
 #include "lan/models.h"
 #include "lan/topup.h"
@@ -35,6 +37,17 @@ enum class AgentView { home, setup, locked, active, admin };
 QString agentViewName(AgentView view);
 
 inline constexpr const char* kAppVersion = "1.18.2";
+
+// The MiB/s a copy may use: the hub's figure, but at most 15 while a customer plays.
+qint64 copySpeedLimit(qint64 lim, bool customerSession);
+
+// Where a copy goes. Steam games: the order's folder or the Steam library with the most free
+// space, into steamapps\common\<the source's folder>, with the app manifest beside it; other
+// games: the order's folder itself. Nothing when no allowed folder comes out.
+std::optional<CopyTarget> pickCopyTarget(const CopyCommand& command,
+                                         const TransferManifest& manifest,
+                                         const QStringList& steamRoots,
+                                         const GameCopier::FreeBytes& freeBytes);
 
 // Everything the controller works with, handed in so tests can pass fakes.
 struct ControllerDeps {
@@ -57,6 +70,11 @@ struct ControllerDeps {
         fetchImage;
     bool developer = false;
     bool shell = false;
+    // Where this PC serves its games to the cafe's other PCs.
+    quint16 transferPort = GameTransferServer::kDefaultPort;
+    QHostAddress transferBindAddress = QHostAddress(QHostAddress::AnyIPv4);
+    // Settings of every copy this PC takes (the agent id and the PC's files are filled in).
+    GameCopier::Options copier;
 };
 
 // The agent's business state: the hub link, the session, admin mode and the visible view.
@@ -220,6 +238,24 @@ public:
     void resetMouse();
     void refreshDeviceSettings();
 
+    // Game copies between cafe PCs.
+    static constexpr int kCopyCustomerPollMs = 5000;
+    static constexpr int kCopyClearMs = 12000;
+    void runCopyJob(const CopyCommand& command);
+    // The MiB/s the running copy is held to (0 = none).
+    qint64 copyLimit() const;
+    const std::optional<QString>& copyJobId() const { return copyJobId_; }
+    const std::optional<CopyProgress>& copyProgress() const { return copyProgress_; }
+    const std::optional<QString>& copyGameName() const { return copyGameName_; }
+    const std::optional<QString>& copySourceName() const { return copySourceName_; }
+    GameTransferServer* transferServer() const { return transferServer_.get(); }
+    void startTransferServer();
+    QString copiedGamesFile() const { return dataFile(QStringLiteral("copied-games.json")); }
+    QList<QJsonObject> readCopiedGames() const;
+    void registerCopiedGame(const QString& key, const QString& name, const QString& dir,
+                            const LaunchSpec& spec);
+    QList<LaunchItem> copiedGameItems() const;
+
     // Update handling.
     void requestUpdate();
     void setUpdateProgress(const UpdateProgress& progress, bool force = false);
@@ -256,6 +292,15 @@ private:
     void newPhoneCode();
     void pollPhone();
     void setTopup(TopupStatus status);
+    void emitCopy(const CopyProgress& progress);
+    void copyWaitForCustomer();
+    void copyAfterWait();
+    void copyRun(const QStringList& steamRoots);
+    void copyFinished(const CopyOutcome& outcome);
+    void endCopyJob();
+    void cancelCopyJob(const QString& job);
+    bool sessionActive() const { return state_ && state_->mode == AgentMode::active; }
+    std::optional<ShareableGame> shareable(const QString& key) const;
     void updaterTaskExists(std::function<void(bool)> done);
     void startUpdateWatch();
     void stopUpdateWatch();
@@ -327,6 +372,21 @@ private:
 
     DeviceSnapshot deviceSnapshot_;
     std::optional<DeviceSnapshot> sessionSnapshot_;
+
+    quint16 transferPort_;
+    QHostAddress transferBindAddress_;
+    GameCopier::Options copierOptions_;
+    std::unique_ptr<GameTransferServer> transferServer_;
+    std::optional<QByteArray> transferSecret_;  // the secret held when the server started
+    std::optional<CopyCommand> copyCommand_;
+    std::optional<QString> copyJobId_;
+    std::shared_ptr<CopyCancel> copyCancel_;
+    std::optional<CopyProgress> copyProgress_;
+    std::optional<QString> copyGameName_;
+    std::optional<QString> copySourceName_;
+    std::unique_ptr<Timer> copyClearTimer_;
+    std::unique_ptr<Timer> copyWaitTimer_;
+    std::unique_ptr<GameCopier> copier_;
 
     std::optional<UpdateProgress> updateProgress_;
     std::unique_ptr<Timer> updateWatch_;

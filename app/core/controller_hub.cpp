@@ -34,12 +34,12 @@ bool AgentController::connectHub() {
     connect(link_.get(), &AgentLink::commands, this, &AgentController::onCommand);
     connect(link_.get(), &AgentLink::fatalReasons, this, &AgentController::onFatal);
     link_->start();
-    if (!developer_) services_.startTransferServer();
+    startTransferServer();
     return true;
 }
 
 void AgentController::disconnectHub() {
-    services_.stopTransferServer();
+    if (std::unique_ptr<GameTransferServer> server = std::move(transferServer_)) server->stop();
     if (!link_) return;
     AgentLink* old = link_.release();
     old->disconnect(this);
@@ -160,9 +160,9 @@ void AgentController::onCommand(const QJsonObject& command) {
         const auto status = TopupStatus::fromJson(command);
         if (status && state_ && state_->mode == AgentMode::active) setTopup(*status);
     } else if (kind == QLatin1String("copy-game")) {
-        if (CopyCommand::fromJson(command)) services_.copyGame(command);
+        if (const auto order = CopyCommand::fromJson(command)) runCopyJob(*order);
     } else if (kind == QLatin1String("copy-cancel")) {
-        services_.cancelCopy(command.value("job").toString());
+        cancelCopyJob(command.value("job").toString());
     } else if (kind == QLatin1String("admin")) {
         enterAdminFromHub();
     } else if (kind == QLatin1String("restart") || kind == QLatin1String("shutdown")) {

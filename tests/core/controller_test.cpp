@@ -62,10 +62,6 @@ public:
     void restoreSteam() override { calls << "restoreSteam"; }
     void endSteamSession() override { calls << "endSteamSession"; }
     void syncGameInfo() override { calls << "syncGameInfo"; }
-    void copyGame(const QJsonObject& c) override {
-        calls << "copyGame:" + c.value("job").toString();
-    }
-    void cancelCopy(const QString& job) override { calls << "cancelCopy:" + job; }
     void installTalk() override { calls << "installTalk"; }
     QStringList calls;
 };
@@ -576,7 +572,7 @@ TEST_F(AgentControllerTest, SessionStartAndEndCallTheirServicesInOrder) {
     command(*c, R"({"kind":"copy-cancel","job":"j9"})");
     command(*c, R"({"kind":"plugin-install","name":"other"})");
     command(*c, R"({"kind":"plugin-install","name":"talk"})");
-    EXPECT_EQ(services.calls.mid(2), (QStringList{"cancelCopy:j9", "installTalk"}));
+    EXPECT_EQ(services.calls.mid(2), (QStringList{"installTalk"}));
 }
 
 }  // namespace quillarene
