@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSet>
 #include <QStorageInfo>
 #include <QStringDecoder>
 #include <QUrl>
@@ -224,6 +225,7 @@ private:
     QString localDir_;
     QList<TransferFile> todo_;
     std::deque<TransferFile> queue_;
+    QSet<QString> madeDirs_;
     std::vector<Worker> workers_;
     qint64 total_ = 0;
     qint64 done_bytes_ = 0;
@@ -458,8 +460,12 @@ void GameCopier::Run::nextFile(Worker& w) {
     w.part = w.local + options_.partialSuffix;
     w.failures = 0;
     w.counted = 0;
-    if (!QDir().mkpath(QFileInfo(w.local).path()))
-        return failFile(w, QStringLiteral("write-error"));
+    // Games hold thousands of files in few folders: each folder is made once per run.
+    const QString parent = QFileInfo(w.local).path();
+    if (!madeDirs_.contains(parent)) {
+        if (!QDir().mkpath(parent)) return failFile(w, QStringLiteral("write-error"));
+        madeDirs_.insert(parent);
+    }
     attempt(w);
 }
 
