@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QMessageAuthenticationCode>
 #include <QTemporaryDir>
 
 #include "core/controller.h"
@@ -16,6 +15,7 @@
 #include "support/fake_hub.h"
 #include "support/fake_process_runner.h"
 #include "support/fake_transfer_source.h"
+#include "support/shared_game_source.h"
 #include "support/wait.h"
 
 namespace quillarene {
@@ -60,23 +60,9 @@ protected:
         QDir().mkpath(tmp.path() + "/E");
 
         // The source PC shares one game from its drive D:.
-        sourceFiles.mapDrive(u'D', sourceTmp.path());
-        ASSERT_TRUE(writeFile(sourceTmp.path() + "/Games/Quill/quill.exe", pattern(200'000)));
-        ASSERT_TRUE(writeFile(sourceTmp.path() + "/Games/Quill/data/level.pak", pattern(50'000)));
-        quill.dir = QStringLiteral("D:\\Games\\Quill");
-        quill.folderName = QStringLiteral("Quill");
-        quill.launch = LaunchSpec{"quill.exe", "-windowed", "game", "local"};
-        source = std::make_unique<GameTransferServer>(
-            kSourceId,
-            [this](const QString& key) -> std::optional<ShareableGame> {
-                if (key == QLatin1String("local:quill")) return quill;
-                return std::nullopt;
-            },
-            [] { return kSourceSecret; });
-        source->setPort(0);
-        source->setBindAddress(QHostAddress::LocalHost);
-        source->setPcFiles(sourceFiles);
-        ASSERT_TRUE(source->start());
+        ASSERT_TRUE(writeFile(source.gameDir() + "/quill.exe", pattern(200'000)));
+        ASSERT_TRUE(writeFile(source.gameDir() + "/data/level.pak", pattern(50'000)));
+        ASSERT_TRUE(source.start());
     }
 
     void savePaired() {
@@ -121,11 +107,6 @@ protected:
     QJsonObject order(const QString& job, quint16 port, const QString& dst,
                       const QString& key = QStringLiteral("local:quill"), qint64 expMs = 0) {
         const qint64 exp = expMs ? expMs : QDateTime::currentMSecsSinceEpoch() + 3'600'000;
-        const QString id = QStringLiteral("tok_0123456789");
-        const QString text =
-            "xfer|" + id + "|" + kSourceId + "|a1|" + key + "|" + QString::number(exp);
-        const QByteArray mac = QMessageAuthenticationCode::hash(text.toUtf8(), kSourceSecret,
-                                                                QCryptographicHash::Sha256);
         return {{"kind", "copy-game"},
                 {"job", job},
                 {"key", key},
@@ -133,7 +114,7 @@ protected:
                 {"src", kSourceId},
                 {"host", "127.0.0.1"},
                 {"port", port},
-                {"tok", id + "." + QString::number(exp) + "." + QString::fromLatin1(mac.toHex())},
+                {"tok", test::hubTransferToken(kSourceId, "a1", key, exp, kSourceSecret)},
                 {"exp", exp},
                 {"act", false},
                 {"lim", 0},
@@ -166,10 +147,9 @@ protected:
     }
 
     FakeHub hub{QStringLiteral("a1"), kHubSecret};
-    QTemporaryDir tmp, sourceTmp, dataDir;
-    PcFiles files, sourceFiles;
-    ShareableGame quill;
-    std::unique_ptr<GameTransferServer> source;
+    QTemporaryDir tmp, dataDir;
+    PcFiles files;
+    test::SharedGameSource source{kSourceId, kSourceSecret};
     test::FakeProcessRunner runner;
     std::unique_ptr<GameLibrary> library;
     ConfigStore store{dataDir.filePath("agent.json")};
@@ -243,7 +223,7 @@ TEST_F(ControllerCopyTest, CopiesAGameRegistersItAndServesItsOwnGames) {
     ASSERT_TRUE(c->transferServer());
     EXPECT_TRUE(c->transferServer()->isListening());
 
-    hub.sendSigned("command", order("job_0001abcd", source->serverPort(), "E:\\Games\\Quill"));
+    hub.sendSigned("command", order("job_0001abcd", source.port(), "E:\\Games\\Quill"));
     ASSERT_TRUE(waitUntil([&] { return hasStage("job_0001abcd", "done"); }, 20000));
     const QStringList seen = stages("job_0001abcd");
     EXPECT_EQ(seen.front(), "queued");
@@ -280,7 +260,7 @@ TEST_F(ControllerCopyTest, CopiesAGameRegistersItAndServesItsOwnGames) {
         10000));
 
     // The same game again, elsewhere: its entry is replaced, not doubled.
-    hub.sendSigned("command", order("job_0002abcd", source->serverPort(), "E:\\Other\\Quill"));
+    hub.sendSigned("command", order("job_0002abcd", source.port(), "E:\\Other\\Quill"));
     ASSERT_TRUE(waitUntil([&] { return hasStage("job_0002abcd", "done"); }, 20000));
     const QJsonArray entries = QJsonDocument::fromJson(readFile(c->copiedGamesFile())).array();
     ASSERT_EQ(entries.size(), 1);
@@ -304,7 +284,7 @@ TEST_F(ControllerCopyTest, OneJobAtATimeAndCancelStopsOnlyItsOwn) {
     auto c = make(SystemClock::instance());
     hub.sendSigned("command", order("job_0001abcd", stalled.port(), "E:\\Games\\Quill"));
     ASSERT_TRUE(waitUntil([&] { return !stalled.fileRequests("big.bin").isEmpty(); }, 10000));
-    hub.sendSigned("command", order("job_0002abcd", source->serverPort(), "E:\\Games\\Two"));
+    hub.sendSigned("command", order("job_0002abcd", source.port(), "E:\\Games\\Two"));
     ASSERT_TRUE(waitUntil([&] { return hasStage("job_0002abcd", "failed"); }, 10000));
     EXPECT_EQ(reports("job_0002abcd").size(), 1);
     EXPECT_EQ(reports("job_0002abcd")[0].msg, "busy");
@@ -327,8 +307,8 @@ TEST_F(ControllerCopyTest, WaitsForTheCustomerUntilTheDeadline) {
     ASSERT_TRUE(waitUntil([&] { return c->state()->mode == AgentMode::active; }, 10000));
 
     const qint64 exp = clock.now().toMSecsSinceEpoch() + 12'000;
-    hub.sendSigned("command", order("job_0001abcd", source->serverPort(), "E:\\Games\\Quill",
-                                    "local:quill", exp));
+    hub.sendSigned("command",
+                   order("job_0001abcd", source.port(), "E:\\Games\\Quill", "local:quill", exp));
     ASSERT_TRUE(waitUntil([&] { return hasStage("job_0001abcd", "waiting"); }, 10000));
     for (int i = 0; i < 160 && !hasStage("job_0001abcd", "failed"); ++i) {
         clock.advance(100);
@@ -359,7 +339,7 @@ TEST_F(ControllerCopyTest, ACopyWaitingForTheCustomerStartsWhenTheSessionEnds) {
     auto c = make(clock);
     hub.sendSigned("state", {{"mode", "active"}, {"rem", 3600}});
     ASSERT_TRUE(waitUntil([&] { return c->state()->mode == AgentMode::active; }, 10000));
-    hub.sendSigned("command", order("job_0001abcd", source->serverPort(), "E:\\Games\\Quill"));
+    hub.sendSigned("command", order("job_0001abcd", source.port(), "E:\\Games\\Quill"));
     ASSERT_TRUE(waitUntil([&] { return hasStage("job_0001abcd", "waiting"); }, 10000));
     EXPECT_EQ(c->copyLimit(), 15);
 
@@ -376,7 +356,7 @@ TEST_F(ControllerCopyTest, ACopyWaitingForTheCustomerStartsWhenTheSessionEnds) {
 TEST_F(ControllerCopyTest, DeveloperModeCopiesNothingAndServesNothing) {
     auto c = make(SystemClock::instance(), true);
     EXPECT_FALSE(c->transferServer());
-    hub.sendSigned("command", order("job_0001abcd", source->serverPort(), "E:\\Games\\Quill"));
+    hub.sendSigned("command", order("job_0001abcd", source.port(), "E:\\Games\\Quill"));
     spinFor(500);
     EXPECT_TRUE(reports().isEmpty());
     EXPECT_FALSE(c->copyJobId());

@@ -16,8 +16,8 @@
 #include <optional>
 
 #include "game_share/transfer_server.h"
-#include "lan/frame.h"
 #include "support/game_fixture.h"
+#include "support/shared_game_source.h"
 
 using namespace quillarene;
 using quillarene::test::FixtureFile;
@@ -34,9 +34,7 @@ const QString kPartial = QStringLiteral(".qxpart");
 QString makeToken() {
     const qint64 expiry = QDateTime::currentMSecsSinceEpoch() + 3600 * 1000;
     const QString id = QStringLiteral("tok_resume_01");
-    const QString text =
-        "xfer|" + id + "|" + kSource + "|" + kDst + "|" + kKey + "|" + QString::number(expiry);
-    return id + "." + QString::number(expiry) + "." + hexOf(hmacSha256(kSecret, text));
+    return quillarene::test::hubTransferToken(kSource, kDst, kKey, expiry, kSecret, id);
 }
 
 // Bytes this thread, the server's, has read through read() calls so far: its file reads.

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QMessageAuthenticationCode>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <map>
@@ -16,11 +15,13 @@
 #include "game_share/transfer_server.h"
 #include "support/fake_clock.h"
 #include "support/fake_transfer_source.h"
+#include "support/shared_game_source.h"
 #include "support/wait.h"
 
 using namespace quillarene;
 using quillarene::test::FakeClock;
 using quillarene::test::FakeTransferSource;
+using quillarene::test::SharedGameSource;
 using quillarene::test::SourceFileRule;
 using quillarene::test::spinFor;
 using quillarene::test::waitUntil;
@@ -34,12 +35,7 @@ constexpr qint64 kGiB = 1ll << 30;
 constexpr qint64 kMiB = 1ll << 20;
 
 QString makeToken(const QString& key, qint64 expiry) {
-    const QString id = QStringLiteral("tok_0123456789");
-    const QString text =
-        "xfer|" + id + "|" + kSource + "|" + kDst + "|" + key + "|" + QString::number(expiry);
-    const QByteArray mac =
-        QMessageAuthenticationCode::hash(text.toUtf8(), kSecret, QCryptographicHash::Sha256);
-    return id + "." + QString::number(expiry) + "." + QString::fromLatin1(mac.toHex());
+    return quillarene::test::hubTransferToken(kSource, kDst, key, expiry, kSecret);
 }
 
 QByteArray pattern(qint64 size, int seed = 1) {
@@ -165,35 +161,6 @@ protected:
     qint64 fakeStepMs_ = 10;
 };
 
-// Another cafe PC sharing one game folder through the real transfer server.
-struct SourcePc {
-    QTemporaryDir tmp;
-    PcFiles files;
-    ShareableGame game;
-    std::unique_ptr<GameTransferServer> server;
-
-    QString gameDir() const { return tmp.path() + "/Games/Quill"; }
-    bool start() {
-        files.mapDrive(u'D', tmp.path());
-        QDir().mkpath(gameDir());
-        game.dir = QStringLiteral("D:\\Games\\Quill");
-        game.folderName = QStringLiteral("Quill");
-        game.launch = LaunchSpec{"quill.exe", "-windowed", "game", "local"};
-        server = std::make_unique<GameTransferServer>(
-            kSource,
-            [this](const QString& key) -> std::optional<ShareableGame> {
-                if (key == QLatin1String("local:quill")) return game;
-                return std::nullopt;
-            },
-            [] { return kSecret; });
-        server->setPort(0);
-        server->setBindAddress(QHostAddress::LocalHost);
-        server->setPcFiles(files);
-        return server->start();
-    }
-    quint16 port() const { return server->serverPort(); }
-};
-
 // A manifest text for the fake source.
 QByteArray manifestText(const QList<TransferFile>& files, const QString& dir = "Quill",
                         std::optional<QString> acfName = std::nullopt,
@@ -239,7 +206,7 @@ TEST(ByteRateLimiter, HoldsTheRateOverAnyWindow) {
 }
 
 TEST_F(GameCopierTest, CopiesAGameFromTheTransferServer) {
-    SourcePc source;
+    SharedGameSource source(kSource, kSecret);
     ASSERT_TRUE(source.start());
     const QString game = source.gameDir();
     const std::map<QString, QByteArray> content = {
@@ -551,7 +518,7 @@ TEST_F(GameCopierTest, FileFailuresGiveTheirOutcomeWords) {
 }
 
 TEST_F(GameCopierTest, CustomerPauseFreesTheSourcesSlotsAndResumesWithARange) {
-    SourcePc source;
+    SharedGameSource source(kSource, kSecret);
     ASSERT_TRUE(source.start());
     const qint64 size = 6 * kMiB;
     ASSERT_TRUE(writeFile(source.gameDir() + "/big.bin", pattern(size)));
@@ -569,7 +536,7 @@ TEST_F(GameCopierTest, CustomerPauseFreesTheSourcesSlotsAndResumesWithARange) {
                 now.reports.back().bytes > 0)
                 customer = true;
             if (customer && ++pausedPolls > 800) {
-                slotsWhilePaused = source.server->requestsInProgress();
+                slotsWhilePaused = source.server().requestsInProgress();
                 customer = false;
             }
         });

@@ -4,7 +4,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
-#include <QMessageAuthenticationCode>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -17,6 +16,7 @@
 
 #include "game_share/transfer_server.h"
 #include "support/fake_clock.h"
+#include "support/shared_game_source.h"
 #include "support/wait.h"
 
 using namespace quillarene;
@@ -35,11 +35,7 @@ const QByteArray kSecret = QByteArray::fromHex("00112233445566778899aabbccddeeff
 QString makeToken(const QString& dst, const QString& key, qint64 expiry,
                   const QString& id = QStringLiteral("tok_0123456789"),
                   const QString& source = kSource, const QByteArray& secret = kSecret) {
-    const QString text =
-        "xfer|" + id + "|" + source + "|" + dst + "|" + key + "|" + QString::number(expiry);
-    const QByteArray mac =
-        QMessageAuthenticationCode::hash(text.toUtf8(), secret, QCryptographicHash::Sha256);
-    return id + "." + QString::number(expiry) + "." + QString::fromLatin1(mac.toHex());
+    return quillarene::test::hubTransferToken(source, dst, key, expiry, secret, id);
 }
 
 QByteArray pattern(qint64 size) {
