@@ -19,6 +19,7 @@
 
 #include "game_share/transfer_server.h"
 #include "lan/frame.h"
+#include "support/process_memory.h"
 
 using namespace quillarene;
 
@@ -73,15 +74,6 @@ double socketRate(quint16 port, const QByteArray& request, qint64 size) {
     loop.exec();
     const double seconds = timer.nsecsElapsed() / 1e9;
     return received >= size && seconds > 0 ? double(size) / seconds : 0;
-}
-
-qint64 peakResidentKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return 0;
 }
 
 }  // namespace
@@ -151,7 +143,7 @@ int main(int argc, char** argv) {
     std::printf("transfer server: %.0f MB/s (best of %d, %lld MiB file, %s)\n", best / 1e6, runs,
                 mib, curl.isEmpty() ? "in-process socket" : "curl");
     std::printf("peak bytes queued on the socket: %lld KiB; peak resident: %lld KiB\n",
-                server.peakBytesQueued() / 1024, peakResidentKiB());
+                server.peakBytesQueued() / 1024, quillarene::test::processMemoryKiB("VmHWM"));
     if (reference > 0) {
         std::printf("curl file:// reference: %.0f MB/s; server / reference = %.2f\n",
                     reference / 1e6, best / reference);

@@ -16,6 +16,7 @@
 
 #include "game_share/transfer_server.h"
 #include "support/fake_clock.h"
+#include "support/process_memory.h"
 #include "support/shared_game_source.h"
 #include "support/wait.h"
 
@@ -48,16 +49,6 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-// Resident memory of this process in KiB, 0 where it cannot be read.
-qint64 residentKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return 0;
 }
 
 // A file of size bytes that takes no disk space.
@@ -528,7 +519,7 @@ TEST_F(TransferServerTest, StreamsALargeFileWithAFewMiBQueued) {
     socket.write(requestText(target("/xfer/file", kKey, kDst, "huge.pak"),
                              {tokenHeader(), "range: bytes=0-"}));
 
-    const qint64 residentBefore = residentKiB();
+    const qint64 residentBefore = quillarene::test::processMemoryKiB("VmRSS");
     QByteArray head;
     qint64 body = 0;
     bool nonZero = false;
@@ -554,7 +545,7 @@ TEST_F(TransferServerTest, StreamsALargeFileWithAFewMiBQueued) {
     EXPECT_EQ(r.header("content-length"), QByteArray::number(size));
     EXPECT_EQ(body, size);
     EXPECT_FALSE(nonZero);
-    EXPECT_LT(residentKiB() - residentBefore, 64 * 1024);
+    EXPECT_LT(quillarene::test::processMemoryKiB("VmRSS") - residentBefore, 64 * 1024);
     // What waits on the socket stays within the write-ahead window plus one chunk.
     EXPECT_GT(server_->peakBytesQueued(), 0);
     EXPECT_LE(server_->peakBytesQueued(), 3 << 20);

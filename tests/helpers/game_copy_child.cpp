@@ -13,21 +13,9 @@
 
 #include "core/clock.h"
 #include "game_share/game_copier.h"
+#include "support/process_memory.h"
 
 using namespace quillarene;
-
-namespace {
-
-qint64 peakResidentKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -71,7 +59,7 @@ int main(int argc, char** argv) {
         [&](const CopyOutcome& outcome) {
             std::printf("outcome %d %s %lld\n", outcome.ok ? 1 : 0,
                         qPrintable(outcome.reason.value_or(QStringLiteral("-"))),
-                        peakResidentKiB());
+                        quillarene::test::processMemoryKiB("VmHWM"));
             std::fflush(stdout);
             rc = outcome.ok ? 0 : 1;
             app.quit();
