@@ -16,6 +16,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_transfer_source.h"
 #include "support/shared_game_source.h"
+#include "support/test_files.h"
 #include "support/wait.h"
 
 using namespace quillarene;
@@ -45,15 +46,10 @@ QByteArray pattern(qint64 size, int seed = 1) {
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    return quillarene::test::writeBytes(path, bytes);
 }
 
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+QByteArray readFile(const QString& path) { return quillarene::test::readBytes(path); }
 
 void setMtime(const QString& path, qint64 ms) {
     QFile f(path);

@@ -18,6 +18,7 @@
 #include "support/fake_clock.h"
 #include "support/process_memory.h"
 #include "support/shared_game_source.h"
+#include "support/test_files.h"
 #include "support/wait.h"
 
 using namespace quillarene;
@@ -46,9 +47,7 @@ QByteArray pattern(qint64 size) {
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    return quillarene::test::writeBytes(path, bytes);
 }
 
 // A file of size bytes that takes no disk space.
