@@ -165,15 +165,9 @@ TEST_F(AgentShellTest, TheHotKeyOnTheLockScreenOpensOneAdminDialogUntilItCloses)
     // The close button clears the flag, and the key opens the dialog again.
     QQuickItem* close = item("adminClose");
     ASSERT_TRUE(close);
-    ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
-    // Under a loaded machine the popup may still be settling; the click is aimed again at
-    // where the button is now if the first one found the overlay.
-    for (int tries = 0; tries < 2 && dialogShown(); ++tries) {
-        const QPointF centre = close->mapToScene(QPointF(close->width() / 2, close->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
-        waitUntil([&] { return !dialogShown(); }, 3000);
-    }
-    ASSERT_FALSE(dialogShown());
+    const QPointF centre = close->mapToScene(QPointF(close->width() / 2, close->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    ASSERT_TRUE(waitUntil([&] { return !dialogShown(); }));
     EXPECT_FALSE(app->adminHotkey()->dialogOpen());
     press();
     ASSERT_TRUE(waitUntil([&] { return dialogShown(); }));
