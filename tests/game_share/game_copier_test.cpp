@@ -577,14 +577,16 @@ TEST_F(GameCopierTest, CancelEndsAPauseAndAStalledBodyAtOnce) {
         source.setFile("a.bin", pattern(200'000));
         source.setRule("a.bin", SourceFileRule{.stallAfter = 1000});
         qint64 cancelAt = -1;
-        const Result r = copy(command(source.port()), pickDir("E:\\Games\\Quill2"), fake_, {}, {},
-                              [&](GameCopier& copier, const Result&) {
-                                  if (cancelAt < 0 && !source.fileRequests("a.bin").isEmpty() &&
-                                      fake_.monotonicMs() > 1000) {
-                                      copier.cancel();
-                                      cancelAt = fake_.monotonicMs();
-                                  }
-                              });
+        const Result r =
+            copy(command(source.port()), pickDir("E:\\Games\\Quill2"), fake_, {}, {},
+                 [&](GameCopier& copier, const Result&) {
+                     // Once the first bytes are in, the body stalls.
+                     if (cancelAt < 0 &&
+                         QFileInfo(local("E:\\Games\\Quill2") + "/a.bin.qxpart").size() > 0) {
+                         copier.cancel();
+                         cancelAt = fake_.monotonicMs();
+                     }
+                 });
         EXPECT_EQ(r.reason(), QStringLiteral("cancelled"));
         EXPECT_LE(r.endedMs - cancelAt, 200);
         EXPECT_EQ(source.fileRequests("a.bin").size(), 1);
