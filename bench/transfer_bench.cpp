@@ -35,8 +35,8 @@
 #include <memory>
 
 #include "game_share/transfer_server.h"
-#include "lan/frame.h"
 #include "support/game_fixture.h"
+#include "support/shared_game_source.h"
 
 using namespace quillarene;
 using quillarene::test::FixtureFile;
@@ -51,10 +51,8 @@ constexpr int kStreams = 3;
 
 QString token() {
     const qint64 expiry = QDateTime::currentMSecsSinceEpoch() + 24 * 3600 * 1000;
-    const QString id = QStringLiteral("bench_token_01");
-    const QString text =
-        "xfer|" + id + "|" + kSource + "|" + kDst + "|" + kKey + "|" + QString::number(expiry);
-    return id + "." + QString::number(expiry) + "." + hexOf(hmacSha256(kSecret, text));
+    return quillarene::test::hubTransferToken(kSource, kDst, kKey, expiry, kSecret,
+                                              QStringLiteral("bench_token_01"));
 }
 
 // Waits for every process without blocking the event loop the server runs on.
@@ -282,20 +280,13 @@ int main(int argc, char** argv) {
     PcFiles pcFiles;
     pcFiles.mapDrive(u'D', sourceRoot);
     const ShareableGame game{"D:\\Game", "Game", std::nullopt, std::nullopt};
-    GameTransferServer server(
-        kSource,
-        [&](const QString& key) -> std::optional<ShareableGame> {
-            if (key == kKey) return game;
-            return std::nullopt;
-        },
-        [] { return kSecret; });
-    server.setPcFiles(pcFiles);
-    server.setPort(0);
-    server.setBindAddress(QHostAddress::LocalHost);
-    if (!server.start()) {
+    const std::unique_ptr<GameTransferServer> source =
+        quillarene::test::startLoopbackSource(kSource, kKey, game, kSecret, pcFiles);
+    if (!source) {
         std::fprintf(stderr, "cannot listen\n");
         return 1;
     }
+    GameTransferServer& server = *source;
     const QString tok = token();
     const auto ourUrl = [&](const QString& path) {
         return QStringLiteral("http://127.0.0.1:%1/xfer/file?key=%2&dst=%3&p=%4")

@@ -18,8 +18,8 @@
 #include <cstdio>
 
 #include "game_share/transfer_server.h"
-#include "lan/frame.h"
 #include "support/process_memory.h"
+#include "support/shared_game_source.h"
 
 using namespace quillarene;
 
@@ -32,10 +32,8 @@ const QByteArray kSecret = QByteArray(32, '\x5a');
 
 QString token() {
     const qint64 expiry = QDateTime::currentMSecsSinceEpoch() + 3600 * 1000;
-    const QString id = QStringLiteral("bench_token_01");
-    const QString text =
-        "xfer|" + id + "|" + kSource + "|" + kDst + "|" + kKey + "|" + QString::number(expiry);
-    return id + "." + QString::number(expiry) + "." + hexOf(hmacSha256(kSecret, text));
+    return quillarene::test::hubTransferToken(kSource, kDst, kKey, expiry, kSecret,
+                                              QStringLiteral("bench_token_01"));
 }
 
 // Bytes per second of one curl run, or 0 when it failed.
@@ -99,20 +97,13 @@ int main(int argc, char** argv) {
     PcFiles files;
     files.mapDrive(u'D', tmp.path());
     const ShareableGame game{"D:\\Game", "Game", std::nullopt, std::nullopt};
-    GameTransferServer server(
-        kSource,
-        [&](const QString& key) -> std::optional<ShareableGame> {
-            if (key == kKey) return game;
-            return std::nullopt;
-        },
-        [] { return kSecret; });
-    server.setPcFiles(files);
-    server.setPort(0);
-    server.setBindAddress(QHostAddress::LocalHost);
-    if (!server.start()) {
+    const std::unique_ptr<GameTransferServer> source =
+        quillarene::test::startLoopbackSource(kSource, kKey, game, kSecret, files);
+    if (!source) {
         std::fprintf(stderr, "cannot listen\n");
         return 1;
     }
+    GameTransferServer& server = *source;
     const QString url = QStringLiteral("http://127.0.0.1:%1/xfer/file?key=%2&dst=%3&p=big.pak")
                             .arg(server.serverPort())
                             .arg(kKey, kDst);

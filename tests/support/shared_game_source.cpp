@@ -20,20 +20,27 @@ SharedGameSource::SharedGameSource(QString sourceId, QByteArray secret)
 bool SharedGameSource::start() {
     files_.mapDrive(u'D', tmp_.path());
     QDir().mkpath(gameDir());
-    game_.dir = QStringLiteral("D:\\Games\\Quill");
-    game_.folderName = QStringLiteral("Quill");
-    game_.launch = LaunchSpec{"quill.exe", "-windowed", "game", "local"};
-    server_ = std::make_unique<GameTransferServer>(
-        sourceId_,
-        [this](const QString& key) -> std::optional<ShareableGame> {
-            if (key == QLatin1String("local:quill")) return game_;
+    const ShareableGame game{QStringLiteral("D:\\Games\\Quill"), QStringLiteral("Quill"),
+                             std::nullopt, LaunchSpec{"quill.exe", "-windowed", "game", "local"}};
+    server_ = startLoopbackSource(sourceId_, QStringLiteral("local:quill"), game, secret_, files_);
+    return server_ != nullptr;
+}
+
+std::unique_ptr<GameTransferServer> startLoopbackSource(const QString& sourceId, const QString& key,
+                                                        ShareableGame game, QByteArray secret,
+                                                        PcFiles files) {
+    auto server = std::make_unique<GameTransferServer>(
+        sourceId,
+        [key, game](const QString& asked) -> std::optional<ShareableGame> {
+            if (asked == key) return game;
             return std::nullopt;
         },
-        [this] { return secret_; });
-    server_->setPort(0);
-    server_->setBindAddress(QHostAddress::LocalHost);
-    server_->setPcFiles(files_);
-    return server_->start();
+        [secret] { return secret; });
+    server->setPort(0);
+    server->setBindAddress(QHostAddress::LocalHost);
+    server->setPcFiles(std::move(files));
+    if (!server->start()) return nullptr;
+    return server;
 }
 
 }  // namespace quillarene::test

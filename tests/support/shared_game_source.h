@@ -15,6 +15,12 @@ QString hubTransferToken(const QString& source, const QString& dst, const QStrin
                          qint64 expiry, const QByteArray& secret,
                          const QString& id = QStringLiteral("tok_0123456789"));
 
+// A transfer server on 127.0.0.1 (a free port) sharing game under key; nothing when it cannot
+// listen.
+std::unique_ptr<GameTransferServer> startLoopbackSource(const QString& sourceId, const QString& key,
+                                                        ShareableGame game, QByteArray secret,
+                                                        PcFiles files);
+
 // Another cafe PC sharing one game, "local:quill" in D:\Games\Quill of a temporary folder,
 // through the real transfer server on 127.0.0.1.
 class SharedGameSource {
@@ -30,7 +36,6 @@ public:
 private:
     QTemporaryDir tmp_;
     PcFiles files_;
-    ShareableGame game_;
     QString sourceId_;
     QByteArray secret_;
     std::unique_ptr<GameTransferServer> server_;
