@@ -244,7 +244,9 @@ public:
     void runCopyJob(const CopyCommand& command);
     // The MiB/s the running copy is held to (0 = none).
     qint64 copyLimit() const;
-    const std::optional<QString>& copyJobId() const { return copyJobId_; }
+    std::optional<QString> copyJobId() const {
+        return copyCommand_ ? std::optional<QString>(copyCommand_->job) : std::nullopt;
+    }
     const std::optional<CopyProgress>& copyProgress() const { return copyProgress_; }
     const std::optional<QString>& copyGameName() const { return copyGameName_; }
     const std::optional<QString>& copySourceName() const { return copySourceName_; }
@@ -378,8 +380,7 @@ private:
     GameCopier::Options copierOptions_;
     std::unique_ptr<GameTransferServer> transferServer_;
     std::optional<QByteArray> transferSecret_;  // the secret held when the server started
-    std::optional<CopyCommand> copyCommand_;
-    std::optional<QString> copyJobId_;
+    std::optional<CopyCommand> copyCommand_;    // the running job's order
     std::shared_ptr<CopyCancel> copyCancel_;
     std::optional<CopyProgress> copyProgress_;
     std::optional<QString> copyGameName_;

@@ -39,7 +39,7 @@ QString trimmedSlashes(QString path) {
 
 void AgentController::runCopyJob(const CopyCommand& command) {
     if (developer_) return;
-    if (copyJobId_) {
+    if (copyCommand_) {
         // The running job goes on; only the new order hears it was turned down.
         emitCopy(jobReport(command.job, QStringLiteral("failed"), QStringLiteral("busy")));
         return;
@@ -47,7 +47,6 @@ void AgentController::runCopyJob(const CopyCommand& command) {
     if (!config_.agentId) return;
 
     copyCommand_ = command;
-    copyJobId_ = command.job;
     copyCancel_ = std::make_shared<CopyCancel>();
     if (copyClearTimer_) copyClearTimer_->stop();
     copyGameName_ = command.name;
@@ -85,7 +84,7 @@ void AgentController::copyAfterWait() {
     if (!command.key.startsWith(QLatin1String("steam:"))) return copyRun({});
     const QString job = command.job;
     library_.steamLibrary().roots([this, job](const QStringList& roots) {
-        if (copyJobId_ != job) return;
+        if (copyJobId() != job) return;
         copyRun(roots);
     });
 }
@@ -129,7 +128,6 @@ void AgentController::copyFinished(const CopyOutcome& outcome) {
 }
 
 void AgentController::endCopyJob() {
-    copyJobId_.reset();
     copyCancel_.reset();
     copyCommand_.reset();
     if (copier_) copier_.release()->deleteLater();
@@ -137,7 +135,7 @@ void AgentController::endCopyJob() {
         copyClearTimer_ = clock_.createTimer();
         copyClearTimer_->setSingleShot(true);
         connect(copyClearTimer_.get(), &Timer::timeout, this, [this] {
-            if (copyJobId_) return;
+            if (copyCommand_) return;
             copyGameName_.reset();
             copySourceName_.reset();
             copyProgress_.reset();
@@ -149,7 +147,7 @@ void AgentController::endCopyJob() {
 }
 
 void AgentController::cancelCopyJob(const QString& job) {
-    if (!copyJobId_ || *copyJobId_ != job) return;
+    if (copyJobId() != job) return;
     copyCancel_->cancelled = true;
     // Nothing in flight is waited out: a stalled source or a customer wait ends now.
     if (copier_) copier_->cancel();

@@ -91,8 +91,6 @@ public:
     // Sets the flag and aborts the requests in flight and the waits.
     void cancel();
 
-    bool isRunning() const { return running_; }
-
 private:
     class Run;
     friend class Run;
