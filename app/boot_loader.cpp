@@ -1,13 +1,13 @@
 #include "boot_loader.h"
 
+#include "base/preferences.h"
 #include "core/api.h"
 #include "core/config.h"
 #include "core/controller.h"
 #include "core/core_texts.h"
-#include "core/music/agent_music.h"
-#include "core/palette_scope.h"
-#include "core/preferences.h"
 #include "features/agent_app.h"
+#include "music/agent_music.h"
+#include "ui/palette_scope.h"
 
 namespace quillarene {
 namespace {

@@ -10,12 +10,12 @@
 #include "core/config.h"
 #include "core/developer_mode.h"
 #include "core/perf_mode.h"
-#include "core/window_manager.h"
 #include "features/agent_app.h"
 #include "features/boot_app.h"
+#include "features/qml_types.h"
+#include "features/window_manager.h"
 #include "single_instance.h"
 #include "ui/fonts.h"
-#include "ui/qml_types.h"
 
 namespace quillarene {
 

@@ -11,9 +11,9 @@
 #include <QUrl>
 #include <memory>
 
+#include "base/ordered_json.h"
 #include "core/endpoints.h"
-#include "core/ordered_json.h"
-#include "music/music_proxy.h"
+#include "core/music_proxy.h"
 
 namespace quillarene {
 

@@ -16,8 +16,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/clock.h"
 #include "core/api_texts.h"
-#include "core/clock.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;

@@ -10,10 +10,10 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 
-#include "core/atomic_file.h"
+#include "base/atomic_file.h"
+#include "base/json_read.h"
 #include "core/developer_mode.h"
 #include "lan/frame.h"
-#include "lan/json_read.h"
 
 namespace quillarene {
 namespace {

@@ -10,15 +10,15 @@
 #include <functional>
 #include <optional>
 
-#include "core/clock.h"
-#include "core/ordered_json.h"
+#include "base/clock.h"
+#include "base/ordered_json.h"
+#include "game_share/launch_list.h"
 #include "lan/admin_auth.h"
 #include "lan/models.h"
 
 namespace quillarene {
 
 inline constexpr int kDefaultHubPort = 47321;
-inline constexpr int kMaxRecent = 12;
 
 // The data folder that holds every file of the agent; created when missing. Follows
 // developerMode() on every call.
@@ -56,6 +56,7 @@ struct AgentConfig {
 
     // Paired: hub host, agent id and secret all present (empty texts count as present).
     bool isConfigured() const { return hubHost && agentId && secretHex; }
+    LaunchPolicy launchPolicy() const { return {apps, steam, recent}; }
 
     // Fails (nothing, with the reason in *error) on a value of the wrong type.
     static std::optional<AgentConfig> fromJson(const QJsonObject& json, const QString& defaultName,

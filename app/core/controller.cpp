@@ -9,7 +9,7 @@
 #include <QUrl>
 #include <cmath>
 
-#include "core/atomic_file.h"
+#include "base/atomic_file.h"
 #include "core/core_texts.h"
 #include "core/endpoints.h"
 #include "core/time_format.h"

@@ -10,12 +10,12 @@
 #include <optional>
 #include <vector>
 
+#include "base/clock.h"
+#include "base/process_runner.h"
 #include "core/agent_services.h"
 #include "core/api.h"
-#include "core/clock.h"
 #include "core/config.h"
 #include "core/device_settings.h"
-#include "core/process_runner.h"
 #include "core/system_stats.h"
 #include "core/telemetry_extra.h"
 #include "game_share/app_launcher.h"
@@ -158,8 +158,8 @@ public:
     void setLastLaunchedName(std::optional<QString> name) { lastLaunchedName_ = std::move(name); }
 
     // The launch list and launching.
-    QList<LaunchItem> launchItems() const { return library_.launchItems(config_); }
-    QList<LaunchItem> recentItems() const { return library_.recentItems(config_); }
+    QList<LaunchItem> launchItems() const { return library_.launchItems(config_.launchPolicy()); }
+    QList<LaunchItem> recentItems() const { return library_.recentItems(config_.launchPolicy()); }
     GameLibrary& library() { return library_; }
     // done gets nothing on success or the Persian reason.
     void launch(const LaunchItem& item, std::function<void(std::optional<QString>)> done);

@@ -4,9 +4,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include "core/atomic_file.h"
+#include "base/atomic_file.h"
+#include "base/ordered_json.h"
 #include "core/controller.h"
-#include "core/ordered_json.h"
 #include "lan/frame.h"
 
 namespace quillarene {

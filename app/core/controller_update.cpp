@@ -4,7 +4,7 @@
 #include <QJsonDocument>
 #include <QPointer>
 
-#include "core/atomic_file.h"
+#include "base/atomic_file.h"
 #include "core/controller.h"
 #include "core/core_texts.h"
 #include "core/time_format.h"

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "core/ordered_json.h"
+#include "base/ordered_json.h"
 
 namespace quillarene {
 

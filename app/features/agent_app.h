@@ -5,14 +5,14 @@
 #include <QString>
 #include <memory>
 
+#include "base/preferences.h"
 #include "core/api.h"
 #include "core/config.h"
 #include "core/controller.h"
-#include "core/music/agent_music.h"
-#include "core/palette_scope.h"
-#include "core/preferences.h"
 #include "features/admin_hotkey.h"
 #include "features/dashboard_services.h"
+#include "music/agent_music.h"
+#include "ui/palette_scope.h"
 
 namespace quillarene {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <variant>
 
-#include "core/clock.h"
+#include "base/clock.h"
 
 namespace quillarene {
 

@@ -15,7 +15,7 @@
 #include <cmath>
 #include <vector>
 
-#include "core/clock.h"
+#include "base/clock.h"
 
 #ifdef Q_OS_WIN
 #include "game_share/disk_space_win32.h"

@@ -4,8 +4,6 @@
 #include <QRegularExpression>
 #include <QSet>
 
-#include "core/config.h"
-
 namespace quillarene {
 
 GameLibrary::GameLibrary(ProcessRunner& runner, Clock& clock, PcFiles files, QString iconDir,
@@ -22,12 +20,12 @@ QList<LaunchItem> GameLibrary::launchItems(const QList<QJsonObject>& managerApps
     return buildLaunchList(managerApps, policy, steamItems_, talkItem_, localItems_);
 }
 
-QList<LaunchItem> GameLibrary::launchItems(const AgentConfig& config) const {
-    return launchItems(config.apps, config.steam);
+QList<LaunchItem> GameLibrary::launchItems(const LaunchPolicy& policy) const {
+    return launchItems(policy.apps, policy.steam);
 }
 
-QList<LaunchItem> GameLibrary::recentItems(const AgentConfig& config) const {
-    return quillarene::recentItems(launchItems(config), config.recent);
+QList<LaunchItem> GameLibrary::recentItems(const LaunchPolicy& policy) const {
+    return quillarene::recentItems(launchItems(policy), policy.recent);
 }
 
 bool GameLibrary::steamScanStale() const {

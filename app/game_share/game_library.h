@@ -9,8 +9,8 @@
 #include <functional>
 #include <optional>
 
-#include "core/clock.h"
-#include "core/process_runner.h"
+#include "base/clock.h"
+#include "base/process_runner.h"
 #include "game_share/inventory.h"
 #include "game_share/launch_item.h"
 #include "game_share/launch_list.h"
@@ -20,8 +20,6 @@
 #include "lan/models.h"
 
 namespace quillarene {
-
-struct AgentConfig;
 
 // The scanned parts of the launch list, owned by the controller: the Steam items, the local
 // items (with copied games and icons), the talk companion, the scan times and the inventory
@@ -59,9 +57,9 @@ public:
     // The launch list for the configuration's manager apps and Steam policy.
     QList<LaunchItem> launchItems(const QList<QJsonObject>& managerApps,
                                   const SteamPolicy& policy) const;
-    QList<LaunchItem> launchItems(const AgentConfig& config) const;
-    // The configuration's recent ids that are in the launch list.
-    QList<LaunchItem> recentItems(const AgentConfig& config) const;
+    QList<LaunchItem> launchItems(const LaunchPolicy& policy) const;
+    // The policy's recent ids that are in the launch list.
+    QList<LaunchItem> recentItems(const LaunchPolicy& policy) const;
 
     // Steam, then the talk companion, then the local scan unless it ran within 30 minutes.
     void refreshLaunchItems(Done done = {});

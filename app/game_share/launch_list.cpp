@@ -3,8 +3,8 @@
 #include <QHash>
 #include <QSet>
 
-#include "core/config.h"
 #include "game_share/game_share_texts.h"
+#include "lan/models.h"
 
 namespace quillarene {
 

@@ -12,6 +12,15 @@
 namespace quillarene {
 
 inline const QString kTalkItemId = QStringLiteral("plugin:talk");
+// The most recent ids kept.
+inline constexpr int kMaxRecent = 12;
+
+// What the launch list is built from: the manager's apps, the Steam policy and the recent ids.
+struct LaunchPolicy {
+    QList<QJsonObject> apps;
+    SteamPolicy steam;
+    QStringList recent;
+};
 
 // What the customer may start, in order: the manager's applications, the Steam games the
 // policy admits, the talk companion, then the local items the policy admits that are not

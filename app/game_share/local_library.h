@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "core/process_runner.h"
+#include "base/process_runner.h"
 #include "game_share/launch_item.h"
 #include "game_share/pc_files.h"
 #include "game_share/reg_dump.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <system_error>
 
-#include "core/clock.h"
+#include "base/clock.h"
 #include "lan/frame.h"
 
 namespace quillarene {

@@ -2,8 +2,8 @@
 
 #include <QMessageAuthenticationCode>
 
+#include "base/json_read.h"
 #include "lan/frame.h"
-#include "lan/json_read.h"
 
 namespace quillarene {
 

@@ -5,7 +5,7 @@
 #include <QWebSocket>
 #include <cmath>
 
-#include "lan/json_read.h"
+#include "base/json_read.h"
 #include "lan/texts.h"
 
 namespace quillarene {

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/clock.h"
+#include "base/clock.h"
 #include "lan/frame.h"
 #include "lan/models.h"
 

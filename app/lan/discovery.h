@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "core/clock.h"
+#include "base/clock.h"
 
 class QUdpSocket;
 

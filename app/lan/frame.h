@@ -8,7 +8,7 @@
 #include <limits>
 #include <optional>
 
-#include "lan/wire_json.h"
+#include "base/wire_json.h"
 
 namespace quillarene {
 

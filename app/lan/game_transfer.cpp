@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "lan/json_read.h"
+#include "base/json_read.h"
 #include "lan/texts.h"
 
 namespace quillarene {

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <optional>
 
-#include "core/ordered_json.h"
+#include "base/ordered_json.h"
 
 namespace quillarene {
 

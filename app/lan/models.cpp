@@ -3,7 +3,7 @@
 #include <QJsonArray>
 #include <QSet>
 
-#include "lan/json_read.h"
+#include "base/json_read.h"
 #include "lan/texts.h"
 
 namespace quillarene {

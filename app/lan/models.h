@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "core/ordered_json.h"
+#include "base/ordered_json.h"
 #include "lan/admin_auth.h"
 #include "lan/weather.h"
 

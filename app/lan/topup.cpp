@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
-#include "lan/json_read.h"
+#include "base/json_read.h"
 
 namespace quillarene {
 namespace {

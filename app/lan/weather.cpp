@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "lan/json_read.h"
+#include "base/json_read.h"
 #include "lan/texts.h"
 
 namespace quillarene {

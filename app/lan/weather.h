@@ -6,7 +6,7 @@
 #include <QString>
 #include <optional>
 
-#include "core/ordered_json.h"
+#include "base/ordered_json.h"
 
 namespace quillarene {
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "core/endpoints.h"
-#include "music/music_proxy.h"
+#include "core/music_proxy.h"
 #include "support/fake_clock.h"
 #include "support/fake_cloud.h"
 #include "support/wait.h"

@@ -1,4 +1,4 @@
-#include "core/palette.h"
+#include "ui/palette.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <cmath>
 #include <limits>
 
-#include "core/palette_scope.h"
-#include "core/preferences.h"
+#include "base/preferences.h"
 #include "support/wait.h"
+#include "ui/palette_scope.h"
 
 namespace quillarene {
 namespace {

@@ -192,6 +192,6 @@ TEST_F(GameLibraryTest, RecentItemsFromTheConfiguration) {
     config.recent = {"local:epic:Fortnite", "steam:999", "m:7", "plugin:talk"};
     config.steam = SteamPolicy::fromJson(QJsonObject{{"showApps", false}});
     QStringList ids;
-    for (const LaunchItem& i : library.recentItems(config)) ids << i.id;
+    for (const LaunchItem& i : library.recentItems(config.launchPolicy())) ids << i.id;
     EXPECT_EQ(ids, (QStringList{"local:epic:Fortnite", "m:7"}));
 }

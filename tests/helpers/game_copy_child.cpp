@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "core/clock.h"
+#include "base/clock.h"
 #include "game_share/game_copier.h"
 #include "support/process_memory.h"
 

@@ -5,8 +5,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include "base/wire_json.h"
 #include "lan/frame.h"
-#include "lan/wire_json.h"
 
 namespace quillarene {
 namespace {

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <vector>
 
-#include "core/clock.h"
+#include "base/clock.h"
 
 namespace quillarene::test {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "core/process_runner.h"
+#include "base/process_runner.h"
 #include "game_share/program_starter.h"
 
 namespace quillarene::test {

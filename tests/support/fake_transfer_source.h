@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-#include "core/clock.h"
+#include "base/clock.h"
 
 class QTcpServer;
 class QTcpSocket;

@@ -13,8 +13,8 @@
 #include <QTest>
 #include <memory>
 
-#include "core/palette_scope.h"
 #include "support/wait.h"
+#include "ui/palette_scope.h"
 
 namespace quillarene::test {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <QGuiApplication>
 
+#include "features/qml_types.h"
 #include "ui/fonts.h"
-#include "ui/qml_types.h"
 
 // Rendered tests draw in a real window: they need a display (xvfb-run provides one).
 int main(int argc, char** argv) {

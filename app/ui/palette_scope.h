@@ -7,7 +7,7 @@
 #include <QVariantAnimation>
 #include <memory>
 
-#include "core/palette.h"
+#include "ui/palette.h"
 
 namespace quillarene {
 

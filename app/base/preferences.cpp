@@ -1,4 +1,4 @@
-#include "core/preferences.h"
+#include "base/preferences.h"
 
 #include <QSettings>
 

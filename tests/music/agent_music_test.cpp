@@ -1,8 +1,8 @@
-#include "core/music/agent_music.h"
+#include "music/agent_music.h"
 
 #include <gtest/gtest.h>
 
-#include "core/preferences.h"
+#include "base/preferences.h"
 
 namespace quillarene {
 namespace {

@@ -1,6 +1,6 @@
-#include "core/palette_scope.h"
+#include "ui/palette_scope.h"
 
-#include "core/preferences.h"
+#include "base/preferences.h"
 
 namespace quillarene {
 

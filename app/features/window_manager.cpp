@@ -1,4 +1,4 @@
-#include "core/window_manager.h"
+#include "features/window_manager.h"
 
 #include <QEvent>
 #include <QGuiApplication>

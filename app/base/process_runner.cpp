@@ -1,4 +1,4 @@
-#include "core/process_runner.h"
+#include "base/process_runner.h"
 
 #include <QPointer>
 #include <QProcess>

@@ -1,4 +1,4 @@
-#include "music/music_proxy.h"
+#include "core/music_proxy.h"
 
 namespace quillarene {
 

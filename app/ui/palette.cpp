@@ -1,4 +1,4 @@
-#include "core/palette.h"
+#include "ui/palette.h"
 
 #include <algorithm>
 #include <array>

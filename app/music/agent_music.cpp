@@ -1,4 +1,4 @@
-#include "core/music/agent_music.h"
+#include "music/agent_music.h"
 
 #include <QPointer>
 

@@ -1,4 +1,4 @@
-#include "lan/wire_json.h"
+#include "base/wire_json.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,9 +1,8 @@
-#include "ui/qml_types.h"
+#include "features/qml_types.h"
 
 #include <QtQml>
 
 #include "core/controller.h"
-#include "core/palette_scope.h"
 #include "features/admin_hotkey.h"
 #include "features/agent_app.h"
 #include "features/boot_app.h"
@@ -15,6 +14,7 @@
 #include "ui/gradient_box.h"
 #include "ui/kit.h"
 #include "ui/otp_code.h"
+#include "ui/palette_scope.h"
 #include "ui/qr_view.h"
 #include "ui/shadow.h"
 #include "ui/text_swap.h"
