@@ -136,7 +136,13 @@ TEST_F(ControllerHubTest, EventsQueuedOfflineArriveInOrderAfterReconnect) {
     c->enterAdminFromHub();
     c->endAdminMode();
     c->queueEvent("probe", {{"n", 3}});
-    EXPECT_EQ(c->queuedEvents().size(), 3u);
+    // A late launch-list scan may queue an inventory report too; count only this test's.
+    const auto queuedOwn = [&] {
+        size_t n = 0;
+        for (const QJsonObject& e : c->queuedEvents()) n += e.value("kind") != "inventory";
+        return n;
+    };
+    EXPECT_EQ(queuedOwn(), 3u);
 
     // The link reconnects by itself; the events leave once the hub's state makes it online.
     ASSERT_TRUE(waitUntil([&] { return hub.framesOf("hello").size() >= 2; }, 15000));
