@@ -4,6 +4,7 @@
 #include "core/api.h"
 #include "core/config.h"
 #include "core/controller.h"
+#include "core/controller_deps.h"
 #include "core/core_texts.h"
 #include "features/agent_app.h"
 #include "music/agent_music.h"
@@ -79,7 +80,7 @@ void bootLoad(const BootContext& context, BootApp::Progress progress,
                         const AgentView v = controller->view();
                         return v == AgentView::home || v == AgentView::active;
                     });
-                QObject::connect(controller, &AgentController::changed, run->music.get(),
+                QObject::connect(controller, &AgentController::viewChanged, run->music.get(),
                                  &AgentMusic::onSessionChanged);
                 ApiClient* api = run->api.get();
                 AgentMusic* music = run->music.get();

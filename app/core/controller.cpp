@@ -1,40 +1,42 @@
+// The controller's construction, the wiring of its areas, start-up, pairing and the logo.
 #include "core/controller.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QPointer>
 #include <QUrl>
-#include <cmath>
 
 #include "base/atomic_file.h"
+#include "base/process_runner.h"
+#include "core/admin_gate.h"
+#include "core/agent_services.h"
+#include "core/config.h"
+#include "core/controller_deps.h"
+#include "core/copied_games.h"
+#include "core/copy_jobs.h"
 #include "core/core_texts.h"
+#include "core/customer_login.h"
+#include "core/device_settings.h"
 #include "core/endpoints.h"
-#include "core/time_format.h"
+#include "core/event_queue.h"
+#include "core/launching.h"
+#include "core/session_clock.h"
+#include "core/system_stats.h"
+#include "core/topup_flow.h"
+#include "core/update_watch.h"
+#include "game_share/app_launcher.h"
+#include "game_share/game_library.h"
+#include "game_share/program_starter.h"
+#include "lan/agent_link.h"
+#include "lan/weather.h"
 
 #ifdef Q_OS_LINUX
 #include <unistd.h>
 #endif
 
 namespace quillarene {
-
-QString agentViewName(AgentView view) {
-    switch (view) {
-        case AgentView::home:
-            return QStringLiteral("home");
-        case AgentView::setup:
-            return QStringLiteral("setup");
-        case AgentView::locked:
-            return QStringLiteral("locked");
-        case AgentView::active:
-            return QStringLiteral("active");
-        case AgentView::admin:
-            return QStringLiteral("admin");
-    }
-    return QStringLiteral("?");
-}
 
 AgentController::AgentController(ControllerDeps deps, QObject* parent)
     : QObject(parent),
@@ -60,19 +62,71 @@ AgentController::AgentController(ControllerDeps deps, QObject* parent)
       fetchImage_(std::move(deps.fetchImage)),
       developer_(deps.developer),
       shell_(deps.shell),
-      config_(store_.load()),
-      transferPort_(deps.transferPort),
-      transferBindAddress_(deps.transferBindAddress),
-      copierOptions_(std::move(deps.copier)) {
-    api_ = deps.api;
-    auth_ = std::make_unique<CustomerAuth>(api_);
+      config_(std::make_unique<AgentConfig>(store_.load())),
+      linkStatus_(LinkStatus::disconnected),
+      deviceSnapshot_(std::make_unique<DeviceSnapshot>()) {
+    makeAreas(deps);
     connect(&library_, &GameLibrary::inventoryChanged, this,
             [this](const QJsonObject& data) { queueEvent(QStringLiteral("inventory"), data); });
     connect(&library_, &GameLibrary::steamItemsScanned, this, [this] { services_.syncGameInfo(); });
-    connect(&library_, &GameLibrary::changed, this, &AgentController::changed);
-    library_.setCopiedGames([this] { return copiedGameItems(); });
+    library_.setCopiedGames([this] { return copiedGames_->items(); });
 }
 
+void AgentController::makeAreas(ControllerDeps& deps) {
+    auto link = [this] { return link_.get(); };
+    auto save = [this](SaveDone done) { saveConfig(std::move(done)); };
+    auto sessionActive = [this] { return session_->isActive(); };
+
+    copiedGames_ = std::make_unique<CopiedGames>(
+        [this] { return copiedGamesFile(); },
+        [this]() -> const PcFiles& { return library_.steamLibrary().files(); });
+    events_ = std::make_unique<EventQueue>(clock_, link, this);
+    session_ = std::make_unique<SessionClock>(
+        clock_, *config_, [this] { return dataFile(QStringLiteral("state.json")); }, this);
+    admin_ = std::make_unique<AdminGate>(
+        AdminGate::Deps{*config_, clock_, *events_, *session_, save, developer_, shell_}, this);
+    login_ = std::make_unique<CustomerLogin>(
+        CustomerLogin::Deps{
+            clock_, deps.api, services_, *config_, link,
+            [this] { return deviceName() + QStringLiteral(" · ") + gamenetName(); }},
+        this);
+    topups_ = std::make_unique<TopupFlow>(clock_, link, sessionActive, this);
+    copies_ = std::make_unique<CopyJobs>(
+        CopyJobs::Deps{clock_, *config_, library_, *events_, *copiedGames_, link, sessionActive,
+                       std::move(deps.copier), deps.transferPort, deps.transferBindAddress,
+                       developer_},
+        this);
+    update_ = std::make_unique<UpdateWatch>(
+        UpdateWatch::Deps{clock_, runner_, *events_,
+                          [this](const QString& name) { return dataFile(name); },
+                          [this](const QString& text) { showMessage(text); }, developer_},
+        this);
+    launching_ = std::make_unique<Launching>(
+        Launching::Deps{launcher_, library_, *config_, *session_, save, shell_}, this);
+
+    connect(admin_.get(), &AdminGate::adminModeChanged, this,
+            [this] { session_->setAdminMode(admin_->adminMode()); });
+    connect(admin_.get(), &AdminGate::recordChanged, this, &AgentController::configChanged);
+    connect(session_.get(), &SessionClock::viewChanged, this, &AgentController::viewChanged);
+    connect(session_.get(), &SessionClock::lockReasonChanged, this,
+            &AgentController::lockReasonChanged);
+    connect(session_.get(), &SessionClock::namesChanged, this, &AgentController::namesChanged);
+    connect(session_.get(), &SessionClock::customerChanged, this,
+            &AgentController::customerChanged);
+    connect(session_.get(), &SessionClock::toastChanged, this, &AgentController::toastChanged);
+    connect(session_.get(), &SessionClock::tickChanged, this, &AgentController::tickChanged);
+    connect(session_.get(), &SessionClock::timeChanged, this, &AgentController::timeChanged);
+    connect(login_.get(), &CustomerLogin::busyChanged, this, &AgentController::busyChanged);
+    connect(login_.get(), &CustomerLogin::errorChanged, this, &AgentController::errorChanged);
+    connect(login_.get(), &CustomerLogin::phoneLoginChanged, this,
+            &AgentController::phoneLoginChanged);
+    connect(login_.get(), &CustomerLogin::nationalIdChanged, this,
+            &AgentController::nationalIdChanged);
+    connect(update_.get(), &UpdateWatch::progressChanged, this, &AgentController::updateChanged);
+}
+
+// The areas go first (declared last), while the link, the configuration and the library they
+// hold still exist.
 AgentController::~AgentController() = default;
 
 QString AgentController::dataFile(const QString& name) const {
@@ -80,154 +134,69 @@ QString AgentController::dataFile(const QString& name) const {
 }
 
 void AgentController::start(std::function<void(std::optional<QString>)> done) {
-    store_.save(config_, [this, done = std::move(done)](bool ok, const QString& error) {
+    store_.save(*config_, [this, done = std::move(done)](bool ok, const QString& error) {
         if (!ok) {
             if (done) done(error);
             return;
         }
         refreshLogo();
-        writeStateFile();
-        tickCounter_ = 0;
-        tickTimer_ = clock_.createTimer();
-        connect(tickTimer_.get(), &Timer::timeout, this, &AgentController::onTick);
-        tickTimer_->start(kTickMs);
+        session_->writeStateFile();
+        session_->start();
         telemetryTimer_ = clock_.createTimer();
         connect(telemetryTimer_.get(), &Timer::timeout, this,
                 [this] { gatherExtras([this] { sendTelemetry(); }); });
         telemetryTimer_->start(kTelemetryMs);
         gatherExtras();
-        restoreUpdateAfterRestart();
+        update_->restoreAfterRestart();
         if (isConfigured() && !connectHub()) {
             if (done) done(QStringLiteral("the stored secret is not hex"));
             return;
         }
-        emit changed();
+        configUpdated();
         if (done) done(std::nullopt);
     });
 }
 
-AgentView AgentController::view() const {
-    if (!isConfigured()) return AgentView::setup;
-    if (adminMode_) return AgentView::admin;
-    if (!state_ || state_->mode != AgentMode::active) return AgentView::locked;
-    if (isTimeUp()) return AgentView::locked;
-    return homeFlag_ ? AgentView::home : AgentView::active;
+void AgentController::saveConfig(std::function<void(bool, const QString&)> done) {
+    store_.save(*config_, std::move(done));
 }
 
-// Counted on the monotonic clock, so a wall-clock jump neither ends a session early nor
-// adds time to it.
-qint64 AgentController::elapsedSeconds() const {
-    if (!stateAtMs_) return 0;
-    return std::max<qint64>(0, (clock_.monotonicMs() - *stateAtMs_) / 1000);
+void AgentController::configUpdated() {
+    session_->publish();
+    admin_->publish();
+    emit configChanged();
 }
 
-std::optional<qint64> AgentController::remainingSeconds() const {
-    if (!state_ || !state_->remaining || !stateAtMs_) return std::nullopt;
-    return std::max<qint64>(0, *state_->remaining - elapsedSeconds());
-}
-
-bool AgentController::isTimeUp() const {
-    const auto rem = remainingSeconds();
-    return rem && *rem < 1 && state_->mode == AgentMode::active;
-}
-
-qint64 AgentController::playedSeconds() const {
-    if (!state_ || !stateAtMs_) return 0;
-    if (state_->mode != AgentMode::active) return state_->played;
-    return state_->played + elapsedSeconds();
-}
-
-std::optional<qint64> AgentController::balance() const {
-    if (!state_ || !state_->balance || !stateAtMs_) return std::nullopt;
-    if (!state_->rate || state_->mode != AgentMode::active) return state_->balance;
-    const double spent = std::round(double(elapsedSeconds() * *state_->rate) / 3600.0);
-    return std::max<qint64>(0, *state_->balance - qint64(spent));
-}
-
-QString AgentController::gamenetName() const {
-    if (config_.gamenetName) return *config_.gamenetName;
-    if (state_) return state_->cafeName;
-    return {};
-}
-
-QString AgentController::deviceName() const { return state_ ? state_->device : config_.name; }
-
-std::optional<WeatherInfo> AgentController::weather() const {
-    if (weather_ && weather_->isFresh(clock_.now())) return weather_;
-    return std::nullopt;
-}
-
-std::optional<QString> AgentController::lockReason() const {
-    if (isConfigured() && !config_.admin) return texts::lockNoAdminPassword;
-    if (linkStatus_ != LinkStatus::online) return texts::lockHubOffline;
-    if (!state_) return std::nullopt;
-    if (isTimeUp()) return texts::lockTimeUp;
-    if (state_->mode == AgentMode::paused) return texts::lockPaused;
-    if (state_->mode == AgentMode::maintenance) return texts::lockMaintenance;
-    return state_->message;
-}
-
-void AgentController::onTick() {
-    ++tickCounter_;
-    if (tickCounter_ % kStateFileEveryTicks == 0) writeStateFile();
-    if (messageUntilMs_ && clock_.monotonicMs() > *messageUntilMs_) {
-        message_.reset();
-        messageUntilMs_.reset();
-    }
-    const AgentView v = view();
-    if (v == AgentView::home || v == AgentView::active) {
-        ++tick_;
-        emit tickChanged();
-    }
-    const bool up = isTimeUp();
-    if (up != timeUp_) {
-        timeUp_ = up;
-        emit changed();
-    } else if (v == AgentView::active || message_) {
-        emit changed();
-    }
-}
-
-QVariant AgentController::remainingValue() const {
-    const auto v = remainingSeconds();
-    return v ? QVariant::fromValue(*v) : QVariant();
-}
-
-QVariant AgentController::balanceValue() const {
-    const auto v = balance();
-    return v ? QVariant::fromValue(*v) : QVariant();
-}
-
-QString AgentController::customerName() const {
-    return state_ && state_->customer ? *state_->customer : QString();
-}
-
-QString AgentController::updateStatusText() const {
-    return updateProgress_ ? updateProgress_->statusText() : QString();
-}
-
-void AgentController::logout() {
-    if (link_) link_->logout();
-}
-
-void AgentController::goHome() {
-    if (state_ && state_->mode == AgentMode::active) {
-        homeFlag_ = true;
-        emit changed();
-    }
-}
-
-void AgentController::showMessage(const QString& text) {
-    message_ = text;
-    messageUntilMs_ = clock_.monotonicMs() + kMessageMs;
-    emit changed();
-}
-
-void AgentController::writeStateFile() {
-    OrderedJsonObject o;
-    o.add("mode", agentModeName(state_ ? state_->mode : AgentMode::locked))
-        .add("ts", clock_.now().toMSecsSinceEpoch());
-    writeFileAtomically(dataFile(QStringLiteral("state.json")), o.toCompactJson());
+void AgentController::pair(const QString& code, const QString& address, const QString& name,
+                           int port, std::function<void(std::optional<QString>)> done) {
+    login_->setBusy(true);
+    const QString host = address.trimmed();
+    const QString pcName = name.trimmed().isEmpty() ? config_->name : name.trimmed();
+    auto* temp = new AgentLink(host, port, config_->machineId, pcName, {}, clock_);
+    QPointer<AgentController> self(this);
+    temp->pair(code, [self, temp, host, pcName, port, done](const PairOutcome& outcome) {
+        temp->dispose([temp] { temp->deleteLater(); });
+        if (!self) return;
+        if (!outcome.agentId || !outcome.secret) {
+            self->login_->setBusy(false);
+            return done(outcome.error.value_or(texts::pairFailed));
+        }
+        AgentConfig& config = *self->config_;
+        config.name = pcName;
+        config.hubHost = host;
+        config.hubPort = port;
+        config.agentId = outcome.agentId;
+        config.secretHex = outcome.secret;
+        self->saveConfig([self, done](bool saved, const QString& error) {
+            if (!self) return;
+            const bool connected = saved && self->connectHub();
+            self->configUpdated();
+            self->login_->setBusy(false);
+            if (!saved) return done(error);
+            if (!connected) return done(texts::pairFailed);
+            done(std::nullopt);
+        });
+    });
 }
 
 QString AgentController::logoFileName(const QString& url) {
@@ -241,19 +210,20 @@ QString AgentController::logoUrl() const {
 }
 
 void AgentController::refreshLogo() {
-    const std::optional<QString> url = mediaUrl(config_.gamenetLogo);
+    const std::optional<QString> url = mediaUrl(config_->gamenetLogo);
     if (!url) {
         if (logoFile_) {
             logoFile_.reset();
-            emit changed();
+            emit logoChanged();
         }
         return;
     }
     const QString name = logoFileName(*url);
     const QString path = dataFile(name);
     auto use = [this, path] {
+        if (logoFile_ == path) return;
         logoFile_ = path;
-        emit changed();
+        emit logoChanged();
     };
     if (QFileInfo(path).size() > 0) return use();
     if (!fetchImage_) return;
@@ -266,10 +236,6 @@ void AgentController::refreshLogo() {
             if (old != name) QFile::remove(dir.filePath(old));
         use();
     });
-}
-
-void AgentController::saveConfig(std::function<void(bool, const QString&)> done) {
-    store_.save(config_, std::move(done));
 }
 
 qint64 AgentController::currentRssMb() {

@@ -1,33 +1,48 @@
-// The controller's side that faces the hub: link, session state, settings, commands, events
-// and telemetry.
+// The controller's side that faces the hub: link, session state, settings, commands and
+// telemetry.
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
 
+#include "base/ordered_json.h"
+#include "base/process_runner.h"
+#include "core/admin_gate.h"
+#include "core/agent_services.h"
+#include "core/config.h"
 #include "core/controller.h"
+#include "core/copy_jobs.h"
 #include "core/core_texts.h"
-#include "core/time_format.h"
+#include "core/event_queue.h"
+#include "core/launching.h"
+#include "core/session_clock.h"
+#include "core/system_stats.h"
+#include "core/telemetry_extra.h"
+#include "core/topup_flow.h"
+#include "core/update_watch.h"
+#include "game_share/game_library.h"
+#include "lan/agent_link.h"
 #include "lan/frame.h"
 #include "lan/game_transfer.h"
 #include "lan/hotkey.h"
+#include "lan/weather.h"
 
 namespace quillarene {
 
 bool AgentController::connectHub() {
     disconnectHub();
-    if (!config_.hubHost) return false;
+    if (!config_->hubHost) return false;
     std::optional<QByteArray> secret;
-    if (config_.secretHex) {
-        secret = hexDecode(*config_.secretHex);
+    if (config_->secretHex) {
+        secret = hexDecode(*config_->secretHex);
         if (!secret) return false;
     }
     AgentLinkOptions options;
-    options.agentId = config_.agentId;
+    options.agentId = config_->agentId;
     options.secret = secret;
     options.appVersion = QString::fromLatin1(kAppVersion);
-    link_ = std::make_unique<AgentLink>(*config_.hubHost, config_.hubPort, config_.machineId,
-                                        config_.name, options, clock_);
+    link_ = std::make_unique<AgentLink>(*config_->hubHost, config_->hubPort, config_->machineId,
+                                        config_->name, options, clock_);
     connect(link_.get(), &AgentLink::states, this, &AgentController::onState);
     connect(link_.get(), &AgentLink::statuses, this, &AgentController::onStatus);
     connect(link_.get(), &AgentLink::configs, this, &AgentController::onConfig);
@@ -39,7 +54,7 @@ bool AgentController::connectHub() {
 }
 
 void AgentController::disconnectHub() {
-    if (std::unique_ptr<GameTransferServer> server = std::move(transferServer_)) server->stop();
+    copies_->stopServer();
     if (!link_) return;
     AgentLink* old = link_.release();
     old->disconnect(this);
@@ -47,64 +62,62 @@ void AgentController::disconnectHub() {
 }
 
 void AgentController::onState(const AgentState& state) {
-    const bool wasActive = lastMode_ == AgentMode::active;
-    state_ = state;
-    stateAtMs_ = clock_.monotonicMs();
-    lastMode_ = state.mode;
+    const bool wasActive = session_->lastMode() == AgentMode::active;
     const bool isActive = state.mode == AgentMode::active;
-
+    session_->takeState(state);
     if (isActive && !wasActive) {
-        homeFlag_ = true;
         library_.onSessionStarted();
         takeSessionSnapshot();
         services_.restoreSteam();
     }
     if (!isActive) {
-        homeFlag_ = false;
-        topup_.reset();
-        launchedProcess_.reset();
+        topups_->clear();
+        launching_->forgetProcess();
         if (wasActive) restoreSessionSnapshot();
     }
-    writeStateFile();
     if (state.message && !state.message->isEmpty() && !isActive) showMessage(*state.message);
-    if (wasActive && !isActive && config_.cleanOnLock && !developer_) services_.endSteamSession();
-    emit changed();
+    if (wasActive && !isActive && config_->cleanOnLock && !developer_) services_.endSteamSession();
+}
+
+void AgentController::setLinkStatus(LinkStatus status) {
+    const bool moved = status != linkStatus_;
+    linkStatus_ = status;
+    session_->setLinkStatus(status);
+    if (moved) emit linkChanged();
 }
 
 void AgentController::onStatus(LinkStatus status) {
-    linkStatus_ = status;
+    setLinkStatus(status);
     if (status == LinkStatus::online) {
         flushEvents();
         sendTelemetry();
         library_.onLinkOnline();
     }
-    emit changed();
 }
 
 void AgentController::onFatal(const QString&) {
     // A session still running ends as if the hub had locked the PC.
-    if (lastMode_ == AgentMode::active) {
-        AgentState locked = state_.value_or(AgentState{});
+    if (session_->lastMode() == AgentMode::active) {
+        AgentState locked = session_->state().value_or(AgentState{});
         locked.mode = AgentMode::locked;
         locked.message.reset();
         onState(locked);
     }
-    config_.agentId.reset();
-    config_.secretHex.reset();
+    config_->agentId.reset();
+    config_->secretHex.reset();
     saveConfig();
     disconnectHub();
-    state_.reset();
-    stateAtMs_.reset();
-    lastMode_.reset();
-    linkStatus_ = LinkStatus::disconnected;
-    emit changed();
+    session_->clearState();
+    setLinkStatus(LinkStatus::disconnected);
+    configUpdated();
 }
 
 void AgentController::onConfig(const HubConfig& hub) {
+    AgentConfig& config = *config_;
     bool changedConfig = false;
-    if (hub.wx) weather_ = hub.wx;
-    if (hub.gid && hub.gid != config_.gamenetId) {
-        config_.gamenetId = hub.gid;
+    if (hub.wx) weather_ = std::make_unique<WeatherInfo>(*hub.wx);
+    if (hub.gid && hub.gid != config.gamenetId) {
+        config.gamenetId = hub.gid;
         changedConfig = true;
     }
     if (hub.apps) {
@@ -113,38 +126,37 @@ void AgentController::onConfig(const HubConfig& hub) {
             for (const auto& o : apps) a.append(o);
             return QJsonDocument(a).toJson(QJsonDocument::Compact);
         };
-        if (text(*hub.apps) != text(config_.apps)) {
-            config_.apps = *hub.apps;
+        if (text(*hub.apps) != text(config.apps)) {
+            config.apps = *hub.apps;
             services_.syncGameInfo();
             changedConfig = true;
         }
     }
-    if (hub.sp && !(*hub.sp == config_.steam)) {
-        config_.steam = *hub.sp;
+    if (hub.sp && !(*hub.sp == config.steam)) {
+        config.steam = *hub.sp;
         services_.syncGameInfo();
         changedConfig = true;
     }
-    if (hub.gn && hub.gn != config_.gamenetName) {
-        config_.gamenetName = hub.gn;
+    if (hub.gn && hub.gn != config.gamenetName) {
+        config.gamenetName = hub.gn;
         changedConfig = true;
     }
-    if (hub.gl != config_.gamenetLogo) {
-        config_.gamenetLogo = hub.gl;
+    if (hub.gl != config.gamenetLogo) {
+        config.gamenetLogo = hub.gl;
         changedConfig = true;
     }
-    if (const auto hk = normalizeHotkey(hub.hk); hk && hk != config_.hotkey) {
-        config_.hotkey = hk;
+    if (const auto hk = normalizeHotkey(hub.hk); hk && hk != config.hotkey) {
+        config.hotkey = hk;
         changedConfig = true;
     }
-    if (hub.admin && (!config_.admin || config_.admin->hash != hub.admin->hash)) {
-        config_.admin = hub.admin;
+    if (hub.admin && (!config.admin || config.admin->hash != hub.admin->hash)) {
+        config.admin = hub.admin;
         changedConfig = true;
     }
-    if (changedConfig) {
-        saveConfig();
-        refreshLogo();
-    }
-    emit changed();
+    if (!changedConfig) return;
+    saveConfig();
+    refreshLogo();
+    configUpdated();
 }
 
 void AgentController::onCommand(const QJsonObject& command) {
@@ -158,11 +170,11 @@ void AgentController::onCommand(const QJsonObject& command) {
         if (command.value("name") == QJsonValue("talk")) services_.installTalk();
     } else if (kind == QLatin1String("topup")) {
         const auto status = TopupStatus::fromJson(command);
-        if (status && state_ && state_->mode == AgentMode::active) setTopup(*status);
+        if (status && session_->isActive()) topups_->setStatus(*status);
     } else if (kind == QLatin1String("copy-game")) {
         if (const auto order = CopyCommand::fromJson(command)) runCopyJob(*order);
     } else if (kind == QLatin1String("copy-cancel")) {
-        cancelCopyJob(command.value("job").toString());
+        copies_->cancel(command.value("job").toString());
     } else if (kind == QLatin1String("admin")) {
         enterAdminFromHub();
     } else if (kind == QLatin1String("restart") || kind == QLatin1String("shutdown")) {
@@ -179,31 +191,16 @@ void AgentController::systemPower(const QString& kind) {
     runner_.run(QStringLiteral("shutdown"), args, 30000, this, {});
 }
 
-void AgentController::queueEvent(const QString& kind, const QJsonObject& data) {
-    QJsonObject copy = data;
-    copy.insert("at", isoLocalTime(clock_.now()));
-    events_.push_back(QJsonObject{{"kind", kind}, {"data", copy}});
-    flushEvents();
-}
-
-void AgentController::flushEvents() {
-    while (link_ && link_->status() == LinkStatus::online && !events_.empty()) {
-        const QJsonObject event = events_.front();
-        if (!link_->sendEvent(event.value("kind").toString(), event.value("data").toObject()))
-            return;
-        events_.erase(events_.begin());
-    }
-}
-
 std::optional<QJsonObject> AgentController::telemetryData() {
     const auto sample = sampler_.sample();
     if (!sample) return std::nullopt;
-    if (!state_ || state_->mode != AgentMode::active) lastLaunchedName_.reset();
+    if (!session_->isActive()) launching_->setLastLaunchedName(std::nullopt);
+    const std::optional<QString>& app = launching_->lastLaunchedName();
     OrderedJsonObject o = sample->toOrderedJson();
     if (extrasAtMs_ && clock_.monotonicMs() - *extrasAtMs_ < kExtrasMaxAgeMs)
         for (const auto& [key, value] : extraData_) o.add(key, value);
     if (link_ && link_->hubMs()) o.add("hubMs", *link_->hubMs());
-    o.add("app", lastLaunchedName_ ? QJsonValue(*lastLaunchedName_) : QJsonValue());
+    o.add("app", app ? QJsonValue(*app) : QJsonValue());
     o.add("rss", currentRssMb());
     // Key order matters to the hub's log only; signing sorts keys anyway.
     return o.toJsonObject();
@@ -270,44 +267,6 @@ void AgentController::gatherExtras(std::function<void()> done) {
         extra->collect(this, proceed);
     };
     g->next();
-}
-
-void AgentController::takeSessionSnapshot() {
-    QPointer<AgentController> self(this);
-    deviceSettings_.read(this, [self](std::optional<DeviceSnapshot> snapshot) {
-        if (!self || !snapshot) return;
-        self->sessionSnapshot_ = snapshot;
-        self->deviceSnapshot_ = *snapshot;
-    });
-}
-
-void AgentController::restoreSessionSnapshot() {
-    const auto snapshot = std::exchange(sessionSnapshot_, std::nullopt);
-    if (snapshot && !snapshot->isEmpty()) deviceSettings_.apply(*snapshot, this, {});
-}
-
-void AgentController::applyDeviceSettings(const DeviceSnapshot& snapshot) {
-    deviceSnapshot_ = deviceSnapshot_.overlay(snapshot);
-    emit changed();
-    deviceSettings_.apply(snapshot, this, {});
-}
-
-void AgentController::resetMouse() {
-    DeviceSnapshot mouse;
-    mouse.mouseSpeed = 10;
-    mouse.mouseAcceleration = true;
-    mouse.mouseSwapButtons = false;
-    mouse.doubleClickMs = 500;
-    applyDeviceSettings(mouse);
-}
-
-void AgentController::refreshDeviceSettings() {
-    QPointer<AgentController> self(this);
-    deviceSettings_.read(this, [self](std::optional<DeviceSnapshot> snapshot) {
-        if (!self || !snapshot) return;
-        self->deviceSnapshot_ = *snapshot;
-        emit self->changed();
-    });
 }
 
 }  // namespace quillarene

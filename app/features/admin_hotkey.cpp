@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 
+#include "core/config.h"
 #include "core/controller.h"
 #include "lan/hotkey.h"
 

@@ -18,9 +18,10 @@ AgentApp::AgentApp(std::unique_ptr<Preferences> preferences, std::unique_ptr<Api
       music_(std::move(music)),
       developer_(developer) {
     if (controller_) {
-        connect(controller_.get(), &AgentController::changed, this, &AgentApp::contentBoxChanged);
+        connect(controller_.get(), &AgentController::viewChanged, this,
+                &AgentApp::contentBoxChanged);
         // The dashboard's services are made the first time the home screen shows.
-        connect(controller_.get(), &AgentController::changed, this, [this] {
+        connect(controller_.get(), &AgentController::viewChanged, this, [this] {
             if (controller_->view() == AgentView::home) dashboardServices();
         });
         if (controller_->view() == AgentView::home) dashboardServices();

@@ -9,8 +9,21 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
+#include "core/agent_services.h"
+#include "core/api.h"
 #include "core/controller.h"
+#include "core/controller_deps.h"
+#include "core/copy_jobs.h"
+#include "core/device_settings.h"
+#include "core/system_stats.h"
+#include "core/telemetry_extra.h"
+#include "game_share/app_launcher.h"
+#include "game_share/game_library.h"
+#include "lan/agent_link.h"
 #include "lan/frame.h"
+#include "lan/models.h"
+#include "lan/topup.h"
+#include "lan/update_progress.h"
 #include "support/fake_clock.h"
 #include "support/fake_hub.h"
 #include "support/fake_process_runner.h"

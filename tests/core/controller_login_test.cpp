@@ -5,9 +5,21 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
+#include "core/agent_services.h"
+#include "core/api.h"
 #include "core/controller.h"
+#include "core/controller_deps.h"
+#include "core/device_settings.h"
 #include "core/endpoints.h"
+#include "core/system_stats.h"
+#include "core/telemetry_extra.h"
+#include "game_share/app_launcher.h"
+#include "game_share/game_library.h"
+#include "lan/agent_link.h"
 #include "lan/frame.h"
+#include "lan/models.h"
+#include "lan/topup.h"
+#include "lan/update_progress.h"
 #include "support/fake_clock.h"
 #include "support/fake_cloud.h"
 #include "support/fake_hub.h"
@@ -131,7 +143,8 @@ TEST_F(ControllerLoginTest, FailuresGiveTheirTextsAndForgetTheTokens) {
         {"hub refuses", [this] { hubAccepts = false; }, "اعتبار کافی نیست"},
         {"cafe not allowed",
          [this] { cloud.answer("POST", "/auth/login", CloudAnswer::json(403, "{}")); },
-         "این گیم‌نت فعلاً ورود با حساب کوییلارین را ندارد؛ به صندوق "
+         "این گیم‌نت فعلاً ورود با حساب کوییلارین را ندارد؛ به "
+         "صندوق "
          "مراجعه "
          "کنید"},
         {"no ticket",
@@ -159,7 +172,8 @@ TEST_F(ControllerLoginTest, WithoutACafeIdNothingIsAskedOfTheCloud) {
     c->loginWithOtp("09121234567", "12345", [&](bool r) { ok = r; });
     EXPECT_FALSE(await(ok));
     EXPECT_EQ(c->error(),
-              "این کامپیوتر هنوز تنظیمات گیم‌نت را از Hub نگرفته؛ چند لحظه دیگر دوباره "
+              "این کامپیوتر هنوز تنظیمات گیم‌نت را از Hub نگرفته؛ چند لحظه دیگر "
+              "دوباره "
               "امتحان "
               "کن");
     EXPECT_TRUE(cloud.requests().isEmpty());
@@ -279,7 +293,8 @@ TEST_F(ControllerLoginTest, PhoneCodesExpireAtMostFiveTimesAndTopupsTimeOut) {
     clock.advance(1);
     EXPECT_EQ(c->topup()->stage, "failed");
     EXPECT_EQ(c->topup()->label,
-              "Hub پاسخ نداد؛ از صندوقدار بخواهید برنامهٔ Hub را به‌روز "
+              "Hub پاسخ نداد؛ از صندوقدار بخواهید برنامهٔ Hub را "
+              "به‌روز "
               "کند");
 
     // A request cancelled before any answer stays cancelled when its 12 s run out.

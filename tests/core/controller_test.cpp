@@ -1,4 +1,16 @@
 #include "core/controller.h"
+#include "core/agent_services.h"
+#include "core/api.h"
+#include "core/controller_deps.h"
+#include "core/device_settings.h"
+#include "core/system_stats.h"
+#include "core/telemetry_extra.h"
+#include "game_share/app_launcher.h"
+#include "game_share/game_library.h"
+#include "lan/agent_link.h"
+#include "lan/models.h"
+#include "lan/topup.h"
+#include "lan/update_progress.h"
 
 #include <gtest/gtest.h>
 
@@ -738,6 +750,79 @@ TEST_F(AgentControllerTest, TheAdminHotKeyOpensOneDialogOnLockAndHomeOnly) {
     c->goHome();
     EXPECT_TRUE(press(all));
     EXPECT_EQ(requested, 2);
+}
+
+}  // namespace quillarene
+
+#include <QMetaProperty>
+#include <QSignalSpy>
+
+namespace quillarene {
+
+// Every notify signal of the controller and of its areas, named "<object>.<signal>".
+std::vector<std::pair<QString, std::unique_ptr<QSignalSpy>>> notifySpies(AgentController& c) {
+    std::vector<std::pair<QString, std::unique_ptr<QSignalSpy>>> spies;
+    auto watch = [&](QObject* object, const QString& name) {
+        const QMetaObject* meta = object->metaObject();
+        QSet<int> seen;
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+            const QMetaProperty p = meta->property(i);
+            if (!p.hasNotifySignal() || seen.contains(p.notifySignalIndex())) continue;
+            seen.insert(p.notifySignalIndex());
+            const QMetaMethod signal = p.notifySignal();
+            spies.emplace_back(name + "." + QString::fromLatin1(signal.name()),
+                               std::make_unique<QSignalSpy>(object, signal));
+        }
+    };
+    watch(&c, "controller");
+    const QMetaObject* meta = c.metaObject();
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty p = meta->property(i);
+        if (!p.isConstant()) continue;
+        if (QObject* area = p.read(&c).value<QObject*>()) watch(area, p.name());
+    }
+    return spies;
+}
+
+TEST_F(AgentControllerTest, AOneSecondTickNotifiesOnlyTheTimeBindings) {
+    pairConfig(adminRecord("boss", "pw"));
+    auto c = make(true);  // developer mode: entering Windows is allowed
+    startIt(*c);
+    c->disconnectHub();  // no link retrying a hub that is not there between the ticks
+    status(*c, LinkStatus::online);
+    state(*c, R"({"mode":"active","rem":600,"bal":10000,"rate":12000,"played":30,
+                  "cust":"Sara"})");
+    test::spinFor(20);
+    auto spies = notifySpies(*c);
+    // Every area is there, and a notify of each property's group is watched.
+    QStringList names;
+    for (const auto& [name, spy] : spies) names << name;
+    for (const char* area :
+         {"session.", "events.", "admin.", "login.", "topups.", "copies.", "update.", "launching."})
+        EXPECT_FALSE(names.filter(area).isEmpty()) << area;
+
+    for (const AgentView view : {AgentView::home, AgentView::active}) {
+        if (view == AgentView::active) c->enterWindows();
+        ASSERT_EQ(c->view(), view);
+        for (auto& [name, spy] : spies) spy->clear();
+        clock.advance(1000);  // one tick
+        const QStringList moved = {"controller.timeChanged", "controller.tickChanged",
+                                   "session.timeChanged", "session.tickChanged"};
+        for (const auto& [name, spy] : spies) {
+            if (moved.contains(name))
+                EXPECT_EQ(spy->count(), 1)
+                    << c->viewName().toStdString() << " " << name.toStdString();
+            else
+                EXPECT_EQ(spy->count(), 0)
+                    << c->viewName().toStdString() << " " << name.toStdString();
+        }
+    }
+
+    // Locked, the clocks stand still: a tick notifies nothing at all.
+    state(*c, R"({"mode":"locked"})");
+    for (auto& [name, spy] : spies) spy->clear();
+    clock.advance(1000);
+    for (const auto& [name, spy] : spies) EXPECT_EQ(spy->count(), 0) << name.toStdString();
 }
 
 }  // namespace quillarene

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "core/controller_deps.h"
+#include "core/device_settings.h"
 #include "features/agent_app.h"
 #include "lan/frame.h"
 #include "support/fake_hub.h"

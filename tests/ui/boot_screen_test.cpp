@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "core/controller_deps.h"
+#include "core/device_settings.h"
 #include "features/agent_app.h"
 #include "features/boot_app.h"
 #include "support/wait.h"

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "base/clock.h"
+#include "core/config.h"
+#include "game_share/game_copier.h"
+#include "game_share/transfer_server.h"
+
+namespace quillarene {
+
+class AgentServices;
+class ApiClient;
+class AppLauncher;
+class DeviceSettings;
+class GameLibrary;
+class ProcessRunner;
+class SystemSampler;
+class TelemetryExtra;
+
+// Everything the controller works with, handed in so tests can pass fakes.
+struct ControllerDeps {
+    ConfigStore* store = nullptr;
+    Clock* clock = &SystemClock::instance();
+    ProcessRunner* runner = nullptr;
+    SystemSampler* sampler = nullptr;
+    std::vector<TelemetryExtra*> extras;
+    DeviceSettings* deviceSettings = nullptr;
+    AgentServices* services = nullptr;
+    // The cloud client; without one every customer login answers the no-connection text.
+    ApiClient* api = nullptr;
+    // The launch list's scans and the launcher; built over the runner when not handed in.
+    GameLibrary* library = nullptr;
+    AppLauncher* launcher = nullptr;
+    std::function<QString()> dataDir = agentDataDir;
+    // Downloads an image (the cloud client's image fetch); nothing when it fails.
+    std::function<void(const QString& url, QObject* context,
+                       std::function<void(std::optional<QByteArray>)>)>
+        fetchImage;
+    bool developer = false;
+    bool shell = false;
+    // Where this PC serves its games to the cafe's other PCs.
+    quint16 transferPort = GameTransferServer::kDefaultPort;
+    QHostAddress transferBindAddress = QHostAddress(QHostAddress::AnyIPv4);
+    // Settings of every copy this PC takes (the agent id and the PC's files are filled in).
+    GameCopier::Options copier;
+};
+
+}  // namespace quillarene

@@ -1,0 +1,45 @@
+// The controller's device settings: the session's snapshot and the settings screen's changes.
+#include <QPointer>
+
+#include "core/controller.h"
+#include "core/device_settings.h"
+
+namespace quillarene {
+
+void AgentController::takeSessionSnapshot() {
+    QPointer<AgentController> self(this);
+    deviceSettings_.read(this, [self](std::optional<DeviceSnapshot> snapshot) {
+        if (!self || !snapshot) return;
+        self->sessionSnapshot_ = std::make_unique<DeviceSnapshot>(*snapshot);
+        *self->deviceSnapshot_ = *snapshot;
+    });
+}
+
+void AgentController::restoreSessionSnapshot() {
+    const std::unique_ptr<DeviceSnapshot> snapshot = std::move(sessionSnapshot_);
+    if (snapshot && !snapshot->isEmpty()) deviceSettings_.apply(*snapshot, this, {});
+}
+
+void AgentController::applyDeviceSettings(const DeviceSnapshot& snapshot) {
+    *deviceSnapshot_ = deviceSnapshot_->overlay(snapshot);
+    deviceSettings_.apply(snapshot, this, {});
+}
+
+void AgentController::resetMouse() {
+    DeviceSnapshot mouse;
+    mouse.mouseSpeed = 10;
+    mouse.mouseAcceleration = true;
+    mouse.mouseSwapButtons = false;
+    mouse.doubleClickMs = 500;
+    applyDeviceSettings(mouse);
+}
+
+void AgentController::refreshDeviceSettings() {
+    QPointer<AgentController> self(this);
+    deviceSettings_.read(this, [self](std::optional<DeviceSnapshot> snapshot) {
+        if (!self || !snapshot) return;
+        *self->deviceSnapshot_ = *snapshot;
+    });
+}
+
+}  // namespace quillarene
