@@ -1,6 +1,6 @@
 // Every record the hub sends (and the updater's progress file), read the way the link reads
 // them: wire JSON, then the record's reader. The first byte picks the reader, the rest is the
-// JSON text (or plain text for the hot key and path rules).
+// JSON text (or plain text for the hot key, the path rules and the discovery reply).
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -9,6 +9,7 @@
 #include "fuzz_support.h"
 #include "game_share/launch_item.h"
 #include "lan/admin_auth.h"
+#include "lan/discovery.h"
 #include "lan/game_transfer.h"
 #include "lan/hotkey.h"
 #include "lan/models.h"
@@ -37,6 +38,7 @@ enum Reader : uint8_t {
     managerApp,
     hotkeyText,
     pathRules,
+    hubReply,
     readerCount
 };
 
@@ -143,6 +145,10 @@ void readText(Reader reader, const QString& text) {
                        text.contains(QLatin1String("shift")), parts.last()};
         (void)hotkeyMatches(text, press);
         for (QChar c : text.left(8)) (void)hotkeyKeyName(0x00070000u | c.unicode());
+    } else if (reader == hubReply) {
+        const QString sender = QStringLiteral("192.168.1.2");
+        if (const auto hub = parseHubReply(text.toUtf8(), sender))
+            FUZZ_CHECK(hub->address == sender);
     } else {
         (void)isSafeRelativePath(text);
         (void)CopyCommand::isLanIpv4(text);
@@ -156,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const auto reader = Reader(data[0] % readerCount);
     const QString text = fuzz::text(data + 1, size - 1);
-    if (reader == hotkeyText || reader == pathRules) {
+    if (reader == hotkeyText || reader == pathRules || reader == hubReply) {
         readText(reader, text);
         return 0;
     }
