@@ -12,10 +12,11 @@
 #include "core/perf_mode.h"
 #include "features/agent_app.h"
 #include "features/boot_app.h"
-#include "features/qml_types.h"
 #include "features/window_manager.h"
+#include "qml/qml_engine.h"
 #include "single_instance.h"
 #include "ui/fonts.h"
+#include "ui/qml_files.h"
 
 namespace quillarene {
 
@@ -60,7 +61,6 @@ int agentMain(const QStringList& args) {
     // Persian of Iran is the agent's one locale (the toolkit's own texts follow it).
     QLocale::setDefault(QLocale(QLocale::Persian, QLocale::Iran));
     loadAppFonts();
-    registerQmlTypes();
 
     BootContext context{options.developer, options.shell, &SystemClock::instance()};
     BootApp boot(
@@ -70,8 +70,9 @@ int agentMain(const QStringList& args) {
         BootApp::kMinimumMs);
 
     QQmlApplicationEngine engine;
+    useQmlModule(engine);
     engine.setInitialProperties({{QStringLiteral("boot"), QVariant::fromValue(&boot)}});
-    engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
+    engine.load(qmlModuleFile(QStringLiteral("Main.qml")));
     auto* window = engine.rootObjects().isEmpty()
                        ? nullptr
                        : qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());

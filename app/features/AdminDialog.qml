@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Templates as T
 import Quillarene
-import "../ui"
 
 // The admin dialog over the lock and home screens: a modal card with its title and a close
 // button. Escape closes it too; whoever opens it hears `closed` however it ends.

@@ -1,6 +1,5 @@
 import QtQuick
 import Quillarene
-import "../ui"
 
 // The application shell: one screen per controller view. Until the screens arrive each view
 // shows the PC, the view's name and the lock reason; compact views fill their small box. The

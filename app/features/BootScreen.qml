@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Quillarene
-import "../ui"
 
 // The boot screen: aurora, ring and brand while the loader runs, then a cross-fade to the shell.
 Item {
@@ -25,7 +24,7 @@ Item {
         Behavior on opacity { NumberAnimation { duration: 650 } }
 
         // The screen's one 6 s cycle; it runs in lite mode too.
-        property real cycle: 0
+        property real cycle
         NumberAnimation on cycle { from: 0; to: 1; duration: 6000; loops: Animation.Infinite; running: loading.visible }
 
         AuroraPainter {
@@ -229,6 +228,13 @@ Item {
         Behavior on opacity {
             NumberAnimation { duration: 650; easing.type: Easing.Bezier; easing.bezierCurve: Kit.easeOut }
         }
-        sourceComponent: AgentShell { app: screen.boot.shell }
+        sourceComponent: AgentShell {}
+    }
+    // The loaded shell is made in the loader's context, so the screen hands it the app.
+    Binding {
+        target: shell.item
+        property: "app"
+        value: screen.boot.shell
+        when: shell.status === Loader.Ready
     }
 }

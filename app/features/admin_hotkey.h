@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -20,6 +21,8 @@ std::optional<quint32> physicalKeyUsage(const QKeyEvent& event, const QString& p
 // (ctrl+shift+alt+a by default) asks for the admin dialog, once until the dialog closes.
 class AdminHotkey : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made in C++")
     Q_PROPERTY(bool dialogOpen READ dialogOpen NOTIFY dialogOpenChanged)
 public:
     explicit AdminHotkey(AgentController& controller, QObject* parent = nullptr);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QSize>
 #include <QString>
@@ -20,6 +21,8 @@ namespace quillarene {
 // the loader built and hands the controller to the screens.
 class AgentApp : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made in C++")
     Q_PROPERTY(bool developer READ developer CONSTANT)
     Q_PROPERTY(quillarene::AgentController* controller READ controller CONSTANT)
     // The box the current view's content fills; an empty size means the whole window.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QQuickPaintedItem>
 
 namespace quillarene {
@@ -9,6 +10,7 @@ namespace quillarene {
 // picture has no edges, so scaling it up costs nothing visible.
 class AuroraPainter : public QQuickPaintedItem {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(double t READ t WRITE setT NOTIFY tChanged)
 public:
     explicit AuroraPainter(QQuickItem* parent = nullptr);
@@ -38,6 +40,7 @@ private:
 // white head at the arc's bright end.
 class RingPainter : public QQuickPaintedItem {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(double t READ t WRITE setT NOTIFY tChanged)
     // The icon glow's breathing at the same moment (0..1).
     Q_PROPERTY(double breath READ breath NOTIFY tChanged)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 
 namespace quillarene {
@@ -9,6 +10,8 @@ namespace quillarene {
 // on first use; the dashboard screen starts the feeds.
 class DashboardServices : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made in C++")
 public:
     explicit DashboardServices(QObject* parent = nullptr);
 };

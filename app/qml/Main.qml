@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Window
 import Quillarene
-import "../features"
 
 // The one top-level window; C++ shapes and shows it.
 Window {

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Qt5Compat.GraphicalEffects
 import Quillarene
 
 // A frosted glass card: translucent gradient and border over a blur of what lies behind it,
@@ -38,40 +37,13 @@ Pane {
             visible: panel.solid.a > 0
             antialiasing: true
         }
-        RoundClip {
-            id: frost
+        Frost {
             objectName: "glassBlur"
             anchors.fill: parent
             radius: panel.radius
             visible: panel.blurs
-            layer.enabled: visible
-
-            readonly property real reach: Math.ceil(panel.blur * 3)
-            BackdropTracker {
-                id: tracker
-                item: frost
-                source: frost.visible ? panel.backdrop : null
-                margin: frost.reach
-            }
-            ShaderEffectSource {
-                id: sample
-                x: -frost.reach
-                y: -frost.reach
-                width: frost.width + 2 * frost.reach
-                height: frost.height + 2 * frost.reach
-                sourceItem: frost.visible ? panel.backdrop : null
-                sourceRect: tracker.rect
-                live: true
-                visible: false
-            }
-            FastBlur {
-                x: sample.x
-                y: sample.y
-                width: sample.width
-                height: sample.height
-                source: sample
-                radius: Math.min(64, panel.blur * 2.4)
-            }
+            backdrop: panel.backdrop
+            blur: panel.blur
         }
         GradientBox {
             objectName: "glassBody"

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Quillarene
 
@@ -48,6 +50,7 @@ Item {
         Repeater {
             model: field.length
             OtpCell {
+                required property int index
                 objectName: "otpCell" + index
                 anchors.verticalCenter: parent.verticalCenter
                 digit: index < otp.count ? otp.faText.charAt(index) : ""

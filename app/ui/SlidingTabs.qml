@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Quillarene
 
@@ -58,6 +60,7 @@ Rectangle {
                 model: 3
                 Item {
                     id: tab
+                    required property int index
                     objectName: "tab" + index
                     readonly property bool selected: index === tabs.index
                     width: inner.slot
@@ -65,7 +68,7 @@ Rectangle {
                     MouseArea {
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: tabs.changed(index)
+                        onClicked: tabs.changed(tab.index)
                     }
                     Row {
                         anchors.centerIn: parent
@@ -75,13 +78,13 @@ Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
                             width: 17
                             height: 17
-                            name: tabs.icons.length > index ? tabs.icons[index] : ""
+                            name: tabs.icons.length > tab.index ? tabs.icons[tab.index] : ""
                             color: tab.selected ? Theme.onAccent : Theme.textDim
                         }
                         AppText {
-                            objectName: "tabLabel" + index
+                            objectName: "tabLabel" + tab.index
                             anchors.verticalCenter: parent.verticalCenter
-                            text: tabs.labels.length > index ? tabs.labels[index] : ""
+                            text: tabs.labels.length > tab.index ? tabs.labels[tab.index] : ""
                             size: 13.5
                             weight: tab.selected ? 800 : 600
                             color: tab.selected ? Theme.onAccent : Theme.textDim

@@ -104,7 +104,8 @@ private:
 
 // The scope above the whole application: follows a ThemeController and cross-fades to the new
 // palette over 600 ms (ease-in-out cubic), handing a new palette object down on every frame.
-class AnimatedPaletteScope : public PaletteScope {
+// The base is named in full so that the QML type tools find it.
+class AnimatedPaletteScope : public quillarene::PaletteScope {
     Q_OBJECT
     Q_PROPERTY(bool fading READ fading NOTIFY fadingChanged)
 public:

@@ -85,7 +85,8 @@ private:
 };
 
 // The glass panel's shadow: only outside the card.
-class OuterShadow : public ShadowItem {
+// The base is named in full so that the QML type tools find it.
+class OuterShadow : public quillarene::ShadowItem {
     Q_OBJECT
 public:
     explicit OuterShadow(QQuickItem* parent = nullptr) : ShadowItem(parent) {

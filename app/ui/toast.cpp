@@ -5,6 +5,8 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 
+#include "ui/qml_files.h"
+
 namespace quillarene {
 
 namespace {
@@ -37,7 +39,7 @@ void Toast::showKind(QQuickItem* context, const QString& message, int kind) {
     QQuickWindow* window = context ? context->window() : nullptr;
     if (!engine || !window) return;
     QQuickItem* overlay = window->contentItem();
-    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/ui/ToastView.qml")));
+    QQmlComponent component(engine, qmlModuleFile(QStringLiteral("ToastView.qml")));
     QObject* made = component.createWithInitialProperties(
         {{QStringLiteral("message"), message}, {QStringLiteral("kind"), kind}},
         engine->rootContext());

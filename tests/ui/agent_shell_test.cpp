@@ -16,6 +16,7 @@
 #include "core/device_settings.h"
 #include "features/agent_app.h"
 #include "lan/frame.h"
+#include "qml/qml_engine.h"
 #include "support/fake_hub.h"
 #include "support/wait.h"
 
@@ -65,6 +66,7 @@ protected:
     }
 
     void showShell() {
+        useQmlModule(engine);
         QQmlComponent component(&engine);
         component.setData(R"(
 import QtQuick
@@ -82,7 +84,7 @@ Window {
         app: root.app
     }
 })",
-                          QUrl(QStringLiteral("qrc:/features/ShellScene.qml")));
+                          QUrl(QStringLiteral("qrc:/gallery/ShellScene.qml")));
         ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
         root.reset(
             component.createWithInitialProperties({{"app", QVariant::fromValue(app.get())}}));

@@ -13,7 +13,9 @@
 #include "core/device_settings.h"
 #include "features/agent_app.h"
 #include "features/boot_app.h"
+#include "qml/qml_engine.h"
 #include "support/wait.h"
+#include "ui/qml_files.h"
 
 namespace quillarene {
 namespace {
@@ -32,8 +34,9 @@ protected:
                 script.done = std::move(d);
             },
             0);
+        useQmlModule(engine);
         engine.setInitialProperties({{"boot", QVariant::fromValue(boot.get())}});
-        engine.load(QUrl("qrc:/qml/Main.qml"));
+        engine.load(qmlModuleFile("Main.qml"));
         ASSERT_FALSE(engine.rootObjects().isEmpty());
         window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
         ASSERT_TRUE(window);

@@ -13,19 +13,21 @@
 #include <QTest>
 #include <memory>
 
+#include "qml/qml_engine.h"
 #include "support/wait.h"
 #include "ui/palette_scope.h"
 
 namespace quillarene::test {
 
-// A window built from QML text as if it were a file of the kit (qrc:/ui/), so the kit's
-// components resolve by name. Both themes can be shown in turn; the dark one is restored after.
+// A window built from QML text that imports the Quillarene module. Both themes can be shown in
+// turn; the dark one is restored after.
 class Scene {
 public:
     explicit Scene(const QByteArray& qml, int settleMs = 700) {
         AnimatedPaletteScope::application().show(ThemeId::hubDark);
+        useQmlModule(engine);
         QQmlComponent component(&engine);
-        component.setData(qml, QUrl(QStringLiteral("qrc:/ui/GalleryScene.qml")));
+        component.setData(qml, QUrl(QStringLiteral("qrc:/gallery/GalleryScene.qml")));
         root.reset(component.create());
         error = component.errorString();
         window = qobject_cast<QQuickWindow*>(root.get());

@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
 #include <QGuiApplication>
 
-#include "features/qml_types.h"
 #include "ui/fonts.h"
 
 // Rendered tests draw in a real window: they need a display (xvfb-run provides one).
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     quillarene::loadAppFonts();
-    quillarene::registerQmlTypes();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,171 @@
+#pragma once
+
+// How the Quillarene QML module shows the C++ types of the layers below features. Those
+// layers stay free of QML registration: each type is named here once, next to the others.
+// A process-wide object handed to QML as a singleton keeps C++ ownership, so no engine
+// deletes it.
+
+#include <QtQml/qqmlregistration.h>
+#include <QJSEngine>
+#include <QQmlEngine>
+
+#include "core/controller.h"
+#include "ui/backdrop.h"
+#include "ui/brand.h"
+#include "ui/glyph.h"
+#include "ui/gradient_box.h"
+#include "ui/kit.h"
+#include "ui/otp_code.h"
+#include "ui/palette_scope.h"
+#include "ui/qr_view.h"
+#include "ui/shadow.h"
+#include "ui/text_swap.h"
+#include "ui/toast.h"
+#include "ui/wheel_hscroll.h"
+
+namespace quillarene::foreign {
+
+struct AgentControllerType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::AgentController)
+    QML_NAMED_ELEMENT(AgentController)
+    QML_UNCREATABLE("made in C++")
+};
+
+struct PaletteScopeType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::PaletteScope)
+    QML_NAMED_ELEMENT(PaletteScope)
+    QML_UNCREATABLE("made in C++")
+};
+
+struct ThemeControllerType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::ThemeController)
+    QML_NAMED_ELEMENT(ThemeController)
+    QML_UNCREATABLE("made in C++")
+};
+
+// The application's palette scope.
+struct ThemeType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::AnimatedPaletteScope)
+    QML_NAMED_ELEMENT(Theme)
+    QML_SINGLETON
+public:
+    static AnimatedPaletteScope* create(QQmlEngine*, QJSEngine*) {
+        AnimatedPaletteScope* scope = &AnimatedPaletteScope::application();
+        QJSEngine::setObjectOwnership(scope, QJSEngine::CppOwnership);
+        return scope;
+    }
+};
+
+struct ToastType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::Toast)
+    QML_NAMED_ELEMENT(Toast)
+    QML_SINGLETON
+public:
+    static Toast* create(QQmlEngine*, QJSEngine*) {
+        Toast* toast = &Toast::instance();
+        QJSEngine::setObjectOwnership(toast, QJSEngine::CppOwnership);
+        return toast;
+    }
+};
+
+// Stateless helpers: one per engine, made by the engine.
+struct KitType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::Kit)
+    QML_NAMED_ELEMENT(Kit)
+    QML_SINGLETON
+};
+
+struct FaType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::Fa)
+    QML_NAMED_ELEMENT(Fa)
+    QML_SINGLETON
+};
+
+struct KitTextType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::KitText)
+    QML_NAMED_ELEMENT(KitText)
+    QML_SINGLETON
+};
+
+// Made per engine; making it gives that engine the brand picture provider.
+struct BrandType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::Brand)
+    QML_NAMED_ELEMENT(Brand)
+    QML_SINGLETON
+public:
+    static Brand* create(QQmlEngine* engine, QJSEngine*) {
+        Brand::install(*engine);
+        return new Brand;
+    }
+};
+
+struct SoftShadowType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::ShadowItem)
+    QML_NAMED_ELEMENT(SoftShadow)
+};
+
+struct OuterShadowType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::OuterShadow)
+    QML_NAMED_ELEMENT(OuterShadow)
+};
+
+struct GradientBoxType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::GradientBox)
+    QML_NAMED_ELEMENT(GradientBox)
+};
+
+struct GlyphType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::Glyph)
+    QML_NAMED_ELEMENT(Glyph)
+};
+
+struct LoadingDotsType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::LoadingDots)
+    QML_NAMED_ELEMENT(LoadingDots)
+};
+
+struct QrPainterType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::QrPainter)
+    QML_NAMED_ELEMENT(QrPainter)
+};
+
+struct OtpCodeType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::OtpCode)
+    QML_NAMED_ELEMENT(OtpCode)
+};
+
+struct WheelHScrollType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::WheelHScroll)
+    QML_NAMED_ELEMENT(WheelHScroll)
+};
+
+struct BackdropTrackerType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::BackdropTracker)
+    QML_NAMED_ELEMENT(BackdropTracker)
+};
+
+struct TextSwapType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::TextSwap)
+    QML_NAMED_ELEMENT(TextSwap)
+};
+
+}  // namespace quillarene::foreign

@@ -1,0 +1,15 @@
+#include "qml/qml_engine.h"
+
+#include <QtQml/qqmlextensionplugin.h>
+#include <QQmlEngine>
+
+#include "ui/qml_files.h"
+
+// The module is a static library: its plugin is found only once imported here.
+Q_IMPORT_QML_PLUGIN(QuillarenePlugin)
+
+namespace quillarene {
+
+void useQmlModule(QQmlEngine& engine) { engine.addImportPath(QString::fromLatin1(kQmlImportRoot)); }
+
+}  // namespace quillarene
