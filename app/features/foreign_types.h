@@ -9,7 +9,15 @@
 #include <QJSEngine>
 #include <QQmlEngine>
 
+#include "core/admin_gate.h"
 #include "core/controller.h"
+#include "core/copy_jobs.h"
+#include "core/customer_login.h"
+#include "core/event_queue.h"
+#include "core/launching.h"
+#include "core/session_clock.h"
+#include "core/topup_flow.h"
+#include "core/update_watch.h"
 #include "ui/backdrop.h"
 #include "ui/brand.h"
 #include "ui/glyph.h"
@@ -29,6 +37,63 @@ struct AgentControllerType {
     Q_GADGET
     QML_FOREIGN(quillarene::AgentController)
     QML_NAMED_ELEMENT(AgentController)
+    QML_UNCREATABLE("made in C++")
+};
+
+// The controller's areas, reached from QML as its constant properties.
+struct SessionClockType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::SessionClock)
+    QML_NAMED_ELEMENT(SessionClock)
+    QML_UNCREATABLE("made in C++")
+};
+
+struct EventQueueType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::EventQueue)
+    QML_NAMED_ELEMENT(EventQueue)
+    QML_UNCREATABLE("made in C++")
+};
+
+struct AdminGateType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::AdminGate)
+    QML_NAMED_ELEMENT(AdminGate)
+    QML_UNCREATABLE("made in C++")
+};
+
+struct CustomerLoginType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::CustomerLogin)
+    QML_NAMED_ELEMENT(CustomerLogin)
+    QML_UNCREATABLE("made in C++")
+};
+
+struct TopupFlowType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::TopupFlow)
+    QML_NAMED_ELEMENT(TopupFlow)
+    QML_UNCREATABLE("made in C++")
+};
+
+struct CopyJobsType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::CopyJobs)
+    QML_NAMED_ELEMENT(CopyJobs)
+    QML_UNCREATABLE("made in C++")
+};
+
+struct UpdateWatchType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::UpdateWatch)
+    QML_NAMED_ELEMENT(UpdateWatch)
+    QML_UNCREATABLE("made in C++")
+};
+
+struct LaunchingType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::Launching)
+    QML_NAMED_ELEMENT(Launching)
     QML_UNCREATABLE("made in C++")
 };
 
