@@ -21,6 +21,64 @@ QByteArray compactJsonText(const QJsonValue& value) {
     return text.mid(1, text.size() - 2);
 }
 
+void appendJsonString(QByteArray& out, QStringView text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    const auto put = [&out](char32_t u, int n, unsigned lead) {
+        out += char(lead | (u >> (6 * (n - 1))));
+        for (int k = n - 2; k >= 0; --k) out += char(0x80 | ((u >> (6 * k)) & 0x3f));
+    };
+    out += '"';
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) {
+            switch (c) {
+                case u'"':
+                    out += "\\\"";
+                    break;
+                case u'\\':
+                    out += "\\\\";
+                    break;
+                case u'\b':
+                    out += "\\b";
+                    break;
+                case u'\f':
+                    out += "\\f";
+                    break;
+                case u'\n':
+                    out += "\\n";
+                    break;
+                case u'\r':
+                    out += "\\r";
+                    break;
+                case u'\t':
+                    out += "\\t";
+                    break;
+                default:
+                    if (c < 0x20) {
+                        out += "\\u00";
+                        out += kHex[c >> 4];
+                        out += kHex[c & 0xf];
+                    } else {
+                        out += char(c);
+                    }
+            }
+        } else if (c < 0x800) {
+            put(c, 2, 0xc0);
+        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
+                   QChar::isLowSurrogate(text[i + 1].unicode())) {
+            put(QChar::surrogateToUcs4(c, text[i + 1].unicode()), 4, 0xf0);
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
+            // A lone half is escaped, as QJsonDocument writes it.
+            out += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 0xf];
+        } else {
+            put(c, 3, 0xe0);
+        }
+    }
+    out += '"';
+}
+
 QByteArray OrderedJsonObject::toCompactJson() const {
     QByteArray out("{");
     bool first = true;

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QStringView>
 #include <memory>
 #include <vector>
 
@@ -35,5 +36,9 @@ private:
 
 // Compact JSON text of one value (scalar, array or object).
 QByteArray compactJsonText(const QJsonValue& value);
+
+// Appends text as a JSON string literal in UTF-8, escaped as compactJsonText escapes it; for
+// writers of large documents that skip building QJsonValues.
+void appendJsonString(QByteArray& out, QStringView text);
 
 }  // namespace quillarene

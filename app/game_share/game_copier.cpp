@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/text_match.h"
+#include "game_share/share_policy.h"
 
 #ifdef Q_OS_WIN
 #include "game_share/disk_space_win32.h"
@@ -34,24 +36,10 @@ constexpr qint64 kMaxManifestBytes = 256 * kMiB;
 // Small waits are left as debt in the rate limiter rather than slept.
 constexpr qint64 kMinThrottleWaitMs = 6;
 
-bool hasDriveLetter(const QString& path) {
-    return path.size() >= 2 && path.at(1) == u':' && path.at(0).unicode() < 128 &&
-           path.at(0).isLetter();
-}
-
 // The reason word for a file that could not be written.
 QString fileFailure(const QFileDevice& file) {
     return file.error() == QFileDevice::ResourceError ? QStringLiteral("no-space")
                                                       : QStringLiteral("write-error");
-}
-
-// The expiry (ms since the epoch) written in a transfer token, or nothing.
-std::optional<qint64> tokenExpiry(const QString& token) {
-    const QStringList parts = token.split(u'.');
-    if (parts.size() != 3 || parts[1].isEmpty() || parts[1].size() > 18) return std::nullopt;
-    for (QChar c : parts[1])
-        if (c < u'0' || c > u'9') return std::nullopt;
-    return parts[1].toLongLong();
 }
 
 QString percent(const QString& value) {
@@ -373,7 +361,7 @@ void GameCopier::Run::onManifestFinished() {
     if (!manifest) return manifestFailed(QStringLiteral("bad-manifest"));
     // The app manifest lands in Steam's own folder: only the ordered game's name may be used.
     if (manifest->acfName && command_.key.startsWith(QLatin1String("steam:")) &&
-        *manifest->acfName != QStringLiteral("appmanifest_") + command_.key.mid(6) + ".acf")
+        *manifest->acfName != steamManifestName(command_.key.mid(6)))
         return manifestFailed(QStringLiteral("bad-manifest"));
     onManifest(std::move(*manifest));
 }
@@ -711,7 +699,7 @@ void GameCopier::Run::waitFor(Worker& w, qint64 ms, std::function<void()> then) 
 }
 
 bool GameCopier::Run::busyRetryAllowed() const {
-    const std::optional<qint64> expiry = tokenExpiry(command_.tok);
+    const std::optional<qint64> expiry = transferTokenExpiry(command_.tok);
     return expiry && clock_.now().toMSecsSinceEpoch() < *expiry;
 }
 

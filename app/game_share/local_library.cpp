@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/text_match.h"
 #include "game_share/powershell.h"
 
 namespace quillarene {
@@ -233,13 +234,12 @@ QList<LaunchItem> gogItemsFrom(const QList<RegRecord>& records) {
 }
 
 QList<LaunchItem> ubisoftItemsFrom(const QList<RegRecord>& records) {
-    static const RE integer(QStringLiteral("^[+-]?[0-9]+$"));
     static const RE underscores(QStringLiteral("_+"));
     static const RE blanks(QStringLiteral("\\s+"));
     QList<LaunchItem> items;
     for (const RegRecord& r : records) {
         const QString installId = r.lastSegment();
-        if (!integer.match(installId).hasMatch()) continue;
+        if (!isSignedDecimal(installId)) continue;
         QString dir = r.value("InstallDir");
         if (dir.isEmpty()) continue;
         dir.replace(u'/', u'\\');

@@ -6,15 +6,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/text_match.h"
+
 namespace quillarene {
-namespace {
-
-bool hasDriveLetter(const QString& path) {
-    return path.size() >= 2 && path.at(1) == u':' && path.at(0).isLetter() &&
-           path.at(0).unicode() < 128;
-}
-
-}  // namespace
 
 PcFiles::PcFiles()
     : env_([](const QString& name) -> std::optional<QString> {

@@ -1,16 +1,21 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QThreadPool>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
-#include "game_share/launch_item.h"
+#include "game_share/http_request.h"
 #include "game_share/pc_files.h"
+#include "game_share/share_policy.h"
 #include "lan/game_transfer.h"
 
 class QTcpServer;
@@ -19,31 +24,6 @@ class QTcpSocket;
 namespace quillarene {
 
 class Clock;
-
-// What the transfer server may send for one launch item.
-struct ShareableGame {
-    QString dir;                       // the install folder as the launch item gives it
-    QString folderName;                // its last segment, sent as the manifest's dir
-    std::optional<QString> acfPath;    // Steam games: <library>\steamapps\appmanifest_<id>.acf
-    std::optional<LaunchSpec> launch;  // other games: how the copy starts
-
-    // Nothing when the item has no install folder or one that may not be shared.
-    static std::optional<ShareableGame> fromItem(const LaunchItem& item);
-
-    bool operator==(const ShareableGame&) const = default;
-};
-
-// A Windows folder that is neither a drive root, a protected top folder nor under Windows.
-// ".." segments are resolved first, so "D:\Games\..\Windows\X" counts as under Windows.
-bool isShareableDir(const QString& dir);
-
-// How the copied item starts: its target relative to dir, plus args, cat and kind.
-std::optional<LaunchSpec> launchSpecFromLaunchItem(const LaunchItem& item, const QString& dir);
-
-// True when token is "<id>.<expiry>.<mac>" with the hub's MAC over this exact transfer and an
-// expiry not before nowMs. An empty key never verifies: an unpaired PC shares nothing.
-bool checkTransferToken(const QString& dst, const QString& key, qint64 nowMs,
-                        const QString& sourceId, const QByteArray& keyBytes, const QString& token);
 
 // The HTTP/1.1 server the cafe's other PCs copy installed games from: GET /xfer/manifest and
 // GET /xfer/file, each carrying the hub's transfer token in "x-xfer-token".
@@ -56,6 +36,9 @@ public:
     static constexpr quint16 kDefaultPort = 47836;
     static constexpr int kMaxRequests = 12;
     static constexpr int kMaxManifestFiles = 300000;
+    static constexpr int kMaxConnections = 64;
+    static constexpr int kMaxConnectionsPerPeer = 8;
+    static constexpr qint64 kStallTimeoutMs = 60 * 1000;
 
     GameTransferServer(QString sourceId, Lookup lookup, KeyProvider keyProvider,
                        QObject* parent = nullptr);
@@ -67,6 +50,13 @@ public:
     void setPcFiles(PcFiles files) { files_ = std::move(files); }
     void setClock(Clock* clock);
     void setMaxManifestFiles(int max) { maxManifestFiles_ = max; }
+    // Open connections in all and from one peer address; more are refused on accept.
+    void setMaxConnections(int total, int perPeer) {
+        maxConnections_ = total;
+        maxPerPeer_ = perPeer;
+    }
+    // An answer whose bytes the peer stops taking for this long is dropped with its connection.
+    void setStallTimeoutMs(qint64 ms) { stallTimeoutMs_ = ms; }
 
     // True when listening (also when it already was); false leaves it stopped.
     bool start();
@@ -78,6 +68,8 @@ public:
     quint16 serverPort() const;
     // Requests in progress (a file request counts until its body is out).
     int requestsInProgress() const { return running_; }
+    // Connections accepted and not yet closed.
+    int openConnections() const { return int(connections_.size()); }
     // The most bytes ever queued on one connection's socket; bounds memory per download.
     qint64 peakBytesQueued() const { return peakQueued_; }
 
@@ -88,16 +80,18 @@ protected:
 private:
     class Connection;
     friend class Connection;
-    struct Request;
 
     void onNewConnection();
+    // Answers status on a connection that is not taken, without reading from it, and closes it.
+    void refuseAtOnce(QTcpSocket* socket, int status);
+    void forget(Connection* c);
     bool tryAcquire();
     void release();
     // Answers one complete request head on c; returns when the answer is queued or streaming.
-    void handle(Connection& c, const Request& request);
-    void route(Connection& c, const Request& request);
+    void handle(Connection& c, const HttpRequestHead& request);
+    void route(Connection& c, const HttpRequestHead& request);
     void serveManifest(Connection& c, const ShareableGame& game);
-    void serveFile(Connection& c, const Request& request, const ShareableGame& game);
+    void serveFile(Connection& c, const HttpRequestHead& request, const ShareableGame& game);
     qint64 nowMs() const;
 
     QString sourceId_;
@@ -108,10 +102,17 @@ private:
     PcFiles files_;
     Clock* clock_ = nullptr;
     int maxManifestFiles_ = kMaxManifestFiles;
+    int maxConnections_ = kMaxConnections;
+    int maxPerPeer_ = kMaxConnectionsPerPeer;
+    qint64 stallTimeoutMs_ = kStallTimeoutMs;
     QPointer<QTcpServer> server_;
     QSet<Connection*> connections_;
+    QHash<QString, int> perPeer_;
     int running_ = 0;
     qint64 peakQueued_ = 0;
+    // Manifest walks run here, off the event loop; a stop tells the running ones to give up.
+    QThreadPool walkers_;
+    std::shared_ptr<std::atomic<bool>> stopWalks_;
 };
 
 }  // namespace quillarene

@@ -2,8 +2,9 @@
 
 #include <QNetworkDatagram>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QUdpSocket>
+
+#include "base/text_match.h"
 
 namespace quillarene {
 
@@ -11,8 +12,7 @@ std::optional<DiscoveredHub> parseHubReply(const QByteArray& datagram, const QSt
     const QString text = QString::fromUtf8(datagram);
     const QStringList parts = text.split(u'|');
     if (parts.size() < 3 || parts[0] != QLatin1String("QUILLARENE-HUB")) return std::nullopt;
-    static const QRegularExpression kInteger(QRegularExpression::anchoredPattern("[+-]?[0-9]+"));
-    if (!kInteger.match(parts[1]).hasMatch()) return std::nullopt;
+    if (!isSignedDecimal(parts[1])) return std::nullopt;
     bool ok = false;
     const int port = parts[1].toInt(&ok);
     if (!ok) return std::nullopt;

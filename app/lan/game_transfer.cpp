@@ -8,36 +8,37 @@
 #include <limits>
 
 #include "base/json_read.h"
+#include "base/text_match.h"
 #include "lan/texts.h"
 
 namespace quillarene {
 namespace {
 
-bool fullMatch(const QRegularExpression& re, const QString& text) {
-    return re.match(text).hasMatch();
-}
-
-QRegularExpression anchored(const char* pattern, QRegularExpression::PatternOptions options = {}) {
-    return QRegularExpression(QRegularExpression::anchoredPattern(QString::fromUtf8(pattern)),
-                              options);
-}
-
 // Device names Windows opens whatever the extension, also with the superscript digits it
 // counts as digits.
-bool isReservedName(const QString& segment) {
-    static const QRegularExpression kReserved = anchored(
+bool isReservedName(QStringView segment) {
+    // Most names cannot be one: the regex runs only for a name whose part before the first
+    // "." has a device name's length and whose first letter could start one.
+    const qsizetype dot = segment.indexOf(u'.');
+    const qsizetype base = dot < 0 ? segment.size() : dot;
+    if (base != 3 && base != 4 && base != 6 && base != 7) return false;
+    const char16_t first = segment[0].unicode() | 0x20;
+    if (segment[0].unicode() < 0x80 && first != u'c' && first != u'p' && first != u'a' &&
+        first != u'n' && first != u'l')
+        return false;
+    static const QRegularExpression kReserved = anchoredRegex(
         "(con|prn|aux|nul|com[1-9\u00b9\u00b2\u00b3]|lpt[1-9\u00b9\u00b2\u00b3]|conin\\$|"
         "conout\\$)(\\..*)?",
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    return fullMatch(kReserved, segment);
+    return kReserved.match(segment).hasMatch();
 }
 
 bool isForbiddenChar(char16_t c) {
     return c < 0x20 || c == u'<' || c == u'>' || c == u'"' || c == u'|' || c == u'?' || c == u'*';
 }
 
-bool isSafeSegment(const QString& s) {
-    if (s.isEmpty() || s == QLatin1String(".") || s == QLatin1String("..")) return false;
+bool isSafeSegment(QStringView s) {
+    if (s.isEmpty() || s == u"." || s == u"..") return false;
     if (s.endsWith(u'.') || s.endsWith(u' ')) return false;
     return !isReservedName(s);
 }
@@ -58,16 +59,35 @@ bool isSafeRelativePath(const QString& path) {
         const char16_t u = c.unicode();
         if (u == 0 || u == u':' || u == u'\\') return false;
     }
-    for (const QString& segment : path.split(u'/')) {
-        if (!isSafeSegment(segment)) return false;
-        for (QChar c : segment)
-            if (isForbiddenChar(c.unicode())) return false;
+    for (QChar c : path)
+        if (isForbiddenChar(c.unicode())) return false;
+    const QStringView view(path);
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype slash = view.indexOf(u'/', start);
+        if (!isSafeSegment(view.mid(start, slash < 0 ? -1 : slash - start))) return false;
+        if (slash < 0) return true;
+        start = slash + 1;
     }
-    return true;
+}
+
+bool isGameKey(const QString& key) {
+    static const QRegularExpression kKey =
+        anchoredRegex("steam:[0-9]{1,10}|local:[A-Za-z0-9:_.-]{1,80}");
+    return fullMatch(kKey, key);
+}
+
+bool isSteamManifestName(const QString& name) {
+    static const QRegularExpression kName = anchoredRegex("appmanifest_[0-9]{1,10}\\.acf");
+    return fullMatch(kName, name);
+}
+
+QString steamManifestName(const QString& appId) {
+    return QStringLiteral("appmanifest_") + appId + QStringLiteral(".acf");
 }
 
 bool CopyCommand::isLanIpv4(const QString& text) {
-    static const QRegularExpression kIpv4 = anchored("[0-9]{1,3}(\\.[0-9]{1,3}){3}");
+    static const QRegularExpression kIpv4 = anchoredRegex("[0-9]{1,3}(\\.[0-9]{1,3}){3}");
     if (!fullMatch(kIpv4, text)) return false;
     int parts[4];
     const QStringList fields = text.split(u'.');
@@ -81,9 +101,7 @@ bool CopyCommand::isLanIpv4(const QString& text) {
 
 bool CopyCommand::isValidTargetDir(const QString& text) {
     if (text.size() > 260 || text.size() < 4) return false;
-    const char16_t drive = text[0].unicode();
-    const bool letter = (drive >= u'A' && drive <= u'Z') || (drive >= u'a' && drive <= u'z');
-    if (!letter || text[1] != u':' || text[2] != u'\\') return false;
+    if (!startsWithDriveRoot(text)) return false;
     for (qsizetype i = 2; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
         // "/" is a separator to Windows too and ":" opens a stream: neither may slip past the
@@ -98,16 +116,14 @@ bool CopyCommand::isValidTargetDir(const QString& text) {
 std::optional<CopyCommand> CopyCommand::fromJson(const QJsonValue& value) {
     if (!value.isObject()) return std::nullopt;
     const QJsonObject o = value.toObject();
-    static const QRegularExpression kJob = anchored("[A-Za-z0-9_-]{8,40}");
-    static const QRegularExpression kKey =
-        anchored("steam:[0-9]{1,10}|local:[A-Za-z0-9:_.-]{1,80}");
+    static const QRegularExpression kJob = anchoredRegex("[A-Za-z0-9_-]{8,40}");
 
     CopyCommand c;
     const auto job = textOf(o.value("job"));
     if (!job || !fullMatch(kJob, *job)) return std::nullopt;
     c.job = *job;
     const auto key = textOf(o.value("key"));
-    if (!key || !fullMatch(kKey, *key)) return std::nullopt;
+    if (!key || !isGameKey(*key)) return std::nullopt;
     c.key = *key;
     const auto name = textOf(o.value("name"));
     if (!name || name->trimmed().isEmpty()) return std::nullopt;
@@ -163,7 +179,7 @@ OrderedJsonObject CopyCommand::toOrderedJson() const {
 std::optional<LaunchSpec> LaunchSpec::fromJson(const QJsonValue& value) {
     if (!value.isObject()) return std::nullopt;
     const QJsonObject o = value.toObject();
-    static const QRegularExpression kKind = anchored("[a-z0-9_-]{1,20}");
+    static const QRegularExpression kKind = anchoredRegex("[a-z0-9_-]{1,20}");
     LaunchSpec s;
     const auto exe = textOf(o.value("exe"));
     if (!exe || !isSafeRelativePath(*exe)) return std::nullopt;
@@ -223,10 +239,9 @@ std::optional<TransferManifest> TransferManifest::fromJson(const QJsonValue& val
         m.files.append(f);
     }
 
-    static const QRegularExpression kAcfName = anchored("appmanifest_[0-9]{1,10}\\.acf");
     const QJsonValue acfName = o.value("acfName");
     if (!acfName.isUndefined() && !acfName.isNull()) {
-        if (!acfName.isString() || !fullMatch(kAcfName, acfName.toString())) return std::nullopt;
+        if (!acfName.isString() || !isSteamManifestName(acfName.toString())) return std::nullopt;
         m.acfName = acfName.toString();
     }
     const QJsonValue acf = o.value("acf");
@@ -252,6 +267,26 @@ OrderedJsonObject TransferManifest::toOrderedJson() const {
     if (acf) o.add("acf", *acf);
     if (launch) o.add("launch", launch->toOrderedJson());
     return o;
+}
+
+QByteArray TransferManifest::toCompactJson() const {
+    QByteArray out = "{\"dir\":" + compactJsonText(dir) + ",\"files\":[";
+    bool first = true;
+    for (const TransferFile& f : files) {
+        if (!first) out += ',';
+        first = false;
+        out += '[';
+        appendJsonString(out, f.path);
+        out += ',' + QByteArray::number(f.size);
+        if (f.mtime >= 1) out += ',' + QByteArray::number(f.mtime);
+        out += ']';
+    }
+    out += ']';
+    if (acfName) out += ",\"acfName\":" + compactJsonText(*acfName);
+    if (acf) out += ",\"acf\":" + compactJsonText(*acf);
+    if (launch) out += ",\"launch\":" + launch->toOrderedJson().toCompactJson();
+    out += '}';
+    return out;
 }
 
 qint64 TransferManifest::totalBytes() const {

@@ -16,6 +16,15 @@ namespace quillarene {
 // ending in "." or " ", none of < > " | ? * or control characters.
 bool isSafeRelativePath(const QString& path);
 
+// A game key: "steam:" and 1-10 digits, or "local:" and 1-80 of A-Z a-z 0-9 : _ . -. The hub's
+// copy order and the transfer server check it alike.
+bool isGameKey(const QString& key);
+
+// The file name of a Steam app manifest, "appmanifest_<1-10 digits>.acf".
+bool isSteamManifestName(const QString& name);
+// The app manifest's file name for one Steam app id.
+QString steamManifestName(const QString& appId);
+
 // The hub's order to copy one game from another PC ("copy-game").
 struct CopyCommand {
     QString job;   // [A-Za-z0-9_-]{8,40}
@@ -78,6 +87,9 @@ struct TransferManifest {
     // Nothing when anything is off; a launch whose exe is not among the files is left out.
     static std::optional<TransferManifest> fromJson(const QJsonValue& value);
     OrderedJsonObject toOrderedJson() const;
+    // The same text as toOrderedJson().toCompactJson(), written straight from the list: a big
+    // game's 300,000 entries would otherwise go through a QJsonArray each.
+    QByteArray toCompactJson() const;
     QJsonObject toJson() const { return toOrderedJson().toJsonObject(); }
 
     // Sum of the file sizes (saturates instead of overflowing).

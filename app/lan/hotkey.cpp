@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include "base/text_match.h"
+
 namespace quillarene {
 
 std::optional<QString> normalizeHotkey(const std::optional<QString>& text) {
@@ -13,10 +15,9 @@ std::optional<QString> normalizeHotkey(const std::optional<QString>& text) {
         if (!p.isEmpty()) parts.append(p);
     }
     if (parts.size() < 3) return std::nullopt;
-    static const QRegularExpression kKey(
-        QRegularExpression::anchoredPattern("[a-z0-9]|f([1-9]|1[0-2])"));
+    static const QRegularExpression kKey = anchoredRegex("[a-z0-9]|f([1-9]|1[0-2])");
     const QString key = parts.takeLast();
-    if (!kKey.match(key).hasMatch()) return std::nullopt;
+    if (!fullMatch(kKey, key)) return std::nullopt;
     bool ctrl = false, shift = false, alt = false;
     for (const QString& p : parts) {
         if (p == QLatin1String("ctrl") || p == QLatin1String("control"))

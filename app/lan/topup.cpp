@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "base/json_read.h"
+#include "base/text_match.h"
 
 namespace quillarene {
 namespace {
@@ -34,9 +35,9 @@ std::optional<QString> paymentUrl(const QJsonValue& v) {
 std::optional<CardInfo> CardInfo::fromJson(const QJsonValue& value) {
     if (!value.isObject()) return std::nullopt;
     const QJsonObject o = value.toObject();
-    static const QRegularExpression kNumber(QRegularExpression::anchoredPattern("[0-9]{16}"));
+    static const QRegularExpression kNumber = anchoredRegex("[0-9]{16}");
     const QJsonValue n = o.value("n");
-    if (!n.isString() || !kNumber.match(n.toString()).hasMatch()) return std::nullopt;
+    if (!n.isString() || !fullMatch(kNumber, n.toString())) return std::nullopt;
     return CardInfo{n.toString(), cutText(o.value("h"), 60), cutText(o.value("b"), 40)};
 }
 

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <cmath>
 
+#include "base/text_match.h"
 #include "lan/texts.h"
 
 namespace quillarene {
@@ -22,10 +23,10 @@ std::optional<UpdateProgress> UpdateProgress::fromJson(const QJsonValue& value) 
     p.stage = stage.toString();
     const QJsonValue pct = o.value("pct");
     if (pct.isDouble()) p.pct = int(std::clamp(std::round(pct.toDouble()), 0.0, 100.0));
-    static const QRegularExpression kVersion(
-        QRegularExpression::anchoredPattern("[0-9]{1,3}\\.[0-9]{1,3}\\.[0-9]{1,3}"));
+    static const QRegularExpression kVersion =
+        anchoredRegex("[0-9]{1,3}\\.[0-9]{1,3}\\.[0-9]{1,3}");
     const QJsonValue version = o.value("version");
-    if (version.isString() && kVersion.match(version.toString()).hasMatch())
+    if (version.isString() && fullMatch(kVersion, version.toString()))
         p.version = version.toString();
     const QJsonValue msg = o.value("msg");
     if (msg.isString()) {

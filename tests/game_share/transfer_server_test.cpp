@@ -98,6 +98,22 @@ QByteArray exchange(quint16 port, const QByteArray& text) {
     return raw + socket.readAll();
 }
 
+// A connected socket from the loopback address 127.0.0.<host>: all of 127/8 reaches this PC,
+// so test peers can count as different PCs.
+std::unique_ptr<QTcpSocket> connectFrom(int host, quint16 port, qint64 readBuffer = 4096) {
+    auto s = std::make_unique<QTcpSocket>();
+    s->setReadBufferSize(readBuffer);
+    if (!s->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(host)), 0)) return nullptr;
+    bool connected = false;
+    QObject::connect(s.get(), &QTcpSocket::connected, [&connected] { connected = true; });
+    s->connectToHost(QHostAddress::LocalHost, port);
+    // The event loop runs meanwhile, so the server takes each connection as it comes (and may
+    // close it at once).
+    if (!waitUntil([&] { return connected; })) return nullptr;
+    QObject::disconnect(s.get(), &QTcpSocket::connected, nullptr, nullptr);
+    return s;
+}
+
 QByteArray requestText(const QString& target, const QList<QByteArray>& headers,
                        const QByteArray& method = "GET") {
     QByteArray out = method + " " + target.toUtf8() + " HTTP/1.1\r\nhost: 127.0.0.1\r\n";
@@ -453,10 +469,9 @@ TEST_F(TransferServerTest, ThirteenthRequestWaitsForASlot) {
     const QByteArray big =
         requestText(target("/xfer/file", kKey, kDst, "big.pak"), {tokenHeader()});
     for (int i = 0; i < GameTransferServer::kMaxRequests; ++i) {
-        auto s = std::make_unique<QTcpSocket>();
-        s->setReadBufferSize(4096);
-        s->connectToHost(QHostAddress::LocalHost, port_);
-        ASSERT_TRUE(s->waitForConnected(5000));
+        // Each from its own address: one PC may not hold more connections than that.
+        auto s = connectFrom(20 + i, port_);
+        ASSERT_TRUE(s);
         s->write(big);
         stalled.push_back(std::move(s));
     }
@@ -472,6 +487,111 @@ TEST_F(TransferServerTest, ThirteenthRequestWaitsForASlot) {
     server_->stop();
     EXPECT_EQ(server_->requestsInProgress(), 0);
     EXPECT_FALSE(server_->isListening());
+}
+
+TEST_F(TransferServerTest, DownloadsThatStopMovingAreDroppedSoTheThirteenthIsServed) {
+    ASSERT_TRUE(sparseFile(game_ + "/big.pak", 256ll << 20));
+    std::vector<std::unique_ptr<QTcpSocket>> stalled;
+    const QByteArray big =
+        requestText(target("/xfer/file", kKey, kDst, "big.pak"), {tokenHeader()});
+    for (int i = 0; i < GameTransferServer::kMaxRequests; ++i) {
+        stalled.push_back(connectFrom(20 + i, port_));
+        ASSERT_TRUE(stalled.back());
+        stalled.back()->write(big);
+    }
+    ASSERT_TRUE(waitUntil([&] { return server_->requestsInProgress() == 12; }));
+    EXPECT_EQ(get("/xfer/file", "empty.dat").status, 503);
+
+    // Time passes with no byte taken: each stalled answer is dropped, its slot freed.
+    ASSERT_TRUE(waitUntil([&] {
+        clock_.advance(1000);
+        return server_->requestsInProgress() == 0;
+    }));
+    EXPECT_EQ(server_->openConnections(), 0);
+    EXPECT_EQ(get("/xfer/file", "data/level1.pak").status, 200);
+}
+
+TEST_F(TransferServerTest, ASlowDownloadIsKeptWhileItsBytesMove) {
+    ASSERT_TRUE(sparseFile(game_ + "/big.pak", 256ll << 20));
+    server_->setStallTimeoutMs(10000);
+    auto reader = connectFrom(1, port_, 64 * 1024);
+    ASSERT_TRUE(reader);
+    reader->write(requestText(target("/xfer/file", kKey, kDst, "big.pak"), {tokenHeader()}));
+    qint64 received = 0;
+    for (int round = 1; round <= 3; ++round) {
+        // More than every buffer on the way holds, so the server has written again.
+        const qint64 goal = received + (32ll << 20);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                received += reader->readAll().size();
+                return received >= goal;
+            },
+            20000));
+        clock_.advance(9000);  // 27 s in all by the last round, never 10 s without progress
+        EXPECT_EQ(server_->requestsInProgress(), 1) << round;
+    }
+    // Once it stops reading, the same rule ends it.
+    ASSERT_TRUE(waitUntil([&] {
+        clock_.advance(1000);
+        return server_->requestsInProgress() == 0;
+    }));
+    EXPECT_LT(received, 256ll << 20);
+}
+
+TEST_F(TransferServerTest, ConnectionsBeyondTheCapsAreClosedOnAccept) {
+    // Half-sent heads from ten LAN addresses, thirty each: the server keeps eight per address
+    // and sixty-four in all, and closes the rest at once with a bare 503.
+    const QByteArray half = "GET /xfer/file?key=local:quill HTTP/1.1\r\nhost: 127.0.0.1\r\n";
+    const qint64 residentBefore = quillarene::test::processMemoryKiB("VmRSS");
+    std::vector<std::pair<int, std::unique_ptr<QTcpSocket>>> peers;
+    for (int host = 40; host < 50; ++host) {
+        for (int i = 0; i < 30; ++i) {
+            auto s = connectFrom(host, port_);
+            ASSERT_TRUE(s);
+            s->write(half);
+            peers.emplace_back(host, std::move(s));
+        }
+    }
+    const auto closed = [&] {
+        int n = 0;
+        for (const auto& [host, s] : peers) n += s->state() == QAbstractSocket::UnconnectedState;
+        return n;
+    };
+    ASSERT_TRUE(waitUntil([&] { return closed() == 300 - 64; }, 10000)) << closed();
+    EXPECT_EQ(server_->openConnections(), GameTransferServer::kMaxConnections);
+    std::map<int, int> open;
+    for (const auto& [host, s] : peers) {
+        if (s->state() != QAbstractSocket::UnconnectedState) {
+            ++open[host];
+            continue;
+        }
+        const QByteArray answer = s->readAll();
+        if (!answer.isEmpty()) EXPECT_TRUE(answer.startsWith("HTTP/1.1 503 ")) << answer.data();
+    }
+    for (const auto& [host, n] : open) EXPECT_LE(n, GameTransferServer::kMaxConnectionsPerPeer);
+    EXPECT_EQ(open.size(), 8u);  // 8 addresses x 8 fill the 64
+    EXPECT_LT(quillarene::test::processMemoryKiB("VmRSS") - residentBefore, 32 * 1024);
+    EXPECT_EQ(server_->requestsInProgress(), 0);
+
+    peers.clear();
+    ASSERT_TRUE(waitUntil([&] { return server_->openConnections() == 0; }));
+    EXPECT_EQ(get("/xfer/file", "data/level1.pak").status, 200);
+}
+
+TEST_F(TransferServerTest, AStrangerIsAnsweredOnAcceptWithoutReading) {
+    server_->peer = QStringLiteral("8.8.8.8");
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port_);
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    // Nothing sent: the answer and the close come anyway.
+    QByteArray raw;
+    ASSERT_TRUE(waitUntil([&] {
+        raw += socket.readAll();
+        return socket.state() == QAbstractSocket::UnconnectedState;
+    }));
+    raw += socket.readAll();
+    EXPECT_EQ(parseReply(raw).status, 403);
+    EXPECT_EQ(server_->openConnections(), 0);
 }
 
 TEST_F(TransferServerTest, KeepsTheConnectionForTheNextRequest) {

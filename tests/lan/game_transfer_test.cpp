@@ -328,5 +328,27 @@ TEST(CopyCancel, StartsClear) {
     EXPECT_TRUE(cancel.cancelled);
 }
 
+TEST(TransferManifestJson, TheDirectWriterWritesWhatTheOrderedWriterWrites) {
+    const QString tricky =
+        QString::fromUtf8("a \"q\" \\ b/\x01\x1f\t\n\r\b\f/\xd8\xa8\xd8\xa7/\xf0\x9f\x8e\xae");
+    QString lone = QStringLiteral("lone");
+    lone.append(QChar(0xd800));
+    TransferManifest m;
+    m.dir = QStringLiteral("Quill \"2\"");
+    m.files = {{QStringLiteral("quill.exe"), 8, 1'750'000'000'123},
+               {tricky, 0, 0},
+               {lone, 12, -1},
+               {QStringLiteral("big.pak"), 9'000'000'000'000, 1}};
+    const auto same = [](const TransferManifest& manifest) {
+        EXPECT_EQ(manifest.toCompactJson(), manifest.toOrderedJson().toCompactJson());
+    };
+    same(m);
+    m.acfName = QStringLiteral("appmanifest_4420.acf");
+    m.acf = QStringLiteral("\"AppState\"\n{\n}\n");
+    m.launch = LaunchSpec{"quill.exe", "-windowed \"x\"", "game", "local"};
+    same(m);
+    same(TransferManifest{});
+}
+
 }  // namespace
 }  // namespace quillarene
