@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -93,7 +94,7 @@ private:
             skipSpace();
             WireJson item;
             if (!value(item, depth + 1)) return false;
-            out.keys.append(key);
+            out.keys.append(std::move(key));
             out.items.push_back(std::move(item));
             skipSpace();
             if (peek() == u',') {
@@ -143,6 +144,19 @@ private:
 
     bool string(QString& out) {
         ++pos_;  // opening quote
+        // Most texts hold no escape: take them in one piece.
+        const qsizetype start = pos_;
+        while (!atEnd()) {
+            const char16_t c = text_[pos_].unicode();
+            if (c == u'"') {
+                out = text_.sliced(start, pos_ - start).toString();
+                ++pos_;
+                return true;
+            }
+            if (c == u'\\' || c < 0x20) break;
+            ++pos_;
+        }
+        out = text_.sliced(start, pos_ - start).toString();
         for (;;) {
             if (atEnd()) return false;
             const char16_t c = text_[pos_++].unicode();
@@ -219,9 +233,17 @@ private:
             if (!isDigit(peek())) return false;
             while (isDigit(peek())) ++pos_;
         }
-        const std::string digits = text_.sliced(start, pos_ - start).toLatin1().toStdString();
-        const char* first = digits.data();
-        const char* last = digits.data() + digits.size();
+        // The scan above let only ASCII through.
+        const QStringView written = text_.sliced(start, pos_ - start);
+        char small[64];
+        std::string large;
+        char* first = small;
+        if (written.size() >= qsizetype(sizeof small)) {
+            large.resize(size_t(written.size()));
+            first = large.data();
+        }
+        for (qsizetype i = 0; i < written.size(); ++i) first[i] = char(written[i].unicode());
+        const char* last = first + written.size();
         if (integral) {
             qint64 n = 0;
             const auto r = std::from_chars(first, last, n);
@@ -244,6 +266,132 @@ private:
 }  // namespace
 
 std::optional<WireJson> WireJson::parse(QStringView text) { return Parser(text).run(); }
+
+WireJson WireJson::fromInteger(qint64 value) {
+    WireJson v;
+    v.kind = Kind::integer;
+    v.integer = value;
+    return v;
+}
+
+WireJson WireJson::fromNumber(double value) {
+    WireJson v;
+    v.kind = Kind::number;
+    v.number = value;
+    return v;
+}
+
+WireJson WireJson::fromBool(bool value) {
+    WireJson v;
+    v.kind = Kind::boolean;
+    v.boolean = value;
+    return v;
+}
+
+WireJson WireJson::fromString(QString value) {
+    WireJson v;
+    v.kind = Kind::string;
+    v.string = std::move(value);
+    return v;
+}
+
+WireJson WireJson::object() {
+    WireJson v;
+    v.kind = Kind::object;
+    return v;
+}
+
+WireJson WireJson::fromJsonValue(const QJsonValue& value) {
+    switch (value.type()) {
+        case QJsonValue::Bool:
+            return fromBool(value.toBool());
+        case QJsonValue::Double:
+            if (value.toVariant().typeId() == QMetaType::LongLong)
+                return fromInteger(value.toInteger());
+            return fromNumber(value.toDouble());
+        case QJsonValue::String:
+            return fromString(value.toString());
+        case QJsonValue::Array: {
+            WireJson v;
+            v.kind = Kind::array;
+            const QJsonArray a = value.toArray();
+            v.items.reserve(size_t(a.size()));
+            for (const QJsonValue& item : a) v.items.push_back(fromJsonValue(item));
+            return v;
+        }
+        case QJsonValue::Object: {
+            // Keys are unique here, so they are appended without a look-up.
+            WireJson v = object();
+            const QJsonObject o = value.toObject();
+            v.items.reserve(size_t(o.size()));
+            for (auto it = o.begin(); it != o.end(); ++it) {
+                v.keys.append(it.key());
+                v.items.push_back(fromJsonValue(it.value()));
+            }
+            return v;
+        }
+        case QJsonValue::Null:
+        case QJsonValue::Undefined:
+            break;
+    }
+    return WireJson();
+}
+
+WireJson& WireJson::add(const QString& key, WireJson value) {
+    if (kind != Kind::object) *this = object();
+    const qsizetype at = keys.indexOf(key);
+    if (at >= 0) {
+        items[size_t(at)] = std::move(value);
+    } else {
+        keys.append(key);
+        items.push_back(std::move(value));
+    }
+    return *this;
+}
+
+namespace {
+
+// Four UTF-16 code units of a key from position from, packed so that comparing the numbers
+// compares the units in order; a key that ends early is padded with 0.
+quint64 packedUnits(QStringView key, qsizetype from) {
+    quint64 v = 0;
+    for (qsizetype i = from; i < from + 4; ++i)
+        v = (v << 16) | (i < key.size() ? key[i].unicode() : 0u);
+    return v;
+}
+
+}  // namespace
+
+std::vector<qsizetype> WireJson::sortedMembers() const {
+    // The first eight code units of each key, held next to its index, settle nearly every
+    // comparison without touching the key's text elsewhere in memory; only keys that agree on
+    // them (or are shorter) are compared in full. Copies of one key end up in the order they
+    // were written.
+    struct Entry {
+        quint64 head;
+        quint64 next;
+        qsizetype index;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(size_t(keys.size()));
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        entries.push_back(Entry{packedUnits(keys[i], 0), packedUnits(keys[i], 4), i});
+    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        if (a.head != b.head) return a.head < b.head;
+        if (a.next != b.next) return a.next < b.next;
+        const int c = QStringView(keys[a.index]).compare(QStringView(keys[b.index]));
+        return c != 0 ? c < 0 : a.index < b.index;
+    });
+    std::vector<qsizetype> out;
+    out.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const qsizetype at = entries[i].index;
+        // Of the copies of a key only the last one written counts.
+        if (i + 1 < entries.size() && keys[at] == keys[entries[i + 1].index]) continue;
+        out.push_back(at);
+    }
+    return out;
+}
 
 const WireJson* WireJson::member(const QString& key) const {
     if (kind != Kind::object) return nullptr;
@@ -270,9 +418,9 @@ QJsonValue WireJson::toJsonValue() const {
             return a;
         }
         case Kind::object: {
+            // Inserted in QJsonObject's own order, each insert lands at the end.
             QJsonObject o;
-            for (qsizetype i = 0; i < keys.size(); ++i)
-                o.insert(keys[i], items[size_t(i)].toJsonValue());
+            for (qsizetype i : sortedMembers()) o.insert(keys[i], items[size_t(i)].toJsonValue());
             return o;
         }
     }

@@ -231,7 +231,8 @@ public:
     void flushEvents();
     void sendTelemetry();
     void gatherExtras(std::function<void()> done = {});
-    std::optional<QJsonObject> telemetryData();
+    // Built as a wire value so the doubles leave as doubles.
+    std::optional<WireJson> telemetryData();
 
     // Device settings glue for the settings screen.
     void applyDeviceSettings(const DeviceSnapshot& snapshot);

@@ -195,23 +195,22 @@ void AgentController::flushEvents() {
     }
 }
 
-std::optional<QJsonObject> AgentController::telemetryData() {
+std::optional<WireJson> AgentController::telemetryData() {
     const auto sample = sampler_.sample();
     if (!sample) return std::nullopt;
     if (!state_ || state_->mode != AgentMode::active) lastLaunchedName_.reset();
-    OrderedJsonObject o = sample->toOrderedJson();
+    WireJson o = sample->toWireJson();
     if (extrasAtMs_ && clock_.monotonicMs() - *extrasAtMs_ < kExtrasMaxAgeMs)
-        for (const auto& [key, value] : extraData_) o.add(key, value);
-    if (link_ && link_->hubMs()) o.add("hubMs", *link_->hubMs());
-    o.add("app", lastLaunchedName_ ? QJsonValue(*lastLaunchedName_) : QJsonValue());
-    o.add("rss", currentRssMb());
-    // Key order matters to the hub's log only; signing sorts keys anyway.
-    return o.toJsonObject();
+        for (const auto& [key, value] : extraData_) o.add(key, WireJson::fromJsonValue(value));
+    if (link_ && link_->hubMs()) o.add("hubMs", WireJson::fromInteger(*link_->hubMs()));
+    o.add("app", lastLaunchedName_ ? WireJson::fromString(*lastLaunchedName_) : WireJson());
+    o.add("rss", WireJson::fromInteger(currentRssMb()));
+    return o;
 }
 
 void AgentController::sendTelemetry() {
     if (!link_ || link_->status() != LinkStatus::online) return;
-    if (const auto data = telemetryData()) link_->sendEvent(QStringLiteral("telemetry"), *data);
+    if (const auto data = telemetryData()) link_->sendWireEvent(QStringLiteral("telemetry"), *data);
 }
 
 void AgentController::gatherExtras(std::function<void()> done) {
