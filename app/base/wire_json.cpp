@@ -12,9 +12,60 @@ namespace {
 
 constexpr int kMaxDepth = 256;
 
+// The number of members of every object and array, in the order they open. One quick pass lets
+// the parser size each list once: growing a list of a few hundred thousand values by doubling
+// copies it again and again into fresh memory. Only members whose value begins are counted, so
+// a text that is not JSON reserves no more than reading it would use.
+std::vector<quint32> countMembers(QStringView text) {
+    std::vector<quint32> counts;
+    std::vector<size_t> open;
+    bool expect = false;  // the next value starts a member of the innermost list
+    auto begin = [&] {
+        if (expect && !open.empty()) ++counts[open.back()];
+        expect = false;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        switch (c) {
+            case u' ':
+            case u'\t':
+            case u'\n':
+            case u'\r':
+                break;
+            case u'"':
+                begin();
+                for (++i; i < text.size() && text[i] != u'"'; ++i)
+                    if (text[i] == u'\\') ++i;
+                break;
+            case u'{':
+            case u'[':
+                begin();
+                open.push_back(counts.size());
+                counts.push_back(0);
+                expect = true;
+                break;
+            case u'}':
+            case u']':
+                if (!open.empty()) open.pop_back();
+                expect = false;
+                break;
+            case u',':
+                expect = true;
+                break;
+            case u':':
+                expect = false;
+                break;
+            default:
+                begin();
+                break;
+        }
+    }
+    return counts;
+}
+
 class Parser {
 public:
-    explicit Parser(QStringView text) : text_(text) {}
+    explicit Parser(QStringView text) : text_(text), counts_(countMembers(text)) {}
 
     std::optional<WireJson> run() {
         WireJson v;
@@ -28,6 +79,16 @@ public:
 private:
     QStringView text_;
     qsizetype pos_ = 0;
+    std::vector<quint32> counts_;
+    size_t nextCount_ = 0;
+
+    // Sizes the next list to open from the count taken before.
+    void reserveMembers(WireJson& out) {
+        if (nextCount_ >= counts_.size()) return;
+        const quint32 n = counts_[nextCount_++];
+        out.items.reserve(n);
+        if (out.kind == WireJson::Kind::object) out.keys.reserve(n);
+    }
 
     bool atEnd() const { return pos_ >= text_.size(); }
     char16_t peek() const { return atEnd() ? u'\0' : text_[pos_].unicode(); }
@@ -77,6 +138,7 @@ private:
 
     bool object(WireJson& out, int depth) {
         out.kind = WireJson::Kind::object;
+        reserveMembers(out);
         ++pos_;  // {
         skipSpace();
         if (peek() == u'}') {
@@ -111,6 +173,7 @@ private:
 
     bool array(WireJson& out, int depth) {
         out.kind = WireJson::Kind::array;
+        reserveMembers(out);
         ++pos_;  // [
         skipSpace();
         if (peek() == u']') {
@@ -351,37 +414,63 @@ WireJson& WireJson::add(const QString& key, WireJson value) {
 
 namespace {
 
-// Four UTF-16 code units of a key from position from, packed so that comparing the numbers
-// compares the units in order; a key that ends early is padded with 0.
+// Three UTF-16 code units of a key from position from, each as its value plus one in 21 bits,
+// 0 past the key's end: comparing the numbers compares the keys' units in order, and two keys
+// with equal numbers either both go on past the window or are equal up to their ends.
 quint64 packedUnits(QStringView key, qsizetype from) {
     quint64 v = 0;
-    for (qsizetype i = from; i < from + 4; ++i)
-        v = (v << 16) | (i < key.size() ? key[i].unicode() : 0u);
+    for (qsizetype i = from; i < from + 3; ++i)
+        v = (v << 21) | (i < key.size() ? quint64(key[i].unicode()) + 1 : 0u);
     return v;
 }
 
 }  // namespace
 
 std::vector<qsizetype> WireJson::sortedMembers() const {
-    // The first eight code units of each key, held next to its index, settle nearly every
-    // comparison without touching the key's text elsewhere in memory; only keys that agree on
-    // them (or are shorter) are compared in full. Copies of one key end up in the order they
-    // were written.
+    // A radix sort by six code units at a time: each pass sorts small records held next to
+    // each other, and only keys that agree on all six units so far go on to the next six, so no
+    // comparison reads a key's text elsewhere in memory and a long shared prefix costs no more
+    // than its length. Copies of one key end up in the order they were written.
     struct Entry {
         quint64 head;
         quint64 next;
         qsizetype index;
     };
-    std::vector<Entry> entries;
-    entries.reserve(size_t(keys.size()));
-    for (qsizetype i = 0; i < keys.size(); ++i)
-        entries.push_back(Entry{packedUnits(keys[i], 0), packedUnits(keys[i], 4), i});
-    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-        if (a.head != b.head) return a.head < b.head;
-        if (a.next != b.next) return a.next < b.next;
-        const int c = QStringView(keys[a.index]).compare(QStringView(keys[b.index]));
-        return c != 0 ? c < 0 : a.index < b.index;
-    });
+    std::vector<Entry> entries(size_t(keys.size()));
+    for (qsizetype i = 0; i < keys.size(); ++i) entries[size_t(i)].index = i;
+    struct Range {
+        size_t begin, end;
+        qsizetype offset;
+    };
+    std::vector<Range> pending{{0, entries.size(), 0}};
+    while (!pending.empty()) {
+        const Range r = pending.back();
+        pending.pop_back();
+        for (size_t i = r.begin; i < r.end; ++i) {
+            const QString& key = keys[entries[i].index];
+            entries[i].head = packedUnits(key, r.offset);
+            entries[i].next = packedUnits(key, r.offset + 3);
+        }
+        std::sort(entries.begin() + r.begin, entries.begin() + r.end,
+                  [](const Entry& a, const Entry& b) {
+                      if (a.head != b.head) return a.head < b.head;
+                      if (a.next != b.next) return a.next < b.next;
+                      return a.index < b.index;
+                  });
+        for (size_t i = r.begin; i < r.end;) {
+            size_t j = i + 1;
+            while (j < r.end && entries[j].head == entries[i].head &&
+                   entries[j].next == entries[i].next)
+                ++j;
+            // Keys that agree so far, some going on past the window: sort them by what follows
+            // (one that ends here then comes first).
+            bool goesOn = false;
+            for (size_t k = i; k < j && j - i > 1 && !goesOn; ++k)
+                goesOn = keys[entries[k].index].size() > r.offset + 6;
+            if (goesOn) pending.push_back({i, j, r.offset + 6});
+            i = j;
+        }
+    }
     std::vector<qsizetype> out;
     out.reserve(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {

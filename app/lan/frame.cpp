@@ -385,13 +385,18 @@ std::optional<Frame> Frame::decode(const QString& message) {
     if (d && d->kind == WireJson::Kind::object) {
         // root is ours and not const: take d over instead of copying a large message.
         frame.data_ = std::move(*const_cast<WireJson*>(d));
+        // The canonical text is never longer than the message but for rewritten numbers.
+        QString text;
+        text.reserve(message.size());
+        writeCanonical(text, frame.data_);
+        frame.signedData_ = std::move(text);
     }
     return frame;
 }
 
 QString Frame::signingText() const {
     return f_ + u'|' + QString::number(s_) + u'|' + y_ + u'|' + r_.value_or(QString()) + u'|' +
-           canonicalJson(data_);
+           (signedData_ ? *signedData_ : canonicalJson(data_));
 }
 
 Frame Frame::signedWith(const QByteArray& key) const {

@@ -102,6 +102,7 @@ private:
     std::optional<QString> r_;
     WireJson data_ = WireJson::object();  // what is encoded and signed
     mutable std::optional<QJsonObject> d_;
+    std::optional<QString> signedData_;  // canonical data, kept from decoding
     std::optional<QString> a_;
     QString g_;
 };

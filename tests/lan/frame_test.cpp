@@ -254,6 +254,14 @@ TEST(Frame, KeysWrittenTwiceKeepTheirLastValue) {
     EXPECT_EQ(frame->d(), (QJsonObject{{"a", "x"}, {"b", 3}}));
 }
 
+TEST(CanonicalJson, LongKeysSortPastTheirSharedStart) {
+    EXPECT_EQ(canonicalOfText(
+                  R"({"abcdefgh":3,"abcdefg":1,"abcdef\u0000":4,"abcdef":2,"abcdefghijklmnoq":6,)"
+                  R"("abcdefghijklmnop":5,"abcdefghijklm":7,"abcdefg":8})"),
+              R"({"abcdef":2,"abcdef\u0000":4,"abcdefg":8,"abcdefgh":3,"abcdefghijklm":7,)"
+              R"("abcdefghijklmnop":5,"abcdefghijklmnoq":6})");
+}
+
 TEST(Frame, ManyKeysInAnyOrderReadLikeFewKeys) {
     // Written backwards, with every tenth key written twice.
     QString d;
