@@ -430,7 +430,8 @@ void AgentLink::onData(const QString& message) {
 }
 
 void AgentLink::onSilence() {
-    // A dead peer answers no close handshake: drop the connection and reconnect at once.
+    // A dead peer answers no close handshake: drop the connection; the redial follows as after
+    // any other drop.
     if (socket_) onClosed();
 }
 
