@@ -26,8 +26,26 @@ struct WireJson {
     // Strict JSON text (RFC 8259); nothing when it is not valid JSON or nests too deep.
     static std::optional<WireJson> parse(QStringView text);
 
+    // Values the agent writes itself; a number made by fromNumber stays a double, so 2.0 is
+    // written 2.0 (QJsonValue would fold it into the integer 2).
+    static WireJson fromInteger(qint64 value);
+    static WireJson fromNumber(double value);
+    static WireJson fromBool(bool value);
+    static WireJson fromString(QString value);
+    static WireJson object();
+    // Qt's integers stay integers, every other number becomes a double.
+    static WireJson fromJsonValue(const QJsonValue& value);
+
+    // Sets a member of an object: in its old place when the key is there, else at the end.
+    WireJson& add(const QString& key, WireJson value);
+
     // The member of an object under key (the last one when written twice), or nullptr.
     const WireJson* member(const QString& key) const;
+
+    // The members of an object in ascending key order (UTF-16 code units), a key written
+    // twice once with its last value: indexes into keys and items. Sorts once (n log n), so a
+    // message of many keys cannot stall the reader.
+    std::vector<qsizetype> sortedMembers() const;
 
     // The same value as a QJsonValue (numbers lose the literal form).
     QJsonValue toJsonValue() const;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/wire_json.h"
 #include "core/agent_view.h"
 #include "core/app_version.h"
 
@@ -248,7 +249,8 @@ public:
     void flushEvents();
     void sendTelemetry();
     void gatherExtras(std::function<void()> done = {});
-    std::optional<QJsonObject> telemetryData();
+    // Built as a wire value so the doubles leave as doubles.
+    std::optional<WireJson> telemetryData();
 
     // Device settings glue for the settings screen.
     void applyDeviceSettings(const DeviceSnapshot& snapshot);

@@ -191,24 +191,23 @@ void AgentController::systemPower(const QString& kind) {
     runner_.run(QStringLiteral("shutdown"), args, 30000, this, {});
 }
 
-std::optional<QJsonObject> AgentController::telemetryData() {
+std::optional<WireJson> AgentController::telemetryData() {
     const auto sample = sampler_.sample();
     if (!sample) return std::nullopt;
     if (!session_->isActive()) launching_->setLastLaunchedName(std::nullopt);
     const std::optional<QString>& app = launching_->lastLaunchedName();
-    OrderedJsonObject o = sample->toOrderedJson();
+    WireJson o = sample->toWireJson();
     if (extrasAtMs_ && clock_.monotonicMs() - *extrasAtMs_ < kExtrasMaxAgeMs)
-        for (const auto& [key, value] : extraData_) o.add(key, value);
-    if (link_ && link_->hubMs()) o.add("hubMs", *link_->hubMs());
-    o.add("app", app ? QJsonValue(*app) : QJsonValue());
-    o.add("rss", currentRssMb());
-    // Key order matters to the hub's log only; signing sorts keys anyway.
-    return o.toJsonObject();
+        for (const auto& [key, value] : extraData_) o.add(key, WireJson::fromJsonValue(value));
+    if (link_ && link_->hubMs()) o.add("hubMs", WireJson::fromInteger(*link_->hubMs()));
+    o.add("app", app ? WireJson::fromString(*app) : WireJson());
+    o.add("rss", WireJson::fromInteger(currentRssMb()));
+    return o;
 }
 
 void AgentController::sendTelemetry() {
     if (!link_ || link_->status() != LinkStatus::online) return;
-    if (const auto data = telemetryData()) link_->sendEvent(QStringLiteral("telemetry"), *data);
+    if (const auto data = telemetryData()) link_->sendWireEvent(QStringLiteral("telemetry"), *data);
 }
 
 void AgentController::gatherExtras(std::function<void()> done) {

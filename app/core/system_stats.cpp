@@ -7,14 +7,14 @@ namespace {
 double oneDecimal(double v) { return QString::number(v, 'f', 1).toDouble(); }
 }  // namespace
 
-OrderedJsonObject SystemSample::toOrderedJson() const {
-    OrderedJsonObject o;
-    o.add("cpu", cpu ? QJsonValue(*cpu) : QJsonValue(QJsonValue::Null))
-        .add("ram", ram)
-        .add("ramMb", ramMb)
-        .add("diskFree", oneDecimal(diskFree))
-        .add("diskTotal", oneDecimal(diskTotal))
-        .add("up", up);
+WireJson SystemSample::toWireJson() const {
+    WireJson o = WireJson::object();
+    o.add("cpu", cpu ? WireJson::fromInteger(*cpu) : WireJson())
+        .add("ram", WireJson::fromInteger(ram))
+        .add("ramMb", WireJson::fromInteger(ramMb))
+        .add("diskFree", WireJson::fromNumber(oneDecimal(diskFree)))
+        .add("diskTotal", WireJson::fromNumber(oneDecimal(diskTotal)))
+        .add("up", WireJson::fromInteger(up));
     return o;
 }
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "base/ordered_json.h"
+#include "base/wire_json.h"
 
 namespace quillarene {
 
@@ -15,8 +15,9 @@ struct SystemSample {
     double diskTotal = 0;    // GiB
     qint64 up = 0;           // seconds since Windows started
 
-    // Keys cpu (null when unknown), ram, ramMb, diskFree, diskTotal (one decimal), up.
-    OrderedJsonObject toOrderedJson() const;
+    // Keys cpu (null when unknown), ram, ramMb, diskFree, diskTotal (one decimal), up, in this
+    // order; the disk figures stay doubles (500.0, not 500).
+    WireJson toWireJson() const;
 };
 
 class SystemSampler {

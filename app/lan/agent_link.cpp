@@ -11,14 +11,14 @@
 namespace quillarene {
 namespace {
 
-// Hub messages are small; a bound keeps a misbehaving peer from filling the memory.
-constexpr quint64 kMaxMessageBytes = 16 * 1024 * 1024;
 constexpr int kCloseGuardMs = 2000;
 
 QWebSocket* newSocket(QObject* parent) {
     auto* ws = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, parent);
-    ws->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
-    ws->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
+    // Decoding runs on the UI thread before any signature check: the bound keeps one message
+    // from stalling it or filling the memory.
+    ws->setMaxAllowedIncomingMessageSize(quint64(AgentLink::kMaxMessageBytes));
+    ws->setMaxAllowedIncomingFrameSize(quint64(AgentLink::kMaxMessageBytes));
     return ws;
 }
 
@@ -217,10 +217,13 @@ AgentLink::AgentLink(QString host, int port, QString machineId, QString name,
       connectTimer_(clock.createTimer()),
       reconnectTimer_(clock.createTimer()),
       pingTimer_(clock.createTimer()),
-      closeGuard_(clock.createTimer()) {
+      closeGuard_(clock.createTimer()),
+      silenceTimer_(clock.createTimer()) {
     connectTimer_->setSingleShot(true);
     reconnectTimer_->setSingleShot(true);
     closeGuard_->setSingleShot(true);
+    silenceTimer_->setSingleShot(true);
+    connect(silenceTimer_.get(), &Timer::timeout, this, &AgentLink::onSilence);
     connect(connectTimer_.get(), &Timer::timeout, this, [this] {
         if (connecting_) failConnect(connecting_);
     });
@@ -281,6 +284,7 @@ void AgentLink::onOpened(QWebSocket* ws) {
     challenge_.reset();
     inSeq_.reset();
     outSeq_.reset();
+    silenceTimer_->start(kSilenceLimitMs);
 }
 
 void AgentLink::onSocketEnded(QWebSocket* ws) {
@@ -326,6 +330,7 @@ void AgentLink::onClosed() {
     if (ws) dropSocket(ws);
     closeGuard_->stop();
     pingTimer_->stop();
+    silenceTimer_->stop();
     hubMs_.reset();
     key_.reset();
     for (auto& [rid, login] : pending_) {
@@ -359,6 +364,7 @@ void AgentLink::stop(std::function<void()> done) {
     wanted_ = false;
     reconnectTimer_->stop();
     pingTimer_->stop();
+    silenceTimer_->stop();
     if (connecting_) {
         // An attempt still under way is dropped: a stopped link stays silent.
         QWebSocket* ws = connecting_;
@@ -391,11 +397,12 @@ void AgentLink::onData(const QString& message) {
     if (closing_) return;
     const std::optional<Frame> frame = Frame::decode(message);
     if (!frame || frame->f() != QLatin1String("h")) return;
+    // Any hub frame shows the hub alive, whatever the checks below make of it.
+    silenceTimer_->start(kSilenceLimitMs);
     const QString& kind = frame->y();
-    const QJsonObject& d = frame->d();
 
     if (kind == QLatin1String("welcome")) {
-        challenge_ = asText(d.value("challenge"));
+        challenge_ = asText(frame->d().value("challenge"));
         if (!agentId_) return;
         if (secret_ && !challenge_->isEmpty()) {
             key_ = sessionKey(*secret_, *challenge_, *agentId_);
@@ -405,7 +412,7 @@ void AgentLink::onData(const QString& message) {
         return;
     }
     if (kind == QLatin1String("fatal")) {
-        const QJsonValue reason = d.value("reason");
+        const QJsonValue reason = frame->d().value("reason");
         const QString text =
             (reason.isUndefined() || reason.isNull()) ? QStringLiteral("unknown") : asText(reason);
         wanted_ = false;
@@ -420,6 +427,12 @@ void AgentLink::onData(const QString& message) {
         return;
     }
     dispatch(*frame);
+}
+
+void AgentLink::onSilence() {
+    // A dead peer answers no close handshake: drop the connection; the redial follows as after
+    // any other drop.
+    if (socket_) onClosed();
 }
 
 void AgentLink::dispatch(const Frame& frame) {
@@ -464,6 +477,11 @@ qint64 AgentLink::nowMicros() const { return clock_.now().toMSecsSinceEpoch() * 
 
 void AgentLink::send(const QString& kind, const QJsonObject& data,
                      const std::optional<QString>& rid) {
+    sendWire(kind, WireJson::fromJsonValue(data), rid);
+}
+
+void AgentLink::sendWire(const QString& kind, const WireJson& data,
+                         const std::optional<QString>& rid) {
     if (!key_) return;
     const qint64 s = outSeq_.next();
     const Frame frame = Frame(QStringLiteral("a"), s, kind, rid, data, agentId_).signedWith(*key_);
@@ -472,8 +490,15 @@ void AgentLink::send(const QString& kind, const QJsonObject& data,
 }
 
 bool AgentLink::sendEvent(const QString& kind, const QJsonObject& data) {
+    return sendWireEvent(kind, WireJson::fromJsonValue(data));
+}
+
+bool AgentLink::sendWireEvent(const QString& kind, const WireJson& data) {
     if (status_ != LinkStatus::online) return false;
-    send(QStringLiteral("event"), QJsonObject{{"kind", kind}, {"data", data}});
+    WireJson event = WireJson::object();
+    event.add(QStringLiteral("kind"), WireJson::fromString(kind));
+    event.add(QStringLiteral("data"), data);
+    sendWire(QStringLiteral("event"), event);
     return true;
 }
 

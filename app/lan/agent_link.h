@@ -55,6 +55,11 @@ public:
     static constexpr int kLoginTimeoutMs = 15000;
     static constexpr int kPairTimeoutMs = 12000;
     static constexpr int kMaxBackoffS = 10;
+    // A hub that sends no frame at all for three ping periods is taken for dead: a hung hub
+    // can keep the TCP connection open for ever.
+    static constexpr int kSilenceLimitMs = 3 * kPingIntervalMs;
+    // Hub messages are small; a larger one is refused before it is read.
+    static constexpr qint64 kMaxMessageBytes = 4 * 1024 * 1024;
 
     AgentLink(QString host, int port, QString machineId, QString name,
               AgentLinkOptions options = {}, Clock& clock = SystemClock::instance(),
@@ -79,8 +84,12 @@ public:
     // One signed frame; silently nothing without a session key, lost without a socket.
     void send(const QString& kind, const QJsonObject& data,
               const std::optional<QString>& rid = std::nullopt);
+    // The same with data built as a wire value, whose doubles stay doubles (2.0, not 2).
+    void sendWire(const QString& kind, const WireJson& data,
+                  const std::optional<QString>& rid = std::nullopt);
     // An "event" frame {kind, data}; false (and nothing sent) unless online.
     bool sendEvent(const QString& kind, const QJsonObject& data);
+    bool sendWireEvent(const QString& kind, const WireJson& data);
     // Sends the ticket and waits up to 15 s for the hub's answer; the hub-offline answer when
     // offline, on time-out or when the link drops meanwhile. done runs from the event loop.
     void login(const QString& ticket, std::function<void(const LoginResult&)> done);
@@ -112,6 +121,7 @@ private:
     void closeSocket();
     void scheduleReconnect();
     void onData(const QString& message);
+    void onSilence();
     void dispatch(const Frame& frame);
     void startPing();
     void sendPing();
@@ -145,6 +155,7 @@ private:
     std::unique_ptr<Timer> reconnectTimer_;
     std::unique_ptr<Timer> pingTimer_;
     std::unique_ptr<Timer> closeGuard_;
+    std::unique_ptr<Timer> silenceTimer_;  // restarted by every hub frame
     std::map<QString, PendingLogin> pending_;
     qint64 requestCounter_ = 0;
     std::optional<qint64> hubMs_;

@@ -32,58 +32,77 @@ std::optional<QByteArray> hexDecode(const QString& text) {
     return out;
 }
 
-QString jsonStringLiteral(QStringView text) {
+namespace {
+
+bool needsEscape(char16_t u) {
+    return u < 0x20 || u == u'"' || u == u'\\' || QChar::isSurrogate(u);
+}
+
+void appendStringLiteral(QString& out, QStringView text) {
     static constexpr char kHex[] = "0123456789abcdef";
-    auto unicodeEscape = [](QString& out, char16_t u) {
+    auto unicodeEscape = [&out](char16_t u) {
         out += u"\\u";
         for (int shift = 12; shift >= 0; shift -= 4) out += QChar(kHex[(u >> shift) & 0xf]);
     };
-    QString out;
-    out.reserve(text.size() + 2);
     out += u'"';
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    qsizetype i = 0;
+    while (i < text.size()) {
+        // Plain characters go over in runs.
+        const qsizetype runStart = i;
+        while (i < text.size() && !needsEscape(text[i].unicode())) ++i;
+        if (i > runStart) out += text.sliced(runStart, i - runStart);
+        if (i >= text.size()) break;
         const char16_t u = text[i].unicode();
         switch (u) {
             case u'"':
                 out += u"\\\"";
-                continue;
+                break;
             case u'\\':
                 out += u"\\\\";
-                continue;
+                break;
             case u'\b':
                 out += u"\\b";
-                continue;
+                break;
             case u'\t':
                 out += u"\\t";
-                continue;
+                break;
             case u'\n':
                 out += u"\\n";
-                continue;
+                break;
             case u'\f':
                 out += u"\\f";
-                continue;
+                break;
             case u'\r':
                 out += u"\\r";
-                continue;
+                break;
             default:
+                if (QChar::isHighSurrogate(u) && i + 1 < text.size() &&
+                    QChar::isLowSurrogate(text[i + 1].unicode())) {
+                    out += text.sliced(i, 2);
+                    ++i;
+                } else {
+                    // Control characters and surrogates that are not part of a pair.
+                    unicodeEscape(u);
+                }
                 break;
         }
-        if (u < 0x20) {
-            unicodeEscape(out, u);
-        } else if (QChar::isHighSurrogate(u)) {
-            if (i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
-                out += QChar(u);
-                out += text[++i];
-            } else {
-                unicodeEscape(out, u);
-            }
-        } else if (QChar::isLowSurrogate(u)) {
-            unicodeEscape(out, u);
-        } else {
-            out += QChar(u);
-        }
+        ++i;
     }
     out += u'"';
+}
+
+void appendInteger(QString& out, qint64 value) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    out += QLatin1String(buf, r.ptr - buf);
+}
+
+}  // namespace
+
+QString jsonStringLiteral(QStringView text) {
+    QString out;
+    out.reserve(text.size() + 2);
+    appendStringLiteral(out, text);
     return out;
 }
 
@@ -193,13 +212,13 @@ void writeCanonical(QString& out, const WireJson& v) {
             out += v.boolean ? u"true" : u"false";
             return;
         case WireJson::Kind::integer:
-            out += QString::number(v.integer);
+            appendInteger(out, v.integer);
             return;
         case WireJson::Kind::number:
             out += jsonNumberText(v.number);
             return;
         case WireJson::Kind::string:
-            out += jsonStringLiteral(v.string);
+            appendStringLiteral(out, v.string);
             return;
         case WireJson::Kind::array: {
             out += u'[';
@@ -212,18 +231,12 @@ void writeCanonical(QString& out, const WireJson& v) {
         }
         case WireJson::Kind::object: {
             // A key written twice keeps its last value, as the reader's map does.
-            std::vector<qsizetype> order;
-            for (qsizetype i = 0; i < v.keys.size(); ++i) {
-                if (v.member(v.keys[i]) == &v.items[size_t(i)]) order.push_back(i);
-            }
-            std::sort(order.begin(), order.end(),
-                      [&](qsizetype a, qsizetype b) { return v.keys[a] < v.keys[b]; });
             out += u'{';
             bool first = true;
-            for (qsizetype i : order) {
+            for (qsizetype i : v.sortedMembers()) {
                 if (!first) out += u',';
                 first = false;
-                out += jsonStringLiteral(v.keys[i]);
+                appendStringLiteral(out, v.keys[i]);
                 out += u':';
                 writeCanonical(out, v.items[size_t(i)]);
             }
@@ -233,17 +246,37 @@ void writeCanonical(QString& out, const WireJson& v) {
     }
 }
 
-bool hasJsonForm(const QJsonValue& v) {
-    if (v.isDouble()) return std::isfinite(v.toDouble());
-    if (v.isArray()) {
-        const QJsonArray a = v.toArray();
-        return std::all_of(a.begin(), a.end(), [](const QJsonValue& x) { return hasJsonForm(x); });
+// Compact text with object members in the order they were built.
+void writeInOrder(QString& out, const WireJson& v) {
+    switch (v.kind) {
+        case WireJson::Kind::array:
+            out += u'[';
+            for (size_t i = 0; i < v.items.size(); ++i) {
+                if (i) out += u',';
+                writeInOrder(out, v.items[i]);
+            }
+            out += u']';
+            return;
+        case WireJson::Kind::object:
+            out += u'{';
+            for (qsizetype i = 0; i < v.keys.size(); ++i) {
+                if (i) out += u',';
+                appendStringLiteral(out, v.keys[i]);
+                out += u':';
+                writeInOrder(out, v.items[size_t(i)]);
+            }
+            out += u'}';
+            return;
+        default:
+            writeCanonical(out, v);
+            return;
     }
-    if (v.isObject()) {
-        const QJsonObject o = v.toObject();
-        return std::all_of(o.begin(), o.end(), [](const QJsonValue& x) { return hasJsonForm(x); });
-    }
-    return true;
+}
+
+bool hasJsonForm(const WireJson& v) {
+    if (v.kind == WireJson::Kind::number) return std::isfinite(v.number);
+    return std::all_of(v.items.begin(), v.items.end(),
+                       [](const WireJson& x) { return hasJsonForm(x); });
 }
 
 // Missing, null or text; anything else refuses the frame.
@@ -293,12 +326,23 @@ Frame::Frame(QString f, qint64 s, QString y, std::optional<QString> r, QJsonObje
       s_(s),
       y_(std::move(y)),
       r_(std::move(r)),
+      data_(WireJson::fromJsonValue(d)),
       d_(std::move(d)),
       a_(std::move(a)),
       g_(std::move(g)) {}
 
+Frame::Frame(QString f, qint64 s, QString y, std::optional<QString> r, WireJson d,
+             std::optional<QString> a, QString g)
+    : f_(std::move(f)),
+      s_(s),
+      y_(std::move(y)),
+      r_(std::move(r)),
+      data_(d.kind == WireJson::Kind::object ? std::move(d) : WireJson::object()),
+      a_(std::move(a)),
+      g_(std::move(g)) {}
+
 std::optional<QString> Frame::encode() const {
-    if (!hasJsonForm(d_)) return std::nullopt;
+    if (!hasJsonForm(data_)) return std::nullopt;
     // Written by hand so the hub reads back exactly the numbers that were signed.
     QString out = QStringLiteral("{");
     if (a_) out += QStringLiteral("\"a\":") + jsonStringLiteral(*a_) + u',';
@@ -306,14 +350,15 @@ std::optional<QString> Frame::encode() const {
     out += QStringLiteral(",\"s\":") + QString::number(s_);
     out += QStringLiteral(",\"y\":") + jsonStringLiteral(y_);
     if (r_) out += QStringLiteral(",\"r\":") + jsonStringLiteral(*r_);
-    out += QStringLiteral(",\"d\":") + canonicalJson(QJsonValue(d_));
+    out += QStringLiteral(",\"d\":");
+    writeInOrder(out, data_);
     out += QStringLiteral(",\"g\":") + jsonStringLiteral(g_);
     out += u'}';
     return out;
 }
 
 std::optional<Frame> Frame::decode(const QString& message) {
-    const std::optional<WireJson> root = WireJson::parse(message);
+    std::optional<WireJson> root = WireJson::parse(message);
     if (!root || root->kind != WireJson::Kind::object) return std::nullopt;
 
     const WireJson* f = root->member(QStringLiteral("f"));
@@ -338,18 +383,20 @@ std::optional<Frame> Frame::decode(const QString& message) {
 
     const WireJson* d = root->member(QStringLiteral("d"));
     if (d && d->kind == WireJson::Kind::object) {
-        frame.d_ = d->toJsonValue().toObject();
-        frame.wireData_ = canonicalJson(*d);
-    } else {
-        frame.wireData_ = QStringLiteral("{}");
+        // root is ours and not const: take d over instead of copying a large message.
+        frame.data_ = std::move(*const_cast<WireJson*>(d));
+        // The canonical text is never longer than the message but for rewritten numbers.
+        QString text;
+        text.reserve(message.size());
+        writeCanonical(text, frame.data_);
+        frame.signedData_ = std::move(text);
     }
     return frame;
 }
 
 QString Frame::signingText() const {
-    const QString data = wireData_ ? *wireData_ : canonicalJson(QJsonValue(d_));
     return f_ + u'|' + QString::number(s_) + u'|' + y_ + u'|' + r_.value_or(QString()) + u'|' +
-           data;
+           (signedData_ ? *signedData_ : canonicalJson(data_));
 }
 
 Frame Frame::signedWith(const QByteArray& key) const {

@@ -63,17 +63,28 @@ public:
     Frame() = default;
     Frame(QString f, qint64 s, QString y, std::optional<QString> r, QJsonObject d,
           std::optional<QString> a = std::nullopt, QString g = {});
+    // Data built as a wire value keeps each double a double (2.0 is written and signed 2.0);
+    // anything but an object is taken as {}.
+    Frame(QString f, qint64 s, QString y, std::optional<QString> r, WireJson d,
+          std::optional<QString> a = std::nullopt, QString g = {});
 
     const QString& f() const { return f_; }
     qint64 s() const { return s_; }
     const QString& y() const { return y_; }
     const std::optional<QString>& r() const { return r_; }
-    const QJsonObject& d() const { return d_; }
+    // The data as Qt reads them (2.0 and 2 look alike here), made on first use: a message
+    // that fails its signature check never pays for it. data() is d as written.
+    const QJsonObject& d() const {
+        if (!d_) d_ = data_.toJsonValue().toObject();
+        return *d_;
+    }
+    const WireJson& data() const { return data_; }
     const std::optional<QString>& a() const { return a_; }
     const QString& g() const { return g_; }
 
-    // JSON text with the members a, f, s, y, r, d, g in this order (absent a and r left out);
-    // nothing when d holds a number without a JSON form (NaN, infinity).
+    // JSON text with the members a, f, s, y, r, d, g in this order (absent a and r left out),
+    // d's members in the order they were built; nothing when d holds a number without a JSON
+    // form (NaN, infinity).
     std::optional<QString> encode() const;
     // Nothing unless the text is an object with f "a"/"h", an integer s, a text y and r, a, g
     // each missing, null or text. A d that is not an object reads as {}.
@@ -89,11 +100,11 @@ private:
     qint64 s_ = 0;
     QString y_;
     std::optional<QString> r_;
-    QJsonObject d_;
+    WireJson data_ = WireJson::object();  // what is encoded and signed
+    mutable std::optional<QJsonObject> d_;
+    std::optional<QString> signedData_;  // canonical data, kept from decoding
     std::optional<QString> a_;
     QString g_;
-    // Canonical d as the sender wrote it, kept from decoding so 2.0 stays 2.0.
-    std::optional<QString> wireData_;
 };
 
 }  // namespace quillarene

@@ -28,6 +28,12 @@ namespace {
 using test::FakeHub;
 using test::waitUntil;
 
+class FixedSampler final : public SystemSampler {
+public:
+    std::optional<SystemSample> sample() override { return value; }
+    SystemSample value{12, 40, 8192, 500.0, 931.0, 7200};
+};
+
 class ControllerHubTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(hub.listen()); }
@@ -38,6 +44,7 @@ protected:
         deps.deviceSettings = &devices;
         deps.dataDir = [this] { return dir.path(); };
         deps.developer = developer;
+        if (withSampler) deps.sampler = &sampler;  // else no reading, so no telemetry
         auto c = std::make_unique<AgentController>(deps);
         bool started = false;
         c->start([&](std::optional<QString> e) {
@@ -74,6 +81,8 @@ protected:
     QTemporaryDir dir;
     ConfigStore store{dir.filePath("agent.json")};
     MemoryDeviceSettings devices;
+    FixedSampler sampler;
+    bool withSampler = false;
 };
 
 TEST_F(ControllerHubTest, PairingSavesTheHubAndStartsTheLink) {
@@ -174,6 +183,35 @@ TEST_F(ControllerHubTest, EventsQueuedOfflineArriveInOrderAfterReconnect) {
     EXPECT_EQ(first.value("user"), "hub");
     EXPECT_TRUE(first.value("at").toString().contains('T'));
     EXPECT_TRUE(c->queuedEvents().empty());
+}
+
+TEST_F(ControllerHubTest, TelemetryLeavesWithItsDoublesAsWritten) {
+    withSampler = true;
+    savePaired();
+    auto c = make();
+    ASSERT_TRUE(waitUntil([&] { return !hub.framesOf("hello").isEmpty(); }, 10000));
+    sendState({{"mode", "locked"}});  // coming online sends the telemetry at once
+    auto telemetryText = [this]() -> QString {
+        for (const QString& raw : hub.rawMessages())
+            if (raw.contains(R"("kind":"telemetry")")) return raw;
+        return {};
+    };
+    ASSERT_TRUE(waitUntil([&] { return !telemetryText().isEmpty(); }, 10000));
+    const QString raw = telemetryText();
+    EXPECT_TRUE(raw.contains(R"("diskFree":500.0,"diskTotal":931.0,"up":7200)"))
+        << raw.toStdString();
+    EXPECT_TRUE(raw.contains(R"({"cpu":12,"ram":40,"ramMb":8192,)")) << raw.toStdString();
+
+    const auto frame = Frame::decode(raw);
+    ASSERT_TRUE(frame);
+    // Signed over the same text: the hub checks 500.0, not 500.
+    EXPECT_TRUE(frame->signingText().contains(R"("diskFree":500.0,"diskTotal":931.0,)"));
+    EXPECT_TRUE(frame->verify(hub.key()));
+    EXPECT_EQ(hub.badFrames(), 0);
+    const QJsonObject data = frame->d().value("data").toObject();
+    EXPECT_EQ(data.value("diskFree").toDouble(), 500.0);
+    EXPECT_EQ(data.value("app"), QJsonValue());
+    EXPECT_GT(data.value("rss").toInteger(), 0);
 }
 
 TEST_F(ControllerHubTest, AFatalRefusalEndsTheSessionAndForgetsThePairing) {

@@ -49,6 +49,13 @@ public:
     ProcessResult answer{true, false, 0, {}, {}};
 };
 
+// The telemetry data as Qt reads them.
+std::optional<QJsonObject> telemetryOf(AgentController& c) {
+    const std::optional<WireJson> data = c.telemetryData();
+    if (!data) return std::nullopt;
+    return data->toJsonValue().toObject();
+}
+
 class FixedSampler final : public SystemSampler {
 public:
     std::optional<SystemSample> sample() override { return value; }
@@ -512,7 +519,7 @@ TEST_F(AgentControllerTest, TelemetryHoldsTheSampleAppAndRss) {
     auto c = make();
     startIt(*c);
     c->setLastLaunchedName("Dota 2");
-    auto data = c->telemetryData();
+    auto data = telemetryOf(*c);
     ASSERT_TRUE(data);
     EXPECT_EQ(data->value("app"), QJsonValue());  // outside a session
     EXPECT_EQ(data->value("diskFree"), 100.0);
@@ -520,7 +527,7 @@ TEST_F(AgentControllerTest, TelemetryHoldsTheSampleAppAndRss) {
     EXPECT_GT(data->value("rss").toInteger(), 0);
     EXPECT_FALSE(data->contains("hubMs"));
     sampler.value.reset();
-    EXPECT_FALSE(c->telemetryData());
+    EXPECT_FALSE(telemetryOf(*c));
 }
 
 }  // namespace quillarene
@@ -539,11 +546,11 @@ TEST_F(AgentControllerTest, ExtrasThatFailOrHangLoseOnlyTheirOwnKeys) {
     clock.advance(24'999);
     test::spinFor(20);
     EXPECT_EQ(steam.calls, 0);
-    EXPECT_FALSE(c->telemetryData()->contains("gwMs"));  // not finished yet
-    clock.advance(1);                                    // the silent extra's 25 s are up
+    EXPECT_FALSE(telemetryOf(*c)->contains("gwMs"));  // not finished yet
+    clock.advance(1);                                 // the silent extra's 25 s are up
     ASSERT_TRUE(test::waitUntil([&] { return steam.calls == 1; }));
     test::spinFor(20);
-    const QJsonObject data = *c->telemetryData();
+    const QJsonObject data = *telemetryOf(*c);
     EXPECT_EQ(data.value("gwMs"), 3);
     EXPECT_EQ(data.value("netRx"), 11);  // later extras win
     EXPECT_EQ(data.value("steamDl"), 1);
@@ -553,7 +560,7 @@ TEST_F(AgentControllerTest, ExtrasThatFailOrHangLoseOnlyTheirOwnKeys) {
     steam.mode = ScriptedExtra::Mode::silent;
     net.mode = ScriptedExtra::Mode::silent;
     clock.advance(90'000);
-    EXPECT_FALSE(c->telemetryData()->contains("gwMs"));
+    EXPECT_FALSE(telemetryOf(*c)->contains("gwMs"));
 }
 
 TEST_F(AgentControllerTest, SessionStartAndEndCallTheirServicesInOrder) {
@@ -624,7 +631,7 @@ TEST_F(ControllerLaunchTest, LaunchingClearsHomeRecordsRecentAndNamesTheApp) {
     EXPECT_EQ(c->view(), AgentView::active);
     ASSERT_EQ(starter.calls().size(), 1);
     EXPECT_EQ(starter.calls()[0].program, "C:\\Games\\one.exe");
-    EXPECT_EQ(c->telemetryData()->value("app"), "Game 1");
+    EXPECT_EQ(telemetryOf(*c)->value("app"), "Game 1");
     EXPECT_EQ(c->config().recent, (QStringList{"m:1"}));
     EXPECT_EQ(store.load().recent, (QStringList{"m:1"}));
 

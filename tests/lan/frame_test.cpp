@@ -225,6 +225,101 @@ TEST(Frame, EncodeWritesMembersInOrderAndRoundTrips) {
     EXPECT_FALSE(bad.encode());
 }
 
+TEST(Frame, KeysWrittenTwiceKeepTheirLastValue) {
+    struct Case {
+        const char* text;
+        bool accepted;
+        const char* signingText;  // when accepted
+    };
+    const Case cases[] = {
+        {R"({"f":"h","s":1,"y":"state","d":{"b":1,"a":2,"b":3.0,"a":"x"}})", true,
+         R"(h|1|state||{"a":"x","b":3.0})"},
+        {R"({"f":"h","s":"1","s":5,"y":"x","y":"pong","d":{"t":1},"d":[]})", true, "h|5|pong||{}"},
+        {R"({"f":"a","f":"h","s":1,"y":"x","d":{"k":{"z":1,"z":2}}})", true,
+         R"(h|1|x||{"k":{"z":2}})"},
+        {R"({"f":"h","s":1,"y":"x","r":"r1","r":5})", false, ""},
+        {R"({"f":"h","s":1,"s":1.0,"y":"x"})", false, ""},
+        {R"({"f":"h","f":"q","s":1,"y":"x"})", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto frame = Frame::decode(QString::fromUtf8(c.text));
+        ASSERT_EQ(frame.has_value(), c.accepted);
+        if (!frame) continue;
+        EXPECT_EQ(frame->signingText(), QString::fromUtf8(c.signingText));
+    }
+    const auto frame =
+        Frame::decode(R"({"f":"h","s":1,"y":"state","d":{"b":1,"a":2,"b":3.0,"a":"x"}})");
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->d(), (QJsonObject{{"a", "x"}, {"b", 3}}));
+}
+
+TEST(CanonicalJson, LongKeysSortPastTheirSharedStart) {
+    EXPECT_EQ(canonicalOfText(
+                  R"({"abcdefgh":3,"abcdefg":1,"abcdef\u0000":4,"abcdef":2,"abcdefghijklmnoq":6,)"
+                  R"("abcdefghijklmnop":5,"abcdefghijklm":7,"abcdefg":8})"),
+              R"({"abcdef":2,"abcdef\u0000":4,"abcdefg":8,"abcdefgh":3,"abcdefghijklm":7,)"
+              R"("abcdefghijklmnop":5,"abcdefghijklmnoq":6})");
+}
+
+TEST(Frame, ManyKeysInAnyOrderReadLikeFewKeys) {
+    // Written backwards, with every tenth key written twice.
+    QString d;
+    const int n = 20000;
+    for (int i = n - 1; i >= 0; --i) {
+        const QString key = QStringLiteral("k%1").arg(i, 5, 10, QLatin1Char('0'));
+        d += QStringLiteral("\"%1\":%2,").arg(key).arg(i);
+        if (i % 10 == 0) d += QStringLiteral("\"%1\":-%2,").arg(key).arg(i);
+    }
+    d.chop(1);
+    const auto frame = Frame::decode(R"({"f":"h","s":1,"y":"x","d":{)" + d + "}}");
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->d().size(), n);
+    EXPECT_EQ(frame->d().value("k00011"), 11);
+    EXPECT_EQ(frame->d().value("k00010"), -10);
+    const QString text = frame->signingText();
+    EXPECT_TRUE(text.startsWith(R"(h|1|x||{"k00000":0,"k00001":1,)"));
+    EXPECT_TRUE(text.endsWith(R"("k19998":19998,"k19999":19999})"));
+    EXPECT_EQ(text, "h|1|x||" + canonicalJson(QJsonValue(frame->d())));
+}
+
+TEST(Frame, WireDataKeepsWholeDoublesAsDoubles) {
+    WireJson d = WireJson::object();
+    d.add("rss", WireJson::fromInteger(2))
+        .add("diskFree", WireJson::fromNumber(500.0))
+        .add("neg", WireJson::fromNumber(-0.0))
+        .add("list", WireJson::fromJsonValue(QJsonArray{1, 0.5, "x", true, QJsonValue()}))
+        .add("rss", WireJson::fromInteger(3));  // replaces in place
+    const Frame frame = Frame(QStringLiteral("a"), 4, QStringLiteral("event"), std::nullopt, d,
+                              QStringLiteral("pc"))
+                            .signedWith(kKey);
+    EXPECT_EQ(frame.signingText(),
+              R"(a|4|event||{"diskFree":500.0,"list":[1,0.5,"x",true,null],"neg":-0.0,"rss":3})");
+    const QString text = *frame.encode();
+    EXPECT_TRUE(
+        text.contains(R"("d":{"rss":3,"diskFree":500.0,"neg":-0.0,"list":[1,0.5,"x",true,null]},)"))
+        << text.toStdString();
+    const auto back = Frame::decode(text);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->verify(kKey));
+    EXPECT_EQ(back->signingText(), frame.signingText());
+    EXPECT_EQ(back->d().value("diskFree").toDouble(), 500.0);
+    EXPECT_EQ(back->d(), frame.d());
+
+    // Through a QJsonObject the same 2.0 would already be the integer 2.
+    const Frame viaQt(QStringLiteral("a"), 1, QStringLiteral("x"), std::nullopt,
+                      QJsonObject{{"a", 2.0}});
+    EXPECT_EQ(viaQt.signingText(), R"(a|1|x||{"a":2})");
+    WireJson two = WireJson::object();
+    two.add("a", WireJson::fromNumber(2.0));
+    EXPECT_EQ(Frame(QStringLiteral("a"), 1, QStringLiteral("x"), std::nullopt, two).signingText(),
+              R"(a|1|x||{"a":2.0})");
+
+    WireJson bad = WireJson::object();
+    bad.add("v", WireJson::fromNumber(std::numeric_limits<double>::infinity()));
+    EXPECT_FALSE(Frame(QStringLiteral("a"), 1, QStringLiteral("x"), std::nullopt, bad).encode());
+}
+
 TEST(Hmac, KnownAnswers) {
     EXPECT_EQ(hexOf(hmacSha256(kKey, QString::fromUtf8(R"(a|2|event|r1|{"kind":"مهمان"})"))),
               "22697f28aebf4f8fb6393218a691b0d817d91ec899d97b44711d93b1307b6b4e");

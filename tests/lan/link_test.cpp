@@ -472,6 +472,97 @@ TEST_F(LinkTest, AcceptsHubFramesAsTheHubWritesThem) {
     EXPECT_TRUE(hub.hasClient());
 }
 
+TEST_F(LinkTest, AMessageOverFourMebibytesIsRefused) {
+    struct Case {
+        const char* name;
+        qint64 padding;
+        bool accepted;
+    };
+    // The frame around the padding takes well under 1 KiB.
+    const Case cases[] = {
+        {"just under", AgentLink::kMaxMessageBytes - 1024, true},
+        {"over", AgentLink::kMaxMessageBytes, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.reset();
+        states.clear();
+        makeLink();
+        const int connections = hub.connections();
+        const int helloCount = hellos();
+        link->start();
+        ASSERT_TRUE(waitUntil([&] { return hellos() == helloCount + 1; }));
+        hub.sendSigned("state", QJsonObject{{"mode", "active"}, {"pad", QString(c.padding, u'x')}});
+        if (c.accepted) {
+            ASSERT_TRUE(waitUntil([&] { return states.size() == 1; }, 10000));
+            EXPECT_EQ(link->status(), LinkStatus::online);
+            EXPECT_TRUE(hub.hasClient());
+        } else {
+            // Refused unread: the connection ends and a fresh one follows.
+            ASSERT_TRUE(waitUntil([&] { return !hub.hasClient(); }, 10000));
+            waitDisconnected();
+            EXPECT_TRUE(states.isEmpty());
+            clock.advance(1000);
+            ASSERT_TRUE(waitUntil([&] { return hellos() == helloCount + 2; }));
+            EXPECT_EQ(hub.connections(), connections + 2);
+        }
+        link->stop();
+        waitUntil([&] { return !hub.hasClient(); });
+    }
+}
+
+TEST_F(LinkTest, AHubSilentForThreePingPeriodsIsDroppedAndRedialled) {
+    struct Case {
+        const char* name;
+        bool online;  // silent after a valid state, else silent from the upgrade on
+    };
+    for (const Case& c : {Case{"online", true}, Case{"handshake", false}}) {
+        SCOPED_TRACE(c.name);
+        link.reset();
+        statuses.clear();
+        hub.silent = !c.online;
+        makeLink();
+        const int connections = hub.connections();
+        const int helloCount = hellos();
+        if (c.online) {
+            startOnline();
+        } else {
+            link->start();
+            ASSERT_TRUE(waitUntil([&] { return hub.hasClient(); }));
+        }
+        const LinkStatus before = link->status();
+        hub.silent = true;  // TCP stays open; no frame, no pong, no close
+        clock.advance(AgentLink::kSilenceLimitMs - 1);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(link->status(), before);
+        EXPECT_TRUE(hub.hasClient());
+        clock.advance(1);
+        EXPECT_EQ(link->status(), LinkStatus::disconnected);
+        ASSERT_TRUE(waitUntil([&] { return !hub.hasClient(); }));
+        ASSERT_TRUE(waitUntil([&] { return statuses.endsWith(LinkStatus::disconnected); }));
+
+        hub.silent = false;
+        clock.advance(1000);
+        ASSERT_TRUE(waitUntil([&] { return hellos() > helloCount + (c.online ? 1 : 0); }));
+        EXPECT_EQ(hub.connections(), connections + 2);
+        EXPECT_EQ(hub.framesOf("hello").last().s(), 1);
+        link->stop();
+        waitUntil([&] { return !hub.hasClient(); });
+    }
+}
+
+TEST_F(LinkTest, AHubThatAnswersItsPingsStaysOnline) {
+    startOnline();
+    for (int step = 1; step <= 6; ++step) {
+        hub.pongShiftUs = -step * 1000;
+        clock.advance(AgentLink::kPingIntervalMs);
+        ASSERT_TRUE(waitUntil([&] { return link->hubMs() == step; })) << step;
+    }
+    EXPECT_EQ(link->status(), LinkStatus::online);
+    EXPECT_EQ(hub.connections(), 1);
+    EXPECT_EQ(hub.badFrames(), 0);
+}
+
 TEST_F(LinkTest, FatalStopsReconnecting) {
     startOnline();
     hub.sendUnsigned("fatal", QJsonObject{});

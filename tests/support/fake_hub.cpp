@@ -89,7 +89,7 @@ void FakeHub::sendUnsigned(const QString& kind, const QJsonObject& data) {
 }
 
 void FakeHub::sendText(const QString& text) {
-    if (client_) client_->sendTextMessage(text);
+    if (client_ && !silent) client_->sendTextMessage(text);
 }
 
 void FakeHub::closeClient() {

@@ -35,6 +35,10 @@ public:
     bool stateOnHello = false;
     // Answer every ping with a signed pong carrying t shifted by this many microseconds.
     std::optional<qint64> pongShiftUs;
+    // A hung hub: the connection stays open and frames are still read and recorded, but
+    // nothing at all is sent (no welcome, no answer). The link sends no WebSocket pings, so
+    // Qt's automatic pong never speaks for it.
+    bool silent = false;
     // Called for every frame the agent sends, after it has been checked and recorded.
     std::function<void(const Frame&)> onFrame;
 
