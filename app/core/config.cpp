@@ -197,7 +197,9 @@ void ConfigStore::setFileAccess(ReadFile read, Pause pause) {
 AgentConfig ConfigStore::load() {
     const QString hostName = localHostName();
     held_ = false;
-    if (!QFileInfo::exists(filePath_)) return AgentConfig(newMachineId(), hostName);
+    // Only a file can be held; anything else in its place is as good as no file (and a save
+    // over it fails, as it should).
+    if (!QFileInfo(filePath_).isFile()) return AgentConfig(newMachineId(), hostName);
 
     // An antivirus or the updater may hold the file for a moment. Load runs once, before the
     // agent shows anything, so the few short waits are slept.

@@ -164,18 +164,29 @@ TEST_F(ConfigStoreTest, AFileThatCannotBeReadIsRetriedThenNeverSavedOver) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"agent.json"});
 }
 
-TEST_F(ConfigStoreTest, AFolderInTheFilesPlaceIsHeldToo) {
+// Only a file is held: a folder in its place is no configuration, and a save over it fails
+// (the boot then fails too) instead of passing for one that was kept.
+TEST_F(ConfigStoreTest, AFolderInTheFilesPlaceIsNotHeld) {
     ASSERT_TRUE(QDir().mkpath(path() + "/inner"));
     ConfigStore store(path(), clock);
-    store.setFileAccess({}, [](int) {});  // the real file system, without the sleeps
+    int tries = 0;
+    store.setFileAccess(
+        [&](const QString&) -> std::optional<QByteArray> {
+            ++tries;
+            return std::nullopt;
+        },
+        [](int) {});
     EXPECT_FALSE(store.load().isConfigured());
-    EXPECT_TRUE(store.isHeld());
+    EXPECT_EQ(tries, 0);
+    EXPECT_FALSE(store.isHeld());
     EXPECT_FALSE(QFile::exists(store.badFilePath()));
-    bool done = false;
+    bool done = false, ok = true;
     store.save(AgentConfig(QStringLiteral("ab").repeated(16), "PC"),
-               [&](bool, const QString&) { done = true; });
+               [&](bool saved, const QString&) { done = true, ok = saved; });
     clock.advance(0);
-    EXPECT_TRUE(done);
+    clock.advance(40 + 80 + 120 + 160 + 200);
+    ASSERT_TRUE(done);
+    EXPECT_FALSE(ok);
     EXPECT_TRUE(QFileInfo(path() + "/inner").isDir());
 }
 
