@@ -1,8 +1,17 @@
 #include "base/atomic_file.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#ifdef Q_OS_WIN
+#include "base/file_replace_win32.h"
+#else
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#endif
 
 namespace quillarene {
 
@@ -18,6 +27,22 @@ QString writeFileAtomically(const QString& path, const QByteArray& content) {
     }
     if (!file.commit()) return file.errorString();
     return {};
+}
+
+QString replaceFile(const QString& from, const QString& to) {
+    // QFile::rename refuses an existing target, which invites delete-then-rename.
+#ifdef Q_OS_WIN
+    const unsigned long error = replaceFileWin32(QDir::toNativeSeparators(from).toStdWString(),
+                                                 QDir::toNativeSeparators(to).toStdWString());
+    if (error == 0) return {};
+    return QStringLiteral("cannot replace %1 (Windows error %2)").arg(to).arg(error);
+#else
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return {};
+    const int error = errno;
+    return QStringLiteral("cannot replace %1: %2")
+        .arg(to, QString::fromLocal8Bit(std::strerror(error)));
+#endif
 }
 
 }  // namespace quillarene

@@ -146,9 +146,14 @@ ApiClient::~ApiClient() = default;
 void ApiClient::exchange(const QString& verb, const QUrl& url,
                          const QList<std::pair<QByteArray, QByteArray>>& headers,
                          const std::optional<QByteArray>& body, int timeoutMs, qint64 maxBytes,
-                         std::function<void(const Outcome&)> done) {
+                         bool sameOriginOnly, std::function<void(const Outcome&)> done) {
     QNetworkRequest req(url);
     for (const auto& [name, value] : headers) req.setRawHeader(name, value);
+    // Redirects keep the request's headers: one to another host would hand it the bearer
+    // token. Qt's default follows any redirect that is not a downgrade.
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                     int(sameOriginOnly ? QNetworkRequest::SameOriginRedirectPolicy
+                                        : QNetworkRequest::NoLessSafeRedirectPolicy));
     // Our own deadline covers the whole exchange; Qt's transfer time-out only sees idle time.
     req.setTransferTimeout(0);
 
@@ -187,9 +192,11 @@ void ApiClient::exchange(const QString& verb, const QUrl& url,
         reply->deleteLater();
         const QNetworkReply::NetworkError error = reply->error();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        // Transport failures (below 200) end the exchange even after a status line came.
-        const bool transportFailed =
-            error != QNetworkReply::NoError && static_cast<int>(error) < 200;
+        // Transport failures (below 200) end the exchange even after a status line came. A
+        // redirect that was not followed stands as the answer it is.
+        const bool transportFailed = error != QNetworkReply::NoError &&
+                                     error != QNetworkReply::InsecureRedirectError &&
+                                     static_cast<int>(error) < 200;
         if (!outcome->timedOut && !outcome->tooLarge && !transportFailed && status.isValid()) {
             outcome->status = status.toInt();
             outcome->body = reply->readAll();
@@ -235,7 +242,7 @@ void ApiClient::send(Call call, QObject* context, ApiCallback<ApiJson> done) {
         verb = QStringLiteral("POST");
     const bool sendsBody = verb != QLatin1String("GET") && verb != QLatin1String("DELETE");
     const int timeoutMs = call.timeoutMs > 0 ? call.timeoutMs : timeouts_.requestMs;
-    exchange(verb, url, headers, sendsBody ? call.body : std::nullopt, timeoutMs, 0,
+    exchange(verb, url, headers, sendsBody ? call.body : std::nullopt, timeoutMs, 0, true,
              [finish](const Outcome& outcome) { finish(readOutcome(outcome)); });
 }
 
@@ -507,8 +514,9 @@ void ApiClient::fetchImage(const QString& url, QObject* context,
         QTimer::singleShot(0, this, [finish] { finish(std::nullopt); });
         return;
     }
+    // Pictures carry no credentials and often sit behind a redirecting CDN.
     exchange(QStringLiteral("GET"), address, {}, std::nullopt, timeouts_.lookupMs, kMaxImageBytes,
-             [finish](const Outcome& outcome) {
+             false, [finish](const Outcome& outcome) {
                  if (outcome.status != 200 || outcome.body.isEmpty() ||
                      outcome.body.size() > kMaxImageBytes)
                      return finish(std::nullopt);

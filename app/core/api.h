@@ -214,7 +214,7 @@ private:
     void exchange(const QString& verb, const QUrl& url,
                   const QList<std::pair<QByteArray, QByteArray>>& headers,
                   const std::optional<QByteArray>& body, int timeoutMs, qint64 maxBytes,
-                  std::function<void(const Outcome&)> done);
+                  bool sameOriginOnly, std::function<void(const Outcome&)> done);
     static ApiResult<ApiJson> readOutcome(const Outcome& outcome);
 
     QNetworkAccessManager* http_;

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
+#include <QThread>
 
 #include "base/atomic_file.h"
 #include "base/json_read.h"
@@ -169,29 +170,70 @@ OrderedJsonObject AgentConfig::toOrderedJson() const {
     return o;
 }
 
+namespace {
+
+std::optional<QByteArray> readWholeFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    QByteArray text = file.readAll();
+    if (file.error() != QFileDevice::NoError) return std::nullopt;
+    return text;
+}
+
+}  // namespace
+
 ConfigStore::ConfigStore(QString filePath, Clock& clock, QObject* parent)
-    : QObject(parent), filePath_(std::move(filePath)), clock_(clock) {}
+    : QObject(parent),
+      filePath_(std::move(filePath)),
+      clock_(clock),
+      readFile_(readWholeFile),
+      pause_([](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }) {}
+
+void ConfigStore::setFileAccess(ReadFile read, Pause pause) {
+    if (read) readFile_ = std::move(read);
+    if (pause) pause_ = std::move(pause);
+}
 
 AgentConfig ConfigStore::load() {
     const QString hostName = localHostName();
-    QFile file(filePath_);
-    if (file.exists()) {
-        if (file.open(QIODevice::ReadOnly)) {
-            QJsonParseError parseError{};
-            const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
-            file.close();
-            if (parseError.error == QJsonParseError::NoError && doc.isObject()) {
-                if (auto config = AgentConfig::fromJson(doc.object(), hostName)) return *config;
-            }
-        }
-        // Keep the unreadable file so a pairing can still be recovered by hand.
-        QFile::remove(badFilePath());
-        QFile::copy(filePath_, badFilePath());
+    held_ = false;
+    // Only a file can be held; anything else in its place is as good as no file (and a save
+    // over it fails, as it should).
+    if (!QFileInfo(filePath_).isFile()) return AgentConfig(newMachineId(), hostName);
+
+    // An antivirus or the updater may hold the file for a moment. Load runs once, before the
+    // agent shows anything, so the few short waits are slept.
+    std::optional<QByteArray> text;
+    for (int tryNumber = 1;; ++tryNumber) {
+        text = readFile_(filePath_);
+        if (text || tryNumber >= kReadTries) break;
+        pause_(tryNumber * kReadRetryStepMs);
     }
+    if (!text) {
+        // Not bad content, just out of reach: a save now would replace a pairing with a fresh
+        // machine id.
+        held_ = true;
+        return AgentConfig(newMachineId(), hostName);
+    }
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(*text, &parseError);
+    if (parseError.error == QJsonParseError::NoError && doc.isObject()) {
+        if (auto config = AgentConfig::fromJson(doc.object(), hostName)) return *config;
+    }
+    // Keep the bad file so a pairing can still be recovered by hand.
+    writeFileAtomically(badFilePath(), *text);
     return AgentConfig(newMachineId(), hostName);
 }
 
 void ConfigStore::save(const AgentConfig& config, Done done) {
+    if (held_) {
+        // The file keeps what it holds: its content is unknown, so nothing is written over it.
+        clock_.callLater(0, this, [done = std::move(done)] {
+            if (done)
+                done(false, QStringLiteral("agent.json could not be read; it is not saved over"));
+        });
+        return;
+    }
     pending_ = config.toOrderedJson().toCompactJson();
     if (done) pendingDone_.push_back(std::move(done));
     if (!running_) {

@@ -78,15 +78,28 @@ public:
     const QString& filePath() const { return filePath_; }
     QString badFilePath() const { return filePath_ + QStringLiteral(".bad"); }
 
+    // The whole file, or nothing when it cannot be opened or read.
+    using ReadFile = std::function<std::optional<QByteArray>(const QString& path)>;
+    using Pause = std::function<void(int ms)>;
+    // How load reads the file and waits between tries; an empty function keeps the default
+    // (QFile, a short sleep).
+    void setFileAccess(ReadFile read, Pause pause);
+
     // Never fails: a missing or bad file gives a fresh configuration. A bad file is first
-    // copied aside to "agent.json.bad" so a pairing is never silently lost.
+    // copied aside to "agent.json.bad" so a pairing is never silently lost. A file that stays
+    // unreadable over kReadTries tries also gives a fresh configuration, but is held: its
+    // content is unknown, so no save of this store writes over it.
     AgentConfig load();
-    // Completes (done) once the file is in place or the save has failed.
+    // Completes (done) once the file is in place or the save has failed. While the file is
+    // held, fails without writing anything.
     void save(const AgentConfig& config, Done done = {});
     bool isSaving() const { return running_; }
+    bool isHeld() const { return held_; }
 
     static constexpr int kMaxTries = 6;
     static constexpr int kRetryStepMs = 40;
+    static constexpr int kReadTries = 5;
+    static constexpr int kReadRetryStepMs = 25;
 
 private:
     void startNext();
@@ -95,6 +108,9 @@ private:
 
     QString filePath_;
     Clock& clock_;
+    ReadFile readFile_;
+    Pause pause_;
+    bool held_ = false;
     bool running_ = false;
     QByteArray current_;
     std::vector<Done> currentDone_;

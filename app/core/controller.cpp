@@ -134,7 +134,14 @@ QString AgentController::dataFile(const QString& name) const {
 }
 
 void AgentController::start(std::function<void(std::optional<QString>)> done) {
-    store_.save(*config_, [this, done = std::move(done)](bool ok, const QString& error) {
+    // A held file (there, but unreadable) is never saved over: the agent runs on what it has.
+    const auto firstSave = [this](ConfigStore::Done then) {
+        if (store_.isHeld())
+            clock_.callLater(0, this, [then = std::move(then)] { then(true, QString()); });
+        else
+            store_.save(*config_, std::move(then));
+    };
+    firstSave([this, done = std::move(done)](bool ok, const QString& error) {
         if (!ok) {
             if (done) done(error);
             return;

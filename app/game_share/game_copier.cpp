@@ -15,8 +15,10 @@
 #include <cmath>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "base/clock.h"
 #include "base/text_match.h"
+#include "game_share/partial_record.h"
 #include "game_share/share_policy.h"
 
 #ifdef Q_OS_WIN
@@ -44,6 +46,11 @@ QString fileFailure(const QFileDevice& file) {
 
 QString percent(const QString& value) {
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+// A partial holds the head of this manifest entry only when its record says so.
+bool partialMatches(const QString& part, const TransferFile& file) {
+    return PartialRecord::read(PartialRecord::pathFor(part)) == PartialRecord::of(file);
 }
 
 void syncToDisk(QFile& file) {
@@ -401,7 +408,8 @@ void GameCopier::Run::onManifest(TransferManifest manifest) {
         todo_.append(f);
         todoBytes += f.size;
         const QFileInfo part(localPath(f.path) + options_.partialSuffix);
-        if (part.isFile() && part.size() <= f.size) partial += part.size();
+        if (part.isFile() && part.size() <= f.size && partialMatches(part.filePath(), f))
+            partial += part.size();
     }
     const qint64 need = todoBytes - partial;
     const qint64 free = options_.freeBytes(target_->dir).value_or(0);
@@ -461,11 +469,17 @@ void GameCopier::Run::attempt(Worker& w) {
     if (cancelled()) return failFile(w, QStringLiteral("cancelled"));
     const QFileInfo part(w.part);
     w.have = part.isFile() ? part.size() : 0;
-    if (w.have > w.file->size) {
+    // Its length alone does not say which version of the file a partial began: one from
+    // another size or time, or with no record, is thrown away.
+    const bool matches = partialMatches(w.part, *w.file);
+    if (part.isFile() && (w.have > w.file->size || !matches)) {
         if (!QFile::remove(w.part)) return failFile(w, QStringLiteral("write-error"));
         w.have = 0;
     }
     if (w.have == w.file->size) return finishFile(w);
+    // The record is in place before the first byte of the partial.
+    if (!matches && !PartialRecord::of(*w.file).write(PartialRecord::pathFor(w.part)).isEmpty())
+        return failFile(w, QStringLiteral("write-error"));
 
     w.headSeen = false;
     w.gateWaiting = false;
@@ -634,9 +648,9 @@ void GameCopier::Run::finishFile(Worker& w) {
             return failFile(w, reason);
         }
     }
-    if (QFileInfo(w.local).isFile() && !QFile::remove(w.local))
-        return failFile(w, QStringLiteral("write-error"));
-    if (!QFile::rename(w.part, w.local)) return failFile(w, QStringLiteral("write-error"));
+    // One step: an older copy of the file stays until the new one takes its place.
+    if (!replaceFile(w.part, w.local).isEmpty()) return failFile(w, QStringLiteral("write-error"));
+    QFile::remove(PartialRecord::pathFor(w.part));
     if (w.file->mtime > 0) {
         QFile done(w.local);
         if (done.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
@@ -726,9 +740,8 @@ void GameCopier::Run::afterWorkers() {
         if (tmp.write(text) != text.size()) return finish(false, fileFailure(tmp));
         syncToDisk(tmp);
         tmp.close();
-        if (QFileInfo(acfPath).isFile() && !QFile::remove(acfPath))
+        if (!replaceFile(tmpPath, acfPath).isEmpty())
             return finish(false, QStringLiteral("write-error"));
-        if (!QFile::rename(tmpPath, acfPath)) return finish(false, QStringLiteral("write-error"));
         reason = QStringLiteral("steam-restart");
     }
     done_bytes_ = total_;

@@ -259,6 +259,45 @@ TEST_F(ApiTest, NoConnectionGivesTheConnectionText) {
     EXPECT_TRUE(cloud.requests().isEmpty());
 }
 
+// A redirect to another origin (here another port of this machine) is not followed, so the
+// bearer token never reaches it; one on the cloud's own origin still is.
+TEST_F(ApiTest, RedirectsLeaveTheCloudsOriginNever) {
+    FakeCloud elsewhere;
+    ASSERT_TRUE(elsewhere.listen());
+    elsewhere.answer("GET", "/me", status(200, R"({"stolen":true})"));
+    elsewhere.answer("POST", "/me", status(200, R"({"stolen":true})"));
+    for (const int code : {301, 302, 303, 307, 308}) {
+        SCOPED_TRACE(code);
+        CloudAnswer moved = status(code);
+        moved.headers = {{"Location", elsewhere.baseUrl().toUtf8() + "/me"}};
+        cloud.answer("GET", "/me", moved);
+        cloud.answer("POST", "/me", moved);
+        for (const char* method : {"GET", "POST"}) {
+            const auto r = run<ApiJson>([&](auto cb) {
+                api.request(QString::fromLatin1(method), QStringLiteral("/me"), QJsonObject{},
+                            std::nullopt, QStringLiteral("secret-token"), nullptr, cb);
+            });
+            ASSERT_TRUE(r.isApiError()) << method;
+            EXPECT_EQ(r.error().message, texts::apiGenericError) << method;
+            EXPECT_EQ(r.error().status, code) << method;
+        }
+    }
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
+
+    CloudAnswer moved = status(307);
+    moved.headers = {{"Location", cloud.baseUrl().toUtf8() + "/me/v2"}};
+    cloud.answer("GET", "/me", moved);
+    cloud.answer("GET", "/me/v2", status(200, R"({"id":7})"));
+    const auto r = run<ApiJson>([&](auto cb) {
+        api.request(QStringLiteral("GET"), QStringLiteral("/me"), std::nullopt, std::nullopt,
+                    QStringLiteral("secret-token"), nullptr, cb);
+    });
+    ASSERT_TRUE(r.ok());
+    ASSERT_EQ(cloud.count("GET", "/me/v2"), 1);
+    EXPECT_EQ(cloud.requestsTo("GET", "/me/v2").first().header("Authorization"),
+              "Bearer secret-token");
+}
+
 TEST_F(ApiTest, AnswerThatIsNotUtf8IsAFormatError) {
     cloud.answer("GET", "/bytes", status(200, QByteArray("{\"a\":\"\xff\xfe\"}")));
     EXPECT_TRUE(get(QStringLiteral("/bytes")).isFormatError());

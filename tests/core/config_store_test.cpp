@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -126,6 +127,95 @@ TEST_F(ConfigStoreTest, ASaveThatNeverSucceedsFailsAfterSixTriesAndLeavesTheOldF
     EXPECT_FALSE(ok);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(QFileInfo(path()).isDir());  // never written in place or deleted
+}
+
+// An antivirus or the updater holding agent.json must not cost the pairing: the file is
+// tried a few times, then the run goes on with defaults and never saves over it.
+TEST_F(ConfigStoreTest, AFileThatCannotBeReadIsRetriedThenNeverSavedOver) {
+    const QByteArray paired =
+        R"({"machineId":"0123456789abcdef0123456789abcdef","hubHost":"10.0.0.9",)"
+        R"("agentId":"pc-07","secret":"00ff"})";
+    write(paired);
+    ConfigStore store(path(), clock);
+    int tries = 0;
+    std::vector<int> waits;
+    store.setFileAccess(
+        [&](const QString&) -> std::optional<QByteArray> {
+            ++tries;
+            return std::nullopt;
+        },
+        [&](int ms) { waits.push_back(ms); });
+
+    const AgentConfig c = store.load();
+    EXPECT_EQ(tries, ConfigStore::kReadTries);
+    EXPECT_EQ(waits, (std::vector<int>{25, 50, 75, 100}));
+    EXPECT_TRUE(store.isHeld());
+    EXPECT_FALSE(c.isConfigured());
+    EXPECT_NE(c.machineId, "0123456789abcdef0123456789abcdef");
+    EXPECT_FALSE(QFile::exists(store.badFilePath()));  // not bad content
+
+    int refused = 0;
+    store.save(c, [&](bool ok, const QString& error) { refused += !ok && !error.isEmpty(); });
+    store.save(c, [&](bool ok, const QString& error) { refused += !ok && !error.isEmpty(); });
+    clock.advance(0);
+    clock.advance(1000);
+    EXPECT_EQ(refused, 2);
+    EXPECT_EQ(read(), paired);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"agent.json"});
+}
+
+// Only a file is held: a folder in its place is no configuration, and a save over it fails
+// (the boot then fails too) instead of passing for one that was kept.
+TEST_F(ConfigStoreTest, AFolderInTheFilesPlaceIsNotHeld) {
+    ASSERT_TRUE(QDir().mkpath(path() + "/inner"));
+    ConfigStore store(path(), clock);
+    int tries = 0;
+    store.setFileAccess(
+        [&](const QString&) -> std::optional<QByteArray> {
+            ++tries;
+            return std::nullopt;
+        },
+        [](int) {});
+    EXPECT_FALSE(store.load().isConfigured());
+    EXPECT_EQ(tries, 0);
+    EXPECT_FALSE(store.isHeld());
+    EXPECT_FALSE(QFile::exists(store.badFilePath()));
+    bool done = false, ok = true;
+    store.save(AgentConfig(QStringLiteral("ab").repeated(16), "PC"),
+               [&](bool saved, const QString&) { done = true, ok = saved; });
+    clock.advance(0);
+    clock.advance(40 + 80 + 120 + 160 + 200);
+    ASSERT_TRUE(done);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(QFileInfo(path() + "/inner").isDir());
+}
+
+TEST_F(ConfigStoreTest, AFileThatBecomesReadableDuringTheTriesIsLoaded) {
+    write(R"({"machineId":"0123456789abcdef0123456789abcdef","hubHost":"10.0.0.9"})");
+    ConfigStore store(path(), clock);
+    int tries = 0;
+    store.setFileAccess(
+        [&](const QString& file) -> std::optional<QByteArray> {
+            if (++tries < 3) return std::nullopt;
+            QFile f(file);
+            if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+            return f.readAll();
+        },
+        [](int) {});
+    const AgentConfig c = store.load();
+    EXPECT_EQ(tries, 3);
+    EXPECT_FALSE(store.isHeld());
+    EXPECT_EQ(c.machineId, "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(c.hubHost, "10.0.0.9");
+
+    // Saves go on as usual.
+    AgentConfig changed = c;
+    changed.name = QStringLiteral("PC-9");
+    bool ok = false;
+    store.save(changed, [&](bool saved, const QString&) { ok = saved; });
+    clock.advance(0);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(read(), changed.toOrderedJson().toCompactJson());
 }
 
 // A child saves in a loop and is killed at random moments: the file must always be one whole

@@ -188,6 +188,24 @@ TEST_F(AgentControllerTest, UnpairedShowsSetupWhateverElseHolds) {
     EXPECT_TRUE(readFile("state.json").startsWith(R"({"mode":"active","ts":)"));
 }
 
+// An agent.json that cannot be read at start (held by another program) leaves the agent
+// running on a fresh configuration, and the file keeps its bytes.
+TEST_F(AgentControllerTest, AnUnreadableConfigurationStartsTheAgentAndIsNotSavedOver) {
+    QFile file(dir.filePath("agent.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray held = R"({"machineId":"0123456789abcdef0123456789abcdef","name":"PC-07"})";
+    file.write(held);
+    file.close();
+    store.setFileAccess([](const QString&) -> std::optional<QByteArray> { return std::nullopt; },
+                        [](int) {});
+    auto c = make();
+    startIt(*c);
+    EXPECT_TRUE(store.isHeld());
+    EXPECT_EQ(c->view(), AgentView::setup);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), held);
+}
+
 TEST_F(AgentControllerTest, ViewFollowsAdminModeStateAndHomeFlag) {
     pairConfig();
     auto c = make();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <map>
 #include <memory>
 
+#include "game_share/partial_record.h"
 #include "game_share/transfer_server.h"
 #include "support/fake_clock.h"
 #include "support/fake_transfer_source.h"
@@ -266,6 +268,9 @@ TEST_F(GameCopierTest, SkipsCompleteFilesAndResumesPartialOnes) {
     setMtime(dest + "/stale.bin", t - 2001);
     ASSERT_TRUE(writeFile(dest + "/untimed.bin", QByteArray(1000, 'u')));
     ASSERT_TRUE(writeFile(dest + "/half.bin.qxpart", pattern(1000, 8).left(400)));
+    // The partial was begun from the file the manifest lists today.
+    const PartialRecord halfRecord{1000, t};
+    ASSERT_TRUE(halfRecord.write(PartialRecord::pathFor(dest + "/half.bin.qxpart")).isEmpty());
     ASSERT_TRUE(writeFile(dest + "/overlong.bin.qxpart", QByteArray(1500, 'o')));
 
     const CopyCommand cmd = command(source.port());
@@ -622,4 +627,82 @@ TEST_F(GameCopierTest, TargetThatCannotBeWrittenIsAWriteError) {
     EXPECT_EQ(copy(command(source.port()), pickDir("E:\\Games\\Quill"), system_).reason(),
               QStringLiteral("write-error"));
     EXPECT_TRUE(source.fileRequests("a.bin").isEmpty());
+}
+
+// The check at the end sees sizes only, so a partial is trusted by its record alone: one begun
+// from another version of the file, or with no record at all, is fetched again from byte 0.
+TEST_F(GameCopierTest, APartialOfAnotherVersionIsFetchedAgainFromItsFirstByte) {
+    SharedGameSource source(kSource, kSecret);
+    ASSERT_TRUE(source.start());
+    const qint64 t1 = 1'700'000'000'000;
+    const qint64 t2 = 1'700'000'900'000;
+    const QByteArray v1 = pattern(5 * kMiB, 1);
+    const QByteArray v2 = pattern(8 * kMiB, 2);
+    const QString served = source.gameDir() + "/data/level.pak";
+    ASSERT_TRUE(writeFile(served, v2));
+    setMtime(served, t2);
+    const QString dest = local("E:\\Games\\Quill");
+    const QString part = dest + "/data/level.pak.qxpart";
+
+    const struct {
+        const char* name;
+        std::optional<PartialRecord> record;
+    } rows[] = {
+        {"no record (left by an older agent)", std::nullopt},
+        {"record of version 1", PartialRecord{5 * kMiB, t1}},
+        {"same size, another time", PartialRecord{8 * kMiB, t1}},
+        {"same time, another size", PartialRecord{5 * kMiB, t2}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(QDir(dest).removeRecursively());
+        ASSERT_TRUE(writeFile(part, v1.left(3 * kMiB)));
+        if (row.record) ASSERT_TRUE(row.record->write(PartialRecord::pathFor(part)).isEmpty());
+
+        const Result r = copy(command(source.port()), pickDir("E:\\Games\\Quill"), system_);
+        ASSERT_TRUE(r.ok()) << r.reason().toStdString();
+        EXPECT_EQ(QCryptographicHash::hash(readFile(dest + "/data/level.pak"),
+                                           QCryptographicHash::Sha256),
+                  QCryptographicHash::hash(v2, QCryptographicHash::Sha256));
+        EXPECT_FALSE(QFileInfo::exists(part));
+        EXPECT_FALSE(QFileInfo::exists(PartialRecord::pathFor(part)));
+    }
+}
+
+// A record of today's manifest entry keeps the partial: only the bytes after it are asked for.
+TEST_F(GameCopierTest, APartialUnderAMatchingRecordResumesWithARange) {
+    const qint64 t = 1'700'000'900'000;
+    const QByteArray v2 = pattern(8 * kMiB, 2);
+    const QString dest = local("E:\\Games\\Quill");
+    const QString part = dest + "/level.pak.qxpart";
+    const PartialRecord record{8 * kMiB, t};
+
+    // The source sees one request, for the rest.
+    FakeTransferSource fakeSource(system_);
+    ASSERT_TRUE(fakeSource.listen());
+    fakeSource.setManifestBody(manifestText({{"level.pak", 8 * kMiB, t}}));
+    fakeSource.setFile("level.pak", v2);
+    ASSERT_TRUE(writeFile(part, v2.left(3 * kMiB)));
+    ASSERT_TRUE(record.write(PartialRecord::pathFor(part)).isEmpty());
+    Result r = copy(command(fakeSource.port()), pickDir("E:\\Games\\Quill"), system_);
+    ASSERT_TRUE(r.ok()) << r.reason().toStdString();
+    const auto requests = fakeSource.fileRequests("level.pak");
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].range, QByteArray("bytes=3145728-"));
+    EXPECT_EQ(readFile(dest + "/level.pak"), v2);
+    EXPECT_FALSE(QFileInfo::exists(PartialRecord::pathFor(part)));
+
+    // The real server: what was held is kept (marked bytes, not the source's), the rest comes.
+    SharedGameSource source(kSource, kSecret);
+    ASSERT_TRUE(source.start());
+    ASSERT_TRUE(writeFile(source.gameDir() + "/level.pak", v2));
+    setMtime(source.gameDir() + "/level.pak", t);
+    ASSERT_TRUE(QDir(dest).removeRecursively());
+    const QByteArray held(3 * kMiB, 'H');
+    ASSERT_TRUE(writeFile(part, held));
+    ASSERT_TRUE(record.write(PartialRecord::pathFor(part)).isEmpty());
+    r = copy(command(source.port()), pickDir("E:\\Games\\Quill"), system_);
+    ASSERT_TRUE(r.ok()) << r.reason().toStdString();
+    EXPECT_TRUE(readFile(dest + "/level.pak") == held + v2.mid(3 * kMiB));
+    EXPECT_FALSE(QFileInfo::exists(part));
 }

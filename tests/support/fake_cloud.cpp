@@ -130,6 +130,7 @@ void FakeCloud::write(QTcpSocket* socket, const CloudAnswer& answer) {
     QByteArray head =
         "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reason(answer.status) + "\r\n";
     if (answer.contentType) head += "Content-Type: " + *answer.contentType + "\r\n";
+    for (const auto& [name, value] : answer.headers) head += name + ": " + value + "\r\n";
     if (answer.dripMs > 0) {
         // Announces a body far longer than it will ever send.
         head += "Content-Length: 100000000\r\nConnection: close\r\n\r\n";

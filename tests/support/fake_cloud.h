@@ -37,6 +37,8 @@ struct CloudAnswer {
     int dripMs = 0;
     // Waits until the test calls releaseHeld().
     bool hold = false;
+    // More header lines, e.g. {"Location", "..."}.
+    QList<std::pair<QByteArray, QByteArray>> headers;
 
     static CloudAnswer json(int status, const QByteArray& body) { return {status, body}; }
 };
