@@ -23,43 +23,54 @@ QByteArray compactJsonText(const QJsonValue& value) {
 
 void appendJsonString(QByteArray& out, QStringView text) {
     static constexpr char kHex[] = "0123456789abcdef";
-    const auto put = [&out](char32_t u, int n, unsigned lead) {
-        out += char(lead | (u >> (6 * (n - 1))));
-        for (int k = n - 2; k >= 0; --k) out += char(0x80 | ((u >> (6 * k)) & 0x3f));
+    // Written through a pointer into room for the longest form, six bytes a code unit
+    // ("\\u00XX"), then cut to what was used: a manifest sends 300,000 of these.
+    const qsizetype start = out.size();
+    out.resize(start + 6 * text.size() + 2);
+    char* p = out.data() + start;
+    const auto put = [&p](char32_t u, int n, unsigned lead) {
+        *p++ = char(lead | (u >> (6 * (n - 1))));
+        for (int k = n - 2; k >= 0; --k) *p++ = char(0x80 | ((u >> (6 * k)) & 0x3f));
     };
-    out += '"';
+    const auto escape = [&p](char c) {
+        *p++ = '\\';
+        *p++ = c;
+    };
+    *p++ = '"';
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
         if (c < 0x80) {
             switch (c) {
                 case u'"':
-                    out += "\\\"";
+                    escape('"');
                     break;
                 case u'\\':
-                    out += "\\\\";
+                    escape('\\');
                     break;
                 case u'\b':
-                    out += "\\b";
+                    escape('b');
                     break;
                 case u'\f':
-                    out += "\\f";
+                    escape('f');
                     break;
                 case u'\n':
-                    out += "\\n";
+                    escape('n');
                     break;
                 case u'\r':
-                    out += "\\r";
+                    escape('r');
                     break;
                 case u'\t':
-                    out += "\\t";
+                    escape('t');
                     break;
                 default:
                     if (c < 0x20) {
-                        out += "\\u00";
-                        out += kHex[c >> 4];
-                        out += kHex[c & 0xf];
+                        escape('u');
+                        *p++ = '0';
+                        *p++ = '0';
+                        *p++ = kHex[c >> 4];
+                        *p++ = kHex[c & 0xf];
                     } else {
-                        out += char(c);
+                        *p++ = char(c);
                     }
             }
         } else if (c < 0x800) {
@@ -70,13 +81,14 @@ void appendJsonString(QByteArray& out, QStringView text) {
             ++i;
         } else if (QChar::isSurrogate(c)) {
             // A lone half is escaped, as QJsonDocument writes it.
-            out += "\\u";
-            for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 0xf];
+            escape('u');
+            for (int shift = 12; shift >= 0; shift -= 4) *p++ = kHex[(c >> shift) & 0xf];
         } else {
             put(c, 3, 0xe0);
         }
     }
-    out += '"';
+    *p++ = '"';
+    out.resize(p - out.constData());
 }
 
 QByteArray OrderedJsonObject::toCompactJson() const {

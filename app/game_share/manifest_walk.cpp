@@ -12,6 +12,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <condition_variable>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 #endif
 
 namespace quillarene {
@@ -23,6 +30,201 @@ bool stopped(const std::atomic<bool>* stop) {
     return stop && stop->load(std::memory_order_relaxed);
 }
 
+#ifdef Q_OS_LINUX
+
+// Makes prefix + name in one allocation; a plain ASCII name (nearly every one) skips decoding.
+QString joinName(const QString& prefix, const char* name) {
+    const size_t length = std::strlen(name);
+    bool ascii = true;
+    for (size_t i = 0; i < length && ascii; ++i) ascii = (unsigned char)name[i] < 0x80;
+    if (!ascii) return prefix + QFile::decodeName(QByteArray(name, qsizetype(length)));
+    QString joined(prefix.size() + qsizetype(length), Qt::Uninitialized);
+    QChar* out = std::copy(prefix.cbegin(), prefix.cend(), joined.data());
+    for (size_t i = 0; i < length; ++i) out[i] = QLatin1Char(name[i]);
+    return joined;
+}
+
+// One folder's listing: its files in the order the folder lists them, and its sub-folders,
+// each with the place among those files where its own listing goes.
+struct Folder {
+    std::vector<TransferFile> files;
+    std::vector<std::pair<size_t, std::unique_ptr<Folder>>> subs;
+};
+
+// Walks the folders on a few threads: the stat of every file is most of the cost of a big game,
+// and the kernel answers several at once. The listing keeps the single-threaded walk's order:
+// each folder in its own listing order, a sub-folder's files in the place of the sub-folder.
+class FolderWalk {
+public:
+    FolderWalk(int maxFiles, const std::atomic<bool>* stop) : maxFiles_(maxFiles), stop_(stop) {}
+    ~FolderWalk() {
+        for (std::thread& t : helpers_) t.join();
+    }
+
+    Walk run(int rootFd, QList<TransferFile>& out) {
+        Folder root;
+        listCaught({rootFd, QString(), &root});
+        work();
+        for (std::thread& t : helpers_) t.join();
+        helpers_.clear();
+        const Walk result = result_.load();
+        if (result != Walk::ok) return result;
+        out.reserve(out.size() + taken_.load());
+        flatten(root, out);
+        return Walk::ok;
+    }
+
+private:
+    // Open folders waiting for a thread are capped, as each holds a descriptor; past the cap a
+    // thread walks the sub-folder itself, as the single-threaded walk did.
+    static constexpr size_t kMaxQueued = 64;
+    static constexpr unsigned kMaxHelpers = 3;
+
+    struct Task {
+        int fd;
+        QString prefix;
+        Folder* folder;
+    };
+
+    void fail(Walk why) {
+        Walk expected = Walk::ok;
+        result_.compare_exchange_strong(expected, why);
+    }
+
+    bool going() const {
+        return result_.load(std::memory_order_relaxed) == Walk::ok && !stopped(stop_);
+    }
+
+    // Reads one folder level through its descriptor (closed here): every stat names one entry
+    // in an open folder instead of walking the whole path again.
+    void list(const Task& task) {
+        if (!going()) {
+            ::close(task.fd);
+            if (stopped(stop_)) fail(Walk::failed);
+            return;
+        }
+        DIR* dir = ::fdopendir(task.fd);
+        if (!dir) {
+            ::close(task.fd);
+            return fail(Walk::failed);
+        }
+        const int dirFd = ::dirfd(dir);
+        Folder& folder = *task.folder;
+        errno = 0;
+        while (const dirent* entry = ::readdir(dir)) {
+            const char* name = entry->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+            if (!going()) {
+                if (stopped(stop_)) fail(Walk::failed);
+                break;
+            }
+            if (entry->d_type == DT_LNK) continue;
+            struct stat st {};
+            if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno == ENOENT) continue;  // removed since it was listed
+                fail(Walk::failed);
+                break;
+            }
+            if (S_ISDIR(st.st_mode)) {
+                const int sub = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+                if (sub < 0) {
+                    fail(Walk::failed);
+                    break;
+                }
+                auto child = std::make_unique<Folder>();
+                Task next{sub, joinName(task.prefix, name) + u'/', child.get()};
+                folder.subs.emplace_back(folder.files.size(), std::move(child));
+                if (!offer(next)) list(next);
+            } else if (S_ISREG(st.st_mode)) {
+                QString relative = joinName(task.prefix, name);
+                if (!isSafeRelativePath(relative)) continue;
+                if (taken_.fetch_add(1, std::memory_order_relaxed) >= maxFiles_) {
+                    fail(Walk::tooMany);
+                    break;
+                }
+                const qint64 mtime =
+                    qint64(st.st_mtim.tv_sec) * 1000 + qint64(st.st_mtim.tv_nsec) / 1000000;
+                folder.files.push_back({std::move(relative), qint64(st.st_size), mtime});
+            }
+            errno = 0;
+        }
+        if (errno != 0 && going()) fail(Walk::failed);
+        ::closedir(dir);
+    }
+
+    // A failure to allocate ends the walk, not the process; the other threads still finish.
+    void listCaught(const Task& task) {
+        try {
+            list(task);
+        } catch (...) {
+            fail(Walk::failed);
+        }
+    }
+
+    // Queues a sub-folder for another thread, starting one if fewer run; false when full.
+    bool offer(const Task& task) {
+        const std::lock_guard lock(mutex_);
+        if (queue_.size() >= kMaxQueued) return false;
+        queue_.push_back(task);
+        ++pending_;
+        if (helpers_.size() < helperLimit()) helpers_.emplace_back([this] { work(); });
+        wake_.notify_one();
+        return true;
+    }
+
+    static size_t helperLimit() {
+        const unsigned cores = std::thread::hardware_concurrency();
+        return cores > 1 ? std::min(cores - 1, kMaxHelpers) : 0;
+    }
+
+    // Takes queued folders until none is queued or being read.
+    void work() {
+        for (;;) {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return !queue_.empty() || pending_ == 0; });
+            if (queue_.empty()) return;
+            const Task task = std::move(queue_.back());
+            queue_.pop_back();
+            lock.unlock();
+            listCaught(task);
+            lock.lock();
+            if (--pending_ == 0) wake_.notify_all();
+        }
+    }
+
+    static void flatten(Folder& folder, QList<TransferFile>& out) {
+        auto from = folder.files.begin();
+        for (auto& [at, sub] : folder.subs) {
+            const auto to = folder.files.begin() + qsizetype(at);
+            std::move(from, to, std::back_inserter(out));
+            from = to;
+            flatten(*sub, out);
+            sub.reset();
+        }
+        std::move(from, folder.files.end(), std::back_inserter(out));
+        std::vector<TransferFile>().swap(folder.files);
+    }
+
+    const int maxFiles_;
+    const std::atomic<bool>* const stop_;
+    std::atomic<Walk> result_{Walk::ok};
+    std::atomic<int> taken_{0};
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::vector<Task> queue_;
+    int pending_ = 0;  // queued or being read by a helper
+    std::vector<std::thread> helpers_;
+};
+
+Walk listFiles(const QString& localRoot, int maxFiles, const std::atomic<bool>* stop,
+               QList<TransferFile>& out) {
+    const int fd = ::open(QFile::encodeName(localRoot).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return Walk::failed;
+    return FolderWalk(maxFiles, stop).run(fd, out);
+}
+
+#else
+
 // Adds a plain file unless its relative path is unsafe; false once the list is over max.
 bool take(QList<TransferFile>& out, const QString& relative, qint64 size, qint64 mtimeMs,
           int maxFiles) {
@@ -30,66 +232,6 @@ bool take(QList<TransferFile>& out, const QString& relative, qint64 size, qint64
     out.append({relative, size, mtimeMs});
     return out.size() <= maxFiles;
 }
-
-#ifdef Q_OS_LINUX
-
-// One folder level, read through its descriptor: every stat names one entry in an open folder
-// instead of walking the whole path again, which is most of the cost on a big game.
-Walk walkFolder(int dirFd, const QString& prefix, int maxFiles, const std::atomic<bool>* stop,
-                QList<TransferFile>& out) {
-    DIR* dir = ::fdopendir(dirFd);
-    if (!dir) {
-        ::close(dirFd);
-        return Walk::failed;
-    }
-    Walk result = Walk::ok;
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        const char* name = entry->d_name;
-        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-        if (stopped(stop)) {
-            result = Walk::failed;
-            break;
-        }
-        if (entry->d_type == DT_LNK) continue;
-        struct stat st {};
-        if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT) continue;  // removed since it was listed
-            result = Walk::failed;
-            break;
-        }
-        const QString relative = prefix + QFile::decodeName(name);
-        if (S_ISDIR(st.st_mode)) {
-            const int sub = ::openat(::dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-            if (sub < 0) {
-                result = Walk::failed;
-                break;
-            }
-            result = walkFolder(sub, relative + u'/', maxFiles, stop, out);
-            if (result != Walk::ok) break;
-        } else if (S_ISREG(st.st_mode)) {
-            const qint64 mtime =
-                qint64(st.st_mtim.tv_sec) * 1000 + qint64(st.st_mtim.tv_nsec) / 1000000;
-            if (!take(out, relative, qint64(st.st_size), mtime, maxFiles)) {
-                result = Walk::tooMany;
-                break;
-            }
-        }
-        errno = 0;
-    }
-    if (result == Walk::ok && errno != 0) result = Walk::failed;
-    ::closedir(dir);
-    return result;
-}
-
-Walk listFiles(const QString& localRoot, int maxFiles, const std::atomic<bool>* stop,
-               QList<TransferFile>& out) {
-    const int fd = ::open(QFile::encodeName(localRoot).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return Walk::failed;
-    return walkFolder(fd, QString(), maxFiles, stop, out);
-}
-
-#else
 
 std::filesystem::path fsPath(const QString& local) {
 #ifdef Q_OS_WIN

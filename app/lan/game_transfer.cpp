@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -270,15 +271,32 @@ OrderedJsonObject TransferManifest::toOrderedJson() const {
 }
 
 QByteArray TransferManifest::toCompactJson() const {
-    QByteArray out = "{\"dir\":" + compactJsonText(dir) + ",\"files\":[";
+    // Sized once up front for the common case (paths mostly ASCII, numbers at most 20 digits),
+    // with room for appendJsonString's worst case of the longest path, so a big list is not
+    // copied again and again as the text grows.
+    qsizetype estimate = 128, longest = 0;
+    for (const TransferFile& f : files) {
+        estimate += f.path.size() + 48;
+        longest = std::max(longest, f.path.size());
+    }
+    QByteArray out;
+    out.reserve(estimate + 6 * longest);
+    out += "{\"dir\":" + compactJsonText(dir) + ",\"files\":[";
+    char number[24];
+    const auto appendNumber = [&](qint64 n) {
+        out.append(number, std::to_chars(number, number + sizeof number, n).ptr - number);
+    };
     bool first = true;
     for (const TransferFile& f : files) {
-        if (!first) out += ',';
+        out += first ? "[" : ",[";
         first = false;
-        out += '[';
         appendJsonString(out, f.path);
-        out += ',' + QByteArray::number(f.size);
-        if (f.mtime >= 1) out += ',' + QByteArray::number(f.mtime);
+        out += ',';
+        appendNumber(f.size);
+        if (f.mtime >= 1) {
+            out += ',';
+            appendNumber(f.mtime);
+        }
         out += ']';
     }
     out += ']';
