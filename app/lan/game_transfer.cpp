@@ -1,12 +1,16 @@
 #include "lan/game_transfer.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "base/json_read.h"
 #include "base/text_match.h"
@@ -50,6 +54,64 @@ std::optional<QString> textOf(const QJsonValue& v) {
 }
 
 const QStringList kFinalStages = {"done", "failed", "cancelled"};
+
+// The hash of path.toLower() under the process's random seed; an ASCII path (nearly every one)
+// is lowered on the stack instead of into a new string.
+size_t foldedHash(const QString& path) {
+    char16_t lowered[512];
+    const qsizetype n = path.size();
+    bool ascii = n <= qsizetype(std::size(lowered));
+    for (qsizetype i = 0; i < n && ascii; ++i) {
+        const char16_t c = path[i].unicode();
+        ascii = c < 0x80;
+        lowered[i] = c >= u'A' && c <= u'Z' ? char16_t(c | 0x20) : c;
+    }
+    const size_t seed = QHashSeed::globalSeed();
+    if (ascii) return qHashBits(lowered, size_t(n) * sizeof(char16_t), seed);
+    const QString other = path.toLower();
+    return qHashBits(other.constData(), size_t(other.size()) * sizeof(QChar), seed);
+}
+
+// The paths' case-folded hashes with their places, sorted, so that paths equal but for case sit
+// side by side; a manifest of 300,000 paths would otherwise keep a lowered copy of each.
+class FoldedPaths {
+public:
+    explicit FoldedPaths(const QList<TransferFile>& files) : files_(files) {
+        keys_.reserve(size_t(files.size()));
+        for (qsizetype i = 0; i < files.size(); ++i)
+            keys_.push_back({foldedHash(files[i].path), i});
+        std::sort(keys_.begin(), keys_.end());
+    }
+
+    // Two paths that differ only in case.
+    bool hasDuplicate() const {
+        for (size_t i = 0; i + 1 < keys_.size();) {
+            size_t end = i + 1;
+            while (end < keys_.size() && keys_[end].first == keys_[i].first) ++end;
+            if (end - i > 1) {
+                QSet<QString> run;
+                for (size_t k = i; k < end; ++k) run.insert(files_[keys_[k].second].path.toLower());
+                if (run.size() < qsizetype(end - i)) return true;
+            }
+            i = end;
+        }
+        return false;
+    }
+
+    bool contains(const QString& path) const {
+        const size_t hash = foldedHash(path);
+        const QString lowered = path.toLower();
+        auto it =
+            std::lower_bound(keys_.begin(), keys_.end(), std::pair<size_t, qsizetype>{hash, 0});
+        for (; it != keys_.end() && it->first == hash; ++it)
+            if (files_[it->second].path.toLower() == lowered) return true;
+        return false;
+    }
+
+private:
+    const QList<TransferFile>& files_;
+    std::vector<std::pair<size_t, qsizetype>> keys_;
+};
 
 }  // namespace
 
@@ -223,8 +285,6 @@ std::optional<TransferManifest> TransferManifest::fromJson(const QJsonValue& val
     if (!files.isArray()) return std::nullopt;
     const QJsonArray entries = files.toArray();
     if (entries.size() > 300'000) return std::nullopt;
-    QSet<QString> seen;
-    seen.reserve(entries.size());
     m.files.reserve(entries.size());
     for (const QJsonValue& entry : entries) {
         if (!entry.isArray()) return std::nullopt;
@@ -234,11 +294,11 @@ std::optional<TransferManifest> TransferManifest::fromJson(const QJsonValue& val
             return std::nullopt;
         TransferFile f{e[0].toString(), jsonToInt64(e[1]), e.size() == 3 ? jsonToInt64(e[2]) : 0};
         if (f.size < 0 || f.mtime < 0 || !isSafeRelativePath(f.path)) return std::nullopt;
-        const QString lower = f.path.toLower();
-        if (seen.contains(lower)) return std::nullopt;
-        seen.insert(lower);
-        m.files.append(f);
+        m.files.append(std::move(f));
     }
+    // No two paths may differ only in case: they are one file on Windows.
+    const FoldedPaths folded(m.files);
+    if (folded.hasDuplicate()) return std::nullopt;
 
     const QJsonValue acfName = o.value("acfName");
     if (!acfName.isUndefined() && !acfName.isNull()) {
@@ -251,7 +311,7 @@ std::optional<TransferManifest> TransferManifest::fromJson(const QJsonValue& val
         m.acf = acf.toString();
     }
     m.launch = LaunchSpec::fromJson(o.value("launch"));
-    if (m.launch && !seen.contains(m.launch->exe.toLower())) m.launch.reset();
+    if (m.launch && !folded.contains(m.launch->exe)) m.launch.reset();
     return m;
 }
 

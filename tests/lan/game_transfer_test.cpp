@@ -205,6 +205,13 @@ TEST(TransferManifest, RejectsAsAWhole) {
     const std::pair<const char*, QJsonObject> cases[] = {
         {"case duplicate",
          manifest(QJsonArray{QJsonArray{"Game/Data.pak", 1}, QJsonArray{"game/data.PAK", 1}})},
+        // Lowered, the Kelvin sign is a plain "k": the ASCII path and this one are one file.
+        {"kelvin duplicate",
+         manifest(QJsonArray{QJsonArray{"pack/k.bin", 1}, QJsonArray{"x", 2},
+                             QJsonArray{QString::fromUtf8("pack/\u212a.bin"), 1}})},
+        {"cyrillic duplicate",
+         manifest(QJsonArray{QJsonArray{QString::fromUtf8("\u0418\u0433\u0440\u0430.exe"), 1},
+                             QJsonArray{QString::fromUtf8("\u0438\u0433\u0440\u0430.EXE"), 1}})},
         {"negative size", manifest(QJsonArray{QJsonArray{"a", -1}})},
         {"negative mtime", manifest(QJsonArray{QJsonArray{"a", 1, -5}})},
         {"unsafe path", manifest(QJsonArray{QJsonArray{"../a", 1}})},
@@ -223,6 +230,19 @@ TEST(TransferManifest, RejectsAsAWhole) {
     };
     for (const auto& [name, o] : cases) EXPECT_FALSE(TransferManifest::fromJson(o)) << name;
     EXPECT_TRUE(TransferManifest::fromJson(with(good, "acf", QString(200000, u'a'))));
+    // Near misses are separate files; a launch found through a non-ASCII case change stays.
+    QJsonObject near =
+        manifest(QJsonArray{QJsonArray{"pack/k.bin", 1}, QJsonArray{"pack/kk.bin", 1},
+                            QJsonArray{QString::fromUtf8("\u0418\u0433\u0440\u0430.exe"), 1}});
+    near.insert("launch", QJsonObject{{"exe", QString::fromUtf8("\u0438\u0433\u0440\u0430.EXE")},
+                                      {"cat", "game"},
+                                      {"kind", "local"}});
+    const auto read = TransferManifest::fromJson(near);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->files.size(), 3);
+    EXPECT_TRUE(read->launch);
+    near.insert("launch", QJsonObject{{"exe", "pack/K.bin2"}, {"cat", "game"}, {"kind", "local"}});
+    EXPECT_FALSE(TransferManifest::fromJson(near)->launch);
     EXPECT_TRUE(TransferManifest::fromJson(with(good, "acfName", QJsonValue())));
 }
 
