@@ -26,6 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray key(32, '\x5a');
     (void)frame->verify(key);
     FUZZ_CHECK(frame->signedWith(key).verify(key));
+    // The text signed straight from the message is the one its data give as a tree.
+    FUZZ_CHECK(Frame(frame->f(), frame->s(), frame->y(), frame->r(), frame->data()).signingText() ==
+               frame->signingText());
 
     // What the agent writes must read back as the same frame.
     if (const std::optional<QString> encoded = frame->encode()) {

@@ -13,7 +13,7 @@ namespace quillarene {
 // and -0.0 into 0, which would change the signed canonical text of a hub frame; this keeps
 // integer literals apart from numbers written with a fraction or an exponent.
 struct WireJson {
-    enum class Kind { null, boolean, integer, number, string, array, object };
+    enum class Kind : quint8 { null, boolean, integer, number, string, array, object };
 
     Kind kind = Kind::null;
     bool boolean = false;
@@ -45,7 +45,7 @@ struct WireJson {
     // The members of an object in ascending key order (UTF-16 code units), a key written
     // twice once with its last value: indexes into keys and items. Sorts once (n log n), so a
     // message of many keys cannot stall the reader.
-    std::vector<qsizetype> sortedMembers() const;
+    std::vector<quint32> sortedMembers() const;
 
     // The same value as a QJsonValue (numbers lose the literal form).
     QJsonValue toJsonValue() const;

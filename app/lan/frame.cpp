@@ -5,7 +5,16 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <numeric>
+#include <cstring>
+#include <deque>
+#include <memory>
+
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/params.h>
+
+#include "base/json_read.h"
+#include "base/key_order.h"
 
 namespace quillarene {
 
@@ -97,6 +106,62 @@ void appendInteger(QString& out, qint64 value) {
     out += QLatin1String(buf, r.ptr - buf);
 }
 
+// ECMAScript's number form into a small buffer: a message may hold hundreds of thousands.
+void appendNumberText(QString& out, double value) {
+    if (std::isnan(value)) {
+        out += u"NaN";
+        return;
+    }
+    if (std::isinf(value)) {
+        out += value < 0 ? u"-Infinity" : u"Infinity";
+        return;
+    }
+    char text[64];
+    char* at = text;
+    if (std::signbit(value)) {
+        *at++ = '-';
+        value = -value;
+    }
+    // Shortest round-trip digits d1.d2...dk e(n-1); ECMAScript lays them out by n.
+    char sci[40];
+    const auto r = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
+    const char* e = std::find(sci, r.ptr, 'e');
+    char digits[24];
+    int k = 0;
+    for (const char* c = sci; c < e; ++c)
+        if (*c != '.') digits[k++] = *c;
+    int exponent = 0;
+    std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), r.ptr, exponent);
+    const int n = exponent + 1;
+    auto put = [&at](const char* from, int count) {
+        std::memcpy(at, from, size_t(count));
+        at += count;
+    };
+    if (k <= n && n <= 21) {
+        put(digits, k);
+        for (int i = k; i < n; ++i) *at++ = '0';
+        put(".0", 2);
+    } else if (0 < n && n <= 21) {
+        put(digits, n);
+        *at++ = '.';
+        put(digits + n, k - n);
+    } else if (-6 < n && n <= 0) {
+        put("0.", 2);
+        for (int i = 0; i < -n; ++i) *at++ = '0';
+        put(digits, k);
+    } else {
+        *at++ = digits[0];
+        if (k > 1) {
+            *at++ = '.';
+            put(digits + 1, k - 1);
+        }
+        *at++ = 'e';
+        *at++ = (n - 1 >= 0) ? '+' : '-';
+        at = std::to_chars(at, text + sizeof text, std::abs(n - 1)).ptr;
+    }
+    out += QLatin1String(text, at - text);
+}
+
 }  // namespace
 
 QString jsonStringLiteral(QStringView text) {
@@ -107,53 +172,12 @@ QString jsonStringLiteral(QStringView text) {
 }
 
 QString jsonNumberText(double value) {
-    if (std::isnan(value)) return QStringLiteral("NaN");
-    if (std::isinf(value))
-        return value < 0 ? QStringLiteral("-Infinity") : QStringLiteral("Infinity");
     QString out;
-    if (std::signbit(value)) {
-        out += u'-';
-        value = -value;
-    }
-    // Shortest round-trip digits d1.d2...dk e(n-1); ECMAScript lays them out by n.
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-    const std::string_view sci(buf, size_t(r.ptr - buf));
-    const size_t ePos = sci.find('e');
-    std::string digits;
-    for (char c : sci.substr(0, ePos))
-        if (c != '.') digits += c;
-    int exponent = 0;
-    std::from_chars(sci.data() + ePos + 1 + (sci[ePos + 1] == '+' ? 1 : 0), sci.data() + sci.size(),
-                    exponent);
-    const int k = int(digits.size());
-    const int n = exponent + 1;
-    std::string text;
-    bool bareInteger = false;
-    if (k <= n && n <= 21) {
-        text = digits + std::string(size_t(n - k), '0');
-        bareInteger = true;
-    } else if (0 < n && n <= 21) {
-        text = digits.substr(0, size_t(n)) + '.' + digits.substr(size_t(n));
-    } else if (-6 < n && n <= 0) {
-        text = "0." + std::string(size_t(-n), '0') + digits;
-    } else {
-        text = digits.substr(0, 1);
-        if (k > 1) text += '.' + digits.substr(1);
-        text += 'e';
-        text += (n - 1 >= 0) ? '+' : '-';
-        text += std::to_string(std::abs(n - 1));
-    }
-    if (bareInteger) text += ".0";
-    out += QString::fromLatin1(text.data(), qsizetype(text.size()));
+    appendNumberText(out, value);
     return out;
 }
 
 namespace {
-
-bool isIntegerValue(const QJsonValue& v) {
-    return v.isDouble() && v.toVariant().typeId() == QMetaType::LongLong;
-}
 
 void writeCanonical(QString& out, const QJsonValue& v) {
     switch (v.type()) {
@@ -165,10 +189,10 @@ void writeCanonical(QString& out, const QJsonValue& v) {
             out += v.toBool() ? u"true" : u"false";
             return;
         case QJsonValue::Double:
-            if (isIntegerValue(v))
+            if (isJsonInteger(v))
                 out += QString::number(v.toVariant().toLongLong());
             else
-                out += jsonNumberText(v.toDouble());
+                appendNumberText(out, v.toDouble());
             return;
         case QJsonValue::String:
             out += jsonStringLiteral(v.toString());
@@ -215,7 +239,7 @@ void writeCanonical(QString& out, const WireJson& v) {
             appendInteger(out, v.integer);
             return;
         case WireJson::Kind::number:
-            out += jsonNumberText(v.number);
+            appendNumberText(out, v.number);
             return;
         case WireJson::Kind::string:
             appendStringLiteral(out, v.string);
@@ -233,18 +257,128 @@ void writeCanonical(QString& out, const WireJson& v) {
             // A key written twice keeps its last value, as the reader's map does.
             out += u'{';
             bool first = true;
-            for (qsizetype i : v.sortedMembers()) {
+            for (quint32 i : v.sortedMembers()) {
                 if (!first) out += u',';
                 first = false;
-                appendStringLiteral(out, v.keys[i]);
+                appendStringLiteral(out, v.keys[qsizetype(i)]);
                 out += u':';
-                writeCanonical(out, v.items[size_t(i)]);
+                writeCanonical(out, v.items[i]);
             }
             out += u'}';
             return;
         }
     }
 }
+
+// The same canonical text straight from a parsed message, with one key-order buffer per depth.
+class DocumentWriter {
+public:
+    DocumentWriter(QString& out, const WireDocument& doc) : out_(out), doc_(doc) {}
+
+    void write(WireDocument::Index v, size_t depth = 0) {
+        switch (doc_.kind(v)) {
+            case WireJson::Kind::null:
+                out_ += u"null";
+                return;
+            case WireJson::Kind::boolean:
+                out_ += doc_.boolean(v) ? u"true" : u"false";
+                return;
+            case WireJson::Kind::integer:
+                appendInteger(out_, doc_.integer(v));
+                return;
+            case WireJson::Kind::number:
+                appendNumberText(out_, doc_.number(v));
+                return;
+            case WireJson::Kind::string:
+                appendStringLiteral(out_, doc_.string(v));
+                return;
+            case WireJson::Kind::array:
+                out_ += u'[';
+                for (quint32 i = 0; i < doc_.size(v); ++i) {
+                    if (i) out_ += u',';
+                    write(doc_.item(v, i), depth + 1);
+                }
+                out_ += u']';
+                return;
+            case WireJson::Kind::object: {
+                std::vector<quint32>& order = orderAt(depth);
+                doc_.sortedMembers(v, order);
+                if (scattered(order))
+                    writeScattered(v, order);
+                else
+                    writeInKeyOrder(v, order, depth);
+                return;
+            }
+        }
+    }
+
+private:
+    void writeInKeyOrder(WireDocument::Index v, const std::vector<quint32>& order, size_t depth) {
+        out_ += u'{';
+        for (size_t k = 0; k < order.size(); ++k) {
+            if (k) out_ += u',';
+            appendStringLiteral(out_, doc_.key(v, order[k]));
+            out_ += u':';
+            write(doc_.item(v, order[k]), depth + 1);
+        }
+        out_ += u'}';
+    }
+
+    // Whether key order jumps about the message more often than now and then.
+    static bool scattered(const std::vector<quint32>& order) {
+        if (order.size() <= kFewKeys) return false;
+        size_t jumps = 0;
+        for (size_t k = 1; k < order.size(); ++k)
+            jumps += std::abs(qint64(order[k]) - qint64(order[k - 1])) > 8;
+        return jumps > order.size() / 8;
+    }
+
+    // Members in scattered key order are read all over the message, and waiting on memory for
+    // each one's row, key, value and nested lists in turn costs most of the time. So each member
+    // that counts is first written in the order the message holds it, then the pieces are joined
+    // in key order: one place to fetch per member, asked for ahead of use.
+    void writeScattered(WireDocument::Index v, const std::vector<quint32>& order) {
+        // Member i's piece runs from ends[i] to ends[i + 1]; one left out is empty.
+        const quint32 n = doc_.size(v);
+        std::vector<qsizetype> ends(size_t(n) + 1, -1);
+        for (quint32 i : order) ends[i + 1] = 0;  // kept: a key's last copy
+        QString text;
+        // Written out the members are about as long as they were read; growing by doubling
+        // would copy them again and again into fresh memory.
+        text.reserve(qsizetype(doc_.extent(v)) + 64);
+        DocumentWriter inner(text, doc_);
+        ends[0] = 0;
+        for (quint32 i = 0; i < n; ++i) {
+            if (ends[i + 1] == 0) {
+                appendStringLiteral(text, doc_.key(v, i));
+                text += u':';
+                inner.write(doc_.item(v, i));
+            }
+            ends[i + 1] = text.size();
+        }
+        const QChar* base = text.constData();
+        constexpr size_t kAhead = 16;
+        auto ask = [&](size_t k) { __builtin_prefetch(base + ends[order[k]]); };
+        for (size_t k = 0; k < std::min(order.size(), kAhead); ++k) ask(k);
+        out_ += u'{';
+        for (size_t k = 0; k < order.size(); ++k) {
+            if (k + kAhead < order.size()) ask(k + kAhead);
+            if (k) out_ += u',';
+            const quint32 i = order[k];
+            out_ += QStringView(base + ends[i], ends[i + 1] - ends[i]);
+        }
+        out_ += u'}';
+    }
+
+    std::vector<quint32>& orderAt(size_t depth) {
+        if (orders_.size() <= depth) orders_.resize(depth + 1);
+        return orders_[depth];
+    }
+
+    QString& out_;
+    const WireDocument& doc_;
+    std::deque<std::vector<quint32>> orders_;  // grows at its end only: references hold
+};
 
 // Compact text with object members in the order they were built.
 void writeInOrder(QString& out, const WireJson& v) {
@@ -280,15 +414,20 @@ bool hasJsonForm(const WireJson& v) {
 }
 
 // Missing, null or text; anything else refuses the frame.
-bool readOptionalText(const WireJson& root, const QString& key, std::optional<QString>& out) {
-    const WireJson* v = root.member(key);
-    if (!v || v->kind == WireJson::Kind::null) {
+bool readOptionalText(const WireDocument& doc, QStringView key, std::optional<QString>& out) {
+    const std::optional<WireDocument::Index> v = doc.member(WireDocument::kRoot, key);
+    if (!v || doc.kind(*v) == WireJson::Kind::null) {
         out.reset();
         return true;
     }
-    if (v->kind != WireJson::Kind::string) return false;
-    out = v->string;
+    if (doc.kind(*v) != WireJson::Kind::string) return false;
+    out = doc.string(*v).toString();
     return true;
+}
+
+QString signingPrefix(const QString& f, qint64 s, const QString& y,
+                      const std::optional<QString>& r) {
+    return f + u'|' + QString::number(s) + u'|' + y + u'|' + r.value_or(QString()) + u'|';
 }
 
 }  // namespace
@@ -306,7 +445,38 @@ QString canonicalJson(const WireJson& value) {
 }
 
 QByteArray hmacSha256(const QByteArray& key, const QString& text) {
-    return QMessageAuthenticationCode::hash(text.toUtf8(), key, QCryptographicHash::Sha256);
+    // OpenSSL's SHA-256 uses the processor's hash instructions, several times faster than
+    // Qt's own on a message of megabytes. UTF-8 goes over in pieces, so such a message needs no
+    // second copy of itself; a piece never ends between the two halves of a surrogate pair, so
+    // each unit converts as it would in one piece.
+    constexpr qsizetype kPiece = 64 * 1024;
+    EVP_MAC* hmac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    EVP_MAC_CTX* ctx = hmac ? EVP_MAC_CTX_new(hmac) : nullptr;
+    char digest[] = "SHA256";
+    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string("digest", digest, 0),
+                                 OSSL_PARAM_construct_end()};
+    bool ok = ctx && EVP_MAC_init(ctx, reinterpret_cast<const unsigned char*>(key.constData()),
+                                  size_t(key.size()), params);
+    for (qsizetype at = 0; ok && at < text.size();) {
+        qsizetype n = std::min(kPiece, text.size() - at);
+        if (at + n < text.size() && text[at + n - 1].isHighSurrogate()) --n;
+        const QByteArray piece = QStringView(text).sliced(at, n).toUtf8();
+        ok = EVP_MAC_update(ctx, reinterpret_cast<const unsigned char*>(piece.constData()),
+                            size_t(piece.size()));
+        at += n;
+    }
+    QByteArray out(32, Qt::Uninitialized);
+    size_t length = 0;
+    ok = ok &&
+         EVP_MAC_final(ctx, reinterpret_cast<unsigned char*>(out.data()), &length,
+                       size_t(out.size())) &&
+         length == 32;
+    EVP_MAC_CTX_free(ctx);
+    EVP_MAC_free(hmac);
+    // Without a working libcrypto no signature can be made or checked; Qt's code still can.
+    if (!ok)
+        return QMessageAuthenticationCode::hash(text.toUtf8(), key, QCryptographicHash::Sha256);
+    return out;
 }
 
 bool constantTimeEquals(QStringView a, QStringView b) {
@@ -342,7 +512,8 @@ Frame::Frame(QString f, qint64 s, QString y, std::optional<QString> r, WireJson 
       g_(std::move(g)) {}
 
 std::optional<QString> Frame::encode() const {
-    if (!hasJsonForm(data_)) return std::nullopt;
+    const WireJson& data = this->data();
+    if (!hasJsonForm(data)) return std::nullopt;
     // Written by hand so the hub reads back exactly the numbers that were signed.
     QString out = QStringLiteral("{");
     if (a_) out += QStringLiteral("\"a\":") + jsonStringLiteral(*a_) + u',';
@@ -351,52 +522,68 @@ std::optional<QString> Frame::encode() const {
     out += QStringLiteral(",\"y\":") + jsonStringLiteral(y_);
     if (r_) out += QStringLiteral(",\"r\":") + jsonStringLiteral(*r_);
     out += QStringLiteral(",\"d\":");
-    writeInOrder(out, data_);
+    writeInOrder(out, data);
     out += QStringLiteral(",\"g\":") + jsonStringLiteral(g_);
     out += u'}';
     return out;
 }
 
 std::optional<Frame> Frame::decode(const QString& message) {
-    std::optional<WireJson> root = WireJson::parse(message);
-    if (!root || root->kind != WireJson::Kind::object) return std::nullopt;
+    std::optional<WireDocument> doc = WireDocument::parse(message);
+    if (!doc || doc->kind(WireDocument::kRoot) != WireJson::Kind::object) return std::nullopt;
+    auto member = [&doc](QStringView key,
+                         WireJson::Kind kind) -> std::optional<WireDocument::Index> {
+        const auto v = doc->member(WireDocument::kRoot, key);
+        if (!v || doc->kind(*v) != kind) return std::nullopt;
+        return v;
+    };
 
-    const WireJson* f = root->member(QStringLiteral("f"));
-    if (!f || f->kind != WireJson::Kind::string ||
-        (f->string != QLatin1String("a") && f->string != QLatin1String("h")))
-        return std::nullopt;
-    const WireJson* s = root->member(QStringLiteral("s"));
-    if (!s || s->kind != WireJson::Kind::integer) return std::nullopt;
-    const WireJson* y = root->member(QStringLiteral("y"));
-    if (!y || y->kind != WireJson::Kind::string) return std::nullopt;
+    const auto f = member(u"f", WireJson::Kind::string);
+    if (!f || (doc->string(*f) != u"a" && doc->string(*f) != u"h")) return std::nullopt;
+    const auto s = member(u"s", WireJson::Kind::integer);
+    if (!s) return std::nullopt;
+    const auto y = member(u"y", WireJson::Kind::string);
+    if (!y) return std::nullopt;
 
     Frame frame;
-    frame.f_ = f->string;
-    frame.s_ = s->integer;
-    frame.y_ = y->string;
+    frame.f_ = doc->string(*f).toString();
+    frame.s_ = doc->integer(*s);
+    frame.y_ = doc->string(*y).toString();
     std::optional<QString> g;
-    if (!readOptionalText(*root, QStringLiteral("r"), frame.r_) ||
-        !readOptionalText(*root, QStringLiteral("a"), frame.a_) ||
-        !readOptionalText(*root, QStringLiteral("g"), g))
+    if (!readOptionalText(*doc, u"r", frame.r_) || !readOptionalText(*doc, u"a", frame.a_) ||
+        !readOptionalText(*doc, u"g", g))
         return std::nullopt;
     frame.g_ = g.value_or(QString());
 
-    const WireJson* d = root->member(QStringLiteral("d"));
-    if (d && d->kind == WireJson::Kind::object) {
-        // root is ours and not const: take d over instead of copying a large message.
-        frame.data_ = std::move(*const_cast<WireJson*>(d));
+    if (const auto d = member(u"d", WireJson::Kind::object)) {
         // The canonical text is never longer than the message but for rewritten numbers.
-        QString text;
-        text.reserve(message.size());
-        writeCanonical(text, frame.data_);
-        frame.signedData_ = std::move(text);
+        QString text = signingPrefix(frame.f_, frame.s_, frame.y_, frame.r_);
+        text.reserve(text.size() + message.size());
+        DocumentWriter(text, *doc).write(*d);
+        frame.signingText_ = std::move(text);
+        // The tree and Qt's view are made from the message only when asked for.
+        frame.doc_ = std::make_shared<const WireDocument>(std::move(*doc));
+        frame.dAt_ = *d;
+        frame.data_.reset();
     }
     return frame;
 }
 
+const QJsonObject& Frame::d() const {
+    if (!d_) {
+        d_ = doc_ ? doc_->toJsonValue(dAt_).toObject() : data().toJsonValue().toObject();
+    }
+    return *d_;
+}
+
+const WireJson& Frame::data() const {
+    if (!data_) data_ = doc_ ? doc_->toWireJson(dAt_) : WireJson::object();
+    return *data_;
+}
+
 QString Frame::signingText() const {
-    return f_ + u'|' + QString::number(s_) + u'|' + y_ + u'|' + r_.value_or(QString()) + u'|' +
-           (signedData_ ? *signedData_ : canonicalJson(data_));
+    if (signingText_) return *signingText_;
+    return signingPrefix(f_, s_, y_, r_) + canonicalJson(data());
 }
 
 Frame Frame::signedWith(const QByteArray& key) const {

@@ -6,8 +6,10 @@
 #include <QString>
 #include <QStringView>
 #include <limits>
+#include <memory>
 #include <optional>
 
+#include "base/wire_document.h"
 #include "base/wire_json.h"
 
 namespace quillarene {
@@ -74,11 +76,8 @@ public:
     const std::optional<QString>& r() const { return r_; }
     // The data as Qt reads them (2.0 and 2 look alike here), made on first use: a message
     // that fails its signature check never pays for it. data() is d as written.
-    const QJsonObject& d() const {
-        if (!d_) d_ = data_.toJsonValue().toObject();
-        return *d_;
-    }
-    const WireJson& data() const { return data_; }
+    const QJsonObject& d() const;
+    const WireJson& data() const;
     const std::optional<QString>& a() const { return a_; }
     const QString& g() const { return g_; }
 
@@ -100,9 +99,12 @@ private:
     qint64 s_ = 0;
     QString y_;
     std::optional<QString> r_;
-    WireJson data_ = WireJson::object();  // what is encoded and signed
+    // What is encoded and signed; a decoded frame makes it from its message on first use.
+    mutable std::optional<WireJson> data_ = WireJson::object();
     mutable std::optional<QJsonObject> d_;
-    std::optional<QString> signedData_;  // canonical data, kept from decoding
+    std::shared_ptr<const WireDocument> doc_;  // a decoded frame's message, when d is an object
+    WireDocument::Index dAt_ = 0;
+    std::optional<QString> signingText_;  // kept from decoding
     std::optional<QString> a_;
     QString g_;
 };

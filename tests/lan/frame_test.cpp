@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMessageAuthenticationCode>
 
 #include "base/wire_json.h"
 #include "lan/frame.h"
@@ -283,6 +284,38 @@ TEST(Frame, ManyKeysInAnyOrderReadLikeFewKeys) {
     EXPECT_EQ(text, "h|1|x||" + canonicalJson(QJsonValue(frame->d())));
 }
 
+TEST(Frame, LargeScatteredObjectsSignLikeTheirTree) {
+    // Keys in no useful order, some written twice, some escaped, with nested objects of many
+    // and of few keys: the text signed straight from the message must match the one written
+    // from the same data as a tree.
+    QString d;
+    const int n = 3000;
+    for (int i = 0; i < n; ++i) {
+        const int k = (i * 7919) % n;
+        const QString key =
+            (k % 97 == 0) ? QStringLiteral("e\\u00e9%1\\n").arg(k) : QStringLiteral("k%1").arg(k);
+        d += QStringLiteral("\"%1\":").arg(key);
+        if (k % 5 == 0)
+            d += QStringLiteral(R"({"z":%1,"b":2.0,"a":[1,{"y":null,"x":"\u0001"}]},)").arg(k);
+        else if (k % 11 == 0) {
+            d += u'{';
+            for (int j = 20; j > 0; --j)
+                d += QStringLiteral("\"n%1\":%2,").arg((j * 13) % 20).arg(j);
+            d += QStringLiteral("\"n0\":-0.0},");
+        } else
+            d += QStringLiteral("%1,").arg(k % 3 ? QStringLiteral("1e2") : QStringLiteral("\"v\""));
+        if (i % 10 == 0) d += QStringLiteral("\"%1\":%2,").arg(key).arg(-i);
+    }
+    d.chop(1);
+    const auto frame = Frame::decode(R"({"f":"h","s":9,"y":"x","r":"q","d":{)" + d + "}}");
+    ASSERT_TRUE(frame);
+    const Frame fromTree(frame->f(), frame->s(), frame->y(), frame->r(), frame->data());
+    EXPECT_EQ(frame->signingText(), fromTree.signingText());
+    EXPECT_TRUE(frame->signingText().startsWith(QString::fromUtf8(R"(h|9|x|q|{"eé0\n":)")));
+    EXPECT_EQ(frame->d().size(), n);
+    EXPECT_EQ(frame->signedWith(kKey).g(), fromTree.signedWith(kKey).g());
+}
+
 TEST(Frame, WireDataKeepsWholeDoublesAsDoubles) {
     WireJson d = WireJson::object();
     d.add("rss", WireJson::fromInteger(2))
@@ -329,6 +362,18 @@ TEST(Hmac, KnownAnswers) {
               "f8a29fe1af282a64d804642a62872316f25165a876a6d34f336736c589478818");
     EXPECT_EQ(hexOf(sessionKey(QByteArray(32, '\x0f'), "abc", "pc-7")),
               "266aeacdeaa76d4b3bd4146823f057e774a723344af0baf6053f0edc966f4982");
+    // Texts longer than one piece of the conversion, with a pair and a lone half of one at the
+    // pieces' edges, sign as Qt's one-piece conversion does.
+    for (qsizetype cut : {65535, 65536, 65537}) {
+        QString text(200000, u'x');
+        text[cut - 1] = QChar(0xD83D);
+        text[cut] = QChar(0xDE00);
+        text[cut + 70000] = QChar(0xD800);
+        text[2 * 65536 - 1] = QChar(0xD83D);
+        EXPECT_EQ(hmacSha256(kKey, text),
+                  QMessageAuthenticationCode::hash(text.toUtf8(), kKey, QCryptographicHash::Sha256))
+            << cut;
+    }
 }
 
 TEST(Hex, EncodesAndDecodes) {
