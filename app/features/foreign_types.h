@@ -14,7 +14,9 @@
 #include "core/copy_jobs.h"
 #include "core/customer_login.h"
 #include "core/event_queue.h"
+#include "core/idle_gate.h"
 #include "core/launching.h"
+#include "core/perf_mode.h"
 #include "core/session_clock.h"
 #include "core/topup_flow.h"
 #include "core/update_watch.h"
@@ -23,9 +25,11 @@
 #include "ui/glyph.h"
 #include "ui/gradient_box.h"
 #include "ui/kit.h"
+#include "ui/loop.h"
 #include "ui/otp_code.h"
 #include "ui/palette_scope.h"
 #include "ui/qr_view.h"
+#include "ui/scene_clock.h"
 #include "ui/shadow.h"
 #include "ui/text_swap.h"
 #include "ui/toast.h"
@@ -136,6 +140,47 @@ public:
         QJSEngine::setObjectOwnership(toast, QJSEngine::CppOwnership);
         return toast;
     }
+};
+
+// The lite flag: `AgentPerf.lite` in bindings, `AgentPerf.loop(...)` for C++ controllers.
+struct AgentPerfType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::AgentPerfFlags)
+    QML_NAMED_ELEMENT(AgentPerf)
+    QML_SINGLETON
+public:
+    static AgentPerfFlags* create(QQmlEngine*, QJSEngine*) {
+        AgentPerfFlags* flags = &AgentPerf::flags();
+        QJSEngine::setObjectOwnership(flags, QJSEngine::CppOwnership);
+        return flags;
+    }
+};
+
+// The process-wide idle flag: `IdleGate.idle` in bindings.
+struct IdleGateType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::IdleState)
+    QML_NAMED_ELEMENT(IdleGate)
+    QML_SINGLETON
+public:
+    static IdleState* create(QQmlEngine*, QJSEngine*) {
+        IdleState* state = &IdleState::instance();
+        QJSEngine::setObjectOwnership(state, QJSEngine::CppOwnership);
+        return state;
+    }
+};
+
+struct LoopType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::LoopController)
+    QML_NAMED_ELEMENT(Loop)
+};
+
+struct SceneClockType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::SceneClock)
+    QML_NAMED_ELEMENT(SceneClock)
+    QML_UNCREATABLE("made in C++")
 };
 
 // Stateless helpers: one per engine, made by the engine.

@@ -1,0 +1,71 @@
+#include "ui/loop.h"
+
+#include "core/idle_gate.h"
+#include "core/perf_mode.h"
+
+namespace quillarene {
+
+LoopController::LoopController(QObject* parent) : QObject(parent) {
+    connect(&animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        const double d = v.toDouble();
+        if (d == value_) return;
+        value_ = d;
+        emit valueChanged();
+    });
+    connect(&animation_, &QAbstractAnimation::stateChanged, this, &LoopController::runningChanged);
+    connect(&IdleState::instance(), &IdleState::idleChanged, this, &LoopController::followIdle);
+    // Lite mode switched on later stops the animation where it is.
+    connect(&AgentPerf::flags(), &AgentPerfFlags::liteChanged, this, [this] {
+        if (AgentPerf::lite())
+            animation_.stop();
+        else if (started_)
+            start();
+    });
+}
+
+void LoopController::setDuration(int ms) {
+    if (ms <= 0 || ms == duration_) return;
+    duration_ = ms;
+    emit durationChanged();
+    if (started_) start();
+}
+
+void LoopController::setReverse(bool on) {
+    if (on == reverse_) return;
+    reverse_ = on;
+    emit reverseChanged();
+    if (started_) start();
+}
+
+bool LoopController::running() const { return animation_.state() == QAbstractAnimation::Running; }
+
+void LoopController::start() {
+    started_ = true;
+    animation_.stop();
+    animation_.setKeyValues({});
+    animation_.setDuration(duration_);
+    if (AgentPerf::lite()) {
+        stopAtRest();
+        return;
+    }
+    AgentPerf::loop(&animation_, reverse_);
+    followIdle();
+}
+
+void LoopController::followIdle() {
+    if (IdleState::instance().idle()) {
+        if (animation_.state() == QAbstractAnimation::Running) animation_.pause();
+    } else if (animation_.state() == QAbstractAnimation::Paused) {
+        animation_.resume();
+    }
+}
+
+void LoopController::stopAtRest() {
+    animation_.stop();
+    if (value_ != 0) {
+        value_ = 0;
+        emit valueChanged();
+    }
+}
+
+}  // namespace quillarene
