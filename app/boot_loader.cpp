@@ -6,6 +6,7 @@
 #include "core/controller.h"
 #include "core/controller_deps.h"
 #include "core/core_texts.h"
+#include "core/game_art_library.h"
 #include "features/agent_app.h"
 #include "music/agent_music.h"
 #include "ui/palette_scope.h"
@@ -21,6 +22,7 @@ struct BootRun {
     std::unique_ptr<Preferences> preferences;
     std::unique_ptr<ConfigStore> store;
     std::unique_ptr<ApiClient> api;
+    std::unique_ptr<GameArtLibrary> art;
     std::unique_ptr<AgentController> controller;
     std::unique_ptr<AgentMusic> music;
 };
@@ -47,6 +49,10 @@ void bootLoad(const BootContext& context, BootApp::Progress progress,
             run->preferences =
                 std::make_unique<SettingsPreferences>(agentDataFile(QStringLiteral("prefs.ini")));
         run->api = std::make_unique<ApiClient>(nullptr, run->context.clock);
+        // The data folder follows the mode, so a developer run caches beside its own files.
+        run->art = std::make_unique<GameArtLibrary>(*run->api, *run->preferences,
+                                                    agentDataFile(QStringLiteral("art")),
+                                                    run->context.artHosts);
         run->store = std::make_unique<ConfigStore>(agentDataFile(QStringLiteral("agent.json")),
                                                    *run->context.clock);
         ControllerDeps deps;
@@ -68,12 +74,14 @@ void bootLoad(const BootContext& context, BootApp::Progress progress,
             if (error) {
                 // Nothing of a failed run outlives it: a retry builds everything anew.
                 run->controller.reset();
+                run->art.reset();
                 run->api.reset();
                 run->done(QStringLiteral("the controller did not start: ") + *error);
                 return;
             }
             next(run, [run] {
                 run->progress(texts::bootPreparingImages, 0.8);
+                run->art->load();  // not waited for
                 AgentController* controller = run->controller.get();
                 run->music = std::make_unique<AgentMusic>(
                     !run->context.developer, *run->preferences, [controller] {
@@ -98,7 +106,8 @@ void bootLoad(const BootContext& context, BootApp::Progress progress,
                     auto theme = std::make_unique<ThemeController>(*run->preferences);
                     auto app = std::make_unique<AgentApp>(
                         std::move(run->preferences), std::move(run->api), std::move(run->store),
-                        std::move(run->controller), std::move(run->music), run->context.developer);
+                        std::move(run->controller), std::move(run->music), run->context.developer,
+                        std::move(run->art));
                     app->setTheme(std::move(theme));
                     run->done(std::move(app));
                 });

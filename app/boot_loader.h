@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/boot_app.h"
+#include "game_share/launch_item.h"
 
 namespace quillarene {
 
@@ -8,6 +9,8 @@ struct BootContext {
     bool developer = false;
     bool shell = false;
     Clock* clock = &SystemClock::instance();
+    // Where the art library fetches from; the API origin empty: Endpoints' own.
+    ImageHosts artHosts;
 };
 
 // Builds the running agent's long-lived services in order, reporting progress, and answers

@@ -9,13 +9,15 @@ namespace quillarene {
 
 AgentApp::AgentApp(std::unique_ptr<Preferences> preferences, std::unique_ptr<ApiClient> api,
                    std::unique_ptr<ConfigStore> store, std::unique_ptr<AgentController> controller,
-                   std::unique_ptr<AgentMusic> music, bool developer, QObject* parent)
+                   std::unique_ptr<AgentMusic> music, bool developer,
+                   std::unique_ptr<GameArtLibrary> artLibrary, QObject* parent)
     : QObject(parent),
       preferences_(std::move(preferences)),
       api_(std::move(api)),
       store_(std::move(store)),
       controller_(std::move(controller)),
       music_(std::move(music)),
+      art_(std::move(artLibrary)),
       developer_(developer) {
     if (controller_) {
         connect(controller_.get(), &AgentController::viewChanged, this,
@@ -80,6 +82,7 @@ AgentApp::~AgentApp() {
     services_ = nullptr;
     if (theme_) AnimatedPaletteScope::application().setController(nullptr);
     music_.reset();
+    art_.reset();
     controller_.reset();
 }
 

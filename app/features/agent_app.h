@@ -10,6 +10,7 @@
 #include "core/api.h"
 #include "core/config.h"
 #include "core/controller.h"
+#include "core/game_art_library.h"
 #include "features/admin_hotkey.h"
 #include "features/dashboard_services.h"
 #include "music/agent_music.h"
@@ -25,6 +26,8 @@ class AgentApp : public QObject {
     QML_UNCREATABLE("made in C++")
     Q_PROPERTY(bool developer READ developer CONSTANT)
     Q_PROPERTY(quillarene::AgentController* controller READ controller CONSTANT)
+    // The backdrops' art; the screens hand it on.
+    Q_PROPERTY(quillarene::GameArtLibrary* artLibrary READ artLibrary CONSTANT)
     // The box the current view's content fills; an empty size means the whole window.
     Q_PROPERTY(QSize contentBox READ contentBox NOTIFY contentBoxChanged)
     // Compact content hangs at the top centre of the window, centred in developer mode.
@@ -38,7 +41,8 @@ class AgentApp : public QObject {
 public:
     AgentApp(std::unique_ptr<Preferences> preferences, std::unique_ptr<ApiClient> api,
              std::unique_ptr<ConfigStore> store, std::unique_ptr<AgentController> controller,
-             std::unique_ptr<AgentMusic> music, bool developer, QObject* parent = nullptr);
+             std::unique_ptr<AgentMusic> music, bool developer,
+             std::unique_ptr<GameArtLibrary> artLibrary = nullptr, QObject* parent = nullptr);
     void setTheme(std::unique_ptr<ThemeController> theme);
     ~AgentApp() override;
 
@@ -48,6 +52,7 @@ public:
     ConfigStore& configStore() { return *store_; }
     AgentController* controller() const { return controller_.get(); }
     AgentMusic* music() const { return music_.get(); }
+    GameArtLibrary* artLibrary() const { return art_.get(); }
     ThemeController* theme() const { return theme_.get(); }
     QSize contentBox() const;
     AdminHotkey* adminHotkey() const { return hotkey_; }
@@ -67,6 +72,8 @@ private:
     std::unique_ptr<ConfigStore> store_;
     std::unique_ptr<AgentController> controller_;
     std::unique_ptr<AgentMusic> music_;
+    // After the API client and the preferences it uses, so it goes before them.
+    std::unique_ptr<GameArtLibrary> art_;
     std::unique_ptr<ThemeController> theme_;
     AdminHotkey* hotkey_ = nullptr;
     DashboardServices* services_ = nullptr;

@@ -14,6 +14,7 @@
 #include "core/copy_jobs.h"
 #include "core/customer_login.h"
 #include "core/event_queue.h"
+#include "core/game_art_library.h"
 #include "core/idle_gate.h"
 #include "core/launching.h"
 #include "core/perf_mode.h"
@@ -98,6 +99,14 @@ struct LaunchingType {
     Q_GADGET
     QML_FOREIGN(quillarene::Launching)
     QML_NAMED_ELEMENT(Launching)
+    QML_UNCREATABLE("made in C++")
+};
+
+// Art library: the shell hands it to the screens, and they to the backdrops.
+struct GameArtLibraryType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::GameArtLibrary)
+    QML_NAMED_ELEMENT(GameArtLibrary)
     QML_UNCREATABLE("made in C++")
 };
 

@@ -7,7 +7,10 @@
 
 #include "core/config.h"
 #include "core/developer_mode.h"
+#include "core/endpoints.h"
+#include "core/game_art_library.h"
 #include "features/agent_app.h"
+#include "support/fake_cloud.h"
 #include "support/temp_data_dir.h"
 #include "support/wait.h"
 
@@ -19,9 +22,9 @@ struct LoadRun {
     std::optional<BootApp::Outcome> outcome;
 };
 
-void load(LoadRun& run, bool developer) {
+void load(LoadRun& run, bool developer, ImageHosts artHosts = {}) {
     bootLoad(
-        BootContext{developer, false, &SystemClock::instance()},
+        BootContext{developer, false, &SystemClock::instance(), std::move(artHosts)},
         [&run](const QString& s, double f) { run.reports.emplace_back(s, f); },
         [&run](BootApp::Outcome o) { run.outcome = std::move(o); });
     ASSERT_TRUE(test::waitUntil([&] { return run.outcome.has_value(); }));
@@ -51,6 +54,35 @@ TEST(BootLoader, ReportsRisingStatusesAndPersistsAFreshMachineId) {
     ConfigStore store(saved);
     EXPECT_EQ(store.load().machineId, app->controller()->config().machineId);
     EXPECT_EQ(app->controller()->view(), AgentView::setup);
+}
+
+TEST(BootLoader, BuildsTheArtLibraryInTheDataFolderAndStartsItsLoad) {
+    test::TempDataDir dirs;
+    test::FakeCloud cloud;
+    ASSERT_TRUE(cloud.listen());
+    Endpoints::setApiBase(cloud.baseUrl());
+    ImageHosts hosts;
+    hosts.steamCdn = cloud.baseUrl();
+    setDeveloperMode(true);
+    LoadRun run;
+    load(run, true, hosts);
+    setDeveloperMode(false);
+
+    auto* shell = std::get_if<std::unique_ptr<QObject>>(&*run.outcome);
+    ASSERT_TRUE(shell && *shell);
+    auto* app = qobject_cast<AgentApp*>(shell->get());
+    ASSERT_TRUE(app && app->artLibrary());
+    EXPECT_EQ(app->property("artLibrary").value<GameArtLibrary*>(), app->artLibrary());
+    EXPECT_EQ(
+        app->artLibrary()->cacheDir(),
+        QDir::toNativeSeparators(QDir(dirs.appData()).filePath("Quillarene Agent (dev)/art")));
+    EXPECT_EQ(app->artLibrary()->hosts().steamCdn, cloud.baseUrl());
+    // The load was started during the images step; the boot did not wait for it.
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return cloud.count("GET", "/default-profile-images?kind=AGENT_WALLPAPER") == 1; }));
+    EXPECT_EQ(cloud.count("GET", "/games/paged?pageSize=24&sort=rating"), 1);
+    shell->reset();
+    Endpoints::setApiBase(QString());
 }
 
 TEST(BootLoader, AFailedFirstSaveFailsTheRun) {

@@ -4,6 +4,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 
 namespace quillarene::test {
 
@@ -72,8 +73,14 @@ void FakeCloud::onConnection() {
     while (QTcpSocket* socket = server_->nextPendingConnection()) {
         socket->setParent(this);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onData(socket); });
+        connect(socket, &QTcpSocket::bytesWritten, this, [this, socket](qint64 n) {
+            if (sending_.contains(socket)) sending_[socket].sentBytes += n;
+        });
+        connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { ended(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            ended(socket);
             buffers_.remove(socket);
+            paths_.remove(socket);
             socket->deleteLater();
         });
     }
@@ -100,6 +107,8 @@ void FakeCloud::onData(QTcpSocket* socket) {
     request.body = buffer.mid(headEnd + 4, length);
     buffer.clear();
     requests_.append(request);
+    paths_.insert(socket, request.path);
+    maxPending_ = std::max(maxPending_, ++pending_);
     respond(socket, request);
 }
 
@@ -126,7 +135,15 @@ void FakeCloud::respond(QTcpSocket* socket, const CloudRequest& request) {
     write(socket, *answer);
 }
 
+void FakeCloud::ended(QTcpSocket* socket) {
+    const auto it = sending_.find(socket);
+    if (it == sending_.end()) return;
+    deliveries_.append(*it);
+    sending_.erase(it);
+}
+
 void FakeCloud::write(QTcpSocket* socket, const CloudAnswer& answer) {
+    --pending_;
     QByteArray head =
         "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reason(answer.status) + "\r\n";
     if (answer.contentType) head += "Content-Type: " + *answer.contentType + "\r\n";
@@ -140,8 +157,10 @@ void FakeCloud::write(QTcpSocket* socket, const CloudAnswer& answer) {
         drip->start(answer.dripMs);
         return;
     }
-    head += "Content-Length: " + QByteArray::number(answer.body.size()) +
-            "\r\nConnection: close\r\n\r\n";
+    if (!answer.noLength)
+        head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    sending_.insert(socket, {paths_.value(socket), head.size() + answer.body.size(), 0});
     socket->write(head + answer.body);
     socket->disconnectFromHost();
 }

@@ -14,6 +14,13 @@ class QTcpSocket;
 
 namespace quillarene::test {
 
+// How much of one answer left the server before its connection ended.
+struct CloudDelivery {
+    QString path;
+    qint64 answerBytes = 0;  // status line, headers and body
+    qint64 sentBytes = 0;    // handed to the system before the connection ended
+};
+
 // One request the cloud received. Header names are lower case.
 struct CloudRequest {
     QString method;
@@ -39,6 +46,8 @@ struct CloudAnswer {
     bool hold = false;
     // More header lines, e.g. {"Location", "..."}.
     QList<std::pair<QByteArray, QByteArray>> headers;
+    // No Content-Length: the body ends where the connection closes.
+    bool noLength = false;
 
     static CloudAnswer json(int status, const QByteArray& body) { return {status, body}; }
 };
@@ -67,6 +76,10 @@ public:
     int heldCount() const { return static_cast<int>(held_.size()); }
 
     const QList<CloudRequest>& requests() const { return requests_; }
+    // The most requests that were received but not yet answered at one moment.
+    int maxConcurrent() const { return maxPending_; }
+    // One entry per answered connection that has ended.
+    const QList<CloudDelivery>& deliveries() const { return deliveries_; }
     QList<CloudRequest> requestsTo(const QString& method, const QString& path) const;
     int count(const QString& method, const QString& path) const {
         return static_cast<int>(requestsTo(method, path).size());
@@ -80,6 +93,7 @@ private:
     void onData(QTcpSocket* socket);
     void respond(QTcpSocket* socket, const CloudRequest& request);
     void write(QTcpSocket* socket, const CloudAnswer& answer);
+    void ended(QTcpSocket* socket);
 
     QTcpServer* server_;
     QHash<QString, CloudAnswer> standing_;
@@ -87,6 +101,11 @@ private:
     QList<CloudRequest> requests_;
     QHash<QTcpSocket*, QByteArray> buffers_;
     QList<std::pair<QPointer<QTcpSocket>, CloudAnswer>> held_;
+    int pending_ = 0;
+    int maxPending_ = 0;
+    QHash<QTcpSocket*, QString> paths_;
+    QHash<QTcpSocket*, CloudDelivery> sending_;
+    QList<CloudDelivery> deliveries_;
 };
 
 }  // namespace quillarene::test
