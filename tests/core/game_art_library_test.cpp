@@ -301,7 +301,11 @@ TEST_F(GameArtLibraryTest, PrefetchTakesWallpapersHeroesThenTheFirst16Games) {
     answerGames(QJsonObject{{"items", games}});
 
     auto library = make();
-    loadAll(*library);
+    QSignalSpy finished(library.get(), &GameArtLibrary::downloadsFinished);
+    int finishedWhenDone = -1;
+    ASSERT_TRUE(library->load([&] { finishedWhenDone = static_cast<int>(finished.count()); }));
+    ASSERT_TRUE(waitUntil([&] { return finished.count() > 0; }, 10000));
+    EXPECT_EQ(finishedWhenDone, 0);          // the load did not wait for the downloads
     ASSERT_EQ(library->games().size(), 18);  // the untitled and the imageless one left out
     EXPECT_EQ(library->games().first().slug, "g0");
     EXPECT_EQ(cloud->requests().value(0).path, kGamesPath);
@@ -405,6 +409,9 @@ TEST_F(GameArtLibraryTest, ABodyThatIsNoImageIsNotKeptAndIsFetchedAgainLater) {
     const Case cases[] = {
         {"an HTML page with status 200", CloudAnswer{200, html, QByteArray("text/html")}},
         {"bytes of no image format", CloudAnswer{200, noise, QByteArray("image/png")}},
+        // An opening comment passes the vector reader's sniff; only the size check stops it.
+        {"an HTML page that opens with a comment",
+         CloudAnswer{200, "<!-- proxy -->" + html, QByteArray("text/html")}},
         {"an image with status 404", CloudAnswer{404, noisePng(3), QByteArray("image/png")}},
     };
     auto library = make();
