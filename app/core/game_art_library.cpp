@@ -253,6 +253,9 @@ void GameArtLibrary::startDownload(const QString& url) {
     body_.clear();
     refused_ = false;
     QNetworkReply* reply = http_->get(request);
+    // The network thread buffers at most this much ahead of us, so a body that runs past the
+    // limit is cut off near the limit, not after it has been read whole.
+    reply->setReadBufferSize(kReadAheadBytes);
     current_ = reply;
     auto* limit = new QTimer(reply);
     limit->setSingleShot(true);

@@ -50,6 +50,7 @@ public:
     static constexpr qint64 kCountsAboveBytes = 2000;
     // A download is cut off once its body passes this.
     static constexpr qint64 kMaxDownloadBytes = 16 * 1024 * 1024;
+    static constexpr qint64 kReadAheadBytes = 1024 * 1024;
     static constexpr int kDownloadTimeoutMs = 20000;
     static constexpr int kMaxWallpapers = 24;
     static constexpr int kPrefetchGames = 16;
