@@ -350,6 +350,19 @@ TEST(WeatherCard, LongConditionScalesTheRowDown) {
     narrow.scene.grab(QStringLiteral("card-weather-narrow.png"));
 }
 
+TEST(WeatherCard, NeverWiderThanFourHundred) {
+    CardScene s(info(9, {}, 70, QString(), true, 3), 430);
+    ASSERT_TRUE(s.scene.ok() && s.card) << s.scene.error.toStdString();
+    QQuickItem* box = s.item("weatherBox");
+    ASSERT_TRUE(box);
+    EXPECT_DOUBLE_EQ(box->width(), 400);
+    // Padding 16 on the left and 18 on the right in either direction.
+    const QRectF outer = Scene::sceneRect(box);
+    const QRectF tagline = Scene::sceneRect(s.item("weatherTagline"));
+    EXPECT_NEAR(tagline.left() - outer.left(), 16, 0.01);
+    EXPECT_NEAR(outer.right() - tagline.right(), 18, 0.01);
+}
+
 TEST(WeatherCard, NightTintAndNightGlyph) {
     CardScene s(info(14, 12, 60, QStringLiteral("شیراز"), false, 0));
     ASSERT_TRUE(s.scene.ok() && s.card) << s.scene.error.toStdString();
