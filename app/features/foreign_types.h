@@ -25,6 +25,7 @@
 #include "ui/brand.h"
 #include "ui/glyph.h"
 #include "ui/gradient_box.h"
+#include "ui/icons.h"
 #include "ui/kit.h"
 #include "ui/loop.h"
 #include "ui/otp_code.h"
@@ -34,6 +35,9 @@
 #include "ui/shadow.h"
 #include "ui/text_swap.h"
 #include "ui/toast.h"
+#include "ui/transfer_flow.h"
+#include "ui/weather_face.h"
+#include "ui/weather_glyph.h"
 #include "ui/wheel_hscroll.h"
 
 namespace quillarene::foreign {
@@ -285,6 +289,38 @@ struct TextSwapType {
     Q_GADGET
     QML_FOREIGN(quillarene::TextSwap)
     QML_NAMED_ELEMENT(TextSwap)
+};
+
+// Icons, the weather glyph and card, the transfer flow.
+struct IconsType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::Icons)
+    QML_NAMED_ELEMENT(Icons)
+    QML_SINGLETON
+};
+
+struct WeatherGlyphType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::WeatherGlyph)
+    QML_NAMED_ELEMENT(WeatherGlyph)
+};
+
+struct WeatherFaceType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::WeatherFace)
+    QML_VALUE_TYPE(weatherFace)
+};
+
+struct FlowLaneType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::FlowLane)
+    QML_NAMED_ELEMENT(FlowLane)
+};
+
+struct TransferRingType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::TransferRing)
+    QML_NAMED_ELEMENT(TransferRing)
 };
 
 }  // namespace quillarene::foreign

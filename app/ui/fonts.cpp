@@ -4,7 +4,13 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 
+#include "ui/icons.h"
+
 namespace quillarene {
+
+namespace {
+int iconFontId = -1;
+}
 
 int loadAppFonts() {
     static int loaded = -1;
@@ -16,10 +22,16 @@ int loadAppFonts() {
                 QStringLiteral(":/fonts/Vazirmatn-%1.ttf").arg(QLatin1String(w))) >= 0)
             ++loaded;
     }
+    iconFontId = QFontDatabase::addApplicationFont(QString::fromLatin1(kIconFontFile));
+    if (iconFontId >= 0) ++loaded;
     QFont font(QString::fromLatin1(kAppFontFamily));
     font.setWeight(QFont::Medium);
     QGuiApplication::setFont(font);
     return loaded;
+}
+
+QStringList iconFontFamilies() {
+    return iconFontId >= 0 ? QFontDatabase::applicationFontFamilies(iconFontId) : QStringList();
 }
 
 }  // namespace quillarene

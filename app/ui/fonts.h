@@ -1,13 +1,18 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace quillarene {
 
 inline constexpr const char* kAppFontFamily = "Vazirmatn";
 
-// Registers the bundled Vazirmatn weights (100-900) and makes weight 500 the default font.
-// Returns the number of font files registered.
+// Registers the bundled Vazirmatn weights (100-900) and the icon font, and makes weight 500
+// the default font. Returns the number of font files registered.
 int loadAppFonts();
+
+// The families the registered icon font file brought (empty before loadAppFonts or when the
+// file could not be read).
+QStringList iconFontFamilies();
 
 }  // namespace quillarene

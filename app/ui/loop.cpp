@@ -37,6 +37,16 @@ void LoopController::setReverse(bool on) {
     if (started_) start();
 }
 
+void LoopController::setEnabled(bool on) {
+    if (on == enabled_) return;
+    enabled_ = on;
+    emit enabledChanged();
+    if (!on)
+        animation_.stop();
+    else if (started_)
+        start();
+}
+
 bool LoopController::running() const { return animation_.state() == QAbstractAnimation::Running; }
 
 void LoopController::start() {
@@ -48,6 +58,7 @@ void LoopController::start() {
         stopAtRest();
         return;
     }
+    if (!enabled_) return;
     AgentPerf::loop(&animation_, reverse_);
     followIdle();
 }

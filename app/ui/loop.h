@@ -16,6 +16,8 @@ class LoopController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool reverse READ reverse WRITE setReverse NOTIFY reverseChanged)
     Q_PROPERTY(double value READ value NOTIFY valueChanged)
     Q_PROPERTY(bool running READ running NOTIFY runningChanged)
+    // Off stops the animation where it is (its value stays); on starts it again.
+    Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY enabledChanged)
 public:
     explicit LoopController(QObject* parent = nullptr);
 
@@ -24,6 +26,8 @@ public:
     bool reverse() const { return reverse_; }
     void setReverse(bool on);
     double value() const { return value_; }
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool on);
     // Moving now: started, not lite, not paused by the idle gate.
     bool running() const;
 
@@ -38,6 +42,7 @@ signals:
     void reverseChanged();
     void valueChanged();
     void runningChanged();
+    void enabledChanged();
 
 private:
     void followIdle();
@@ -47,6 +52,7 @@ private:
     int duration_ = 1000;
     bool reverse_ = false;
     bool started_ = false;
+    bool enabled_ = true;
     double value_ = 0;
 };
 

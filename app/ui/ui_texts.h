@@ -29,4 +29,9 @@ inline const QString stampVersion = QStringLiteral("نسخه ");
 inline const QString stampBuild = QStringLiteral("بیلد ");
 inline const QString stampRelease = QStringLiteral("انتشار ");
 
+// The weather card's details line.
+inline const QString weatherFeelsLike = QStringLiteral("حس ");
+inline const QString weatherHumidity = QStringLiteral("رطوبت ");
+inline const QString weatherDetailsJoin = QStringLiteral(" · ");
+
 }  // namespace quillarene::texts

@@ -1,0 +1,142 @@
+#include "ui/icons.h"
+
+#include <QColor>
+#include <QPainter>
+#include <QRectF>
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "ui/text_style.h"
+
+namespace quillarene {
+
+namespace {
+
+// Codepoints as material-icons 1.13.14 lists them in css/_codepoints.scss.
+constexpr std::array<IconEntry, 69> kIcons{{
+    {"account_balance_wallet", 0xe850},
+    {"add", 0xe145},
+    {"apps", 0xe5c3},
+    {"arrow_back", 0xe5c4},
+    {"arrow_forward", 0xe5c8},
+    {"block", 0xe14b},
+    {"bolt", 0xea0b},
+    {"cancel", 0xe5c9},
+    {"check", 0xe5ca},
+    {"check_circle", 0xe86c},
+    {"chevron_left", 0xe5cb},
+    {"chevron_right", 0xe5cc},
+    {"close", 0xe5cd},
+    {"cloud_off", 0xe2c1},
+    {"computer", 0xe30a},
+    {"desktop_windows", 0xe30c},
+    {"download", 0xf090},
+    {"downloading", 0xf001},
+    {"emoji_events", 0xea23},
+    {"error", 0xe000},
+    {"expand_less", 0xe5ce},
+    {"expand_more", 0xe5cf},
+    {"headphones", 0xf01f},
+    {"history", 0xe889},
+    {"home", 0xe88a},
+    {"hourglass_empty", 0xe88b},
+    {"info", 0xe88e},
+    {"keyboard", 0xe312},
+    {"lock", 0xe897},
+    {"lock_open", 0xe898},
+    {"logout", 0xe9ba},
+    {"memory", 0xe322},
+    {"mic", 0xe029},
+    {"mic_off", 0xe02b},
+    {"mouse", 0xe323},
+    {"music_note", 0xe405},
+    {"notifications", 0xe7f4},
+    {"pause", 0xe034},
+    {"person", 0xe7fd},
+    {"phone", 0xe0cd},
+    {"play_arrow", 0xe037},
+    {"power_settings_new", 0xe8ac},
+    {"priority_high", 0xe645},
+    {"qr_code", 0xef6b},
+    {"qr_code_2", 0xe00a},
+    {"refresh", 0xe5d5},
+    {"remove", 0xe15b},
+    {"restart_alt", 0xf053},
+    {"schedule", 0xe8b5},
+    {"search", 0xe8b6},
+    {"settings", 0xe8b8},
+    {"skip_next", 0xe044},
+    {"skip_previous", 0xe045},
+    {"sms", 0xe625},
+    {"speed", 0xe9e4},
+    {"sports_esports", 0xea28},
+    {"star", 0xe838},
+    {"storage", 0xe1db},
+    {"sync", 0xe627},
+    {"timer", 0xe425},
+    {"upload", 0xf09b},
+    {"videogame_asset", 0xe338},
+    {"visibility", 0xe8f4},
+    {"visibility_off", 0xe8f5},
+    {"volume_off", 0xe04f},
+    {"volume_up", 0xe050},
+    {"warning", 0xe002},
+    {"wifi", 0xe63e},
+    {"wifi_off", 0xe648},
+}};
+
+constexpr bool sortedByName() {
+    for (std::size_t i = 1; i < kIcons.size(); ++i)
+        if (std::string_view(kIcons[i - 1].name) >= std::string_view(kIcons[i].name)) return false;
+    return true;
+}
+static_assert(sortedByName(), "the icon table is looked up by binary search");
+
+}  // namespace
+
+std::span<const IconEntry> iconTable() { return kIcons; }
+
+std::optional<char32_t> iconCodepoint(QStringView name) {
+    const QByteArray bytes = name.toLatin1();
+    const std::string_view key(bytes.constData(), std::size_t(bytes.size()));
+    const auto* it = std::lower_bound(
+        kIcons.begin(), kIcons.end(), key,
+        [](const IconEntry& e, std::string_view k) { return std::string_view(e.name) < k; });
+    if (it == kIcons.end() || key != it->name) return std::nullopt;
+    return it->codepoint;
+}
+
+QString iconText(QStringView name) {
+    const std::optional<char32_t> cp = iconCodepoint(name);
+    if (!cp) return {};
+    const char32_t c = *cp;
+    return QString::fromUcs4(&c, 1);
+}
+
+QFont iconFont(double size) {
+    // The text style's sizing; only the family differs, with no fallback to draw a wrong glyph.
+    QFont font = appFont(size, 400);
+    font.setFamilies({QString::fromLatin1(kIconFontFamily)});
+    font.setStyleStrategy(QFont::NoFontMerging);
+    return font;
+}
+
+void paintIcon(QPainter* painter, QStringView name, const QColor& color, const QRectF& box,
+               double size) {
+    const QString text = iconText(name);
+    if (text.isEmpty() || box.isEmpty()) return;
+    painter->save();
+    painter->setFont(iconFont(size));
+    painter->setPen(color);
+    painter->drawText(box, Qt::AlignCenter, text);
+    painter->restore();
+}
+
+QStringList Icons::names() const {
+    QStringList out;
+    for (const IconEntry& e : kIcons) out << QString::fromLatin1(e.name);
+    return out;
+}
+
+}  // namespace quillarene
