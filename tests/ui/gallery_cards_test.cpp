@@ -33,7 +33,7 @@ import Quillarene
 
 Window {
     width: 1320
-    height: 240
+    height: 280
     color: Theme.background
     property date moment: new Date(2026, 10, 18, 9, 5, 7)
     Item {
@@ -44,6 +44,7 @@ Window {
         AnimatedClock { objectName: "clock112"; x: 560; y: 20; size: 112; time: moment }
         AnimatedClock { objectName: "clock92"; x: 980; y: 20; size: 92; time: moment }
     }
+    AnimatedClock { objectName: "clockLtr"; x: 980; y: 150; size: 92; time: moment }
 }
 )";
 
@@ -153,6 +154,15 @@ TEST(CardClock, ShowsTheMomentAtEverySize) {
             EXPECT_NEAR(qGreen(bottom), greenAt(bottomY), 12);
             EXPECT_GT(qGreen(top), qGreen(bottom));
         }
+
+        // Left to right, the bar fills from the left edge.
+        const QRectF ltr = Scene::sceneRect(part(scene.find("clockLtr"), "secondsBar"));
+        const QRgb left = image.pixel(QPointF(ltr.left() + 4, ltr.center().y()).toPoint());
+        const QRgb right = image.pixel(QPointF(ltr.right() - 4, ltr.center().y()).toPoint());
+        if (c.bar > 0.1)
+            EXPECT_GT(test::colourDistance(left, right), 150);
+        else
+            EXPECT_LT(test::colourDistance(left, right), 30);
     }
 }
 
