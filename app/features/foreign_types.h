@@ -23,6 +23,9 @@
 #include "core/update_watch.h"
 #include "ui/backdrop.h"
 #include "ui/brand.h"
+#include "ui/clock_face.h"
+#include "ui/cross_switch.h"
+#include "ui/date_face.h"
 #include "ui/glyph.h"
 #include "ui/gradient_box.h"
 #include "ui/icons.h"
@@ -323,4 +326,23 @@ struct TransferRingType {
     QML_NAMED_ELEMENT(TransferRing)
 };
 
+// The clock and the date card: their faces, and the slot that cross-switches a digit or a day.
+struct CrossSwitchType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::CrossSwitch)
+    QML_NAMED_ELEMENT(CrossSwitch)
+    QML_UNCREATABLE("made by a clock or date face")
+};
+
+struct ClockFaceType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::ClockFace)
+    QML_NAMED_ELEMENT(ClockFace)
+};
+
+struct DateFaceType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::DateFace)
+    QML_NAMED_ELEMENT(DateFace)
+};
 }  // namespace quillarene::foreign

@@ -34,4 +34,15 @@ inline const QString weatherFeelsLike = QStringLiteral("حس ");
 inline const QString weatherHumidity = QStringLiteral("رطوبت ");
 inline const QString weatherDetailsJoin = QStringLiteral(" · ");
 
+// The date card: weekdays from Monday (Qt's day 1) to Sunday, and the Gregorian months.
+inline const std::array<QString, 7> weekdays{
+    QStringLiteral("دوشنبه"),   QStringLiteral("سه‌شنبه"),
+    QStringLiteral("چهارشنبه"), QStringLiteral("پنج‌شنبه"),
+    QStringLiteral("جمعه"),     QStringLiteral("شنبه"),
+    QStringLiteral("یکشنبه")};
+inline const std::array<QString, 12> englishMonths{
+    QStringLiteral("Jan"), QStringLiteral("Feb"), QStringLiteral("Mar"), QStringLiteral("Apr"),
+    QStringLiteral("May"), QStringLiteral("Jun"), QStringLiteral("Jul"), QStringLiteral("Aug"),
+    QStringLiteral("Sep"), QStringLiteral("Oct"), QStringLiteral("Nov"), QStringLiteral("Dec")};
+
 }  // namespace quillarene::texts

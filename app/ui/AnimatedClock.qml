@@ -1,0 +1,144 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import Quillarene
+
+// A large 24-hour clock in Persian digits: each changed digit flips in from below, the colon
+// dims on odd seconds, a soft glow breathes behind the digits and a thin bar fills over the
+// minute. It has no timer: the owner sets `time` every second.
+Item {
+    id: clock
+    property date time: new Date()
+    property real size: 150
+    readonly property ClockFace face: face
+    readonly property real glow: breath.value
+
+    implicitWidth: 3.4 * size
+    implicitHeight: glowBox.height + 6 + bar.height
+
+    ClockFace {
+        id: face
+        time: clock.time
+    }
+    Loop {
+        id: breath
+        duration: 5000
+        reverse: true
+    }
+
+    // One digit slot: the incoming digit rises into place from below while the outgoing one
+    // rises out of the top, both clipped to the cell.
+    component Cell: Item {
+        id: cell
+        required property CrossSwitch slot
+        required property real size
+
+        width: 0.62 * size
+        height: 1.12 * size
+        clip: true
+
+        AppText {
+            objectName: "digitOut"
+            anchors.centerIn: parent
+            anchors.verticalCenterOffset: -(1 - cell.slot.outgoing) * 0.5 * height
+            visible: cell.slot.switching
+            opacity: cell.slot.outgoing
+            text: cell.slot.previous
+            size: cell.size
+            weight: 900
+            lineFactor: 1.1
+            color: "white"
+        }
+        AppText {
+            objectName: "digitIn"
+            anchors.centerIn: parent
+            anchors.verticalCenterOffset: (1 - cell.slot.incoming) * 0.5 * height
+            opacity: cell.slot.incoming
+            text: cell.slot.current
+            size: cell.size
+            weight: 900
+            lineFactor: 1.1
+            color: "white"
+        }
+    }
+
+    ShaderEffect {
+        id: glowBox
+        objectName: "clockGlow"
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: 3.4 * clock.size
+        height: 1.25 * clock.size
+        property vector4d tint: Qt.vector4d(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.26 + 0.12 * clock.glow)
+        property size box: Qt.size(width, height)
+        fragmentShader: "qrc:/shaders/radial_glow.frag.qsb"
+    }
+
+    // Hours and minutes read left to right in any surrounding direction.
+    Row {
+        id: digits
+        objectName: "clockDigits"
+        anchors.centerIn: glowBox
+        LayoutMirroring.enabled: false
+        LayoutMirroring.childrenInherit: true
+        layer.enabled: true
+        layer.smooth: true
+        layer.effect: ShaderEffect {
+            property vector4d deep: Qt.vector4d(Theme.accentDeep.r, Theme.accentDeep.g, Theme.accentDeep.b, 1)
+            fragmentShader: "qrc:/shaders/clock_mask.frag.qsb"
+        }
+
+        Cell {
+            objectName: "hourTens"
+            slot: face.hourTens
+            size: clock.size
+        }
+        Cell {
+            objectName: "hourOnes"
+            slot: face.hourOnes
+            size: clock.size
+        }
+        Item {
+            objectName: "colon"
+            width: 0.34 * clock.size
+            height: 1.12 * clock.size
+            opacity: face.colonOpacity
+            AppText {
+                anchors.centerIn: parent
+                text: ":"
+                size: 0.9 * clock.size
+                weight: 900
+                lineFactor: 1.05
+                color: "white"
+            }
+        }
+        Cell {
+            objectName: "minuteTens"
+            slot: face.minuteTens
+            size: clock.size
+        }
+        Cell {
+            objectName: "minuteOnes"
+            slot: face.minuteOnes
+            size: clock.size
+        }
+    }
+
+    // The minute's progress, filled from the start edge of the surrounding direction.
+    ShaderEffect {
+        id: bar
+        objectName: "secondsBar"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: glowBox.height + 6
+        width: 3 * clock.size
+        height: 4
+        property vector4d accent: Qt.vector4d(Theme.accent.r, Theme.accent.g, Theme.accent.b, 1)
+        property vector4d deep: Qt.vector4d(Theme.accentDeep.r, Theme.accentDeep.g, Theme.accentDeep.b, 1)
+        property size box: Qt.size(width, height)
+        property real fill: face.barShown
+        property real rtl: clock.LayoutMirroring.enabled ? 1 : 0
+        property real radius: 4
+        property real sigma: 8 * 0.57735 + 0.5
+        property real shadowAlpha: 0.7
+        fragmentShader: "qrc:/shaders/seconds_bar.frag.qsb"
+    }
+}

@@ -1,0 +1,83 @@
+#include "ui/clock_face.h"
+
+#include "core/idle_gate.h"
+#include "ui/text_format.h"
+
+namespace quillarene {
+
+ClockFace::ClockFace(QObject* parent)
+    : QObject(parent),
+      cells_{CrossSwitch(kFlipMs, CrossSwitch::Curves::cubic),
+             CrossSwitch(kFlipMs, CrossSwitch::Curves::cubic),
+             CrossSwitch(kFlipMs, CrossSwitch::Curves::cubic),
+             CrossSwitch(kFlipMs, CrossSwitch::Curves::cubic)} {
+    connect(&colonAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        colon_ = v.toDouble();
+        emit colonOpacityChanged();
+    });
+    connect(&barAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        bar_ = v.toDouble();
+        emit barChanged();
+    });
+    // Animations pause for the idle PC: a glide under way lands at its end.
+    connect(&IdleState::instance(), &IdleState::idleChanged, this, [this] {
+        if (!IdleState::instance().idle()) return;
+        if (colonAnimation_.state() == QAbstractAnimation::Running) {
+            colonAnimation_.stop();
+            colon_ = colonAnimation_.endValue().toDouble();
+            emit colonOpacityChanged();
+        }
+        if (barAnimation_.state() == QAbstractAnimation::Running) {
+            barAnimation_.stop();
+            bar_ = barTarget_;
+            emit barChanged();
+        }
+    });
+}
+
+void ClockFace::setTime(const QDateTime& time) {
+    if (time == time_) return;
+    const bool first = second_ < 0;
+    time_ = time;
+    const QTime t = time.time();
+    const QString hhmm = QStringLiteral("%1%2")
+                             .arg(t.hour(), 2, 10, QLatin1Char('0'))
+                             .arg(t.minute(), 2, 10, QLatin1Char('0'));
+    for (int i = 0; i < 4; ++i) {
+        const QString digit = hhmm.mid(i, 1);
+        cells_[std::size_t(i)].show(digit, faDigits(digit));
+    }
+
+    const int s = t.second();
+    const bool instant = first || IdleState::instance().idle();
+    if (s != second_) {
+        second_ = s;
+        const double colon = s % 2 == 0 ? 1.0 : 0.25;
+        glide(colonAnimation_, colon_, colon, kColonMs, instant);
+        if (instant) colon_ = colon;
+        barTarget_ = s / 60.0;
+        // The new minute empties the bar at once.
+        const bool barInstant = instant || s == 0;
+        glide(barAnimation_, bar_, barTarget_, kBarMs, barInstant);
+        if (barInstant) bar_ = barTarget_;
+        if (instant) emit colonOpacityChanged();
+        if (barInstant) emit barChanged();
+    }
+    emit timeChanged();
+}
+
+QString ClockFace::text() const {
+    return cells_[0].current() + cells_[1].current() + QLatin1Char(':') + cells_[2].current() +
+           cells_[3].current();
+}
+
+void ClockFace::glide(QVariantAnimation& animation, double from, double to, int ms, bool instant) {
+    animation.stop();
+    if (instant || from == to) return;
+    animation.setDuration(ms);
+    animation.setStartValue(from);
+    animation.setEndValue(to);
+    animation.start();
+}
+
+}  // namespace quillarene
