@@ -36,6 +36,15 @@ Feather featherOf(double e) {
     return {0, outer, e / outer};
 }
 
+// The capsule's edge (coverage falling from 1 to 0 over the pixel around the radius) covers
+// more than the true disc when the radius is under a pixel: this factor keeps the area.
+double discFactor(double r) {
+    const double a = std::max(r - 0.5, 0.0), b = r + 0.5;
+    const double volume =
+        kPi * a * a + 2 * kPi * (b * (b * b - a * a) / 2 - (b * b * b - a * a * a) / 3);
+    return std::min(1.0, kPi * r * r / volume);
+}
+
 QRgb mix(QRgb a, QRgb b, double f) {
     f = std::clamp(f, 0.0, 1.0);
     auto m = [f](int x, int y) { return int(std::lround(x + (y - x) * f)); };
@@ -54,8 +63,33 @@ void SceneFrame::clear() {
 
 size_t SceneFrame::vertexCount() const {
     size_t n = 0;
-    for (const SceneBatch& b : batches_) n += b.vertices.size();
+    for (const SceneBatch& b : batches_) n += b.vertices.size() + b.shapes.size();
     return n;
+}
+
+void SceneFrame::shape(QPointF c, QPointF ax, double hx, double hy, int kind, QRgb from, QRgb to,
+                       double factor) {
+    const QPointF ay(-ax.y(), ax.x());
+    // The quad reaches one pixel past the shape, where coverage has fallen to 0.
+    const double ex = hx + (kind == 1 ? hy : 0) + 1, ey = hy + 1;
+    const SceneVertex ca = vertex(0, 0, from), cb = vertex(0, 0, to);
+    auto corner = [&](double lx, double ly) {
+        const QPointF p = c + ax * lx + ay * ly;
+        return SceneShapeVertex{float(p.x()),
+                                float(p.y()),
+                                float(lx),
+                                float(ly),
+                                float(hx),
+                                float(hy),
+                                float(kind),
+                                float(factor),
+                                {ca.r, ca.g, ca.b, ca.a},
+                                {cb.r, cb.g, cb.b, cb.a}};
+    };
+    const SceneShapeVertex v[4] = {corner(-ex, -ey), corner(ex, -ey), corner(ex, ey),
+                                   corner(-ex, ey)};
+    auto& out = batch(SceneBatch::Source::Shape, 0).shapes;
+    for (int i : {0, 1, 2, 0, 2, 3}) out.push_back(v[i]);
 }
 
 void SceneFrame::setTextures(std::vector<TextureInfo> stills, std::vector<TextureInfo> sprites,
@@ -67,9 +101,13 @@ void SceneFrame::setTextures(std::vector<TextureInfo> stills, std::vector<Textur
 
 SceneBatch& SceneFrame::batch(SceneBatch::Source source, int index) {
     if (batches_.empty() || batches_.back().source != source ||
-        (source != SceneBatch::Source::Solid && batches_.back().index != index)) {
+        (source != SceneBatch::Source::Solid && source != SceneBatch::Source::Shape &&
+         batches_.back().index != index)) {
         batches_.push_back({source, index, {}});
-        batches_.back().vertices.reserve(source == SceneBatch::Source::Solid ? 4096 : 64);
+        if (source == SceneBatch::Source::Shape)
+            batches_.back().shapes.reserve(4096);
+        else
+            batches_.back().vertices.reserve(source == SceneBatch::Source::Solid ? 1024 : 64);
     }
     return batches_.back();
 }
@@ -115,16 +153,12 @@ static void featheredBox(SceneFrame& frame, std::vector<SceneVertex>& out, QPoin
 
 void SceneFrame::rect(const QRectF& r, QRgb colour) {
     if (!(r.width() > 0 && r.height() > 0)) return;
-    featheredBox(*this, batch(SceneBatch::Source::Solid, 0).vertices, r.topLeft(), QPointF(1, 0),
-                 QPointF(0, 1), r.width(), r.height(), [colour](double) { return colour; });
+    shape(r.center(), QPointF(1, 0), r.width() / 2, r.height() / 2, 0, colour, colour);
 }
 
 void SceneFrame::rectVertical(const QRectF& r, QRgb top, QRgb bottom) {
     if (!(r.width() > 0 && r.height() > 0)) return;
-    // Along ax runs the gradient, so the box is laid out with ax pointing down.
-    featheredBox(*this, batch(SceneBatch::Source::Solid, 0).vertices, r.topLeft(), QPointF(0, 1),
-                 QPointF(1, 0), r.height(), r.width(),
-                 [top, bottom](double f) { return mix(top, bottom, f); });
+    shape(r.center(), QPointF(1, 0), r.width() / 2, r.height() / 2, 2, top, bottom);
 }
 
 void SceneFrame::rect(const QRectF& r, const QTransform& toScene, QRgb colour) {
@@ -133,72 +167,22 @@ void SceneFrame::rect(const QRectF& r, const QTransform& toScene, QRgb colour) {
     const QPointF y = toScene.map(r.bottomLeft()) - o;
     const double lx = std::hypot(x.x(), x.y()), ly = std::hypot(y.x(), y.y());
     if (lx <= 0 || ly <= 0) return;
-    featheredBox(*this, batch(SceneBatch::Source::Solid, 0).vertices, o, x / lx, y / ly, lx, ly,
-                 [colour](double) { return colour; });
+    shape(toScene.map(r.center()), x / lx, lx / 2, ly / 2, 0, colour, colour);
 }
 
 void SceneFrame::line(QPointF from, QPointF to, double width, QRgb fromColour, QRgb toColour,
                       Cap cap) {
     const QPointF d = to - from;
     const double length = std::hypot(d.x(), d.y());
+    if (width <= 0 || (length <= 0 && cap == Cap::Butt)) return;
     const QPointF u = length > 0 ? d / length : QPointF(1, 0);
-    const QPointF n(-u.y(), u.x());
-    const double half = width / 2;
-    auto& out = batch(SceneBatch::Source::Solid, 0).vertices;
-    if (length > 0)
-        featheredBox(*this, out, from - n * half, u, n, length, width,
-                     [&](double f) { return mix(fromColour, toColour, f); });
-    if (cap == Cap::Round) {
-        // Half discs at both ends, each in its end's colour.
-        auto halfDisc = [&](QPointF c, QPointF outward, QRgb colour) {
-            const Feather f = featherOf(width);
-            const double inner = f.inner, outer = f.outer;
-            const int steps = std::clamp(int(std::ceil(kPi * half / 2)), 6, 48);
-            const double base = std::atan2(outward.y(), outward.x()) - kPi / 2;
-            const SceneVertex centre = vertex(c.x(), c.y(), colour, f.factor);
-            for (int i = 0; i < steps; ++i) {
-                const double a0 = base + kPi * i / steps, a1 = base + kPi * (i + 1) / steps;
-                const QPointF d0(std::cos(a0), std::sin(a0)), d1(std::cos(a1), std::sin(a1));
-                const SceneVertex i0 =
-                    vertex(c.x() + d0.x() * inner, c.y() + d0.y() * inner, colour, f.factor);
-                const SceneVertex i1 =
-                    vertex(c.x() + d1.x() * inner, c.y() + d1.y() * inner, colour, f.factor);
-                const SceneVertex o0 =
-                    vertex(c.x() + d0.x() * outer, c.y() + d0.y() * outer, colour, 0);
-                const SceneVertex o1 =
-                    vertex(c.x() + d1.x() * outer, c.y() + d1.y() * outer, colour, 0);
-                for (const SceneVertex& v : {centre, i0, i1, i0, o0, o1, i0, o1, i1})
-                    out.push_back(v);
-            }
-        };
-        halfDisc(from, -u, fromColour);
-        halfDisc(to, u, toColour);
-    }
+    shape((from + to) / 2, u, length / 2, width / 2, cap == Cap::Round ? 1 : 0, fromColour,
+          toColour, cap == Cap::Round ? discFactor(width / 2) : 1.0);
 }
 
 void SceneFrame::disc(QPointF c, double radius, QRgb colour) {
     if (radius <= 0) return;
-    const double inner = std::max(radius - 0.5, 0.0), outer = radius + 0.5;
-    // Keep the covered area that of the true disc (small stars are under a pixel wide).
-    const double ring = 2 * kPi / (outer - inner) *
-                        (outer * (outer * outer - inner * inner) / 2 -
-                         (outer * outer * outer - inner * inner * inner) / 3);
-    const double volume = kPi * inner * inner + ring;
-    const double cover = std::min(1.0, kPi * radius * radius / volume);
-    const int steps = std::clamp(int(std::ceil(2 * kPi * radius / 2.5)), 10, 160);
-    auto& out = batch(SceneBatch::Source::Solid, 0).vertices;
-    const SceneVertex centre = vertex(c.x(), c.y(), colour, cover);
-    for (int i = 0; i < steps; ++i) {
-        const double a0 = 2 * kPi * i / steps, a1 = 2 * kPi * (i + 1) / steps;
-        const double c0 = std::cos(a0), s0 = std::sin(a0), c1 = std::cos(a1), s1 = std::sin(a1);
-        const SceneVertex i0 = vertex(c.x() + c0 * inner, c.y() + s0 * inner, colour, cover);
-        const SceneVertex i1 = vertex(c.x() + c1 * inner, c.y() + s1 * inner, colour, cover);
-        const SceneVertex o0 = vertex(c.x() + c0 * outer, c.y() + s0 * outer, colour, 0);
-        const SceneVertex o1 = vertex(c.x() + c1 * outer, c.y() + s1 * outer, colour, 0);
-        if (inner > 0)
-            for (const SceneVertex& v : {centre, i0, i1}) out.push_back(v);
-        for (const SceneVertex& v : {i0, o0, o1, i0, o1, i1}) out.push_back(v);
-    }
+    shape(c, QPointF(1, 0), 0, radius, 1, colour, colour, discFactor(radius));
 }
 
 void SceneFrame::radialDisc(QPointF c, double radius, std::initializer_list<Stop> stops) {

@@ -71,13 +71,25 @@ struct SceneVertex {
     uchar r, g, b, a;
 };
 
-// A run of triangles that share one source: solid vertex colour, a still layer or a sprite.
+// One vertex of an anti-aliased box or capsule (rectangles, lines, discs): each is one quad
+// whose fragments compute their own coverage from `local`, the position in the shape's frame.
+struct SceneShapeVertex {
+    float x, y;
+    float lx, ly;
+    float hx, hy, kind, factor;  // see app/ui/shaders/scene_shape.frag
+    uchar a[4];                  // premultiplied colour at the start (left or top)
+    uchar b[4];                  // and at the end
+};
+
+// A run of triangles that share one source: solid vertex colour, shapes, a still layer, a
+// sprite or a live layer.
 // Consecutive draws from one source land in one batch, so a frame is a handful of nodes.
 struct SceneBatch {
-    enum class Source { Solid, Still, Sprite, Live };
+    enum class Source { Solid, Shape, Still, Sprite, Live };
     Source source = Source::Solid;
-    int index = 0;                      // the still layer, sprite or live layer
-    std::vector<SceneVertex> vertices;  // a triangle list
+    int index = 0;                         // the still layer, sprite or live layer
+    std::vector<SceneVertex> vertices;     // a triangle list
+    std::vector<SceneShapeVertex> shapes;  // a triangle list, for Source::Shape
 };
 
 // The moving parts of one frame, in drawing order. Shapes are anti-aliased like QPainter's
@@ -139,6 +151,10 @@ public:
 
 private:
     SceneBatch& batch(SceneBatch::Source source, int index);
+    // A box (kind 0: gradient along ax, 2: gradient across) of half extents hx, hy, or a
+    // capsule (kind 1) of half length hx and radius hy, about `centre` with unit axis ax.
+    void shape(QPointF centre, QPointF ax, double hx, double hy, int kind, QRgb from, QRgb to,
+               double factor = 1.0);
     void solidTriangle(const SceneVertex& a, const SceneVertex& b, const SceneVertex& c);
     void texturedQuad(SceneBatch::Source source, int index, const QPointF corners[4],
                       const QRectF& uv, QRgb tint);

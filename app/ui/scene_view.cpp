@@ -5,6 +5,7 @@
 #include <QSGMaterial>
 #include <QSGMaterialShader>
 #include <QSGTexture>
+#include <QSGTextureMaterial>
 #include <QSGVertexColorMaterial>
 #include <cstring>
 
@@ -83,6 +84,62 @@ QSGMaterialShader* SceneTextureMaterial::createShader(QSGRendererInterface::Rend
     return new SceneTextureShader;
 }
 
+// Boxes and capsules that cover themselves (shaders/scene_shape.*).
+class SceneShapeMaterial : public QSGMaterial {
+public:
+    SceneShapeMaterial() { setFlag(Blending | RequiresFullMatrix); }
+    QSGMaterialType* type() const override {
+        static QSGMaterialType kind;
+        return &kind;
+    }
+    QSGMaterialShader* createShader(QSGRendererInterface::RenderMode) const override;
+    int compare(const QSGMaterial*) const override { return 0; }
+};
+
+class SceneShapeShader : public QSGMaterialShader {
+public:
+    SceneShapeShader() {
+        setShaderFileName(VertexStage, QStringLiteral(":/shaders/scene_shape.vert.qsb"));
+        setShaderFileName(FragmentStage, QStringLiteral(":/shaders/scene_shape.frag.qsb"));
+    }
+    bool updateUniformData(RenderState& state, QSGMaterial*, QSGMaterial*) override {
+        QByteArray* buf = state.uniformData();
+        bool changed = false;
+        if (state.isMatrixDirty()) {
+            const QMatrix4x4 m = state.combinedMatrix();
+            std::memcpy(buf->data(), m.constData(), 64);
+            changed = true;
+        }
+        if (state.isOpacityDirty()) {
+            const float opacity = state.opacity();
+            std::memcpy(buf->data() + 64, &opacity, 4);
+            changed = true;
+        }
+        return changed;
+    }
+};
+
+QSGMaterialShader* SceneShapeMaterial::createShader(QSGRendererInterface::RenderMode) const {
+    return new SceneShapeShader;
+}
+
+const QSGGeometry::AttributeSet& shapeAttributes() {
+    static const QSGGeometry::Attribute attributes[] = {
+        QSGGeometry::Attribute::createWithAttributeType(0, 2, QSGGeometry::FloatType,
+                                                        QSGGeometry::PositionAttribute),
+        QSGGeometry::Attribute::createWithAttributeType(1, 2, QSGGeometry::FloatType,
+                                                        QSGGeometry::TexCoordAttribute),
+        QSGGeometry::Attribute::createWithAttributeType(2, 4, QSGGeometry::FloatType,
+                                                        QSGGeometry::TexCoord1Attribute),
+        QSGGeometry::Attribute::createWithAttributeType(3, 4, QSGGeometry::UnsignedByteType,
+                                                        QSGGeometry::ColorAttribute),
+        QSGGeometry::Attribute::createWithAttributeType(4, 4, QSGGeometry::UnsignedByteType,
+                                                        QSGGeometry::TexCoord2Attribute),
+    };
+    static const QSGGeometry::AttributeSet set = {5, int(sizeof(SceneShapeVertex)), attributes};
+    return set;
+}
+
 const QSGGeometry::AttributeSet& texturedAttributes() {
     static const QSGGeometry::Attribute attributes[] = {
         QSGGeometry::Attribute::createWithAttributeType(0, 2, QSGGeometry::FloatType,
@@ -99,27 +156,51 @@ const QSGGeometry::AttributeSet& texturedAttributes() {
 // One batch of the draw list as a node; it keeps its geometry between frames.
 class BatchNode : public QSGGeometryNode {
 public:
-    explicit BatchNode(SceneBatch::Source source)
+    BatchNode(SceneBatch::Source source, bool plain)
         : source_(source),
-          geometry_(source == SceneBatch::Source::Solid
-                        ? QSGGeometry::defaultAttributes_ColoredPoint2D()
-                        : texturedAttributes(),
-                    0) {
+          plain_(plain),
+          geometry_(
+              plain ? QSGGeometry::defaultAttributes_TexturedPoint2D() : attributesFor(source), 0) {
         geometry_.setDrawingMode(QSGGeometry::DrawTriangles);
         geometry_.setVertexDataPattern(QSGGeometry::StreamPattern);
         setGeometry(&geometry_);
-        if (source == SceneBatch::Source::Solid) {
+        opaque_.setFiltering(QSGTexture::Linear);
+        if (plain)
+            setMaterial(&opaque_);
+        else if (source == SceneBatch::Source::Solid)
             setMaterial(&solid_);
-        } else {
+        else if (source == SceneBatch::Source::Shape)
+            setMaterial(&shape_);
+        else
             setMaterial(&textured_);
-        }
     }
     SceneBatch::Source source() const { return source_; }
+    bool plain() const { return plain_; }
+
+    static const QSGGeometry::AttributeSet& attributesFor(SceneBatch::Source source) {
+        if (source == SceneBatch::Source::Solid)
+            return QSGGeometry::defaultAttributes_ColoredPoint2D();
+        return source == SceneBatch::Source::Shape ? shapeAttributes() : texturedAttributes();
+    }
 
     void fill(const SceneBatch& batch, QSGTexture* texture, bool blend) {
-        const int count = int(batch.vertices.size());
+        const int count =
+            int(source_ == SceneBatch::Source::Shape ? batch.shapes.size() : batch.vertices.size());
         if (geometry_.vertexCount() != count) geometry_.allocate(count);
-        if (source_ == SceneBatch::Source::Solid) {
+        if (plain_) {
+            auto* out = geometry_.vertexDataAsTexturedPoint2D();
+            for (int i = 0; i < count; ++i) {
+                const SceneVertex& v = batch.vertices[i];
+                out[i].set(v.x, v.y, v.u, v.v);
+            }
+            if (source_ == SceneBatch::Source::Live || opaque_.texture() != texture) {
+                opaque_.setTexture(texture);
+                markDirty(DirtyMaterial);
+            }
+        } else if (source_ == SceneBatch::Source::Shape) {
+            std::memcpy(geometry_.vertexData(), batch.shapes.data(),
+                        size_t(count) * sizeof(SceneShapeVertex));
+        } else if (source_ == SceneBatch::Source::Solid) {
             auto* out = geometry_.vertexDataAsColoredPoint2D();
             for (int i = 0; i < count; ++i) {
                 const SceneVertex& v = batch.vertices[i];
@@ -141,8 +222,11 @@ public:
 
 private:
     SceneBatch::Source source_;
+    bool plain_;
     QSGGeometry geometry_;
+    QSGOpaqueTextureMaterial opaque_;
     QSGVertexColorMaterial solid_;
+    SceneShapeMaterial shape_;
     SceneTextureMaterial textured_;
 };
 
@@ -325,15 +409,6 @@ QSGNode* SceneView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     // One node per batch, reused in place while the batch order stays the same.
     QSGNode* child = root->firstChild();
     for (const SceneBatch& batch : frame_.batches()) {
-        auto* node = static_cast<BatchNode*>(child);
-        if (!node || node->source() != batch.source) {
-            auto* fresh = new BatchNode(batch.source);
-            if (node)
-                root->insertChildNodeBefore(fresh, node);
-            else
-                root->appendChildNode(fresh);
-            node = fresh;
-        }
         QSGTexture* texture = nullptr;
         bool blend = true;
         if (batch.source == SceneBatch::Source::Still && batch.index < int(root->stills.size())) {
@@ -347,6 +422,18 @@ QSGNode* SceneView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         } else if (batch.source == SceneBatch::Source::Sprite &&
                    batch.index < int(root->sprites.size())) {
             texture = root->sprites[batch.index].texture.get();
+        }
+        // A whole opaque layer takes Qt's own opaque texture material: under a software
+        // rasteriser its plain shader is measurably cheaper than texture times colour.
+        const bool plain = texture && !blend;
+        auto* node = static_cast<BatchNode*>(child);
+        if (!node || node->source() != batch.source || node->plain() != plain) {
+            auto* fresh = new BatchNode(batch.source, plain);
+            if (node)
+                root->insertChildNodeBefore(fresh, node);
+            else
+                root->appendChildNode(fresh);
+            node = fresh;
         }
         node->fill(batch, texture, blend);
         child = node->nextSibling();
