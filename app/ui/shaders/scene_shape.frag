@@ -1,0 +1,37 @@
+#version 440
+
+layout(location = 0) in vec2 vLocal;
+// x, y: half extents (a box), or half length and radius (a capsule); z: the kind (0 box with
+// its gradient along x, 1 capsule, 2 box with its gradient along y); w: a coverage factor.
+layout(location = 1) in vec4 vParams;
+layout(location = 2) in vec4 vColorA;
+layout(location = 3) in vec4 vColorB;
+
+layout(location = 0) out vec4 fragColor;
+
+layout(std140, binding = 0) uniform buf {
+    mat4 qt_Matrix;
+    float qt_Opacity;
+};
+
+// How much of a one-pixel span around l lies within [-e, e] (a box filter).
+float cover(float l, float e) {
+    return clamp(min(l + 0.5, e) - max(l - 0.5, -e), 0.0, 1.0);
+}
+
+void main() {
+    float c;
+    float g;
+    if (vParams.z < 0.5) {
+        c = cover(vLocal.x, vParams.x) * cover(vLocal.y, vParams.y);
+        g = (vLocal.x + vParams.x) / max(2.0 * vParams.x, 1e-6);
+    } else if (vParams.z < 1.5) {
+        float d = length(vec2(max(abs(vLocal.x) - vParams.x, 0.0), vLocal.y));
+        c = clamp(vParams.y - d + 0.5, 0.0, 1.0);
+        g = (vLocal.x + vParams.x) / max(2.0 * vParams.x, 1e-6);
+    } else {
+        c = cover(vLocal.x, vParams.x) * cover(vLocal.y, vParams.y);
+        g = (vLocal.y + vParams.y) / max(2.0 * vParams.y, 1e-6);
+    }
+    fragColor = mix(vColorA, vColorB, clamp(g, 0.0, 1.0)) * (c * vParams.w * qt_Opacity);
+}
