@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QPointF>
+#include <QPolygonF>
+#include <QSizeF>
+#include <array>
+#include <functional>
+#include <vector>
+
+namespace quillarene {
+
+// The random draws a scene layout is built from: rnd in [0, 1), pick(n) in [0, n).
+struct SceneDraws {
+    std::function<double()> rnd;
+    std::function<int(int)> pick;
+};
+
+// A night forest: stars, a haloed moon, four rolling hills with mist, swaying firs and
+// fireflies. The layout is fixed by the draws (seed 33); painting only walks it.
+struct ForestLayout {
+    struct Star {
+        double x, y, phase;
+    };
+    struct Tree {
+        double x, height, phase;
+    };
+    struct Firefly {
+        double x, y, ax, ay, p1, p2, speed;
+    };
+    static constexpr int kSeed = 33;
+    static constexpr std::array<QRgb, 4> kHills = {0xFF1B3B5E, 0xFF12304D, 0xFF0B2238, 0xFF061321};
+    static constexpr QRgb kTree = 0xFF040B14;
+
+    std::vector<Star> stars;
+    std::vector<Tree> trees;
+    std::vector<Firefly> fireflies;
+
+    static ForestLayout build(SceneDraws& draws);
+
+    // Shared by the reference paint and the fast path, so both draw the same shapes.
+    static double starAlpha(const Star& s, double t);
+    static double hillBase(int i, double h) { return (0.56 + 0.085 * i) * h; }
+    static double hillAmplitude(int i, double h) { return (0.075 - 0.008 * i) * h; }
+    // The outline from (0, h) over the sampled crest to (w, h).
+    static QPolygonF hillOutline(int i, QSizeF size, double t);
+    static QPointF mistCentre(int i, QSizeF size, double t);
+    static double mistAlpha(int i) { return 0.09 - 0.012 * i; }
+    // Tier k's triangle (apex, left, right) and the trunk of a tree.
+    static std::array<QPolygonF, 4> treeTiers(const Tree& tree, QSizeF size, double t);
+    static QRectF treeTrunk(const Tree& tree, QSizeF size, double t);
+    static QPointF fireflyAt(const Firefly& f, QSizeF size, double t);
+    static double fireflyPulse(const Firefly& f, double t);
+};
+
+inline constexpr QRgb kFireflyGlow = 0xFFD6FF6B;
+
+// A disc of `radius` blurred with a Gaussian of `sigma` as an alpha mask (white, premultiplied),
+// centred in the image: the one blurred paint of the scenes, baked once.
+QImage blurredDisc(double radius, double sigma);
+
+// The literal layer table, the oracle the fast path is checked against.
+void paintForestReference(QPainter& p, const ForestLayout& layout, QSizeF size, double t);
+
+}  // namespace quillarene
