@@ -7,12 +7,26 @@ namespace quillarene {
 
 namespace {
 
-double wrap(double a, double b) { return std::fmod(std::fmod(a, b) + b, b); }
+QColor at(QRgb c, double alpha) { return QColor::fromRgba(sceneAlpha(c, alpha)); }
 
-QColor at(QRgb c, double alpha) {
-    QColor colour = QColor::fromRgba(c);
-    colour.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));
-    return colour;
+void paintBackground(QPainter& p, QSizeF size) {
+    QLinearGradient back(0, 0, 0, size.height());
+    back.setColorAt(0, QColor::fromRgba(0xFF080219));
+    back.setColorAt(0.5, QColor::fromRgba(0xFF160838));
+    back.setColorAt(1, QColor::fromRgba(0xFF240A55));
+    p.fillRect(QRectF(QPointF(0, 0), size), back);
+}
+
+constexpr QRgb kGrid = 0xFF8E5CFF;
+constexpr double kGridAlpha = 0.07;
+constexpr double kScanAlpha = 0.12;
+
+void paintScanLines(QPainter& p, QSizeF size) {
+    p.save();
+    p.setPen(QPen(at(0xFF000000, kScanAlpha), 1, Qt::SolidLine, Qt::FlatCap));
+    for (double y = 0; y < size.height(); y += 6)
+        p.drawLine(QPointF(0, y), QPointF(size.width(), y));
+    p.restore();
 }
 
 }  // namespace
@@ -51,7 +65,7 @@ ArcadeLayout ArcadeLayout::build(SceneDraws& d) {
     return l;
 }
 
-double ArcadeLayout::gridOffset(double t) { return wrap(14 * t, 48) - 48; }
+double ArcadeLayout::gridOffset(double t) { return sceneWrap(14 * t, 48) - 48; }
 
 double ArcadeLayout::pixelAlpha(const Pixel& px, double t) {
     return ((std::sin(px.phase + 2 * t) * 0.5 + 0.5) * 0.7 + 0.3) * 0.7;
@@ -59,55 +73,91 @@ double ArcadeLayout::pixelAlpha(const Pixel& px, double t) {
 
 QPointF ArcadeLayout::pieceCentre(const Piece& piece, QSizeF size, double t) {
     const double span = size.height() + 240;
-    return {piece.x * size.width(), wrap(piece.y * span + piece.speed * t, span) - 120};
+    return {piece.x * size.width(), sceneWrap(piece.y * span + piece.speed * t, span) - 120};
 }
 
-void ArcadeLayout::paintPieceLocal(QPainter& p, const Piece& piece) {
-    const Shape& shape = kShapes[std::size_t(piece.shape)];
+std::array<ArcadeLayout::CellPart, 4> ArcadeLayout::cellParts(const Piece& piece, QPoint cell) {
+    const QRgb colour = kShapes[std::size_t(piece.shape)].colour;
     const double c = piece.size;
-    for (const QPoint& cell : shape.cells) {
-        const QRectF square((cell.x() - 1.5) * c, (cell.y() - 0.5) * c, c - 2, c - 2);
-        p.fillRect(square.adjusted(-3, -3, 3, 3), at(shape.colour, 0.12));
-        p.fillRect(square, at(shape.colour, 0.85));
-        p.fillRect(QRectF(square.topLeft(), QSizeF(square.width(), c * 0.18)),
-                   at(0xFFFFFFFF, 0.35));
-        p.fillRect(QRectF(square.left(), square.bottom() - c * 0.16, square.width(), c * 0.16),
-                   at(0xFF000000, 0.25));
-    }
+    const QRectF square((cell.x() - 1.5) * c, (cell.y() - 0.5) * c, c - 2, c - 2);
+    return {{
+        {square.adjusted(-3, -3, 3, 3), sceneAlpha(colour, 0.12)},
+        {square, sceneAlpha(colour, 0.85)},
+        {QRectF(square.topLeft(), QSizeF(square.width(), c * 0.18)), sceneAlpha(0xFFFFFFFF, 0.35)},
+        {QRectF(square.left(), square.bottom() - c * 0.16, square.width(), c * 0.16),
+         sceneAlpha(0xFF000000, 0.25)},
+    }};
 }
 
-void paintArcadeReference(QPainter& p, const ArcadeLayout& l, QSizeF size, double t) {
+ArcadePainter::ArcadePainter(const SceneClock* clock) : ScenePainter(ArcadeLayout::kSeed, clock) {
+    SceneDraws draws{[this] { return rnd(); }, [this](int n) { return pick(n); }};
+    layout_ = ArcadeLayout::build(draws);
+}
+
+void ArcadePainter::paint(QPainter& p, QSizeF size, double t) const {
     const double w = size.width(), h = size.height();
+    // 1 background
+    paintBackground(p, size);
     p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-
-    QLinearGradient back(0, 0, 0, h);
-    back.setColorAt(0, QColor::fromRgba(0xFF080219));
-    back.setColorAt(0.5, QColor::fromRgba(0xFF160838));
-    back.setColorAt(1, QColor::fromRgba(0xFF240A55));
-    p.fillRect(QRectF(0, 0, w, h), back);
-
+    // 2 grid
     const double g = ArcadeLayout::gridOffset(t);
-    p.setPen(QPen(at(0xFF8E5CFF, 0.07), 1, Qt::SolidLine, Qt::FlatCap));
+    p.setPen(QPen(at(kGrid, kGridAlpha), 1, Qt::SolidLine, Qt::FlatCap));
     for (double x = g; x < w; x += 48) p.drawLine(QPointF(x, 0), QPointF(x, h));
     for (double y = g; y < h; y += 48) p.drawLine(QPointF(0, y), QPointF(w, y));
-
-    for (const auto& px : l.pixels)
+    // 3 pixels
+    for (const auto& px : layout_.pixels)
         p.fillRect(
             QRectF(px.x * w, px.y * h, 3, 3),
             at(ArcadeLayout::kPixelColours[std::size_t(px.kind)], ArcadeLayout::pixelAlpha(px, t)));
-
-    for (const auto& piece : l.pieces) {
+    // 4 pieces
+    for (const auto& piece : layout_.pieces) {
         p.save();
         p.translate(ArcadeLayout::pieceCentre(piece, size, t));
         p.rotate(qRadiansToDegrees(ArcadeLayout::pieceAngle(piece, t)));
-        ArcadeLayout::paintPieceLocal(p, piece);
+        for (const QPoint& cell : ArcadeLayout::kShapes[std::size_t(piece.shape)].cells)
+            for (const auto& part : ArcadeLayout::cellParts(piece, cell))
+                p.fillRect(part.rect, QColor::fromRgba(part.colour));
         p.restore();
     }
-
-    p.setPen(QPen(at(0xFF000000, 0.12), 1, Qt::SolidLine, Qt::FlatCap));
-    for (double y = 0; y < h; y += 6) p.drawLine(QPointF(0, y), QPointF(w, y));
     p.restore();
+    // 5 scan lines
+    paintScanLines(p, size);
+}
+
+QRectF ArcadePainter::stillBounds(int, QSizeF size) const { return QRectF(QPointF(0, 0), size); }
+
+void ArcadePainter::paintStill(int index, QPainter& p, QSizeF size) const {
+    if (index == 0)
+        paintBackground(p, size);
+    else
+        paintScanLines(p, size);
+}
+
+void ArcadePainter::frame(SceneFrame& out, QSizeF size, double t) const {
+    const double w = size.width(), h = size.height();
+    out.still(0);
+    const double g = ArcadeLayout::gridOffset(t);
+    const QRgb grid = sceneAlpha(kGrid, kGridAlpha);
+    for (double x = g; x < w; x += 48) out.line(QPointF(x, 0), QPointF(x, h), 1, grid);
+    for (double y = g; y < h; y += 48) out.line(QPointF(0, y), QPointF(w, y), 1, grid);
+    for (const auto& px : layout_.pixels)
+        out.rect(QRectF(px.x * w, px.y * h, 3, 3),
+                 sceneAlpha(ArcadeLayout::kPixelColours[std::size_t(px.kind)],
+                            ArcadeLayout::pixelAlpha(px, t)));
+    for (const auto& piece : layout_.pieces) {
+        QTransform toScene;
+        const QPointF c = ArcadeLayout::pieceCentre(piece, size, t);
+        toScene.translate(c.x(), c.y());
+        toScene.rotate(qRadiansToDegrees(ArcadeLayout::pieceAngle(piece, t)));
+        for (const QPoint& cell : ArcadeLayout::kShapes[std::size_t(piece.shape)].cells)
+            for (const auto& part : ArcadeLayout::cellParts(piece, cell))
+                out.rect(part.rect, toScene, part.colour);
+    }
+    out.still(1);
+}
+
+std::unique_ptr<ScenePainter> buildArcadeScene(const SceneClock* clock) {
+    return std::make_unique<ArcadePainter>(clock);
 }
 
 }  // namespace quillarene

@@ -6,7 +6,8 @@
 #include <array>
 #include <vector>
 
-#include "ui/forest_scene.h"
+#include "ui/scene_draws.h"
+#include "ui/scene_painter.h"
 
 namespace quillarene {
 
@@ -41,11 +42,30 @@ struct ArcadeLayout {
     static double pieceAngle(const Piece& piece, double t) {
         return piece.spin * t + piece.spinPhase;
     }
-    // A piece in its own frame (origin at the turning point), the glow, cell, highlight and
-    // shadow of every cell in order.
-    static void paintPieceLocal(QPainter& p, const Piece& piece);
+    // A cell's four parts in the piece's own frame (origin at the turning point), in drawing
+    // order: glow, cell, highlight, shadow.
+    struct CellPart {
+        QRectF rect;
+        QRgb colour;
+    };
+    static std::array<CellPart, 4> cellParts(const Piece& piece, QPoint cell);
 };
 
-void paintArcadeReference(QPainter& p, const ArcadeLayout& layout, QSizeF size, double t);
+// Scene 4. Still: the background, and the scan lines over everything. Moving: the grid lines,
+// the pixels and the pieces' rotated cells, all vertex geometry.
+class ArcadePainter final : public ScenePainter {
+public:
+    explicit ArcadePainter(const SceneClock* clock);
+    const ArcadeLayout& layout() const { return layout_; }
+
+    void paint(QPainter& p, QSizeF size, double t) const override;
+    int stillCount() const override { return 2; }
+    QRectF stillBounds(int index, QSizeF size) const override;
+    void paintStill(int index, QPainter& p, QSizeF size) const override;
+    void frame(SceneFrame& out, QSizeF size, double t) const override;
+
+private:
+    ArcadeLayout layout_;
+};
 
 }  // namespace quillarene

@@ -122,10 +122,48 @@ QImage blurredDisc(double radius, double sigma) {
 
 namespace {
 
-QColor at(QRgb c, double alpha) {
-    QColor colour = QColor::fromRgba(c);
-    colour.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));
-    return colour;
+QColor at(QRgb c, double alpha) { return QColor::fromRgba(sceneAlpha(c, alpha)); }
+
+void paintSky(QPainter& p, QSizeF size) {
+    QLinearGradient sky(0, 0, 0, 0.7 * size.height());
+    sky.setColorAt(0, QColor::fromRgba(0xFF050B1F));
+    sky.setColorAt(0.42, QColor::fromRgba(0xFF10294A));
+    sky.setColorAt(0.78, QColor::fromRgba(0xFF2C6B72));
+    sky.setColorAt(1, QColor::fromRgba(0xFFE7A25F));
+    p.fillRect(QRectF(QPointF(0, 0), size), sky);
+}
+
+QPointF moonCentre(QSizeF size) { return {0.72 * size.width(), 0.2 * size.height()}; }
+
+void paintMoon(QPainter& p, QSizeF size) {
+    const QPointF moon = moonCentre(size);
+    const double r = 0.07 * size.height();
+    p.setPen(Qt::NoPen);
+    QRadialGradient glow(moon, 4 * r);
+    glow.setColorAt(0, QColor::fromRgba(0x55FFF3C4));
+    glow.setColorAt(1, Qt::transparent);
+    p.setBrush(glow);
+    p.drawEllipse(moon, 4 * r, 4 * r);
+    QRadialGradient disc(moon + QPointF(-0.25 * r, -0.25 * r), 1.3 * r);
+    disc.setColorAt(0, QColor::fromRgba(0xFFFFFBE6));
+    disc.setColorAt(1, QColor::fromRgba(0xFFF3D68A));
+    p.setBrush(disc);
+    p.drawEllipse(moon, r, r);
+}
+
+// Mist i as an ellipse centred on `c`.
+void paintMist(QPainter& p, int i, QPointF c, QSizeF size) {
+    QRadialGradient mist(c, 0.55 * size.width());
+    mist.setColorAt(0, at(0xFFFFFFFF, ForestLayout::mistAlpha(i)));
+    mist.setColorAt(1, Qt::transparent);
+    p.setPen(Qt::NoPen);
+    p.setBrush(mist);
+    p.drawEllipse(c, 0.65 * size.width(), 0.06 * size.height());
+}
+
+QRectF mistRect(QSizeF size) {
+    return QRectF(-0.65 * size.width() - 1, -0.06 * size.height() - 1, 1.3 * size.width() + 2,
+                  0.12 * size.height() + 2);
 }
 
 // The glow sprite tinted once: painting it at an opacity gives the colour at that alpha.
@@ -142,66 +180,127 @@ const QImage& fireflyGlow() {
 
 }  // namespace
 
-void paintForestReference(QPainter& p, const ForestLayout& l, QSizeF size, double t) {
+ForestPainter::ForestPainter(const SceneClock* clock) : ScenePainter(ForestLayout::kSeed, clock) {
+    SceneDraws draws{[this] { return rnd(); }, [this](int n) { return pick(n); }};
+    layout_ = ForestLayout::build(draws);
+}
+
+void ForestPainter::paint(QPainter& p, QSizeF size, double t) const {
     const double w = size.width(), h = size.height();
     p.save();
-    p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setPen(Qt::NoPen);
-
-    QLinearGradient sky(0, 0, 0, 0.7 * h);
-    sky.setColorAt(0, QColor::fromRgba(0xFF050B1F));
-    sky.setColorAt(0.42, QColor::fromRgba(0xFF10294A));
-    sky.setColorAt(0.78, QColor::fromRgba(0xFF2C6B72));
-    sky.setColorAt(1, QColor::fromRgba(0xFFE7A25F));
-    p.fillRect(QRectF(0, 0, w, h), sky);
-
-    for (const auto& s : l.stars) {
+    // 1 sky
+    paintSky(p, size);
+    // 2 stars
+    for (const auto& s : layout_.stars) {
         p.setBrush(at(0xFFFFFFFF, ForestLayout::starAlpha(s, t)));
         p.drawEllipse(QPointF(s.x * w, s.y * h), 1, 1);
     }
-
-    const QPointF moon(0.72 * w, 0.2 * h);
-    const double r = 0.07 * h;
-    QRadialGradient glow(moon, 4 * r);
-    glow.setColorAt(0, QColor::fromRgba(0x55FFF3C4));
-    glow.setColorAt(1, Qt::transparent);
-    p.setBrush(glow);
-    p.drawEllipse(moon, 4 * r, 4 * r);
-    QRadialGradient disc(moon + QPointF(-0.25 * r, -0.25 * r), 1.3 * r);
-    disc.setColorAt(0, QColor::fromRgba(0xFFFFFBE6));
-    disc.setColorAt(1, QColor::fromRgba(0xFFF3D68A));
-    p.setBrush(disc);
-    p.drawEllipse(moon, r, r);
-
+    // 3 moon glow, 4 moon
+    paintMoon(p, size);
+    // 5 hills and mist
     for (int i = 0; i < 4; ++i) {
+        p.setPen(Qt::NoPen);
         p.setBrush(QColor::fromRgba(ForestLayout::kHills[std::size_t(i)]));
         p.drawPolygon(ForestLayout::hillOutline(i, size, t));
-        const QPointF c = ForestLayout::mistCentre(i, size, t);
-        QRadialGradient mist(c, 0.55 * w);
-        mist.setColorAt(0, at(0xFFFFFFFF, ForestLayout::mistAlpha(i)));
-        mist.setColorAt(1, Qt::transparent);
-        p.setBrush(mist);
-        p.drawEllipse(c, 0.65 * w, 0.06 * h);
+        paintMist(p, i, ForestLayout::mistCentre(i, size, t), size);
     }
-
+    // 6 trees
     p.setBrush(QColor::fromRgba(ForestLayout::kTree));
-    for (const auto& tree : l.trees) {
+    for (const auto& tree : layout_.trees) {
         for (const QPolygonF& tier : ForestLayout::treeTiers(tree, size, t)) p.drawPolygon(tier);
         p.drawRect(ForestLayout::treeTrunk(tree, size, t));
     }
-
-    const QImage& sprite = fireflyGlow();
-    for (const auto& f : l.fireflies) {
-        const QPointF at0 = ForestLayout::fireflyAt(f, size, t);
+    // 7 fireflies: the blurred glow, then the core
+    const QImage& glow = fireflyGlow();
+    for (const auto& f : layout_.fireflies) {
+        const QPointF c = ForestLayout::fireflyAt(f, size, t);
         const double pulse = ForestLayout::fireflyPulse(f, t);
-        p.setOpacity(0.55 * pulse);
-        p.drawImage(at0 - QPointF(sprite.width() / 2.0, sprite.height() / 2.0), sprite);
+        p.setOpacity(qAlpha(sceneAlpha(kFireflyGlow, 0.55 * pulse)) / 255.0);
+        p.drawImage(QRectF(c - QPointF(glow.width() / 2.0, glow.height() / 2.0), glow.size()),
+                    glow);
         p.setOpacity(1);
         p.setBrush(at(0xFFFFFFFF, 0.6 * pulse + 0.4));
-        p.drawEllipse(at0, 1.5, 1.5);
+        p.drawEllipse(c, 1.5, 1.5);
     }
     p.restore();
+}
+
+QRectF ForestPainter::stillBounds(int index, QSizeF size) const {
+    if (index == 0) return QRectF(QPointF(0, 0), size);
+    const double reach = 4 * 0.07 * size.height() + 1;
+    const QPointF m = moonCentre(size);
+    return QRectF(m.x() - reach, m.y() - reach, 2 * reach, 2 * reach);
+}
+
+void ForestPainter::paintStill(int index, QPainter& p, QSizeF size) const {
+    if (index == 0)
+        paintSky(p, size);
+    else
+        paintMoon(p, size);
+}
+
+ScenePicture ForestPainter::sprite(int index, QSizeF size) const {
+    if (index == kGlowSprite) {
+        const QImage mask = blurredDisc(5, 7);
+        return {mask,
+                QRectF(-mask.width() / 2.0, -mask.height() / 2.0, mask.width(), mask.height())};
+    }
+    // The mist is smooth: half resolution is enough.
+    const QRectF rect = mistRect(size);
+    QImage image(QSize(int(std::ceil(rect.width() / 2)), int(std::ceil(rect.height() / 2))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    prepare(p);
+    p.scale(image.width() / rect.width(), image.height() / rect.height());
+    p.translate(-rect.topLeft());
+    paintMist(p, index, QPointF(0, 0), size);
+    p.end();
+    return {image, rect};
+}
+
+void ForestPainter::frame(SceneFrame& out, QSizeF size, double t) const {
+    const double w = size.width(), h = size.height();
+    out.still(0);
+    for (const auto& s : layout_.stars)
+        out.disc(QPointF(s.x * w, s.y * h), 1,
+                 sceneAlpha(0xFFFFFFFF, ForestLayout::starAlpha(s, t)));
+    out.still(1);
+    for (int i = 0; i < 4; ++i) {
+        // Opaque strips one sample wide, each reaching a pixel into its neighbours so that
+        // their feathered sides never show.
+        const QPolygonF outline = ForestLayout::hillOutline(i, size, t);
+        const QRgb colour = ForestLayout::kHills[std::size_t(i)];
+        for (int k = 1; k + 2 < outline.size(); ++k) {
+            const QPointF a = outline[k], b = outline[k + 1];
+            const QPointF d = (b - a) / (b.x() - a.x());
+            const QPointF a1 = a - d, b1 = b + d;
+            out.quad(a1, b1, QPointF(b1.x(), h + 1), QPointF(a1.x(), h + 1), colour);
+        }
+        out.sprite(i, QTransform::fromTranslate(ForestLayout::mistCentre(i, size, t).x(),
+                                                ForestLayout::mistCentre(i, size, t).y()));
+    }
+    for (const auto& tree : layout_.trees) {
+        for (const QPolygonF& tier : ForestLayout::treeTiers(tree, size, t))
+            out.triangle(tier[0], tier[1], tier[2], ForestLayout::kTree);
+        out.rect(ForestLayout::treeTrunk(tree, size, t), ForestLayout::kTree);
+    }
+    // All glows, then all cores: two batches instead of 76; a core under a neighbour's glow
+    // is the only difference, and fireflies seldom meet.
+    for (const auto& f : layout_.fireflies) {
+        const QPointF c = ForestLayout::fireflyAt(f, size, t);
+        out.sprite(kGlowSprite, QTransform::fromTranslate(c.x(), c.y()),
+                   sceneAlpha(kFireflyGlow, 0.55 * ForestLayout::fireflyPulse(f, t)));
+    }
+    for (const auto& f : layout_.fireflies)
+        out.disc(ForestLayout::fireflyAt(f, size, t), 1.5,
+                 sceneAlpha(0xFFFFFFFF, 0.6 * ForestLayout::fireflyPulse(f, t) + 0.4));
+}
+
+std::unique_ptr<ScenePainter> buildForestScene(const SceneClock* clock) {
+    return std::make_unique<ForestPainter>(clock);
 }
 
 }  // namespace quillarene

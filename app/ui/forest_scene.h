@@ -7,16 +7,12 @@
 #include <QPolygonF>
 #include <QSizeF>
 #include <array>
-#include <functional>
 #include <vector>
 
-namespace quillarene {
+#include "ui/scene_draws.h"
+#include "ui/scene_painter.h"
 
-// The random draws a scene layout is built from: rnd in [0, 1), pick(n) in [0, n).
-struct SceneDraws {
-    std::function<double()> rnd;
-    std::function<int(int)> pick;
-};
+namespace quillarene {
 
 // A night forest: stars, a haloed moon, four rolling hills with mist, swaying firs and
 // fireflies. The layout is fixed by the draws (seed 33); painting only walks it.
@@ -61,7 +57,26 @@ inline constexpr QRgb kFireflyGlow = 0xFFD6FF6B;
 // centred in the image: the one blurred paint of the scenes, baked once.
 QImage blurredDisc(double radius, double sigma);
 
-// The literal layer table, the oracle the fast path is checked against.
-void paintForestReference(QPainter& p, const ForestLayout& layout, QSizeF size, double t);
+// Scene 2. Still: the sky, and the moon with its glow (over the stars). Moving: stars, hills
+// (strips of quads under the sampled crest), mist (one baked sprite per hill), trees and the
+// fireflies (the sigma-7 glow baked once as a sprite, then the cores).
+class ForestPainter final : public ScenePainter {
+public:
+    explicit ForestPainter(const SceneClock* clock);
+    const ForestLayout& layout() const { return layout_; }
+
+    void paint(QPainter& p, QSizeF size, double t) const override;
+    int stillCount() const override { return 2; }
+    QRectF stillBounds(int index, QSizeF size) const override;
+    void paintStill(int index, QPainter& p, QSizeF size) const override;
+    int spriteCount() const override { return 5; }
+    ScenePicture sprite(int index, QSizeF size) const override;
+    void frame(SceneFrame& out, QSizeF size, double t) const override;
+
+    static constexpr int kGlowSprite = 4;  // sprites 0..3 are the hills' mist
+
+private:
+    ForestLayout layout_;
+};
 
 }  // namespace quillarene

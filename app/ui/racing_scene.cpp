@@ -9,10 +9,21 @@ namespace {
 
 double wrap1(double a) { return std::fmod(std::fmod(a, 1.0) + 1.0, 1.0); }
 
-QColor at(QRgb c, double alpha) {
-    QColor colour = QColor::fromRgba(c);
-    colour.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));
-    return colour;
+QColor at(QRgb c, double alpha) { return QColor::fromRgba(sceneAlpha(c, alpha)); }
+
+void paintHorizonGlow(QPainter& p, QSizeF size) {
+    const double y0 = 0.5 * size.height();
+    QLinearGradient glow(0, y0 - 2, 0, y0 + 4);
+    glow.setColorAt(0, Qt::transparent);
+    glow.setColorAt(0.5, QColor::fromRgba(0x88FFB347));
+    glow.setColorAt(1, Qt::transparent);
+    p.fillRect(QRectF(QPointF(0, y0 - 2), QPointF(size.width(), y0 + 4)), glow);
+}
+
+// The streak's gradient runs from its own colour at alpha 0, which blends like transparent
+// in premultiplied terms and keeps the vertex colours of the fast path free of black.
+QRgb streakHead(const RacingLayout::Streak& s, double alpha) {
+    return sceneAlpha(RacingLayout::kStreakColours[std::size_t(s.kind)], alpha);
 }
 
 }  // namespace
@@ -58,12 +69,16 @@ std::optional<RacingLayout::StreakLine> RacingLayout::streakLine(const Streak& s
     return StreakLine{QPointF(s.side * d2 + cx, slope * d2 + y0), head, 4 * m + 1, 0.8 * m + 0.2};
 }
 
-void paintRacingReference(QPainter& p, const RacingLayout& l, QSizeF size, double t) {
+RacingPainter::RacingPainter(const SceneClock* clock) : ScenePainter(RacingLayout::kSeed, clock) {
+    SceneDraws draws{[this] { return rnd(); }, [this](int n) { return pick(n); }};
+    layout_ = RacingLayout::build(draws);
+}
+
+// Rows 1 to 6: sky, sun, mountains, ground, road, road edges.
+void RacingPainter::paintLandscape(QPainter& p, QSizeF size) const {
     const double w = size.width(), h = size.height(), y0 = 0.5 * h, cx = 0.5 * w;
     p.save();
-    p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-
     QLinearGradient sky(0, 0, 0, y0);
     sky.setColorAt(0, QColor::fromRgba(0xFF140838));
     sky.setColorAt(0.5, QColor::fromRgba(0xFF6B1B9A));
@@ -79,7 +94,7 @@ void paintRacingReference(QPainter& p, const RacingLayout& l, QSizeF size, doubl
 
     QPolygonF ridge;
     ridge << QPointF(0, y0);
-    for (const auto& pt : l.ridge) ridge << QPointF(pt.x * w, y0 - pt.height * h);
+    for (const auto& pt : layout_.ridge) ridge << QPointF(pt.x * w, y0 - pt.height * h);
     ridge << QPointF(w, y0);
     p.setBrush(QColor::fromRgba(0xFF1A0A33));
     p.drawPolygon(ridge);
@@ -98,32 +113,66 @@ void paintRacingReference(QPainter& p, const RacingLayout& l, QSizeF size, doubl
     p.drawLine(QPointF(0.485 * w, y0), QPointF(-0.12 * w, h));
     p.setPen(QPen(at(0xFFFF3FA5, 0.85), 3, Qt::SolidLine, Qt::FlatCap));
     p.drawLine(QPointF(0.515 * w, y0), QPointF(1.12 * w, h));
+    p.restore();
+}
 
+void RacingPainter::paint(QPainter& p, QSizeF size, double t) const {
+    // 1-6
+    paintLandscape(p, size);
+    p.save();
+    // 7 centre dashes
     p.setPen(Qt::NoPen);
     for (int i = 0; i < RacingLayout::kDashes; ++i) {
         const auto d = RacingLayout::dash(i, size, t);
         p.setBrush(at(0xFFFFFFFF, d.alpha));
         p.drawPolygon(d.corners.data(), 4);
     }
-
+    // 8 light streaks
     p.setBrush(Qt::NoBrush);
-    for (const auto& s : l.streaks) {
+    for (const auto& s : layout_.streaks) {
         const auto line = RacingLayout::streakLine(s, size, t);
         if (!line) continue;
         QLinearGradient paint(line->tail, line->head);
-        paint.setColorAt(0, Qt::transparent);
-        paint.setColorAt(1, at(RacingLayout::kStreakColours[std::size_t(s.kind)], line->alpha));
+        paint.setColorAt(0, QColor::fromRgba(streakHead(s, 0)));
+        paint.setColorAt(1, QColor::fromRgba(streakHead(s, line->alpha)));
         p.setPen(QPen(QBrush(paint), line->width, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(line->tail, line->head);
     }
-
-    p.setPen(Qt::NoPen);
-    QLinearGradient glow(0, y0 - 2, 0, y0 + 4);
-    glow.setColorAt(0, Qt::transparent);
-    glow.setColorAt(0.5, QColor::fromRgba(0x88FFB347));
-    glow.setColorAt(1, Qt::transparent);
-    p.fillRect(QRectF(QPointF(0, y0 - 2), QPointF(w, y0 + 4)), glow);
     p.restore();
+    // 9 horizon glow
+    paintHorizonGlow(p, size);
+}
+
+QRectF RacingPainter::stillBounds(int index, QSizeF size) const {
+    if (index == 0) return QRectF(QPointF(0, 0), size);
+    return QRectF(0, 0.5 * size.height() - 2, size.width(), 6);
+}
+
+void RacingPainter::paintStill(int index, QPainter& p, QSizeF size) const {
+    if (index == 0)
+        paintLandscape(p, size);
+    else
+        paintHorizonGlow(p, size);
+}
+
+void RacingPainter::frame(SceneFrame& out, QSizeF size, double t) const {
+    out.still(0);
+    for (int i = 0; i < RacingLayout::kDashes; ++i) {
+        const auto d = RacingLayout::dash(i, size, t);
+        out.quad(d.corners[0], d.corners[1], d.corners[2], d.corners[3],
+                 sceneAlpha(0xFFFFFFFF, d.alpha));
+    }
+    for (const auto& s : layout_.streaks) {
+        const auto line = RacingLayout::streakLine(s, size, t);
+        if (!line) continue;
+        out.line(line->tail, line->head, line->width, streakHead(s, 0), streakHead(s, line->alpha),
+                 SceneFrame::Cap::Round);
+    }
+    out.still(1);
+}
+
+std::unique_ptr<ScenePainter> buildRacingScene(const SceneClock* clock) {
+    return std::make_unique<RacingPainter>(clock);
 }
 
 }  // namespace quillarene

@@ -7,7 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "ui/forest_scene.h"
+#include "ui/scene_draws.h"
+#include "ui/scene_painter.h"
 
 namespace quillarene {
 
@@ -44,6 +45,23 @@ struct RacingLayout {
     static std::optional<StreakLine> streakLine(const Streak& s, QSizeF size, double t);
 };
 
-void paintRacingReference(QPainter& p, const RacingLayout& layout, QSizeF size, double t);
+// Scene 3. Still: sky, sun, ridge, ground, road and its edges; then the moving dashes and
+// streaks; then the horizon glow, a thin still strip over them.
+class RacingPainter final : public ScenePainter {
+public:
+    explicit RacingPainter(const SceneClock* clock);
+    const RacingLayout& layout() const { return layout_; }
+
+    void paint(QPainter& p, QSizeF size, double t) const override;
+    int stillCount() const override { return 2; }
+    QRectF stillBounds(int index, QSizeF size) const override;
+    void paintStill(int index, QPainter& p, QSizeF size) const override;
+    void frame(SceneFrame& out, QSizeF size, double t) const override;
+
+private:
+    void paintLandscape(QPainter& p, QSizeF size) const;
+
+    RacingLayout layout_;
+};
 
 }  // namespace quillarene

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QRandomGenerator>
 #include <algorithm>
 
 #include "ui/arcade_scene.h"
@@ -10,18 +9,9 @@
 namespace quillarene {
 namespace {
 
-struct Draws {
-    explicit Draws(int seed) : random(quint32(seed)) {
-        draws.rnd = [this] { return random.generateDouble(); };
-        draws.pick = [this](int n) { return int(random.bounded(n)); };
-    }
-    QRandomGenerator random;
-    SceneDraws draws;
-};
-
 TEST(ForestLayout, CountsRangesAndEvenTrees) {
-    Draws d(ForestLayout::kSeed);
-    const ForestLayout l = ForestLayout::build(d.draws);
+    const ForestPainter painter(nullptr);
+    const ForestLayout& l = painter.layout();
     ASSERT_EQ(l.stars.size(), 40u);
     ASSERT_EQ(l.trees.size(), 28u);
     ASSERT_EQ(l.fireflies.size(), 38u);
@@ -37,8 +27,8 @@ TEST(ForestLayout, CountsRangesAndEvenTrees) {
         EXPECT_TRUE(f.y >= 0.45 && f.y < 0.95 && f.ax >= 0.2 && f.ax < 0.7 && f.ay >= 0.2 &&
                     f.ay < 0.7 && f.speed >= 0.5 && f.speed < 1.7);
     }
-    Draws again(ForestLayout::kSeed);
-    const ForestLayout same = ForestLayout::build(again.draws);
+    const ForestPainter again(nullptr);
+    const ForestLayout& same = again.layout();
     EXPECT_EQ(same.fireflies.back().speed, l.fireflies.back().speed) << "the seed fixes it";
 }
 
@@ -63,8 +53,8 @@ TEST(ForestLayout, FireflyCoreStaysWhileTheGlowMayVanish) {
 }
 
 TEST(RacingLayout, StreaksAlternateAndTheRidgeEndsNearTheEdge) {
-    Draws d(RacingLayout::kSeed);
-    const RacingLayout l = RacingLayout::build(d.draws);
+    const RacingPainter painter(nullptr);
+    const RacingLayout& l = painter.layout();
     ASSERT_EQ(l.streaks.size(), 46u);
     for (std::size_t i = 0; i < l.streaks.size(); ++i) {
         const auto& s = l.streaks[i];
@@ -107,8 +97,8 @@ TEST(RacingLayout, DashesAndStreaks) {
 }
 
 TEST(ArcadeLayout, CountsAndTheGridCoversTheArea) {
-    Draws d(ArcadeLayout::kSeed);
-    const ArcadeLayout l = ArcadeLayout::build(d.draws);
+    const ArcadePainter painter(nullptr);
+    const ArcadeLayout& l = painter.layout();
     ASSERT_EQ(l.pieces.size(), 17u);
     ASSERT_EQ(l.pixels.size(), 60u);
     for (const auto& p : l.pieces) {
