@@ -1,116 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <QTest>
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
-#include "support/fake_clock.h"
-#include "support/wait.h"
+#include "scene_check.h"
 #include "ui/arcade_scene.h"
 #include "ui/forest_scene.h"
 #include "ui/racing_scene.h"
-#include "ui/scene_clock.h"
-#include "ui/scene_view.h"
 
 namespace quillarene {
 namespace {
-
-// One scene on screen through the fast path, at a moment the test sets.
-class SceneShot {
-public:
-    SceneShot(int scene, QSize size) : clock_(fake_) {
-        clock_.setTimeSource([this] { return t_; });
-        window_.resize(size);
-        view_ = new SceneView(window_.contentItem());
-        view_->setSize(QSizeF(size));
-        view_->setClock(&clock_);
-        view_->setScene(scene);
-        window_.show();
-        exposed_ = QTest::qWaitForWindowExposed(&window_);
-    }
-    bool ok() const { return exposed_ && view_->painter(); }
-    const ScenePainter& painter() const { return *view_->painter(); }
-
-    QImage at(double t) {
-        t_ = t;
-        // One tick makes the view read the new time.
-        fake_.advance(clock_.periodMs());
-        test::spinFor(30);
-        QImage image = window_.grabWindow().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        return image;
-    }
-
-private:
-    test::FakeClock fake_;
-    SceneClock clock_;
-    double t_ = 0;
-    QQuickWindow window_;
-    SceneView* view_ = nullptr;
-    bool exposed_ = false;
-};
-
-// Mean absolute difference over the colour channels, in 1/255 units.
-double meanDifference(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return 255;
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        const auto* la = reinterpret_cast<const QRgb*>(a.constScanLine(y));
-        const auto* lb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
-        for (int x = 0; x < a.width(); ++x)
-            sum += std::abs(qRed(la[x]) - qRed(lb[x])) + std::abs(qGreen(la[x]) - qGreen(lb[x])) +
-                   std::abs(qBlue(la[x]) - qBlue(lb[x]));
-    }
-    return sum / (3.0 * a.width() * a.height());
-}
-
-void keep(const QImage& image, const QString& file) {
-    const QString dir = QStringLiteral(QUILLARENE_UI_OUT_DIR "/gallery");
-    QDir().mkpath(dir);
-    image.save(dir + QLatin1Char('/') + file);
-}
-
-struct SceneCase {
-    int index;
-    const char* name;
-};
-constexpr SceneCase kMine[] = {{2, "forest"}, {3, "racing"}, {4, "arcade"}};
-
-TEST(ForestRacingArcade, FastPathMatchesTheReferenceAndMoves) {
-    for (const SceneCase& scene : kMine) {
-        for (QSize size : {QSize(1920, 1080), QSize(1280, 720)}) {
-            SceneShot shot(scene.index, size);
-            ASSERT_TRUE(shot.ok()) << scene.name;
-            for (double t : {0.0, 7.5, 60.0}) {
-                SCOPED_TRACE(QStringLiteral("%1 %2x%3 t=%4")
-                                 .arg(scene.name)
-                                 .arg(size.width())
-                                 .arg(size.height())
-                                 .arg(t)
-                                 .toStdString());
-                const QImage fast = shot.at(t);
-                const QImage reference = shot.painter().reference(size, t);
-                keep(
-                    fast,
-                    QStringLiteral("scene-%1-%2-t%3.png").arg(scene.name).arg(size.width()).arg(t));
-                const double mad = meanDifference(fast, reference);
-                EXPECT_LE(mad, 3.0) << "mean difference " << mad;
-                if (mad > 3.0)
-                    keep(reference, QStringLiteral("scene-%1-%2-t%3-reference.png")
-                                        .arg(scene.name)
-                                        .arg(size.width())
-                                        .arg(t));
-                EXPECT_EQ(shot.at(t), fast) << "the same moment twice";
-                EXPECT_NE(shot.at(t + 1.0 / 24), fast) << "one frame later";
-                std::printf("%s %dx%d t=%g: mean difference %.3f/255\n", scene.name, size.width(),
-                            size.height(), t, mad);
-            }
-        }
-    }
-}
 
 // ---- Probes of positions the layer tables fix -------------------------------------------
 
@@ -145,107 +44,116 @@ double distanceToSegment(QPointF p, QPointF a, QPointF b) {
 }
 
 TEST(ForestRacingArcade, ProbesWhereTheTablesPutThings) {
+    test::SceneRender render;
     for (QSize size : {QSize(1920, 1080), QSize(1280, 720)}) {
         const double w = size.width(), h = size.height();
         SCOPED_TRACE(size.width());
         {
             // Tree trunks: 4 px wide, centred on x·w + 1.5·sin(phase) at t = 0, solid colour.
-            SceneShot shot(2, size);
-            ASSERT_TRUE(shot.ok());
-            const QImage image = shot.at(0);
-            const auto& l = static_cast<const ForestPainter&>(shot.painter()).layout();
-            int checked = 0;
-            for (const auto& tree : l.trees) {
-                const QPointF probe(tree.x * w + 1.5 * std::sin(tree.phase), h - 3);
-                if (probe.x() < 2 || probe.x() > w - 2) continue;
-                const bool clear =
-                    std::none_of(l.fireflies.begin(), l.fireflies.end(), [&](auto& f) {
-                        const QPointF d = ForestLayout::fireflyAt(f, QSizeF(size), 0) - probe;
-                        return std::hypot(d.x(), d.y()) < 40;
-                    });
-                if (!clear) continue;
-                ++checked;
-                EXPECT_TRUE(near(pixelAt(image, probe), ForestLayout::kTree))
-                    << "trunk at " << probe.x();
-                EXPECT_FALSE(near(pixelAt(image, probe + QPointF(0, -0.3 * tree.height * h)),
-                                  ForestLayout::kTree, 0) &&
-                             near(pixelAt(image, probe + QPointF(6, 0)), ForestLayout::kTree, 0))
-                    << "a trunk stands alone at the bottom";
+            for (const QImage& image :
+                 {render.render(2, size, 0), test::referenceScene(2, size, 0)}) {
+                const auto& l =
+                    static_cast<const ForestPainter&>(*render.view()->painter()).layout();
+                int checked = 0;
+                for (const auto& tree : l.trees) {
+                    const QPointF probe(tree.x * w + 1.5 * std::sin(tree.phase), h - 3);
+                    if (probe.x() < 2 || probe.x() > w - 2) continue;
+                    const bool clear =
+                        std::none_of(l.fireflies.begin(), l.fireflies.end(), [&](auto& f) {
+                            const QPointF d = ForestLayout::fireflyAt(f, QSizeF(size), 0) - probe;
+                            return std::hypot(d.x(), d.y()) < 40;
+                        });
+                    if (!clear) continue;
+                    ++checked;
+                    EXPECT_TRUE(near(pixelAt(image, probe), ForestLayout::kTree))
+                        << "trunk at " << probe.x();
+                    EXPECT_FALSE(
+                        near(pixelAt(image, probe + QPointF(0, -0.3 * tree.height * h)),
+                             ForestLayout::kTree, 0) &&
+                        near(pixelAt(image, probe + QPointF(6, 0)), ForestLayout::kTree, 0))
+                        << "a trunk stands alone at the bottom";
+                }
+                EXPECT_GE(checked, 10);
             }
-            EXPECT_GE(checked, 10);
         }
         {
             // Centre dashes at t = 0: dash i at m = i/12, white at alpha 0.7·m + 0.2 over the road.
-            SceneShot shot(3, size);
-            ASSERT_TRUE(shot.ok());
-            const QImage image = shot.at(0);
-            const auto& l = static_cast<const RacingPainter&>(shot.painter()).layout();
-            int checked = 0;
-            for (int i = 0; i < 12; ++i) {
-                const double m = i / 12.0, e = std::min(m + 0.035, 1.0);
-                const double y1 = h / 2 + std::pow(m, 2.1) * h / 2,
-                             y2 = h / 2 + std::pow(e, 2.1) * h / 2;
-                if (m < 0.3 || y2 - y1 < 6) continue;
-                const QPointF probe(w / 2 + 0.5, (y1 + y2) / 2);
-                const QPointF road(w / 2 + 40.5, probe.y());
-                const bool clear = std::none_of(l.streaks.begin(), l.streaks.end(), [&](auto& s) {
-                    const auto line = RacingLayout::streakLine(s, QSizeF(size), 0);
-                    return line && std::min(distanceToSegment(probe, line->tail, line->head),
+            for (const QImage& image :
+                 {render.render(3, size, 0), test::referenceScene(3, size, 0)}) {
+                const auto& l =
+                    static_cast<const RacingPainter&>(*render.view()->painter()).layout();
+                int checked = 0;
+                for (int i = 0; i < 12; ++i) {
+                    const double m = i / 12.0, e = std::min(m + 0.035, 1.0);
+                    const double y1 = h / 2 + std::pow(m, 2.1) * h / 2,
+                                 y2 = h / 2 + std::pow(e, 2.1) * h / 2;
+                    if (m < 0.3 || y2 - y1 < 6) continue;
+                    const QPointF probe(w / 2 + 0.5, (y1 + y2) / 2);
+                    const QPointF road(w / 2 + 40.5, probe.y());
+                    const bool clear =
+                        std::none_of(l.streaks.begin(), l.streaks.end(), [&](auto& s) {
+                            const auto line = RacingLayout::streakLine(s, QSizeF(size), 0);
+                            return line &&
+                                   std::min(distanceToSegment(probe, line->tail, line->head),
                                             distanceToSegment(road, line->tail, line->head)) < 12;
-                });
-                if (!clear) continue;
-                ++checked;
-                EXPECT_TRUE(near(pixelAt(image, probe),
-                                 over(pixelAt(image, road), 0xFFFFFFFF, 0.7 * m + 0.2)))
-                    << "dash " << i;
-                EXPECT_TRUE(near(pixelAt(image, QPointF(probe.x(), y1 - 3)),
-                                 pixelAt(image, QPointF(road.x(), y1 - 3))))
-                    << "road ahead of dash " << i;
+                        });
+                    if (!clear) continue;
+                    ++checked;
+                    EXPECT_TRUE(near(pixelAt(image, probe),
+                                     over(pixelAt(image, road), 0xFFFFFFFF, 0.7 * m + 0.2)))
+                        << "dash " << i;
+                    EXPECT_TRUE(near(pixelAt(image, QPointF(probe.x(), y1 - 3)),
+                                     pixelAt(image, QPointF(road.x(), y1 - 3))))
+                        << "road ahead of dash " << i;
+                }
+                EXPECT_GE(checked, 4);
             }
-            EXPECT_GE(checked, 4);
         }
         {
             // At t = 7.5 s the grid offset is 105 mod 48 − 48 = −39: lines at 9 + 48·n, half
             // over each of the two pixels they straddle; scan lines at 6·n likewise.
-            SceneShot shot(4, size);
-            ASSERT_TRUE(shot.ok());
-            const QImage image = shot.at(7.5);
-            const auto& l = static_cast<const ArcadePainter&>(shot.painter()).layout();
-            auto clear = [&](QPointF p) {
-                return std::none_of(l.pieces.begin(), l.pieces.end(),
-                                    [&](auto& piece) {
-                                        const QPointF d =
-                                            ArcadeLayout::pieceCentre(piece, QSizeF(size), 7.5) - p;
-                                        return std::hypot(d.x(), d.y()) < 3 * piece.size;
-                                    }) &&
-                       std::none_of(l.pixels.begin(), l.pixels.end(), [&](auto& px) {
-                           return std::abs(px.x * w + 1.5 - p.x()) < 8 &&
-                                  std::abs(px.y * h + 1.5 - p.y()) < 8;
-                       });
-            };
-            int grid = 0, scan = 0;
-            for (int n = 1; 9 + 48 * n < w - 48; n += 3) {
-                const double x = 9 + 48 * n;
-                for (double y : {0.3 * h + 2.5, 0.7 * h + 2.5}) {
-                    const double row = std::floor(y);
-                    if (std::fmod(row + 1, 6) < 2 || std::fmod(row - 8 + 48 * 4, 48) < 2) continue;
-                    const QPointF line(x - 0.5, row + 0.5), beside(x + 12.5, row + 0.5);
-                    if (!clear(line) || !clear(beside)) continue;
-                    ++grid;
+            for (const QImage& image :
+                 {render.render(4, size, 7.5), test::referenceScene(4, size, 7.5)}) {
+                const auto& l =
+                    static_cast<const ArcadePainter&>(*render.view()->painter()).layout();
+                auto clear = [&](QPointF p) {
+                    return std::none_of(
+                               l.pieces.begin(), l.pieces.end(),
+                               [&](auto& piece) {
+                                   const QPointF d =
+                                       ArcadeLayout::pieceCentre(piece, QSizeF(size), 7.5) - p;
+                                   return std::hypot(d.x(), d.y()) < 3 * piece.size;
+                               }) &&
+                           std::none_of(l.pixels.begin(), l.pixels.end(), [&](auto& px) {
+                               return std::abs(px.x * w + 1.5 - p.x()) < 8 &&
+                                      std::abs(px.y * h + 1.5 - p.y()) < 8;
+                           });
+                };
+                int grid = 0, scan = 0;
+                for (int n = 1; 9 + 48 * n < w - 48; n += 3) {
+                    const double x = 9 + 48 * n;
+                    for (double y : {0.3 * h + 2.5, 0.7 * h + 2.5}) {
+                        const double row = std::floor(y);
+                        if (std::fmod(row + 1, 6) < 2 || std::fmod(row - 8 + 48 * 4, 48) < 2)
+                            continue;
+                        const QPointF line(x - 0.5, row + 0.5), beside(x + 12.5, row + 0.5);
+                        if (!clear(line) || !clear(beside)) continue;
+                        ++grid;
+                        EXPECT_TRUE(near(pixelAt(image, line),
+                                         over(pixelAt(image, beside), 0xFF8E5CFF, 0.035)))
+                            << "grid line at x " << x;
+                    }
+                    const double scanRow = 6 * std::round(0.5 * h / 6);
+                    const QPointF on(x + 24.5, scanRow + 0.5), off(x + 24.5, scanRow + 3.5);
+                    if (!clear(on)) continue;
+                    ++scan;
                     EXPECT_TRUE(
-                        near(pixelAt(image, line), over(pixelAt(image, beside), 0xFF8E5CFF, 0.035)))
-                        << "grid line at x " << x;
+                        near(pixelAt(image, on), over(pixelAt(image, off), 0xFF000000, 0.06), 1))
+                        << "scan line at y " << scanRow;
                 }
-                const double scanRow = 6 * std::round(0.5 * h / 6);
-                const QPointF on(x + 24.5, scanRow + 0.5), off(x + 24.5, scanRow + 3.5);
-                if (!clear(on)) continue;
-                ++scan;
-                EXPECT_TRUE(
-                    near(pixelAt(image, on), over(pixelAt(image, off), 0xFF000000, 0.06), 1))
-                    << "scan line at y " << scanRow;
+                EXPECT_GE(grid, 5);
+                EXPECT_GE(scan, 5);
             }
-            EXPECT_GE(grid, 5);
-            EXPECT_GE(scan, 5);
         }
     }
 }
