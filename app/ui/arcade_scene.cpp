@@ -126,12 +126,7 @@ void ArcadePainter::paint(QPainter& p, QSizeF size, double t) const {
 
 QRectF ArcadePainter::stillBounds(int, QSizeF size) const { return QRectF(QPointF(0, 0), size); }
 
-void ArcadePainter::paintStill(int index, QPainter& p, QSizeF size) const {
-    if (index == 0)
-        paintBackground(p, size);
-    else
-        paintScanLines(p, size);
-}
+void ArcadePainter::paintStill(int, QPainter& p, QSizeF size) const { paintBackground(p, size); }
 
 void ArcadePainter::frame(SceneFrame& out, QSizeF size, double t) const {
     const double w = size.width(), h = size.height();
@@ -153,7 +148,9 @@ void ArcadePainter::frame(SceneFrame& out, QSizeF size, double t) const {
             for (const auto& part : ArcadeLayout::cellParts(piece, cell))
                 out.rect(part.rect, toScene, part.colour);
     }
-    out.still(1);
+    // The scan lines as geometry: two rows in six are blended, not the whole area.
+    const QRgb scan = sceneAlpha(0xFF000000, kScanAlpha);
+    for (double y = 0; y < h; y += 6) out.line(QPointF(0, y), QPointF(w, y), 1, scan);
 }
 
 std::unique_ptr<ScenePainter> buildArcadeScene(const SceneClock* clock) {
