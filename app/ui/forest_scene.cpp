@@ -227,6 +227,13 @@ void ForestPainter::paint(QPainter& p, QSizeF size, double t) const {
     p.restore();
 }
 
+double ForestPainter::bandTop(QSizeF size) {
+    // Below the nearest hill's lowest possible crest (its waves add up to at most 1.75) and
+    // below its mist, the picture is that hill's colour until the trees.
+    const double h = size.height();
+    return std::ceil(ForestLayout::hillBase(3, h) + 1.75 * ForestLayout::hillAmplitude(3, h) + 1);
+}
+
 QRectF ForestPainter::stillBounds(int index, QSizeF size) const {
     if (index == 0) return QRectF(QPointF(0, 0), size);
     const double reach = 4 * 0.07 * size.height() + 1;
@@ -235,10 +242,11 @@ QRectF ForestPainter::stillBounds(int index, QSizeF size) const {
 }
 
 void ForestPainter::paintStill(int index, QPainter& p, QSizeF size) const {
+    if (index != 2) paintSky(p, size);
+    if (index != 1) paintMoon(p, size);
     if (index == 0)
-        paintSky(p, size);
-    else
-        paintMoon(p, size);
+        p.fillRect(QRectF(QPointF(0, bandTop(size)), QPointF(size.width(), size.height())),
+                   QColor::fromRgba(ForestLayout::kHills[3]));
 }
 
 ScenePicture ForestPainter::sprite(int index, QSizeF size) const {
@@ -263,24 +271,45 @@ ScenePicture ForestPainter::sprite(int index, QSizeF size) const {
 
 void ForestPainter::frame(SceneFrame& out, QSizeF size, double t) const {
     const double w = size.width(), h = size.height();
+    // Sky, moon and the bottom band in one opaque picture; stars that fall inside the moon's
+    // glow are drawn over a patch of bare sky and covered by a patch of the glow again, so the
+    // table's order (stars under the glow) holds without blending the glow's square each frame.
     out.still(0);
+    const QRectF glow = stillBounds(2, size);
+    std::vector<QRectF> patches;
+    for (const auto& s : layout_.stars) {
+        const QPointF c(s.x * w, s.y * h);
+        if (glow.contains(c)) patches.push_back(QRectF(c - QPointF(3, 3), QSizeF(6, 6)));
+    }
+    for (const QRectF& r : patches) out.stillPart(1, r);
     for (const auto& s : layout_.stars)
         out.disc(QPointF(s.x * w, s.y * h), 1,
                  sceneAlpha(0xFFFFFFFF, ForestLayout::starAlpha(s, t)));
-    out.still(1);
+    for (const QRectF& r : patches) out.stillPart(2, r);
+
+    std::array<QPolygonF, 4> outlines;
+    for (int i = 0; i < 4; ++i) outlines[std::size_t(i)] = ForestLayout::hillOutline(i, size, t);
     for (int i = 0; i < 4; ++i) {
         // Opaque strips one sample wide, each reaching a pixel into its neighbours so that
-        // their feathered sides never show.
-        const QPolygonF outline = ForestLayout::hillOutline(i, size, t);
+        // their feathered sides never show; each stops where the next hill, drawn over it,
+        // surely covers it (the hills share their sample positions).
+        const QPolygonF& outline = outlines[std::size_t(i)];
         const QRgb colour = ForestLayout::kHills[std::size_t(i)];
         for (int k = 1; k + 2 < outline.size(); ++k) {
             const QPointF a = outline[k], b = outline[k + 1];
+            double bottom = bandTop(size) + 1;
+            if (i < 3) {
+                const QPolygonF& next = outlines[std::size_t(i + 1)];
+                bottom = std::min(bottom, std::max(next[k].y(), next[k + 1].y()) + 1);
+            }
+            if (bottom <= std::min(a.y(), b.y())) continue;
             const QPointF d = (b - a) / (b.x() - a.x());
             const QPointF a1 = a - d, b1 = b + d;
-            out.quad(a1, b1, QPointF(b1.x(), h + 1), QPointF(a1.x(), h + 1), colour);
+            bottom = std::max(bottom, std::max(a1.y(), b1.y()) + 1);
+            out.quad(a1, b1, QPointF(b1.x(), bottom), QPointF(a1.x(), bottom), colour);
         }
-        out.sprite(i, QTransform::fromTranslate(ForestLayout::mistCentre(i, size, t).x(),
-                                                ForestLayout::mistCentre(i, size, t).y()));
+        const QPointF mist = ForestLayout::mistCentre(i, size, t);
+        out.sprite(i, QTransform::fromTranslate(mist.x(), mist.y()));
     }
     for (const auto& tree : layout_.trees) {
         for (const QPolygonF& tier : ForestLayout::treeTiers(tree, size, t))

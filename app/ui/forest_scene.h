@@ -57,16 +57,18 @@ inline constexpr QRgb kFireflyGlow = 0xFFD6FF6B;
 // centred in the image: the one blurred paint of the scenes, baked once.
 QImage blurredDisc(double radius, double sigma);
 
-// Scene 2. Still: the sky, and the moon with its glow (over the stars). Moving: stars, hills
-// (strips of quads under the sampled crest), mist (one baked sprite per hill), trees and the
-// fireflies (the sigma-7 glow baked once as a sprite, then the cores).
+// Scene 2. Still: the sky with the moon and the nearest hill's bottom band (0), the bare sky
+// (1) and the moon with its glow (2), whose patches keep the stars under the glow. Moving:
+// stars, hills (strips of quads under the sampled crest, each cut where the next hill covers
+// it), mist (one baked sprite per hill), trees and the fireflies (the sigma-7 glow baked once
+// as a sprite, then the cores).
 class ForestPainter final : public ScenePainter {
 public:
     explicit ForestPainter(const SceneClock* clock);
     const ForestLayout& layout() const { return layout_; }
 
     void paint(QPainter& p, QSizeF size, double t) const override;
-    int stillCount() const override { return 2; }
+    int stillCount() const override { return 3; }
     QRectF stillBounds(int index, QSizeF size) const override;
     void paintStill(int index, QPainter& p, QSizeF size) const override;
     int spriteCount() const override { return 5; }
@@ -76,6 +78,8 @@ public:
     static constexpr int kGlowSprite = 4;  // sprites 0..3 are the hills' mist
 
 private:
+    static double bandTop(QSizeF size);
+
     ForestLayout layout_;
 };
 
