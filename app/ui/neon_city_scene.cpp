@@ -102,15 +102,6 @@ void NeonCityPainter::eachWindow(QSizeF size, double t, const std::vector<Buildi
     }
 }
 
-double NeonCityPainter::topOf(const std::vector<Building>& layer, double scale, QSizeF size) const {
-    double top = horizon(size);
-    for (const Building& b : layer) {
-        if (b.x > size.width() + 10) break;
-        top = std::min(top, horizon(size) - b.heightFraction * size.height() * scale);
-    }
-    return top;
-}
-
 // ---- The rows of the layer table ---------------------------------------------------------------
 
 void NeonCityPainter::paintSky(QPainter& p, QSizeF size) const {
@@ -209,69 +200,75 @@ void NeonCityPainter::paint(QPainter& p, QSizeF size, double t) const {
 
 // ---- The fast path -----------------------------------------------------------------------------
 //
-// Stills: the sky with the sun (stars never reach the sun, so they may go over it), the sky
-// alone behind the sun's stripes, the horizon glow with the far bodies, the near bodies. The
-// ground and both grids are geometry.
+// One opaque still holds every row that does not move: sky, sun, horizon glow, both layers of
+// bodies and the ground. That is exact because the moving rows never meet the still ones they
+// would pass under: the stars end above the sun and the skylines, the ground hides whatever
+// lies below the horizon (so windows are cut at it), and a far window is cut where a near body
+// covers it. The stripes show a second still, the same rows without the sun, through slots
+// cut at the stripes' places.
 
 QRectF NeonCityPainter::stillBounds(int index, QSizeF size) const {
-    const double H = horizon(size), w = size.width(), h = size.height();
-    switch (index) {
-        case kSkyAndSun:
-            return QRectF(0, 0, w, H + 2);
-        case kSkyBehindStripes: {
-            const QPointF c = sunCentre(size);
-            const double S = sunRadius(size);
-            const double top = c.y() - 0.1 * S;
-            return QRectF(c.x() - S - 4, top, 2 * S + 8, H + 2 - top);
-        }
-        case kGlowAndFar: {
-            const double top = std::min(H - 0.07 * h, topOf(far_, kFarScale, size));
-            return QRectF(0, top, w, std::max(H + 0.05 * h, H + 2) - top);
-        }
-        case kNear: {
-            const double top = topOf(near_, kNearScale, size);
-            return QRectF(0, top, w, H + 2 - top);
-        }
-    }
-    return {};
+    const double H = horizon(size);
+    if (index == kBase) return QRectF(QPointF(0, 0), size);
+    const QPointF c = sunCentre(size);
+    const double S = sunRadius(size);
+    const double top = c.y() - 0.1 * S;
+    return QRectF(c.x() - S - 4, top, 2 * S + 8, H + 1 - top);
 }
 
 void NeonCityPainter::paintStill(int index, QPainter& p, QSizeF size) const {
-    switch (index) {
-        case kSkyAndSun:
-            paintSky(p, size);
-            paintSun(p, size, std::nullopt);
-            break;
-        case kSkyBehindStripes:
-            paintSky(p, size);
-            break;
-        case kGlowAndFar:
-            paintHorizonGlow(p, size);
-            paintBodies(p, size, far_, kFarScale, kFarBody);
-            break;
-        case kNear:
-            paintBodies(p, size, near_, kNearScale, kNearBody);
-            break;
-    }
+    paintSky(p, size);
+    if (index == kBase) paintSun(p, size, std::nullopt);
+    paintHorizonGlow(p, size);
+    paintBodies(p, size, far_, kFarScale, kFarBody);
+    paintBodies(p, size, near_, kNearScale, kNearBody);
+    if (index == kBase) paintGround(p, size);
 }
 
 void NeonCityPainter::frame(SceneFrame& out, QSizeF size, double t) const {
     const double H = horizon(size), w = size.width(), h = size.height();
-    out.still(kSkyAndSun);
+    out.still(kBase);
     for (const Star& s : stars_)
         out.disc(QPointF(s.x * w, s.y * H), s.size * 0.7, sceneAlpha(0xFFFFFFFF, starAlpha(s, t)));
-    // The stripes cut the sun's layer only: clip them to it.
+    // The stripes cut the sun's layer only, and the ground hides them below the horizon.
     const QPointF c = sunCentre(size);
     const double S = sunRadius(size);
     const QRectF sunLayer(c.x() - S - 4, c.y() - S - 4, 2 * (S + 4), 2 * (S + 4));
+    const QRectF aboveGround(0, 0, w, H);
     for (int j = 0; j < 7; ++j)
-        out.stillPart(kSkyBehindStripes, stripe(j, size, t).intersected(sunLayer));
-    out.still(kGlowAndFar);
-    auto rect = [&out](const QRectF& r, QRgb c) { out.rect(r, c); };
-    eachWindow(size, t, far_, kFarScale, kFarWindows, 2, rect);
-    out.still(kNear);
-    eachWindow(size, t, near_, kNearScale, kNearWindows, 3, rect);
-    out.rectVertical(QRectF(0, H, w, h - H), 0xFF21073F, 0xFF07020F);
+        out.stillPart(kStripeSource,
+                      stripe(j, size, t).intersected(sunLayer).intersected(aboveGround));
+
+    // Far windows show only where no near body stands in front of them.
+    auto farWindow = [&](const QRectF& r, QRgb colour) {
+        const QRectF visible = r.intersected(aboveGround);
+        double x = visible.left();
+        for (const Building& b : near_) {
+            if (b.x > w + 10 || x >= visible.right()) break;
+            const double right = b.x + b.width;
+            if (right <= x) continue;
+            if (b.x > x) {  // a gap before this body
+                const double end = std::min(b.x, visible.right());
+                out.rect(QRectF(x, visible.top(), end - x, visible.height()), colour);
+                x = end;
+                if (x >= visible.right()) break;
+            }
+            const double end = std::min(right, visible.right());
+            const double top = H - b.heightFraction * h * kNearScale;
+            if (top > visible.top())
+                out.rect(QRectF(x, visible.top(), end - x,
+                                std::min(top, visible.bottom()) - visible.top()),
+                         colour);
+            x = end;
+        }
+        if (x < visible.right())
+            out.rect(QRectF(x, visible.top(), visible.right() - x, visible.height()), colour);
+    };
+    eachWindow(size, t, far_, kFarScale, kFarWindows, 2, farWindow);
+    auto nearWindow = [&](const QRectF& r, QRgb colour) {
+        out.rect(r.intersected(aboveGround), colour);
+    };
+    eachWindow(size, t, near_, kNearScale, kNearWindows, 3, nearWindow);
     for (int j = 0; j < 16; ++j) {
         const double y = gridY(j, size, t);
         out.line(QPointF(0, y), QPointF(w, y), 1.4, gridColour(gridAlpha(j, t)));

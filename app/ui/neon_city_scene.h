@@ -40,13 +40,13 @@ public:
     static double starAlpha(const Star& star, double t);
 
     void paint(QPainter& p, QSizeF size, double t) const override;
-    int stillCount() const override { return 4; }
+    int stillCount() const override { return 2; }
     QRectF stillBounds(int index, QSizeF size) const override;
     void paintStill(int index, QPainter& p, QSizeF size) const override;
     void frame(SceneFrame& out, QSizeF size, double t) const override;
 
 private:
-    enum Still { kSkyAndSun, kSkyBehindStripes, kGlowAndFar, kNear };
+    enum Still { kBase, kStripeSource };
 
     void paintSky(QPainter& p, QSizeF size) const;
     // The sun's layer; with a time, its stripes are cut out of it.
@@ -60,7 +60,6 @@ private:
     template <typename Draw>
     void eachWindow(QSizeF size, double t, const std::vector<Building>& layer, double scale,
                     const QRgb* colours, int n, Draw draw) const;
-    double topOf(const std::vector<Building>& layer, double scale, QSizeF size) const;
 
     std::vector<Building> far_, near_;
     std::vector<Star> stars_;

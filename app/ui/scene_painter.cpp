@@ -58,9 +58,11 @@ size_t SceneFrame::vertexCount() const {
     return n;
 }
 
-void SceneFrame::setTextures(std::vector<TextureInfo> stills, std::vector<TextureInfo> sprites) {
+void SceneFrame::setTextures(std::vector<TextureInfo> stills, std::vector<TextureInfo> sprites,
+                             std::vector<TextureInfo> lives) {
     stills_ = std::move(stills);
     sprites_ = std::move(sprites);
+    lives_ = std::move(lives);
 }
 
 SceneBatch& SceneFrame::batch(SceneBatch::Source source, int index) {
@@ -112,11 +114,13 @@ static void featheredBox(SceneFrame& frame, std::vector<SceneVertex>& out, QPoin
 }
 
 void SceneFrame::rect(const QRectF& r, QRgb colour) {
+    if (!(r.width() > 0 && r.height() > 0)) return;
     featheredBox(*this, batch(SceneBatch::Source::Solid, 0).vertices, r.topLeft(), QPointF(1, 0),
                  QPointF(0, 1), r.width(), r.height(), [colour](double) { return colour; });
 }
 
 void SceneFrame::rectVertical(const QRectF& r, QRgb top, QRgb bottom) {
+    if (!(r.width() > 0 && r.height() > 0)) return;
     // Along ax runs the gradient, so the box is laid out with ax pointing down.
     featheredBox(*this, batch(SceneBatch::Source::Solid, 0).vertices, r.topLeft(), QPointF(0, 1),
                  QPointF(1, 0), r.height(), r.width(),
@@ -316,6 +320,14 @@ void SceneFrame::still(int index) {
     texturedQuad(SceneBatch::Source::Still, index, corners, QRectF(0, 0, 1, 1), 0xFFFFFFFF);
 }
 
+void SceneFrame::live(int index) {
+    if (index < 0 || index >= int(lives_.size())) return;
+    const QRectF r = lives_[index].rect;
+    const QPointF corners[4] = {r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()};
+    texturedQuad(SceneBatch::Source::Live, index, corners, QRectF(QPointF(0, 0), lives_[index].uv),
+                 0xFFFFFFFF);
+}
+
 void SceneFrame::stillPart(int index, const QRectF& rect) {
     if (index < 0 || index >= int(stills_.size())) return;
     const QRectF bounds = stills_[index].rect;
@@ -370,5 +382,28 @@ ScenePicture ScenePainter::bakeStill(int index, QSizeF size) const {
 }
 
 ScenePicture ScenePainter::sprite(int, QSizeF) const { return {}; }
+
+QRectF ScenePainter::liveBounds(int, QSizeF size) const { return QRectF(QPointF(0, 0), size); }
+
+void ScenePainter::paintLive(int, QPainter&, QSizeF, double) const {}
+
+SceneFrame::TextureInfo ScenePainter::bakeLive(int index, QSizeF size, double t,
+                                               QImage& into) const {
+    const QRectF bounds = liveBounds(index, size);
+    const double scale = liveScale(index);
+    const QSize pixels(std::max(1, int(std::ceil(bounds.width() * scale))),
+                       std::max(1, int(std::ceil(bounds.height() * scale))));
+    if (into.size() != pixels) into = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    into.fill(Qt::transparent);
+    QPainter p(&into);
+    prepare(p);
+    p.scale(scale, scale);
+    p.translate(-bounds.topLeft());
+    paintLive(index, p, size, t);
+    p.end();
+    return {
+        bounds, pixels,
+        QSizeF(bounds.width() * scale / pixels.width(), bounds.height() * scale / pixels.height())};
+}
 
 }  // namespace quillarene

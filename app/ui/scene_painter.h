@@ -16,6 +16,13 @@
 // layer (the neon sun's stripes show the sky through the sun), the scene bakes that underside
 // as a layer of its own and draws the needed sub-rectangles of it (SceneFrame::stillPart).
 //
+// Cost: under a software rasteriser every blended pixel counts, so a scene puts as much as it
+// can into one opaque still layer. Rows that only a later opaque row would hide may be baked
+// under it and clipped away (the neon ground hides whatever lies below the horizon). A smooth
+// layer that moves (nebulae drifting over a gradient) is a live layer: QPainter repaints it
+// every frame at a fraction of the resolution (liveScale) and it is drawn scaled up, which
+// costs far less than blending several full-screen shapes.
+//
 // All coordinates are logical pixels of the scene area, origin top left; sizes come from the
 // item's size. Colours are straight (not premultiplied) 32-bit ARGB, as the tables give them.
 
@@ -67,9 +74,9 @@ struct SceneVertex {
 // A run of triangles that share one source: solid vertex colour, a still layer or a sprite.
 // Consecutive draws from one source land in one batch, so a frame is a handful of nodes.
 struct SceneBatch {
-    enum class Source { Solid, Still, Sprite };
+    enum class Source { Solid, Still, Sprite, Live };
     Source source = Source::Solid;
-    int index = 0;                      // the still layer or sprite
+    int index = 0;                      // the still layer, sprite or live layer
     std::vector<SceneVertex> vertices;  // a triangle list
 };
 
@@ -117,14 +124,18 @@ public:
     // The part of a still layer inside `rect` (scene coordinates, clipped to the layer's
     // bounds), drawn where it lies.
     void stillPart(int index, const QRectF& rect);
+    // A live layer (see ScenePainter::paintLive) at its bounds.
+    void live(int index);
 
-    // Set by the engine before ScenePainter::frame: the still layers' bounds and the sprites'
-    // rects and image sizes, which the textured draws need for their texture coordinates.
+    // Set by the engine before ScenePainter::frame: the still and live layers' bounds and the
+    // sprites' rects, which the textured draws need for their texture coordinates.
     struct TextureInfo {
-        QRectF rect;  // where the whole texture lies: scene coordinates (still) or sprite units
+        QRectF rect;  // where the texture lies: scene coordinates (layers) or sprite units
         QSize pixels;
+        QSizeF uv = {1, 1};  // the part of the texture that covers rect
     };
-    void setTextures(std::vector<TextureInfo> stills, std::vector<TextureInfo> sprites);
+    void setTextures(std::vector<TextureInfo> stills, std::vector<TextureInfo> sprites,
+                     std::vector<TextureInfo> lives = {});
 
 private:
     SceneBatch& batch(SceneBatch::Source source, int index);
@@ -135,6 +146,7 @@ private:
     std::vector<SceneBatch> batches_;
     std::vector<TextureInfo> stills_;
     std::vector<TextureInfo> sprites_;
+    std::vector<TextureInfo> lives_;
 };
 
 // ---- The painter -------------------------------------------------------------------------
@@ -184,7 +196,17 @@ public:
     virtual int spriteCount() const { return 0; }
     virtual ScenePicture sprite(int index, QSizeF size) const;
 
-    // The moving parts and the still layers in drawing order for (size, t).
+    // Live layers: smooth moving layers repainted every frame at liveScale of the resolution
+    // (the engine scales the painter; draw in scene coordinates). None by default.
+    virtual int liveCount() const { return 0; }
+    virtual QRectF liveBounds(int index, QSizeF size) const;
+    virtual double liveScale(int) const { return 0.125; }
+    virtual void paintLive(int index, QPainter& p, QSizeF size, double t) const;
+    // Paints live layer `index` into `into` (reused from frame to frame while its size holds)
+    // and tells where it lies.
+    SceneFrame::TextureInfo bakeLive(int index, QSizeF size, double t, QImage& into) const;
+
+    // The moving parts and the layers in drawing order for (size, t).
     virtual void frame(SceneFrame& out, QSizeF size, double t) const = 0;
 
 protected:

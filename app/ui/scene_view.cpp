@@ -128,7 +128,8 @@ public:
         } else {
             std::memcpy(geometry_.vertexData(), batch.vertices.data(),
                         size_t(count) * sizeof(SceneVertex));
-            if (textured_.texture != texture ||
+            // A live layer's texture is new on every frame (and may reuse an old address).
+            if (source_ == SceneBatch::Source::Live || textured_.texture != texture ||
                 bool(textured_.flags() & QSGMaterial::Blending) != blend) {
                 textured_.texture = texture;
                 textured_.setFlag(QSGMaterial::Blending, blend);
@@ -155,7 +156,9 @@ public:
     };
     const ScenePainter* painter = nullptr;
     QSizeF size;
-    std::vector<Baked> stills, sprites;
+    std::vector<Baked> stills, sprites, lives;
+    std::vector<QImage> liveImages;  // repainted in place every frame
+    std::vector<SceneFrame::TextureInfo> stillInfo, spriteInfo;
 };
 
 bool fullyOpaque(const QImage& image) {
@@ -273,7 +276,12 @@ QSGNode* SceneView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         }
         root->stills.clear();
         root->sprites.clear();
-        std::vector<SceneFrame::TextureInfo> stillInfo, spriteInfo;
+        root->lives.clear();
+        root->liveImages.assign(size_t(p->liveCount()), QImage());
+        std::vector<SceneFrame::TextureInfo>& stillInfo = root->stillInfo;
+        std::vector<SceneFrame::TextureInfo>& spriteInfo = root->spriteInfo;
+        stillInfo.clear();
+        spriteInfo.clear();
         auto upload = [this](const ScenePicture& picture, std::vector<SceneRootNode::Baked>& into) {
             SceneRootNode::Baked baked;
             baked.opaque = fullyOpaque(picture.image);
@@ -293,10 +301,23 @@ QSGNode* SceneView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
             spriteInfo.push_back({picture.rect, picture.image.size()});
             upload(picture, root->sprites);
         }
-        frame_.setTextures(std::move(stillInfo), std::move(spriteInfo));
         root->painter = p;
         root->size = area;
     }
+
+    // Live layers: repainted small and uploaded again on every frame.
+    std::vector<SceneFrame::TextureInfo> liveInfo;
+    root->lives.resize(root->liveImages.size());
+    for (int i = 0; i < int(root->liveImages.size()); ++i) {
+        liveInfo.push_back(p->bakeLive(i, area, t_, root->liveImages[i]));
+        SceneRootNode::Baked& baked = root->lives[i];
+        baked.opaque = fullyOpaque(root->liveImages[i]);
+        baked.texture.reset(window()->createTextureFromImage(
+            root->liveImages[i], baked.opaque ? QQuickWindow::CreateTextureOptions()
+                                              : QQuickWindow::TextureHasAlphaChannel));
+        baked.texture->setFiltering(QSGTexture::Linear);
+    }
+    frame_.setTextures(root->stillInfo, root->spriteInfo, std::move(liveInfo));
 
     frame_.clear();
     p->frame(frame_, area, t_);
@@ -319,6 +340,10 @@ QSGNode* SceneView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
             texture = root->stills[batch.index].texture.get();
             // A whole opaque layer needs no blending; its feathered parts do.
             blend = !root->stills[batch.index].opaque || batch.vertices.size() != 6;
+        } else if (batch.source == SceneBatch::Source::Live &&
+                   batch.index < int(root->lives.size())) {
+            texture = root->lives[batch.index].texture.get();
+            blend = !root->lives[batch.index].opaque || batch.vertices.size() != 6;
         } else if (batch.source == SceneBatch::Source::Sprite &&
                    batch.index < int(root->sprites.size())) {
             texture = root->sprites[batch.index].texture.get();

@@ -139,8 +139,7 @@ void SpacePainter::paintPlanet(QPainter& p, QSizeF size) const {
     paintRing(p, size, 0, kPi);
 }
 
-void SpacePainter::paint(QPainter& p, QSizeF size, double t) const {
-    paintBackground(p, size);
+void SpacePainter::paintNebulae(QPainter& p, QSizeF size, double t) const {
     const double longer = std::max(size.width(), size.height());
     for (const Nebula& n : kNebulae) {
         const QPointF c = nebulaCentre(n, size, t);
@@ -151,6 +150,11 @@ void SpacePainter::paint(QPainter& p, QSizeF size, double t) const {
                          {0.5, sceneAlpha(n.colour, 0.07)},
                          {1, 0x00000000}}));
     }
+}
+
+void SpacePainter::paint(QPainter& p, QSizeF size, double t) const {
+    paintBackground(p, size);
+    paintNebulae(p, size, t);
     for (const auto& layer : stars_)
         for (const Star& s : layer)
             fillDisc(p, starAt(s, size, t), s.radius,
@@ -172,55 +176,42 @@ void SpacePainter::paint(QPainter& p, QSizeF size, double t) const {
 
 // ---- The fast path -----------------------------------------------------------------------------
 //
-// Stills: the background, the moon with its glow, the planet with its ring and bands. The
-// nebulae (linear in radius between stops, so exact as geometry), the stars and the shooting
-// stars are geometry.
+// The background and the nebulae are smooth and drift by a fraction of a pixel per frame: one
+// live layer, repainted small and scaled up, instead of four blended full-screen discs. Stills:
+// the moon with its glow, the planet with its ring and bands. Stars and shooting stars are
+// geometry.
 
 QRectF SpacePainter::stillBounds(int index, QSizeF size) const {
     const QRectF area(QPointF(0, 0), size);
-    switch (index) {
-        case kBackground:
-            return area;
-        case kMoon: {
-            const QPointF M = moonCentre(size);
-            const double r = 3 * moonRadius(size) + 1;
-            return QRectF(M.x() - r, M.y() - r, 2 * r, 2 * r).intersected(area);
-        }
-        case kPlanet: {
-            // The ring reaches 1.55 R (plus half its stroke) along its tilted long axis.
-            const QPointF P = planetCentre(size);
-            const double R = planetRadius(size);
-            const double a = 1.63 * R, b = 0.26 * 1.63 * R;
-            const double c = std::cos(0.38), s = std::sin(0.38);
-            const double ex = std::max(std::hypot(a * c, b * s), 1.18 * R) + 2;
-            const double ey = std::max(std::hypot(a * s, b * c), 1.18 * R) + 2;
-            return QRectF(P.x() - ex, P.y() - ey, 2 * ex, 2 * ey).intersected(area);
-        }
+    if (index == kMoon) {
+        const QPointF M = moonCentre(size);
+        const double r = 3 * moonRadius(size) + 1;
+        return QRectF(M.x() - r, M.y() - r, 2 * r, 2 * r).intersected(area);
     }
-    return {};
+    // The ring reaches 1.55 R (plus half its stroke) along its tilted long axis.
+    const QPointF P = planetCentre(size);
+    const double R = planetRadius(size);
+    const double a = 1.63 * R, b = 0.26 * 1.63 * R;
+    const double c = std::cos(0.38), s = std::sin(0.38);
+    const double ex = std::max(std::hypot(a * c, b * s), 1.18 * R) + 2;
+    const double ey = std::max(std::hypot(a * s, b * c), 1.18 * R) + 2;
+    return QRectF(P.x() - ex, P.y() - ey, 2 * ex, 2 * ey).intersected(area);
 }
 
 void SpacePainter::paintStill(int index, QPainter& p, QSizeF size) const {
-    switch (index) {
-        case kBackground:
-            paintBackground(p, size);
-            break;
-        case kMoon:
-            paintMoon(p, size);
-            break;
-        case kPlanet:
-            paintPlanet(p, size);
-            break;
-    }
+    if (index == kMoon)
+        paintMoon(p, size);
+    else
+        paintPlanet(p, size);
+}
+
+void SpacePainter::paintLive(int, QPainter& p, QSizeF size, double t) const {
+    paintBackground(p, size);
+    paintNebulae(p, size, t);
 }
 
 void SpacePainter::frame(SceneFrame& out, QSizeF size, double t) const {
-    out.still(kBackground);
-    const double longer = std::max(size.width(), size.height());
-    for (const Nebula& n : kNebulae)
-        out.radialDisc(
-            nebulaCentre(n, size, t), n.radius * longer,
-            {{0, sceneAlpha(n.colour, 0.22)}, {0.5, sceneAlpha(n.colour, 0.07)}, {1, 0x00000000}});
+    out.live(0);
     for (const auto& layer : stars_)
         for (const Star& s : layer)
             out.disc(starAt(s, size, t), s.radius, sceneAlpha(0xFFFFFFFF, starAlpha(s, t)));

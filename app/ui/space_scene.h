@@ -45,15 +45,18 @@ public:
     static std::optional<Streak> streak(const ShootingStar& s, QSizeF size, double t);
 
     void paint(QPainter& p, QSizeF size, double t) const override;
-    int stillCount() const override { return 3; }
+    int stillCount() const override { return 2; }
+    int liveCount() const override { return 1; }
+    void paintLive(int index, QPainter& p, QSizeF size, double t) const override;
     QRectF stillBounds(int index, QSizeF size) const override;
     void paintStill(int index, QPainter& p, QSizeF size) const override;
     void frame(SceneFrame& out, QSizeF size, double t) const override;
 
 private:
-    enum Still { kBackground, kMoon, kPlanet };
+    enum Still { kMoon, kPlanet };
 
     void paintBackground(QPainter& p, QSizeF size) const;
+    void paintNebulae(QPainter& p, QSizeF size, double t) const;
     void paintMoon(QPainter& p, QSizeF size) const;
     void paintPlanet(QPainter& p, QSizeF size) const;
     void paintRing(QPainter& p, QSizeF size, double start, double sweep) const;
