@@ -161,11 +161,6 @@ void paintMist(QPainter& p, int i, QPointF c, QSizeF size) {
     p.drawEllipse(c, 0.65 * size.width(), 0.06 * size.height());
 }
 
-QRectF mistRect(QSizeF size) {
-    return QRectF(-0.65 * size.width() - 1, -0.06 * size.height() - 1, 1.3 * size.width() + 2,
-                  0.12 * size.height() + 2);
-}
-
 // The glow sprite tinted once: painting it at an opacity gives the colour at that alpha.
 const QImage& fireflyGlow() {
     static const QImage glow = [] {
@@ -227,90 +222,58 @@ void ForestPainter::paint(QPainter& p, QSizeF size, double t) const {
     p.restore();
 }
 
-double ForestPainter::bandTop(QSizeF size) {
-    // Below the nearest hill's lowest possible crest (its waves add up to at most 1.75) and
-    // below its mist, the picture is that hill's colour until the trees.
+// The hills' waves add up to at most 1.75 amplitudes, so the farthest crest never rises above
+// hillsTop (and every star lies above it), and below footTop, under the nearest hill's lowest
+// possible crest and its mist, the picture is that hill's colour until the trees.
+double ForestPainter::hillsTop(QSizeF size) { return std::floor(0.42 * size.height()); }
+double ForestPainter::footTop(QSizeF size) {
     const double h = size.height();
     return std::ceil(ForestLayout::hillBase(3, h) + 1.75 * ForestLayout::hillAmplitude(3, h) + 1);
 }
 
 QRectF ForestPainter::stillBounds(int index, QSizeF size) const {
-    if (index == 0) return QRectF(QPointF(0, 0), size);
-    const double reach = 4 * 0.07 * size.height() + 1;
+    const double w = size.width(), h = size.height();
+    if (index == kTop) return QRectF(0, 0, w, hillsTop(size));
+    if (index == kFoot) return QRectF(QPointF(0, footTop(size)), QPointF(w, h));
+    const double reach = 4 * 0.07 * h + 1;
     const QPointF m = moonCentre(size);
     return QRectF(m.x() - reach, m.y() - reach, 2 * reach, 2 * reach);
 }
 
 void ForestPainter::paintStill(int index, QPainter& p, QSizeF size) const {
-    if (index != 2) paintSky(p, size);
-    if (index != 1) paintMoon(p, size);
-    if (index == 0)
-        p.fillRect(QRectF(QPointF(0, bandTop(size)), QPointF(size.width(), size.height())),
-                   QColor::fromRgba(ForestLayout::kHills[3]));
+    if (index == kFoot) {
+        p.fillRect(stillBounds(kFoot, size), QColor::fromRgba(ForestLayout::kHills[3]));
+        return;
+    }
+    if (index != kMoon) paintSky(p, size);
+    if (index != kBareSky) paintMoon(p, size);
 }
 
-ScenePicture ForestPainter::sprite(int index, QSizeF size) const {
-    if (index == kGlowSprite) {
-        const QImage mask = blurredDisc(5, 7);
-        return {mask,
-                QRectF(-mask.width() / 2.0, -mask.height() / 2.0, mask.width(), mask.height())};
-    }
-    // The mist is smooth: half resolution is enough.
-    const QRectF rect = mistRect(size);
-    QImage image(QSize(int(std::ceil(rect.width() / 2)), int(std::ceil(rect.height() / 2))),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    prepare(p);
-    p.scale(image.width() / rect.width(), image.height() / rect.height());
-    p.translate(-rect.topLeft());
-    paintMist(p, index, QPointF(0, 0), size);
-    p.end();
-    return {image, rect};
+ScenePicture ForestPainter::sprite(int, QSizeF) const {
+    const QImage mask = blurredDisc(5, 7);
+    return {mask, QRectF(-mask.width() / 2.0, -mask.height() / 2.0, mask.width(), mask.height())};
 }
 
 void ForestPainter::frame(SceneFrame& out, QSizeF size, double t) const {
     const double w = size.width(), h = size.height();
-    // Sky, moon and the bottom band in one opaque picture; stars that fall inside the moon's
-    // glow are drawn over a patch of bare sky and covered by a patch of the glow again, so the
+    // The sky above the hills with the moon, one opaque picture; stars inside the moon's glow
+    // are drawn over a patch of bare sky and covered by a patch of the glow again, so the
     // table's order (stars under the glow) holds without blending the glow's square each frame.
-    out.still(0);
-    const QRectF glow = stillBounds(2, size);
+    out.still(kTop);
+    const QRectF glow = stillBounds(kMoon, size);
     std::vector<QRectF> patches;
     for (const auto& s : layout_.stars) {
         const QPointF c(s.x * w, s.y * h);
         if (glow.contains(c)) patches.push_back(QRectF(c - QPointF(3, 3), QSizeF(6, 6)));
     }
-    for (const QRectF& r : patches) out.stillPart(1, r);
+    for (const QRectF& r : patches) out.stillPart(kBareSky, r);
     for (const auto& s : layout_.stars)
         out.disc(QPointF(s.x * w, s.y * h), 1,
                  sceneAlpha(0xFFFFFFFF, ForestLayout::starAlpha(s, t)));
-    for (const QRectF& r : patches) out.stillPart(2, r);
-
-    std::array<QPolygonF, 4> outlines;
-    for (int i = 0; i < 4; ++i) outlines[std::size_t(i)] = ForestLayout::hillOutline(i, size, t);
-    for (int i = 0; i < 4; ++i) {
-        // Opaque strips one sample wide, each reaching a pixel into its neighbours so that
-        // their feathered sides never show; each stops where the next hill, drawn over it,
-        // surely covers it (the hills share their sample positions).
-        const QPolygonF& outline = outlines[std::size_t(i)];
-        const QRgb colour = ForestLayout::kHills[std::size_t(i)];
-        for (int k = 1; k + 2 < outline.size(); ++k) {
-            const QPointF a = outline[k], b = outline[k + 1];
-            double bottom = bandTop(size) + 1;
-            if (i < 3) {
-                const QPolygonF& next = outlines[std::size_t(i + 1)];
-                bottom = std::min(bottom, std::max(next[k].y(), next[k + 1].y()) + 1);
-            }
-            if (bottom <= std::min(a.y(), b.y())) continue;
-            const QPointF d = (b - a) / (b.x() - a.x());
-            const QPointF a1 = a - d, b1 = b + d;
-            bottom = std::max(bottom, std::max(a1.y(), b1.y()) + 1);
-            out.quad(a1, b1, QPointF(b1.x(), bottom), QPointF(a1.x(), bottom), colour);
-        }
-        const QPointF mist = ForestLayout::mistCentre(i, size, t);
-        out.sprite(i, QTransform::fromTranslate(mist.x(), mist.y()));
-    }
+    for (const QRectF& r : patches) out.stillPart(kMoon, r);
+    // The rolling hills and their mist, repainted small; then the nearest hill's foot.
+    out.live(0);
+    out.still(kFoot);
     for (const auto& tree : layout_.trees) {
         for (const QPolygonF& tier : ForestLayout::treeTiers(tree, size, t))
             out.triangle(tier[0], tier[1], tier[2], ForestLayout::kTree);
@@ -326,6 +289,22 @@ void ForestPainter::frame(SceneFrame& out, QSizeF size, double t) const {
     for (const auto& f : layout_.fireflies)
         out.disc(ForestLayout::fireflyAt(f, size, t), 1.5,
                  sceneAlpha(0xFFFFFFFF, 0.6 * ForestLayout::fireflyPulse(f, t) + 0.4));
+}
+
+QRectF ForestPainter::liveBounds(int, QSizeF size) const {
+    return QRectF(QPointF(0, hillsTop(size)), QPointF(size.width(), footTop(size)));
+}
+
+void ForestPainter::paintLive(int, QPainter& p, QSizeF size, double t) const {
+    // Rows 1, 3 and 4 where they reach into the band (no star lies this low), then row 5.
+    paintSky(p, size);
+    paintMoon(p, size);
+    for (int i = 0; i < 4; ++i) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgba(ForestLayout::kHills[std::size_t(i)]));
+        p.drawPolygon(ForestLayout::hillOutline(i, size, t));
+        paintMist(p, i, ForestLayout::mistCentre(i, size, t), size);
+    }
 }
 
 std::unique_ptr<ScenePainter> buildForestScene(const SceneClock* clock) {

@@ -57,28 +57,34 @@ inline constexpr QRgb kFireflyGlow = 0xFFD6FF6B;
 // centred in the image: the one blurred paint of the scenes, baked once.
 QImage blurredDisc(double radius, double sigma);
 
-// Scene 2. Still: the sky with the moon and the nearest hill's bottom band (0), the bare sky
-// (1) and the moon with its glow (2), whose patches keep the stars under the glow. Moving:
-// stars, hills (strips of quads under the sampled crest, each cut where the next hill covers
-// it), mist (one baked sprite per hill), trees and the fireflies (the sigma-7 glow baked once
-// as a sprite, then the cores).
+// Scene 2. Still: the sky above the hills with the moon, the nearest hill's foot, and the bare
+// sky and the moon's glow whose patches keep the stars under the glow. Live: the band of
+// rolling hills and mist, repainted at a quarter of the resolution (smooth, and far cheaper
+// than blending four hills and four mists). Moving: stars, trees and the fireflies (the
+// sigma-7 glow baked once as a sprite, then the cores).
 class ForestPainter final : public ScenePainter {
 public:
     explicit ForestPainter(const SceneClock* clock);
     const ForestLayout& layout() const { return layout_; }
 
     void paint(QPainter& p, QSizeF size, double t) const override;
-    int stillCount() const override { return 3; }
+    int stillCount() const override { return 4; }
+    int liveCount() const override { return 1; }
+    QRectF liveBounds(int index, QSizeF size) const override;
+    double liveScale(int) const override { return 0.25; }
+    void paintLive(int index, QPainter& p, QSizeF size, double t) const override;
     QRectF stillBounds(int index, QSizeF size) const override;
     void paintStill(int index, QPainter& p, QSizeF size) const override;
-    int spriteCount() const override { return 5; }
+    int spriteCount() const override { return 1; }
     ScenePicture sprite(int index, QSizeF size) const override;
     void frame(SceneFrame& out, QSizeF size, double t) const override;
 
-    static constexpr int kGlowSprite = 4;  // sprites 0..3 are the hills' mist
+    enum Still { kTop, kBareSky, kMoon, kFoot };
+    static constexpr int kGlowSprite = 0;
 
 private:
-    static double bandTop(QSizeF size);
+    static double hillsTop(QSizeF size);
+    static double footTop(QSizeF size);
 
     ForestLayout layout_;
 };
