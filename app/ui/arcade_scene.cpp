@@ -126,31 +126,42 @@ void ArcadePainter::paint(QPainter& p, QSizeF size, double t) const {
 
 QRectF ArcadePainter::stillBounds(int, QSizeF size) const { return QRectF(QPointF(0, 0), size); }
 
-void ArcadePainter::paintStill(int, QPainter& p, QSizeF size) const { paintBackground(p, size); }
+void ArcadePainter::paintStill(int index, QPainter& p, QSizeF size) const {
+    if (index == kBackground) paintBackground(p, size);
+    paintScanLines(p, size);
+}
 
 void ArcadePainter::frame(SceneFrame& out, QSizeF size, double t) const {
     const double w = size.width(), h = size.height();
-    out.still(0);
+    // The scan lines are baked into the background. Over the faint grid that changes the
+    // colour by under one step, so only the pixels and pieces get a patch of the scan lines
+    // laid over them again, as the table draws them last.
+    out.still(kBackground);
     const double g = ArcadeLayout::gridOffset(t);
     const QRgb grid = sceneAlpha(kGrid, kGridAlpha);
     for (double x = g; x < w; x += 48) out.line(QPointF(x, 0), QPointF(x, h), 1, grid);
     for (double y = g; y < h; y += 48) out.line(QPointF(0, y), QPointF(w, y), 1, grid);
-    for (const auto& px : layout_.pixels)
-        out.rect(QRectF(px.x * w, px.y * h, 3, 3),
-                 sceneAlpha(ArcadeLayout::kPixelColours[std::size_t(px.kind)],
-                            ArcadeLayout::pixelAlpha(px, t)));
+    std::vector<QRectF> patches;
+    for (const auto& px : layout_.pixels) {
+        const QRectF square(px.x * w, px.y * h, 3, 3);
+        out.rect(square, sceneAlpha(ArcadeLayout::kPixelColours[std::size_t(px.kind)],
+                                    ArcadeLayout::pixelAlpha(px, t)));
+        patches.push_back(square.adjusted(-2, -2, 2, 2));
+    }
     for (const auto& piece : layout_.pieces) {
         QTransform toScene;
         const QPointF c = ArcadeLayout::pieceCentre(piece, size, t);
         toScene.translate(c.x(), c.y());
         toScene.rotate(qRadiansToDegrees(ArcadeLayout::pieceAngle(piece, t)));
+        QRectF reach;
         for (const QPoint& cell : ArcadeLayout::kShapes[std::size_t(piece.shape)].cells)
-            for (const auto& part : ArcadeLayout::cellParts(piece, cell))
+            for (const auto& part : ArcadeLayout::cellParts(piece, cell)) {
                 out.rect(part.rect, toScene, part.colour);
+                reach |= toScene.mapRect(part.rect);
+            }
+        patches.push_back(reach.adjusted(-2, -2, 2, 2));
     }
-    // The scan lines as geometry: two rows in six are blended, not the whole area.
-    const QRgb scan = sceneAlpha(0xFF000000, kScanAlpha);
-    for (double y = 0; y < h; y += 6) out.line(QPointF(0, y), QPointF(w, y), 1, scan);
+    for (const QRectF& r : patches) out.stillPart(kScanLines, r);
 }
 
 std::unique_ptr<ScenePainter> buildArcadeScene(const SceneClock* clock) {

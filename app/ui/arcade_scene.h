@@ -51,18 +51,21 @@ struct ArcadeLayout {
     static std::array<CellPart, 4> cellParts(const Piece& piece, QPoint cell);
 };
 
-// Scene 4. Still: the background. Moving: the grid lines, the pixels, the pieces' rotated cells
-// and the scan lines over them, all vertex geometry.
+// Scene 4. Still: the background with the scan lines, and the scan lines alone, laid in
+// patches over the pixels and pieces. Moving: the grid lines, the pixels and the pieces'
+// rotated cells, all vertex geometry.
 class ArcadePainter final : public ScenePainter {
 public:
     explicit ArcadePainter(const SceneClock* clock);
     const ArcadeLayout& layout() const { return layout_; }
 
     void paint(QPainter& p, QSizeF size, double t) const override;
-    int stillCount() const override { return 1; }
+    int stillCount() const override { return 2; }
     QRectF stillBounds(int index, QSizeF size) const override;
     void paintStill(int index, QPainter& p, QSizeF size) const override;
     void frame(SceneFrame& out, QSizeF size, double t) const override;
+
+    enum Still { kBackground, kScanLines };
 
 private:
     ArcadeLayout layout_;
