@@ -1,24 +1,168 @@
-#include "ui/scene_painter.h"
+#include "ui/arcade_scene.h"
+
+#include <QLinearGradient>
+#include <cmath>
 
 namespace quillarene {
 
 namespace {
 
-// Placeholder until the scene is drawn: one flat still layer.
-class ArcadePainter final : public ScenePainter {
-public:
-    explicit ArcadePainter(const SceneClock* clock) : ScenePainter(77, clock) {}
+QColor at(QRgb c, double alpha) { return QColor::fromRgba(sceneAlpha(c, alpha)); }
 
-    void paint(QPainter& p, QSizeF size, double) const override { paintStill(0, p, size); }
-    int stillCount() const override { return 1; }
-    QRectF stillBounds(int, QSizeF size) const override { return QRectF(QPointF(0, 0), size); }
-    void paintStill(int, QPainter& p, QSizeF size) const override {
-        p.fillRect(QRectF(QPointF(0, 0), size), QColor::fromRgba(0xFF080219));
-    }
-    void frame(SceneFrame& out, QSizeF, double) const override { out.still(0); }
-};
+void paintBackground(QPainter& p, QSizeF size) {
+    QLinearGradient back(0, 0, 0, size.height());
+    back.setColorAt(0, QColor::fromRgba(0xFF080219));
+    back.setColorAt(0.5, QColor::fromRgba(0xFF160838));
+    back.setColorAt(1, QColor::fromRgba(0xFF240A55));
+    p.fillRect(QRectF(QPointF(0, 0), size), back);
+}
+
+constexpr QRgb kGrid = 0xFF8E5CFF;
+constexpr double kGridAlpha = 0.07;
+constexpr double kScanAlpha = 0.12;
+
+void paintScanLines(QPainter& p, QSizeF size) {
+    p.save();
+    p.setPen(QPen(at(0xFF000000, kScanAlpha), 1, Qt::SolidLine, Qt::FlatCap));
+    for (double y = 0; y < size.height(); y += 6)
+        p.drawLine(QPointF(0, y), QPointF(size.width(), y));
+    p.restore();
+}
 
 }  // namespace
+
+const std::array<ArcadeLayout::Shape, 7> ArcadeLayout::kShapes = {{
+    {{QPoint(0, 0), QPoint(1, 0), QPoint(2, 0), QPoint(3, 0)}, 0xFF22E6FF},
+    {{QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(1, 1)}, 0xFFFFD84D},
+    {{QPoint(0, 0), QPoint(1, 0), QPoint(2, 0), QPoint(1, 1)}, 0xFFB86BFF},
+    {{QPoint(0, 0), QPoint(1, 0), QPoint(2, 0), QPoint(0, 1)}, 0xFFFF9A3D},
+    {{QPoint(0, 0), QPoint(1, 0), QPoint(2, 0), QPoint(2, 1)}, 0xFF4D7BFF},
+    {{QPoint(1, 0), QPoint(2, 0), QPoint(0, 1), QPoint(1, 1)}, 0xFF48E27A},
+    {{QPoint(0, 0), QPoint(1, 0), QPoint(1, 1), QPoint(2, 1)}, 0xFFFF4D7A},
+}};
+
+ArcadeLayout ArcadeLayout::build(SceneDraws& d) {
+    ArcadeLayout l;
+    for (int i = 0; i < 17; ++i) {
+        Piece piece;
+        piece.shape = d.pick(7);
+        piece.x = d.rnd();
+        piece.y = d.rnd();
+        piece.size = d.rnd() * 40 + 14;
+        piece.speed = d.rnd() * 38 + 18;
+        piece.spin = (d.rnd() - 0.5) * 0.7;
+        piece.spinPhase = d.rnd() * 6;
+        l.pieces.push_back(piece);
+    }
+    for (int i = 0; i < 60; ++i) {
+        Pixel px;
+        px.x = d.rnd();
+        px.y = d.rnd();
+        px.phase = d.rnd() * 6;
+        px.kind = d.pick(3);
+        l.pixels.push_back(px);
+    }
+    return l;
+}
+
+double ArcadeLayout::gridOffset(double t) { return sceneWrap(14 * t, 48) - 48; }
+
+double ArcadeLayout::pixelAlpha(const Pixel& px, double t) {
+    return ((std::sin(px.phase + 2 * t) * 0.5 + 0.5) * 0.7 + 0.3) * 0.7;
+}
+
+QPointF ArcadeLayout::pieceCentre(const Piece& piece, QSizeF size, double t) {
+    const double span = size.height() + 240;
+    return {piece.x * size.width(), sceneWrap(piece.y * span + piece.speed * t, span) - 120};
+}
+
+std::array<ArcadeLayout::CellPart, 4> ArcadeLayout::cellParts(const Piece& piece, QPoint cell) {
+    const QRgb colour = kShapes[std::size_t(piece.shape)].colour;
+    const double c = piece.size;
+    const QRectF square((cell.x() - 1.5) * c, (cell.y() - 0.5) * c, c - 2, c - 2);
+    return {{
+        {square.adjusted(-3, -3, 3, 3), sceneAlpha(colour, 0.12)},
+        {square, sceneAlpha(colour, 0.85)},
+        {QRectF(square.topLeft(), QSizeF(square.width(), c * 0.18)), sceneAlpha(0xFFFFFFFF, 0.35)},
+        {QRectF(square.left(), square.bottom() - c * 0.16, square.width(), c * 0.16),
+         sceneAlpha(0xFF000000, 0.25)},
+    }};
+}
+
+ArcadePainter::ArcadePainter(const SceneClock* clock) : ScenePainter(ArcadeLayout::kSeed, clock) {
+    SceneDraws draws{[this] { return rnd(); }, [this](int n) { return pick(n); }};
+    layout_ = ArcadeLayout::build(draws);
+}
+
+void ArcadePainter::paint(QPainter& p, QSizeF size, double t) const {
+    const double w = size.width(), h = size.height();
+    // 1 background
+    paintBackground(p, size);
+    p.save();
+    // 2 grid
+    const double g = ArcadeLayout::gridOffset(t);
+    p.setPen(QPen(at(kGrid, kGridAlpha), 1, Qt::SolidLine, Qt::FlatCap));
+    for (double x = g; x < w; x += 48) p.drawLine(QPointF(x, 0), QPointF(x, h));
+    for (double y = g; y < h; y += 48) p.drawLine(QPointF(0, y), QPointF(w, y));
+    // 3 pixels
+    for (const auto& px : layout_.pixels)
+        p.fillRect(
+            QRectF(px.x * w, px.y * h, 3, 3),
+            at(ArcadeLayout::kPixelColours[std::size_t(px.kind)], ArcadeLayout::pixelAlpha(px, t)));
+    // 4 pieces
+    for (const auto& piece : layout_.pieces) {
+        p.save();
+        p.translate(ArcadeLayout::pieceCentre(piece, size, t));
+        p.rotate(qRadiansToDegrees(ArcadeLayout::pieceAngle(piece, t)));
+        for (const QPoint& cell : ArcadeLayout::kShapes[std::size_t(piece.shape)].cells)
+            for (const auto& part : ArcadeLayout::cellParts(piece, cell))
+                p.fillRect(part.rect, QColor::fromRgba(part.colour));
+        p.restore();
+    }
+    p.restore();
+    // 5 scan lines
+    paintScanLines(p, size);
+}
+
+QRectF ArcadePainter::stillBounds(int, QSizeF size) const { return QRectF(QPointF(0, 0), size); }
+
+void ArcadePainter::paintStill(int index, QPainter& p, QSizeF size) const {
+    if (index == kBackground) paintBackground(p, size);
+    paintScanLines(p, size);
+}
+
+void ArcadePainter::frame(SceneFrame& out, QSizeF size, double t) const {
+    const double w = size.width(), h = size.height();
+    // The scan lines are baked into the background. Over the faint grid that changes the
+    // colour by under one step, so only the pixels and pieces get a patch of the scan lines
+    // laid over them again, as the table draws them last.
+    out.still(kBackground);
+    const double g = ArcadeLayout::gridOffset(t);
+    const QRgb grid = sceneAlpha(kGrid, kGridAlpha);
+    for (double x = g; x < w; x += 48) out.line(QPointF(x, 0), QPointF(x, h), 1, grid);
+    for (double y = g; y < h; y += 48) out.line(QPointF(0, y), QPointF(w, y), 1, grid);
+    std::vector<QRectF> patches;
+    for (const auto& px : layout_.pixels) {
+        const QRectF square(px.x * w, px.y * h, 3, 3);
+        out.rect(square, sceneAlpha(ArcadeLayout::kPixelColours[std::size_t(px.kind)],
+                                    ArcadeLayout::pixelAlpha(px, t)));
+        patches.push_back(square.adjusted(-2, -2, 2, 2));
+    }
+    for (const auto& piece : layout_.pieces) {
+        QTransform toScene;
+        const QPointF c = ArcadeLayout::pieceCentre(piece, size, t);
+        toScene.translate(c.x(), c.y());
+        toScene.rotate(qRadiansToDegrees(ArcadeLayout::pieceAngle(piece, t)));
+        QRectF reach;
+        for (const QPoint& cell : ArcadeLayout::kShapes[std::size_t(piece.shape)].cells)
+            for (const auto& part : ArcadeLayout::cellParts(piece, cell)) {
+                out.rect(part.rect, toScene, part.colour);
+                reach |= toScene.mapRect(part.rect);
+            }
+        patches.push_back(reach.adjusted(-2, -2, 2, 2));
+    }
+    for (const QRectF& r : patches) out.stillPart(kScanLines, r);
+}
 
 std::unique_ptr<ScenePainter> buildArcadeScene(const SceneClock* clock) {
     return std::make_unique<ArcadePainter>(clock);

@@ -19,7 +19,7 @@ using test::referenceScene;
 using test::SceneRender;
 
 // The scenes drawn here so far; the others join this list as they are drawn.
-const int kCheckedScenes[] = {0, 1};
+const int kCheckedScenes[] = {0, 1, 2, 3, 4};
 const QSize kSizes[] = {QSize(1920, 1080), QSize(1280, 720)};
 const double kMoments[] = {0, 7.5, 60};
 

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QPainter>
+#include <QPoint>
+#include <QSizeF>
+#include <array>
+#include <vector>
+
+#include "ui/scene_draws.h"
+#include "ui/scene_painter.h"
+
+namespace quillarene {
+
+// A retro arcade screen: a scrolling violet grid, twinkling pixels, falling spinning block
+// pieces and scan lines. The layout is fixed by the draws (seed 77).
+struct ArcadeLayout {
+    struct Shape {
+        std::array<QPoint, 4> cells;
+        QRgb colour;
+    };
+    static constexpr int kSeed = 77;
+    static const std::array<Shape, 7> kShapes;
+    static constexpr std::array<QRgb, 3> kPixelColours = {0xFFFFFFFF, 0xFF22E6FF, 0xFFFF4D9D};
+
+    struct Piece {
+        int shape;
+        double x, y, size, speed, spin, spinPhase;
+    };
+    struct Pixel {
+        double x, y, phase;
+        int kind;
+    };
+    std::vector<Piece> pieces;
+    std::vector<Pixel> pixels;
+
+    static ArcadeLayout build(SceneDraws& draws);
+
+    // g in [-48, 0): where the first grid line sits on both axes.
+    static double gridOffset(double t);
+    static double pixelAlpha(const Pixel& px, double t);
+    static QPointF pieceCentre(const Piece& piece, QSizeF size, double t);
+    static double pieceAngle(const Piece& piece, double t) {
+        return piece.spin * t + piece.spinPhase;
+    }
+    // A cell's four parts in the piece's own frame (origin at the turning point), in drawing
+    // order: glow, cell, highlight, shadow.
+    struct CellPart {
+        QRectF rect;
+        QRgb colour;
+    };
+    static std::array<CellPart, 4> cellParts(const Piece& piece, QPoint cell);
+};
+
+// Scene 4. Still: the background with the scan lines, and the scan lines alone, laid in
+// patches over the pixels and pieces. Moving: the grid lines, the pixels and the pieces'
+// rotated cells, all vertex geometry.
+class ArcadePainter final : public ScenePainter {
+public:
+    explicit ArcadePainter(const SceneClock* clock);
+    const ArcadeLayout& layout() const { return layout_; }
+
+    void paint(QPainter& p, QSizeF size, double t) const override;
+    int stillCount() const override { return 2; }
+    QRectF stillBounds(int index, QSizeF size) const override;
+    void paintStill(int index, QPainter& p, QSizeF size) const override;
+    void frame(SceneFrame& out, QSizeF size, double t) const override;
+
+    enum Still { kBackground, kScanLines };
+
+private:
+    ArcadeLayout layout_;
+};
+
+}  // namespace quillarene

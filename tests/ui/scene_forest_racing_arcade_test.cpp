@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "scene_check.h"
+#include "ui/arcade_scene.h"
+#include "ui/forest_scene.h"
+#include "ui/racing_scene.h"
+
+namespace quillarene {
+namespace {
+
+// ---- Probes of positions the layer tables fix -------------------------------------------
+
+// The pixel whose centre is nearest to `at`.
+QRgb pixelAt(const QImage& image, QPointF at) {
+    return image.pixel(int(std::floor(at.x())), int(std::floor(at.y())));
+}
+
+// `under` with `colour` at `alpha` blended over it.
+QRgb over(QRgb under, QRgb colour, double alpha) {
+    auto ch = [alpha](int u, int c) { return int(std::lround(u * (1 - alpha) + c * alpha)); };
+    return qRgb(ch(qRed(under), qRed(colour)), ch(qGreen(under), qGreen(colour)),
+                ch(qBlue(under), qBlue(colour)));
+}
+
+::testing::AssertionResult near(QRgb got, QRgb want, int tolerance = 2) {
+    const int d = std::max({std::abs(qRed(got) - qRed(want)), std::abs(qGreen(got) - qGreen(want)),
+                            std::abs(qBlue(got) - qBlue(want))});
+    if (d <= tolerance) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << QStringLiteral("got #%1, want #%2")
+                                                .arg(got & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                                                .arg(want & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                                                .toStdString();
+}
+
+double distanceToSegment(QPointF p, QPointF a, QPointF b) {
+    const QPointF d = b - a;
+    const double len2 = QPointF::dotProduct(d, d);
+    const double f = len2 > 0 ? std::clamp(QPointF::dotProduct(p - a, d) / len2, 0.0, 1.0) : 0;
+    const QPointF q = a + d * f - p;
+    return std::hypot(q.x(), q.y());
+}
+
+TEST(ForestRacingArcade, ProbesWhereTheTablesPutThings) {
+    test::SceneRender render;
+    for (QSize size : {QSize(1920, 1080), QSize(1280, 720)}) {
+        const double w = size.width(), h = size.height();
+        SCOPED_TRACE(size.width());
+        {
+            // Tree trunks: 4 px wide, centred on x·w + 1.5·sin(phase) at t = 0, solid colour.
+            for (const QImage& image :
+                 {render.render(2, size, 0), test::referenceScene(2, size, 0)}) {
+                const auto& l =
+                    static_cast<const ForestPainter&>(*render.view()->painter()).layout();
+                int checked = 0;
+                for (const auto& tree : l.trees) {
+                    const QPointF probe(tree.x * w + 1.5 * std::sin(tree.phase), h - 3);
+                    if (probe.x() < 2 || probe.x() > w - 2) continue;
+                    const bool clear =
+                        std::none_of(l.fireflies.begin(), l.fireflies.end(), [&](auto& f) {
+                            const QPointF d = ForestLayout::fireflyAt(f, QSizeF(size), 0) - probe;
+                            return std::hypot(d.x(), d.y()) < 40;
+                        });
+                    if (!clear) continue;
+                    ++checked;
+                    EXPECT_TRUE(near(pixelAt(image, probe), ForestLayout::kTree))
+                        << "trunk at " << probe.x();
+                    EXPECT_FALSE(
+                        near(pixelAt(image, probe + QPointF(0, -0.3 * tree.height * h)),
+                             ForestLayout::kTree, 0) &&
+                        near(pixelAt(image, probe + QPointF(6, 0)), ForestLayout::kTree, 0))
+                        << "a trunk stands alone at the bottom";
+                }
+                EXPECT_GE(checked, 10);
+            }
+        }
+        {
+            // Centre dashes at t = 0: dash i at m = i/12, white at alpha 0.7·m + 0.2 over the road.
+            for (const QImage& image :
+                 {render.render(3, size, 0), test::referenceScene(3, size, 0)}) {
+                const auto& l =
+                    static_cast<const RacingPainter&>(*render.view()->painter()).layout();
+                int checked = 0;
+                for (int i = 0; i < 12; ++i) {
+                    const double m = i / 12.0, e = std::min(m + 0.035, 1.0);
+                    const double y1 = h / 2 + std::pow(m, 2.1) * h / 2,
+                                 y2 = h / 2 + std::pow(e, 2.1) * h / 2;
+                    if (m < 0.3 || y2 - y1 < 6) continue;
+                    const QPointF probe(w / 2 + 0.5, (y1 + y2) / 2);
+                    const QPointF road(w / 2 + 40.5, probe.y());
+                    const bool clear =
+                        std::none_of(l.streaks.begin(), l.streaks.end(), [&](auto& s) {
+                            const auto line = RacingLayout::streakLine(s, QSizeF(size), 0);
+                            return line &&
+                                   std::min(distanceToSegment(probe, line->tail, line->head),
+                                            distanceToSegment(road, line->tail, line->head)) < 12;
+                        });
+                    if (!clear) continue;
+                    ++checked;
+                    EXPECT_TRUE(near(pixelAt(image, probe),
+                                     over(pixelAt(image, road), 0xFFFFFFFF, 0.7 * m + 0.2)))
+                        << "dash " << i;
+                    EXPECT_TRUE(near(pixelAt(image, QPointF(probe.x(), y1 - 3)),
+                                     pixelAt(image, QPointF(road.x(), y1 - 3))))
+                        << "road ahead of dash " << i;
+                }
+                EXPECT_GE(checked, 4);
+            }
+        }
+        {
+            // At t = 7.5 s the grid offset is 105 mod 48 − 48 = −39: lines at 9 + 48·n, half
+            // over each of the two pixels they straddle; scan lines at 6·n likewise.
+            for (const QImage& image :
+                 {render.render(4, size, 7.5), test::referenceScene(4, size, 7.5)}) {
+                const auto& l =
+                    static_cast<const ArcadePainter&>(*render.view()->painter()).layout();
+                auto clear = [&](QPointF p) {
+                    return std::none_of(
+                               l.pieces.begin(), l.pieces.end(),
+                               [&](auto& piece) {
+                                   const QPointF d =
+                                       ArcadeLayout::pieceCentre(piece, QSizeF(size), 7.5) - p;
+                                   return std::hypot(d.x(), d.y()) < 3 * piece.size;
+                               }) &&
+                           std::none_of(l.pixels.begin(), l.pixels.end(), [&](auto& px) {
+                               return std::abs(px.x * w + 1.5 - p.x()) < 8 &&
+                                      std::abs(px.y * h + 1.5 - p.y()) < 8;
+                           });
+                };
+                int grid = 0, scan = 0;
+                for (int n = 1; 9 + 48 * n < w - 48; n += 3) {
+                    const double x = 9 + 48 * n;
+                    for (double y : {0.3 * h + 2.5, 0.7 * h + 2.5}) {
+                        const double row = std::floor(y);
+                        if (std::fmod(row + 1, 6) < 2 || std::fmod(row - 8 + 48 * 4, 48) < 2)
+                            continue;
+                        const QPointF line(x - 0.5, row + 0.5), beside(x + 12.5, row + 0.5);
+                        if (!clear(line) || !clear(beside)) continue;
+                        ++grid;
+                        EXPECT_TRUE(near(pixelAt(image, line),
+                                         over(pixelAt(image, beside), 0xFF8E5CFF, 0.035)))
+                            << "grid line at x " << x;
+                    }
+                    const double scanRow = 6 * std::round(0.5 * h / 6);
+                    const QPointF on(x + 24.5, scanRow + 0.5), off(x + 24.5, scanRow + 3.5);
+                    if (!clear(on)) continue;
+                    ++scan;
+                    EXPECT_TRUE(
+                        near(pixelAt(image, on), over(pixelAt(image, off), 0xFF000000, 0.06), 1))
+                        << "scan line at y " << scanRow;
+                }
+                EXPECT_GE(grid, 5);
+                EXPECT_GE(scan, 5);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quillarene

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "ui/arcade_scene.h"
+#include "ui/forest_scene.h"
+#include "ui/racing_scene.h"
+
+namespace quillarene {
+namespace {
+
+TEST(ForestLayout, CountsRangesAndEvenTrees) {
+    const ForestPainter painter(nullptr);
+    const ForestLayout& l = painter.layout();
+    ASSERT_EQ(l.stars.size(), 40u);
+    ASSERT_EQ(l.trees.size(), 28u);
+    ASSERT_EQ(l.fireflies.size(), 38u);
+    for (const auto& s : l.stars) {
+        EXPECT_TRUE(s.x >= 0 && s.x < 1 && s.y >= 0 && s.y < 0.4 && s.phase < 6);
+    }
+    for (std::size_t i = 0; i < l.trees.size(); ++i) {
+        EXPECT_GE(l.trees[i].x, i / 28.0) << "tree " << i;
+        EXPECT_LT(l.trees[i].x, i / 28.0 + 0.02) << "tree " << i;
+        EXPECT_TRUE(l.trees[i].height >= 0.1 && l.trees[i].height < 0.22);
+    }
+    for (const auto& f : l.fireflies) {
+        EXPECT_TRUE(f.y >= 0.45 && f.y < 0.95 && f.ax >= 0.2 && f.ax < 0.7 && f.ay >= 0.2 &&
+                    f.ay < 0.7 && f.speed >= 0.5 && f.speed < 1.7);
+    }
+    const ForestPainter again(nullptr);
+    const ForestLayout& same = again.layout();
+    EXPECT_EQ(same.fireflies.back().speed, l.fireflies.back().speed) << "the seed fixes it";
+}
+
+TEST(ForestLayout, HillOutlinesReachPastTheRightEdge) {
+    for (QSizeF size : {QSizeF(1920, 1080), QSizeF(1280, 720), QSizeF(1000, 500)}) {
+        for (int i = 0; i < 4; ++i) {
+            const QPolygonF outline = ForestLayout::hillOutline(i, size, 7.5);
+            ASSERT_GE(outline.size(), 4);
+            EXPECT_EQ(outline.front(), QPointF(0, size.height()));
+            EXPECT_EQ(outline.back(), QPointF(size.width(), size.height()));
+            const double lastX = outline[outline.size() - 2].x();
+            EXPECT_GE(lastX, size.width()) << "hill " << i;
+            EXPECT_LE(lastX, size.width() + 12) << "hill " << i;
+        }
+    }
+}
+
+TEST(ForestLayout, FireflyCoreStaysWhileTheGlowMayVanish) {
+    ForestLayout::Firefly f{0.5, 0.5, 0.3, 0.3, 0, -M_PI / 2, 1};
+    EXPECT_DOUBLE_EQ(ForestLayout::fireflyPulse(f, 0), 0.0);
+    EXPECT_GE(0.6 * ForestLayout::fireflyPulse(f, 0) + 0.4, 0.4);
+}
+
+TEST(RacingLayout, StreaksAlternateAndTheRidgeEndsNearTheEdge) {
+    const RacingPainter painter(nullptr);
+    const RacingLayout& l = painter.layout();
+    ASSERT_EQ(l.streaks.size(), 46u);
+    for (std::size_t i = 0; i < l.streaks.size(); ++i) {
+        const auto& s = l.streaks[i];
+        EXPECT_EQ(s.side < 0, i % 2 == 0) << "streak " << i;
+        EXPECT_TRUE(std::abs(s.side) >= 0.18 && std::abs(s.side) < 1.28);
+        EXPECT_TRUE(s.kind >= 0 && s.kind < 3 && s.speed >= 0.5 && s.speed < 1.2);
+    }
+    ASSERT_GE(l.ridge.size(), 13u);
+    EXPECT_EQ(l.ridge.front().x, 0.0);
+    EXPECT_GE(l.ridge.back().x, 0.97);
+    EXPECT_LT(l.ridge.back().x, 1.05);
+    for (std::size_t i = 1; i < l.ridge.size(); ++i) {
+        const double step = l.ridge[i].x - l.ridge[i - 1].x;
+        EXPECT_TRUE(step >= 0.03 && step < 0.08);
+        EXPECT_TRUE(l.ridge[i].height >= 0.02 && l.ridge[i].height < 0.09);
+    }
+}
+
+TEST(RacingLayout, DashesAndStreaks) {
+    const QSizeF size(1920, 1080);
+    struct Case {
+        int dash;
+        double t, m;
+    };
+    for (const Case& c :
+         {Case{0, 0, 0}, Case{6, 0, 0.5}, Case{0, 2.5, 0.55}, Case{11, 1, 11 / 12.0 + 0.22 - 1}}) {
+        const auto d = RacingLayout::dash(c.dash, size, c.t);
+        EXPECT_NEAR(d.alpha, 0.7 * c.m + 0.2, 1e-9);
+        EXPECT_NEAR(d.corners[0].y(), 540 + std::pow(c.m, 2.1) * 540, 1e-9);
+        EXPECT_NEAR(d.corners[1].x() - d.corners[0].x(), 13 * c.m * c.m + 1, 1e-9);
+        EXPECT_NEAR((d.corners[0].x() + d.corners[1].x()) / 2, 960, 1e-9) << "centred";
+    }
+    // A streak far out to the side leaves the picture and is skipped.
+    const RacingLayout::Streak wide{-1.27, 0.95, 1, 0};
+    EXPECT_FALSE(RacingLayout::streakLine(wide, size, 0));
+    const RacingLayout::Streak close{0.2, 0.1, 1, 2};
+    const auto line = RacingLayout::streakLine(close, size, 0);
+    ASSERT_TRUE(line);
+    EXPECT_NEAR(line->width, 1.4, 1e-9);
+}
+
+TEST(ArcadeLayout, CountsAndTheGridCoversTheArea) {
+    const ArcadePainter painter(nullptr);
+    const ArcadeLayout& l = painter.layout();
+    ASSERT_EQ(l.pieces.size(), 17u);
+    ASSERT_EQ(l.pixels.size(), 60u);
+    for (const auto& p : l.pieces) {
+        EXPECT_TRUE(p.shape >= 0 && p.shape < 7 && p.size >= 14 && p.size < 54 && p.speed >= 18 &&
+                    p.speed < 56 && p.spin >= -0.35 && p.spin < 0.35);
+    }
+    for (const auto& px : l.pixels) EXPECT_TRUE(px.kind >= 0 && px.kind < 3);
+    for (double t : {0.0, 1.0, 3.4285714, 7.5, 60.0, 1e5 + 0.3}) {
+        const double g = ArcadeLayout::gridOffset(t);
+        EXPECT_GE(g, -48) << t;
+        EXPECT_LT(g, 0) << t;
+    }
+    EXPECT_DOUBLE_EQ(ArcadeLayout::gridOffset(1), 14 - 48);
+}
+
+TEST(ArcadeLayout, PiecesFallThroughTheirSpanAndWrap) {
+    const ArcadeLayout::Piece piece{0, 0.5, 0, 20, 50, 0.1, 0};
+    const QSizeF size(1280, 720);
+    EXPECT_DOUBLE_EQ(ArcadeLayout::pieceCentre(piece, size, 0).y(), -120);
+    EXPECT_DOUBLE_EQ(ArcadeLayout::pieceCentre(piece, size, 2).y(), -20);
+    EXPECT_NEAR(ArcadeLayout::pieceCentre(piece, size, 960.0 / 50).y(), -120, 1e-9)
+        << "after the whole span it starts at the top again";
+    EXPECT_DOUBLE_EQ(ArcadeLayout::pieceCentre(piece, size, 0).x(), 640);
+}
+
+}  // namespace
+}  // namespace quillarene
