@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+#include <memory>
+#include <optional>
+
+#include "base/clock.h"
+#include "core/art_slides.h"
+#include "core/featured_games.h"
+#include "ui/scene_clock.h"
+
+namespace quillarene {
+
+// What one slide of the living backdrop shows.
+struct LivingSlide {
+    enum class Kind { scene, image };
+
+    QString key;  // a new key cross-fades, the same key keeps the view
+    Kind kind = Kind::scene;
+    int scene = 0;              // the scene shown, or the one shown when the image fails
+    std::optional<QUrl> image;  // image slides; none makes the slide fail at once
+    std::optional<FeaturedGame> featured;
+    bool dim = false;
+
+    // For QML: key, kind ("scene" or "image"), scene, image, dim.
+    QVariantMap toVariant() const;
+    // The credit corner's slide: "credit-<appid>" with the game's texts, or "no-credit".
+    QVariantMap creditVariant() const;
+};
+
+inline constexpr int kSceneCount = 5;
+
+// The slide of counter n. The cycle is scene, featured game, art when the library has any
+// slide, else scene, game; scene and game indices advance by one per cycle.
+LivingSlide livingSlideOf(int n, const ArtSlideSource* library,
+                          const QList<FeaturedGame>& featured);
+
+// The living backdrop's state: the slide counter (started at a random 0..4), the slide timer,
+// the scene clock the scenes share and the shuffled featured games. While the PC is idle the
+// counter holds, so nothing new is decoded for nobody; the first tick after waking moves on.
+// The interval is read once, when the timer starts.
+class LivingBackdropState : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(
+        quillarene::ArtSlideSource* library READ library WRITE setLibrary NOTIFY libraryChanged)
+    Q_PROPERTY(int interval READ interval WRITE setInterval NOTIFY intervalChanged)
+    Q_PROPERTY(quillarene::SceneClock* clock READ sceneClock NOTIFY clockChanged)
+    Q_PROPERTY(int counter READ counter NOTIFY slideChanged)
+    Q_PROPERTY(QVariantMap slide READ slideVariant NOTIFY slideChanged)
+    Q_PROPERTY(QVariantMap credit READ creditVariant NOTIFY slideChanged)
+    Q_PROPERTY(bool dim READ dim NOTIFY slideChanged)
+public:
+    static constexpr int kDefaultIntervalMs = 18'000;
+
+    explicit LivingBackdropState(QObject* parent = nullptr);
+    ~LivingBackdropState() override;
+
+    ArtSlideSource* library() const { return library_; }
+    void setLibrary(ArtSlideSource* library);
+    int interval() const { return intervalMs_; }
+    void setInterval(int ms);
+    SceneClock* sceneClock() const { return sceneClock_.get(); }
+
+    int counter() const { return counter_; }
+    const LivingSlide& current() const { return slide_; }
+    QVariantMap slideVariant() const { return slide_.toVariant(); }
+    QVariantMap creditVariant() const { return slide_.creditVariant(); }
+    bool dim() const { return slide_.dim; }
+    const QList<FeaturedGame>& featured() const { return featured_; }
+
+    // Starts the timer (QML does this once the element is complete).
+    void start();
+    // Tests: a counter to show now, and a clock of their own for the timer and the scenes.
+    void setCounter(int n);
+    void useClock(Clock& clock);
+
+    void classBegin() override {}
+    void componentComplete() override { start(); }
+
+signals:
+    void libraryChanged();
+    void intervalChanged();
+    void clockChanged();
+    void slideChanged();
+
+private:
+    void tick();
+    void rebuild();
+
+    Clock* clock_;
+    std::unique_ptr<SceneClock> sceneClock_;
+    std::unique_ptr<Timer> timer_;
+    QPointer<ArtSlideSource> library_;
+    QMetaObject::Connection libraryWatch_;
+    QList<FeaturedGame> featured_;
+    int intervalMs_ = kDefaultIntervalMs;
+    int counter_;
+    LivingSlide slide_;
+    bool started_ = false;
+};
+
+}  // namespace quillarene
