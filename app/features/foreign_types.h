@@ -35,6 +35,7 @@
 #include "ui/palette_scope.h"
 #include "ui/qr_view.h"
 #include "ui/scene_clock.h"
+#include "ui/scene_view.h"
 #include "ui/shadow.h"
 #include "ui/text_swap.h"
 #include "ui/toast.h"
@@ -186,6 +187,20 @@ struct SceneClockType {
     QML_FOREIGN(quillarene::SceneClock)
     QML_NAMED_ELEMENT(SceneClock)
     QML_UNCREATABLE("made in C++")
+};
+
+// Scene engine: the animated scenes' item and the set of painters a backdrop shares.
+struct SceneViewType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::SceneView)
+    QML_NAMED_ELEMENT(SceneView)
+};
+
+struct SceneSetType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::SceneSet)
+    QML_NAMED_ELEMENT(SceneSet)
+    QML_UNCREATABLE("made in C++ by the backdrop")
 };
 
 // Stateless helpers: one per engine, made by the engine.

@@ -1,0 +1,336 @@
+#include "ui/scene_painter.h"
+
+#include <QLineF>
+
+#include "ui/scene_clock.h"
+
+namespace quillarene {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+SceneVertex vertex(double x, double y, QRgb c, double coverage = 1.0) {
+    const double a = qAlpha(c) / 255.0 * std::clamp(coverage, 0.0, 1.0);
+    auto ch = [a](int v) { return uchar(std::lround(v * a)); };
+    return {float(x),
+            float(y),
+            0,
+            0,
+            ch(qRed(c)),
+            ch(qGreen(c)),
+            ch(qBlue(c)),
+            uchar(std::lround(255.0 * a))};
+}
+
+// The one-pixel feather across one axis of extent e: the inner half-extent that is fully
+// covered, the outer one where coverage reaches 0, and the factor that keeps the covered
+// area equal to e when e is thinner than a pixel.
+struct Feather {
+    double inner, outer, factor;
+};
+Feather featherOf(double e) {
+    e = std::max(e, 0.0);
+    if (e >= 1) return {e / 2 - 0.5, e / 2 + 0.5, 1.0};
+    const double outer = 0.5 + e / 2;
+    return {0, outer, e / outer};
+}
+
+QRgb mix(QRgb a, QRgb b, double f) {
+    f = std::clamp(f, 0.0, 1.0);
+    auto m = [f](int x, int y) { return int(std::lround(x + (y - x) * f)); };
+    return qRgba(m(qRed(a), qRed(b)), m(qGreen(a), qGreen(b)), m(qBlue(a), qBlue(b)),
+                 m(qAlpha(a), qAlpha(b)));
+}
+
+}  // namespace
+
+// ---- SceneFrame ------------------------------------------------------------------------------
+
+void SceneFrame::clear() {
+    for (SceneBatch& b : batches_) b.vertices.clear();
+    batches_.clear();
+}
+
+size_t SceneFrame::vertexCount() const {
+    size_t n = 0;
+    for (const SceneBatch& b : batches_) n += b.vertices.size();
+    return n;
+}
+
+void SceneFrame::setTextures(std::vector<TextureInfo> stills, std::vector<TextureInfo> sprites) {
+    stills_ = std::move(stills);
+    sprites_ = std::move(sprites);
+}
+
+SceneBatch& SceneFrame::batch(SceneBatch::Source source, int index) {
+    if (batches_.empty() || batches_.back().source != source ||
+        (source != SceneBatch::Source::Solid && batches_.back().index != index)) {
+        batches_.push_back({source, index, {}});
+        batches_.back().vertices.reserve(source == SceneBatch::Source::Solid ? 4096 : 64);
+    }
+    return batches_.back();
+}
+
+void SceneFrame::solidTriangle(const SceneVertex& a, const SceneVertex& b, const SceneVertex& c) {
+    auto& v = batch(SceneBatch::Source::Solid, 0).vertices;
+    v.push_back(a);
+    v.push_back(b);
+    v.push_back(c);
+}
+
+// A box in its own frame (origin, unit axes ax and ay, extents ex and ey from the origin at
+// its top left) with a feathered edge; colour per position along ax through `colourAt`.
+template <typename ColourAt>
+static void featheredBox(SceneFrame& frame, std::vector<SceneVertex>& out, QPointF origin,
+                         QPointF ax, QPointF ay, double ex, double ey, ColourAt colourAt) {
+    (void)frame;
+    const Feather fx = featherOf(ex), fy = featherOf(ey);
+    const double cover = fx.factor * fy.factor;
+    const double cx = ex / 2, cy = ey / 2;
+    // Positions along each axis: outer, inner, inner, outer.
+    const double xs[4] = {cx - fx.outer, cx - fx.inner, cx + fx.inner, cx + fx.outer};
+    const double ys[4] = {cy - fy.outer, cy - fy.inner, cy + fy.inner, cy + fy.outer};
+    SceneVertex grid[4][4];
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            const QPointF p = origin + ax * xs[i] + ay * ys[j];
+            const bool inside = (i == 1 || i == 2) && (j == 1 || j == 2);
+            grid[j][i] =
+                vertex(p.x(), p.y(), colourAt(xs[i] / std::max(ex, 1e-9)), inside ? cover : 0.0);
+        }
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            // The degenerate middle cells of a thin box have zero area; they cost little.
+            out.push_back(grid[j][i]);
+            out.push_back(grid[j][i + 1]);
+            out.push_back(grid[j + 1][i + 1]);
+            out.push_back(grid[j][i]);
+            out.push_back(grid[j + 1][i + 1]);
+            out.push_back(grid[j + 1][i]);
+        }
+}
+
+void SceneFrame::rect(const QRectF& r, QRgb colour) {
+    featheredBox(*this, batch(SceneBatch::Source::Solid, 0).vertices, r.topLeft(), QPointF(1, 0),
+                 QPointF(0, 1), r.width(), r.height(), [colour](double) { return colour; });
+}
+
+void SceneFrame::rectVertical(const QRectF& r, QRgb top, QRgb bottom) {
+    // Along ax runs the gradient, so the box is laid out with ax pointing down.
+    featheredBox(*this, batch(SceneBatch::Source::Solid, 0).vertices, r.topLeft(), QPointF(0, 1),
+                 QPointF(1, 0), r.height(), r.width(),
+                 [top, bottom](double f) { return mix(top, bottom, f); });
+}
+
+void SceneFrame::rect(const QRectF& r, const QTransform& toScene, QRgb colour) {
+    const QPointF o = toScene.map(r.topLeft());
+    const QPointF x = toScene.map(r.topRight()) - o;
+    const QPointF y = toScene.map(r.bottomLeft()) - o;
+    const double lx = std::hypot(x.x(), x.y()), ly = std::hypot(y.x(), y.y());
+    if (lx <= 0 || ly <= 0) return;
+    featheredBox(*this, batch(SceneBatch::Source::Solid, 0).vertices, o, x / lx, y / ly, lx, ly,
+                 [colour](double) { return colour; });
+}
+
+void SceneFrame::line(QPointF from, QPointF to, double width, QRgb fromColour, QRgb toColour,
+                      Cap cap) {
+    const QPointF d = to - from;
+    const double length = std::hypot(d.x(), d.y());
+    const QPointF u = length > 0 ? d / length : QPointF(1, 0);
+    const QPointF n(-u.y(), u.x());
+    const double half = width / 2;
+    auto& out = batch(SceneBatch::Source::Solid, 0).vertices;
+    if (length > 0)
+        featheredBox(*this, out, from - n * half, u, n, length, width,
+                     [&](double f) { return mix(fromColour, toColour, f); });
+    if (cap == Cap::Round) {
+        // Half discs at both ends, each in its end's colour.
+        auto halfDisc = [&](QPointF c, QPointF outward, QRgb colour) {
+            const Feather f = featherOf(width);
+            const double inner = f.inner, outer = f.outer;
+            const int steps = std::clamp(int(std::ceil(kPi * half / 2)), 6, 48);
+            const double base = std::atan2(outward.y(), outward.x()) - kPi / 2;
+            const SceneVertex centre = vertex(c.x(), c.y(), colour, f.factor);
+            for (int i = 0; i < steps; ++i) {
+                const double a0 = base + kPi * i / steps, a1 = base + kPi * (i + 1) / steps;
+                const QPointF d0(std::cos(a0), std::sin(a0)), d1(std::cos(a1), std::sin(a1));
+                const SceneVertex i0 =
+                    vertex(c.x() + d0.x() * inner, c.y() + d0.y() * inner, colour, f.factor);
+                const SceneVertex i1 =
+                    vertex(c.x() + d1.x() * inner, c.y() + d1.y() * inner, colour, f.factor);
+                const SceneVertex o0 =
+                    vertex(c.x() + d0.x() * outer, c.y() + d0.y() * outer, colour, 0);
+                const SceneVertex o1 =
+                    vertex(c.x() + d1.x() * outer, c.y() + d1.y() * outer, colour, 0);
+                for (const SceneVertex& v : {centre, i0, i1, i0, o0, o1, i0, o1, i1})
+                    out.push_back(v);
+            }
+        };
+        halfDisc(from, -u, fromColour);
+        halfDisc(to, u, toColour);
+    }
+}
+
+void SceneFrame::disc(QPointF c, double radius, QRgb colour) {
+    if (radius <= 0) return;
+    const double inner = std::max(radius - 0.5, 0.0), outer = radius + 0.5;
+    // Keep the covered area that of the true disc (small stars are under a pixel wide).
+    const double ring = 2 * kPi / (outer - inner) *
+                        (outer * (outer * outer - inner * inner) / 2 -
+                         (outer * outer * outer - inner * inner * inner) / 3);
+    const double volume = kPi * inner * inner + ring;
+    const double cover = std::min(1.0, kPi * radius * radius / volume);
+    const int steps = std::clamp(int(std::ceil(2 * kPi * radius / 2.5)), 10, 160);
+    auto& out = batch(SceneBatch::Source::Solid, 0).vertices;
+    const SceneVertex centre = vertex(c.x(), c.y(), colour, cover);
+    for (int i = 0; i < steps; ++i) {
+        const double a0 = 2 * kPi * i / steps, a1 = 2 * kPi * (i + 1) / steps;
+        const double c0 = std::cos(a0), s0 = std::sin(a0), c1 = std::cos(a1), s1 = std::sin(a1);
+        const SceneVertex i0 = vertex(c.x() + c0 * inner, c.y() + s0 * inner, colour, cover);
+        const SceneVertex i1 = vertex(c.x() + c1 * inner, c.y() + s1 * inner, colour, cover);
+        const SceneVertex o0 = vertex(c.x() + c0 * outer, c.y() + s0 * outer, colour, 0);
+        const SceneVertex o1 = vertex(c.x() + c1 * outer, c.y() + s1 * outer, colour, 0);
+        if (inner > 0)
+            for (const SceneVertex& v : {centre, i0, i1}) out.push_back(v);
+        for (const SceneVertex& v : {i0, o0, o1, i0, o1, i1}) out.push_back(v);
+    }
+}
+
+// A convex polygon: the edges pushed out and in by half a pixel, the ring between feathered.
+static void featheredPolygon(std::vector<SceneVertex>& out, const QPointF* p, int n, QRgb colour) {
+    double area = 0;
+    for (int i = 0; i < n; ++i) {
+        const QPointF a = p[i], b = p[(i + 1) % n];
+        area += a.x() * b.y() - b.x() * a.y();
+    }
+    if (std::abs(area) < 1e-9) return;
+    const double sign = area > 0 ? 1 : -1;
+    QPointF inner[8], outer[8];
+    for (int i = 0; i < n; ++i) {
+        const QPointF prev = p[(i + n - 1) % n], cur = p[i], next = p[(i + 1) % n];
+        auto normal = [sign](QPointF a, QPointF b) {
+            const QPointF d = b - a;
+            const double l = std::hypot(d.x(), d.y());
+            if (l <= 0) return QPointF(0, 0);
+            return QPointF(d.y(), -d.x()) * (sign / l);  // outward
+        };
+        const QPointF n1 = normal(prev, cur), n2 = normal(cur, next);
+        QPointF m = n1 + n2;
+        const double dot = 1 + n1.x() * n2.x() + n1.y() * n2.y();
+        m = dot > 1e-3 ? m / dot : n1;
+        const double len = std::hypot(m.x(), m.y());
+        if (len > 2) m *= 2 / len;  // sharp corners: keep the miter short
+        inner[i] = cur - m * 0.5;
+        outer[i] = cur + m * 0.5;
+    }
+    std::vector<SceneVertex> in(n), ou(n);
+    for (int i = 0; i < n; ++i) {
+        in[i] = vertex(inner[i].x(), inner[i].y(), colour);
+        ou[i] = vertex(outer[i].x(), outer[i].y(), colour, 0);
+    }
+    for (int i = 1; i + 1 < n; ++i) {
+        out.push_back(in[0]);
+        out.push_back(in[i]);
+        out.push_back(in[i + 1]);
+    }
+    for (int i = 0; i < n; ++i) {
+        const int j = (i + 1) % n;
+        for (const SceneVertex& v : {in[i], ou[i], ou[j], in[i], ou[j], in[j]}) out.push_back(v);
+    }
+}
+
+void SceneFrame::triangle(QPointF a, QPointF b, QPointF c, QRgb colour) {
+    const QPointF p[3] = {a, b, c};
+    featheredPolygon(batch(SceneBatch::Source::Solid, 0).vertices, p, 3, colour);
+}
+
+void SceneFrame::quad(QPointF a, QPointF b, QPointF c, QPointF d, QRgb colour) {
+    const QPointF p[4] = {a, b, c, d};
+    featheredPolygon(batch(SceneBatch::Source::Solid, 0).vertices, p, 4, colour);
+}
+
+void SceneFrame::texturedQuad(SceneBatch::Source source, int index, const QPointF corners[4],
+                              const QRectF& uv, QRgb tint) {
+    auto& out = batch(source, index).vertices;
+    const QPointF uvs[4] = {uv.topLeft(), uv.topRight(), uv.bottomRight(), uv.bottomLeft()};
+    SceneVertex v[4];
+    for (int i = 0; i < 4; ++i) {
+        v[i] = vertex(corners[i].x(), corners[i].y(), tint);
+        v[i].u = float(uvs[i].x());
+        v[i].v = float(uvs[i].y());
+    }
+    for (int i : {0, 1, 2, 0, 2, 3}) out.push_back(v[i]);
+}
+
+void SceneFrame::sprite(int index, const QTransform& toScene, QRgb tint) {
+    if (index < 0 || index >= int(sprites_.size())) return;
+    const QRectF r = sprites_[index].rect;
+    const QPointF corners[4] = {toScene.map(r.topLeft()), toScene.map(r.topRight()),
+                                toScene.map(r.bottomRight()), toScene.map(r.bottomLeft())};
+    texturedQuad(SceneBatch::Source::Sprite, index, corners, QRectF(0, 0, 1, 1), tint);
+}
+
+void SceneFrame::still(int index) {
+    if (index < 0 || index >= int(stills_.size())) return;
+    const QRectF r = stills_[index].rect;
+    const QPointF corners[4] = {r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()};
+    texturedQuad(SceneBatch::Source::Still, index, corners, QRectF(0, 0, 1, 1), 0xFFFFFFFF);
+}
+
+void SceneFrame::stillPart(int index, const QRectF& rect) {
+    if (index < 0 || index >= int(stills_.size())) return;
+    const QRectF bounds = stills_[index].rect;
+    const QRectF r = rect.intersected(bounds);
+    if (r.isEmpty()) return;
+    // Feathered like a solid rectangle: the tint's alpha falls off across the edge pixel.
+    std::vector<SceneVertex>& out = batch(SceneBatch::Source::Still, index).vertices;
+    const size_t first = out.size();
+    featheredBox(*this, out, r.topLeft(), QPointF(1, 0), QPointF(0, 1), r.width(), r.height(),
+                 [](double) { return QRgb(0xFFFFFFFF); });
+    for (size_t i = first; i < out.size(); ++i) {
+        SceneVertex& v = out[i];
+        v.u = float((v.x - bounds.x()) / bounds.width());
+        v.v = float((v.y - bounds.y()) / bounds.height());
+    }
+}
+
+// ---- ScenePainter ----------------------------------------------------------------------------
+
+ScenePainter::ScenePainter(quint32 seed, const SceneClock* clock) : random_(seed), clock_(clock) {}
+
+ScenePainter::~ScenePainter() = default;
+
+double ScenePainter::seconds() const { return clock_ ? clock_->seconds() : 0.0; }
+
+void ScenePainter::prepare(QPainter& p) { p.setRenderHint(QPainter::Antialiasing, true); }
+
+QImage ScenePainter::reference(QSize size, double t) const {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    prepare(p);
+    paint(p, QSizeF(size), t);
+    p.end();
+    return image;
+}
+
+ScenePicture ScenePainter::bakeStill(int index, QSizeF size) const {
+    const QRectF bounds = stillBounds(index, size);
+    const QRect pixels = bounds.toAlignedRect();
+    ScenePicture picture;
+    picture.rect = QRectF(pixels);
+    picture.image =
+        QImage(pixels.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    picture.image.fill(Qt::transparent);
+    QPainter p(&picture.image);
+    prepare(p);
+    p.translate(-pixels.topLeft());
+    paintStill(index, p, size);
+    p.end();
+    return picture;
+}
+
+ScenePicture ScenePainter::sprite(int, QSizeF) const { return {}; }
+
+}  // namespace quillarene

@@ -1,0 +1,218 @@
+#pragma once
+
+// The animated scenes of the living backdrop, and the one API every scene implements.
+//
+// A scene is drawn two ways from the same layer table:
+// - paint(): a QPainter reference of the whole scene at (size, t). It is slow (a 1080p repaint
+//   costs a core under software GL), so it serves as the test oracle and for still pictures.
+// - The fast path used on screen: still layers, baked once per size with QPainter into images
+//   (then textures), plus a per-frame draw list of the moving parts (vertex geometry with a
+//   colour per vertex, baked sprites, parts of still layers). The SceneView item turns the
+//   list into scene-graph nodes, in list order, on every tick of the scene clock.
+//
+// A scene keeps the layer order of its table: the draw list interleaves the still layers
+// (SceneFrame::still) with the moving parts, so a still layer may hold several adjacent rows of
+// the table but never reorders them. Where a moving part has to show what lies under a still
+// layer (the neon sun's stripes show the sky through the sun), the scene bakes that underside
+// as a layer of its own and draws the needed sub-rectangles of it (SceneFrame::stillPart).
+//
+// All coordinates are logical pixels of the scene area, origin top left; sizes come from the
+// item's size. Colours are straight (not premultiplied) 32-bit ARGB, as the tables give them.
+
+#include <QImage>
+#include <QPainter>
+#include <QPointF>
+#include <QRandomGenerator>
+#include <QRectF>
+#include <QSizeF>
+#include <QTransform>
+#include <QtGlobal>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace quillarene {
+
+class SceneClock;
+
+// ---- Notation shared by the scenes --------------------------------------------------------
+
+// The colour c with its alpha replaced by a (0..1), rounded to 8 bits.
+inline QRgb sceneAlpha(QRgb c, double a) {
+    const int alpha = int(std::lround(std::clamp(a, 0.0, 1.0) * 255.0));
+    return (c & 0x00FFFFFFu) | (QRgb(alpha) << 24);
+}
+// A colour from channel fractions (red 1, green 79/255 ...) at alpha a.
+inline QRgb sceneRgb(double r, double g, double b, double a = 1.0) {
+    auto c = [](double v) { return int(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); };
+    return qRgba(c(r), c(g), c(b), c(a));
+}
+// The non-negative fractional part, and a remainder in [0, b) also for negative a.
+inline double sceneFrac(double x) { return x - std::floor(x); }
+inline double sceneWrap(double a, double b) { return std::fmod(std::fmod(a, b) + b, b); }
+
+// ---- Per-frame draw list -------------------------------------------------------------------
+
+// One vertex of the draw list: position, texture coordinate (0 for solid geometry) and a
+// premultiplied colour (for textured parts the texel is multiplied by it).
+struct SceneVertex {
+    float x, y;
+    float u, v;
+    uchar r, g, b, a;
+};
+
+// A run of triangles that share one source: solid vertex colour, a still layer or a sprite.
+// Consecutive draws from one source land in one batch, so a frame is a handful of nodes.
+struct SceneBatch {
+    enum class Source { Solid, Still, Sprite };
+    Source source = Source::Solid;
+    int index = 0;                      // the still layer or sprite
+    std::vector<SceneVertex> vertices;  // a triangle list
+};
+
+// The moving parts of one frame, in drawing order. Shapes are anti-aliased like QPainter's
+// with a one-pixel feather at their edges, so the fast path matches the reference.
+class SceneFrame {
+public:
+    enum class Cap { Butt, Round };
+
+    void clear();
+    const std::vector<SceneBatch>& batches() const { return batches_; }
+    size_t vertexCount() const;
+
+    // Solid shapes (straight ARGB colours).
+    void rect(const QRectF& r, QRgb colour);
+    // A rectangle filled with a vertical two-colour gradient from its top to its bottom.
+    void rectVertical(const QRectF& r, QRgb top, QRgb bottom);
+    void triangle(QPointF a, QPointF b, QPointF c, QRgb colour);
+    // A convex quadrilateral, corners in order around it.
+    void quad(QPointF a, QPointF b, QPointF c, QPointF d, QRgb colour);
+    // A quadrilateral through a transform (rotated or scaled rectangles).
+    void rect(const QRectF& r, const QTransform& toScene, QRgb colour);
+    // A straight stroke of `width`; the colour runs from `fromColour` at `from` to `toColour`
+    // at `to` (a linear gradient along the line, as the streaks and shooting stars use).
+    void line(QPointF from, QPointF to, double width, QRgb fromColour, QRgb toColour,
+              Cap cap = Cap::Butt);
+    void line(QPointF from, QPointF to, double width, QRgb colour, Cap cap = Cap::Butt) {
+        line(from, to, width, colour, colour, cap);
+    }
+    void disc(QPointF centre, double radius, QRgb colour);
+
+    // A sprite of the painter (see ScenePainter::sprite): its rect mapped through `toScene`,
+    // every texel multiplied by `tint` (white at alpha a fades it; a colour tints a white mask).
+    void sprite(int index, const QTransform& toScene, QRgb tint = 0xFFFFFFFF);
+    // A whole still layer at its bounds.
+    void still(int index);
+    // The part of a still layer inside `rect` (scene coordinates, clipped to the layer's
+    // bounds), drawn where it lies.
+    void stillPart(int index, const QRectF& rect);
+
+    // Set by the engine before ScenePainter::frame: the still layers' bounds and the sprites'
+    // rects and image sizes, which the textured draws need for their texture coordinates.
+    struct TextureInfo {
+        QRectF rect;  // where the whole texture lies: scene coordinates (still) or sprite units
+        QSize pixels;
+    };
+    void setTextures(std::vector<TextureInfo> stills, std::vector<TextureInfo> sprites);
+
+private:
+    SceneBatch& batch(SceneBatch::Source source, int index);
+    void solidTriangle(const SceneVertex& a, const SceneVertex& b, const SceneVertex& c);
+    void texturedQuad(SceneBatch::Source source, int index, const QPointF corners[4],
+                      const QRectF& uv, QRgb tint);
+
+    std::vector<SceneBatch> batches_;
+    std::vector<TextureInfo> stills_;
+    std::vector<TextureInfo> sprites_;
+};
+
+// ---- The painter -------------------------------------------------------------------------
+
+// A picture baked once per scene size (a still layer) or once per size for a sprite. `rect`
+// is where the image lies: for a still layer the scene rectangle it covers, for a sprite a
+// rectangle in the sprite's own units that SceneFrame::sprite maps through its transform. The
+// image may hold fewer pixels than the rect (quarter-resolution blurs are scaled up).
+struct ScenePicture {
+    QImage image;  // ARGB32_Premultiplied
+    QRectF rect;
+};
+
+// Base of the five scenes. A scene builds its element lists once, in its constructor, from its
+// own seeded random source (rnd, pick), and afterwards only reads them: every method below is
+// const and may be called for any size and time, in any order.
+class ScenePainter {
+public:
+    // `clock` may be null (tests, still pictures): seconds() then reads 0.
+    ScenePainter(quint32 seed, const SceneClock* clock);
+    virtual ~ScenePainter();
+    ScenePainter(const ScenePainter&) = delete;
+    ScenePainter& operator=(const ScenePainter&) = delete;
+
+    // The clock's time in seconds: the t of every layer table.
+    double seconds() const;
+    const SceneClock* clock() const { return clock_; }
+
+    // The reference: the whole scene at (size, t), every row of the layer table in order, by
+    // QPainter, into a painter whose origin is the scene's top left. It does not fill the
+    // area first: the first row covers it.
+    virtual void paint(QPainter& p, QSizeF size, double t) const = 0;
+    // The reference as a picture (ARGB32_Premultiplied, black under the scene).
+    QImage reference(QSize size, double t) const;
+
+    // Still layers, baked once per size, each with the bounds it covers (keep them tight: every
+    // pixel of a layer is blended each frame).
+    virtual int stillCount() const = 0;
+    virtual QRectF stillBounds(int index, QSizeF size) const = 0;
+    // Paints still layer `index` in scene coordinates (the engine translates the painter to
+    // the layer's bounds and clears it to transparent first).
+    virtual void paintStill(int index, QPainter& p, QSizeF size) const = 0;
+    // Bakes still layer `index` for `size`.
+    ScenePicture bakeStill(int index, QSizeF size) const;
+
+    // Sprites (blurred glows and the like), baked once per size. None by default.
+    virtual int spriteCount() const { return 0; }
+    virtual ScenePicture sprite(int index, QSizeF size) const;
+
+    // The moving parts and the still layers in drawing order for (size, t).
+    virtual void frame(SceneFrame& out, QSizeF size, double t) const = 0;
+
+protected:
+    // The next uniform real in [0, 1) and whole number in [0, n) of the scene's random source.
+    double rnd() { return random_.generateDouble(); }
+    int pick(int n) { return int(random_.bounded(n)); }
+
+    // Renders painter `p` antialiased, as the reference draws.
+    static void prepare(QPainter& p);
+
+private:
+    QRandomGenerator random_;
+    const SceneClock* clock_;
+};
+
+// ---- The scene list ------------------------------------------------------------------------
+
+using SceneBuild = std::unique_ptr<ScenePainter> (*)(const SceneClock* clock);
+
+struct SceneEntry {
+    const char* name;
+    quint32 seed;
+    SceneBuild build;
+};
+
+// Each scene's .cpp defines its build function; kScenes (scene_list.cpp) names them in order.
+std::unique_ptr<ScenePainter> buildNeonCityScene(const SceneClock* clock);
+std::unique_ptr<ScenePainter> buildSpaceScene(const SceneClock* clock);
+std::unique_ptr<ScenePainter> buildForestScene(const SceneClock* clock);
+std::unique_ptr<ScenePainter> buildRacingScene(const SceneClock* clock);
+std::unique_ptr<ScenePainter> buildArcadeScene(const SceneClock* clock);
+
+inline constexpr int kSceneCount = 5;
+// The five scenes in their fixed order: the backdrop keys its slides by index (mod 5).
+extern const std::array<SceneEntry, kSceneCount> kScenes;
+
+// A scene index folded into 0..4.
+inline int sceneIndex(int i) { return ((i % kSceneCount) + kSceneCount) % kSceneCount; }
+
+}  // namespace quillarene
