@@ -38,18 +38,26 @@ DecodedImage decodeWithin(QIODevice& device, int bound) {
     if (!reader.canRead() || source.isEmpty())
         return failure(source, QStringLiteral("not a picture: ") + reader.errorString());
     const QSize target = boundedSize(source, bound);
+    // A reader that cannot decode at a smaller size may decode in full what is no larger than
+    // the full bound, and the picture is shrunk afterwards; anything larger is refused.
+    bool shrinkAfter = false;
     if (target != source) {
-        if (!decodesScaled(reader.format()) || !reader.supportsOption(QImageIOHandler::ScaledSize))
+        if (decodesScaled(reader.format()) && reader.supportsOption(QImageIOHandler::ScaledSize)) {
+            reader.setScaledSize(target);
+        } else if (boundedSize(source, kFullImageBound) == source) {
+            shrinkAfter = true;
+        } else {
             return failure(source, QStringLiteral("a %1x%2 %3 picture cannot be decoded at %4x%5")
                                        .arg(source.width())
                                        .arg(source.height())
                                        .arg(QString::fromLatin1(reader.format()))
                                        .arg(target.width())
                                        .arg(target.height()));
-        reader.setScaledSize(target);
+        }
     }
     QImage image;
     if (!reader.read(&image)) return failure(source, reader.errorString());
+    if (shrinkAfter) image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     // A header that lied about the size must not slip a larger picture through.
     if (image.width() > bound || image.height() > bound)
         return failure(source, QStringLiteral("the picture decoded larger than its header said"));

@@ -32,7 +32,8 @@ QSize boundedSize(QSize source, int bound);
 
 // Decodes a picture so that it fits within bound x bound. The size is read from the header
 // first; a larger picture is decoded straight at the smaller size when its format can do that
-// (JPEG), and refused otherwise, so a huge picture is never decoded whole. Safe on any thread.
+// (JPEG). Other formats are decoded whole only up to the full bound and shrunk afterwards;
+// beyond it they are refused, so a huge picture is never decoded whole. Safe on any thread.
 DecodedImage decodeWithin(QIODevice& device, int bound);
 DecodedImage decodeFileWithin(const QString& path, int bound);
 

@@ -12,7 +12,7 @@ LivingSlide sceneSlide(QString key, int r) {
     LivingSlide slide;
     slide.key = std::move(key);
     slide.kind = LivingSlide::Kind::scene;
-    slide.scene = r % kSceneCount;
+    slide.scene = sceneIndex(r);
     return slide;
 }
 
@@ -20,7 +20,7 @@ LivingSlide imageSlide(QString key, std::optional<QUrl> image, int r) {
     LivingSlide slide;
     slide.key = std::move(key);
     slide.kind = LivingSlide::Kind::image;
-    slide.scene = r % kSceneCount;
+    slide.scene = sceneIndex(r);
     slide.image = std::move(image);
     slide.dim = true;
     return slide;
@@ -55,7 +55,7 @@ LivingSlide livingSlideOf(int n, const ArtSlideSource* library,
     const int cycle = withArt ? 3 : 2;
     const int r = n / cycle;
     const int p = n % cycle;
-    if (p == 0) return sceneSlide(QStringLiteral("scene-") + QString::number(r % kSceneCount), r);
+    if (p == 0) return sceneSlide(QStringLiteral("scene-") + QString::number(sceneIndex(r)), r);
     if (p == 1) {
         if (featured.isEmpty())
             return sceneSlide(QStringLiteral("scene-x") + QString::number(r), r);
@@ -73,7 +73,7 @@ LivingSlide livingSlideOf(int n, const ArtSlideSource* library,
 LivingBackdropState::LivingBackdropState(QObject* parent)
     : QObject(parent),
       clock_(&SystemClock::instance()),
-      sceneClock_(std::make_unique<SceneClock>(*clock_)),
+      scenes_(std::make_unique<SceneSet>(*clock_)),
       featured_(featuredGames()),
       counter_(int(QRandomGenerator::global()->bounded(kSceneCount))) {
     std::shuffle(featured_.begin(), featured_.end(), *QRandomGenerator::global());
@@ -82,7 +82,7 @@ LivingBackdropState::LivingBackdropState(QObject* parent)
 
 LivingBackdropState::~LivingBackdropState() {
     if (timer_) timer_->stop();
-    if (sceneClock_) sceneClock_->dispose();
+    if (scenes_) scenes_->dispose();
 }
 
 void LivingBackdropState::setLibrary(ArtSlideSource* library) {
@@ -117,9 +117,9 @@ void LivingBackdropState::setCounter(int n) {
 
 void LivingBackdropState::useClock(Clock& clock) {
     clock_ = &clock;
-    if (sceneClock_) sceneClock_->dispose();
-    sceneClock_ = std::make_unique<SceneClock>(clock);
-    emit clockChanged();
+    if (scenes_) scenes_->dispose();
+    scenes_ = std::make_unique<SceneSet>(clock);
+    emit scenesChanged();
     if (started_) {
         started_ = false;
         timer_.reset();

@@ -13,7 +13,8 @@
 #include "base/clock.h"
 #include "core/art_slides.h"
 #include "core/featured_games.h"
-#include "ui/scene_clock.h"
+#include "ui/scene_painter.h"
+#include "ui/scene_view.h"
 
 namespace quillarene {
 
@@ -34,15 +35,14 @@ struct LivingSlide {
     QVariantMap creditVariant() const;
 };
 
-inline constexpr int kSceneCount = 5;
-
 // The slide of counter n. The cycle is scene, featured game, art when the library has any
 // slide, else scene, game; scene and game indices advance by one per cycle.
 LivingSlide livingSlideOf(int n, const ArtSlideSource* library,
                           const QList<FeaturedGame>& featured);
 
 // The living backdrop's state: the slide counter (started at a random 0..4), the slide timer,
-// the scene clock the scenes share and the shuffled featured games. While the PC is idle the
+// the scene set (one clock, five painters) every scene slide shares and the shuffled featured
+// games. While the PC is idle the
 // counter holds, so nothing new is decoded for nobody; the first tick after waking moves on.
 // The interval is read once, when the timer starts.
 class LivingBackdropState : public QObject, public QQmlParserStatus {
@@ -51,7 +51,7 @@ class LivingBackdropState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(
         quillarene::ArtSlideSource* library READ library WRITE setLibrary NOTIFY libraryChanged)
     Q_PROPERTY(int interval READ interval WRITE setInterval NOTIFY intervalChanged)
-    Q_PROPERTY(quillarene::SceneClock* clock READ sceneClock NOTIFY clockChanged)
+    Q_PROPERTY(quillarene::SceneSet* scenes READ scenes NOTIFY scenesChanged)
     Q_PROPERTY(int counter READ counter NOTIFY slideChanged)
     Q_PROPERTY(QVariantMap slide READ slideVariant NOTIFY slideChanged)
     Q_PROPERTY(QVariantMap credit READ creditVariant NOTIFY slideChanged)
@@ -66,7 +66,7 @@ public:
     void setLibrary(ArtSlideSource* library);
     int interval() const { return intervalMs_; }
     void setInterval(int ms);
-    SceneClock* sceneClock() const { return sceneClock_.get(); }
+    SceneSet* scenes() const { return scenes_.get(); }
 
     int counter() const { return counter_; }
     const LivingSlide& current() const { return slide_; }
@@ -87,7 +87,7 @@ public:
 signals:
     void libraryChanged();
     void intervalChanged();
-    void clockChanged();
+    void scenesChanged();
     void slideChanged();
 
 private:
@@ -95,7 +95,7 @@ private:
     void rebuild();
 
     Clock* clock_;
-    std::unique_ptr<SceneClock> sceneClock_;
+    std::unique_ptr<SceneSet> scenes_;
     std::unique_ptr<Timer> timer_;
     QPointer<ArtSlideSource> library_;
     QMetaObject::Connection libraryWatch_;

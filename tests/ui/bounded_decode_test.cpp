@@ -76,7 +76,7 @@ TEST_F(Pictures, DecodesWithinTheBoundOrFailsNeverAtFullSize) {
         {"tall.jpg", kFullImageBound, true, {640, 1920}, {1000, 3000}},
         {"exact.jpg", kFullImageBound, true, {1920, 1920}, {1920, 1920}},
         {"small.png", kFullImageBound, true, {1600, 900}, {1600, 900}},
-        {"small.png", kLiteImageBound, false, {}, {1600, 900}},
+        {"small.png", kLiteImageBound, true, {1280, 720}, {1600, 900}},
         // Qt's PNG reader can only shrink after a whole decode: refused.
         {"8k.png", kFullImageBound, false, {}, {7680, 4320}, "cannot be decoded at 1920x1080"},
         {"8k-head.png", kFullImageBound, false, {}, {7680, 4320}, "cannot be decoded at"},

@@ -22,7 +22,8 @@ public:
     }
     std::optional<QUrl> imageFor(const std::optional<QString>& url) const override {
         if (!url) return std::nullopt;
-        return heroes_.contains(*url) ? heroes_.value(*url) : QUrl(*url);
+        if (heroes_.contains(*url)) return heroes_.value(*url);
+        return everyImage ? everyImage : std::optional<QUrl>(QUrl(*url));
     }
     ImageHosts hosts() const override { return hosts_; }
 
@@ -32,6 +33,8 @@ public:
     }
     // What imageFor gives for an address (featured heroes point at local files in tests).
     void mapImage(const QString& url, const QUrl& to) { heroes_.insert(url, to); }
+    // What imageFor gives for any other address, when set.
+    std::optional<QUrl> everyImage;
     ImageHosts hosts_{QStringLiteral("http://127.0.0.1:9"), QStringLiteral("http://127.0.0.1:9")};
 
 private:
