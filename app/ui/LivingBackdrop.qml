@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Quillarene
 
@@ -51,14 +53,13 @@ Item {
                     scale: 1.08 + 0.06 * zoom.value
                     x: (0.5 - zoom.value) * 70
                 }
-                Loader {
+                SceneView {
+                    objectName: "livingScene"
                     anchors.fill: parent
-                    active: !slideItem.picture || slideItem.failed
-                    sourceComponent: SceneView {
-                        objectName: "livingScene"
-                        scenes: living.scenes
-                        scene: slideItem.slide.scene
-                    }
+                    visible: !slideItem.picture || slideItem.failed
+                    // Off the clock unless it is the slide's picture.
+                    scenes: visible ? living.scenes : null
+                    scene: slideItem.slide.scene
                 }
             }
         }

@@ -112,9 +112,10 @@ void CrossFade::discard(QPointer<QQuickItem>& item) {
     if (!item) return;
     QQuickItem* gone = item;
     item = nullptr;
-    gone->setVisible(false);
+    // Destroyed at once: a deferred delete waits for the outermost event loop, and the slide
+    // would go on holding its decoded picture until then.
     gone->setParentItem(nullptr);
-    gone->deleteLater();
+    delete gone;
 }
 
 void CrossFade::onProgress(double p) {

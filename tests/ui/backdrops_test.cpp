@@ -204,7 +204,7 @@ TEST(LivingBackdrop, ABrokenPictureShowsTheSceneStillDimmedWithItsCredit) {
     s.state->setLibrary(nullptr);
     s.state->setCounter(3);  // two-slide cycle: game 1
     ASSERT_TRUE(settled(s));
-    EXPECT_TRUE(Scene::findItem(slidesOf(s)->current(), "livingScene"));
+    EXPECT_TRUE(Scene::findItem(slidesOf(s)->current(), "livingScene")->isVisible());
     EXPECT_DOUBLE_EQ(s.scene->find("livingDim")->opacity(), 0.28);
 }
 
@@ -227,7 +227,10 @@ TEST(LivingBackdrop, ShowsAFeaturedGameWithItsCreditChip) {
     EXPECT_EQ(image->status(), CoverImage::Ready);
     EXPECT_TRUE(image->isVisible());
     EXPECT_GE(image->scale(), 1.08);
-    EXPECT_FALSE(Scene::findItem(slidesOf(s), "livingScene")) << "no scene behind a picture";
+    auto* view = qobject_cast<SceneView*>(Scene::findItem(slidesOf(s), "livingScene"));
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(view->isVisible()) << "no scene behind a picture";
+    EXPECT_FALSE(view->scenes()) << "a hidden scene does not follow the clock";
     s.scene->grab("backdrop-living-game.png");
 }
 
