@@ -197,6 +197,44 @@ void SceneFrame::disc(QPointF c, double radius, QRgb colour) {
     }
 }
 
+void SceneFrame::radialDisc(QPointF c, double radius, std::initializer_list<Stop> stops) {
+    if (radius <= 0 || stops.size() == 0) return;
+    std::vector<Stop> rings(stops);
+    if (rings.front().at > 0) rings.insert(rings.begin(), {0, rings.front().colour});
+    if (rings.back().at < 1) rings.push_back({1, rings.back().colour});
+    // An edge that is not transparent gets the usual half-pixel feather.
+    const bool feather = qAlpha(rings.back().colour) > 0;
+    const int steps = std::clamp(int(std::ceil(2 * kPi * radius / 8)), 24, 180);
+    auto& out = batch(SceneBatch::Source::Solid, 0).vertices;
+    std::vector<double> cs(steps + 1), sn(steps + 1);
+    for (int i = 0; i <= steps; ++i) {
+        cs[i] = std::cos(2 * kPi * i / steps);
+        sn[i] = std::sin(2 * kPi * i / steps);
+    }
+    auto ring = [&](double r0, QRgb c0, double a0, double r1, QRgb c1, double a1) {
+        for (int i = 0; i < steps; ++i) {
+            const SceneVertex p00 = vertex(c.x() + cs[i] * r0, c.y() + sn[i] * r0, c0, a0);
+            const SceneVertex p01 = vertex(c.x() + cs[i + 1] * r0, c.y() + sn[i + 1] * r0, c0, a0);
+            const SceneVertex p10 = vertex(c.x() + cs[i] * r1, c.y() + sn[i] * r1, c1, a1);
+            const SceneVertex p11 = vertex(c.x() + cs[i + 1] * r1, c.y() + sn[i + 1] * r1, c1, a1);
+            if (r0 <= 0) {
+                for (const SceneVertex& v : {p00, p10, p11}) out.push_back(v);
+            } else {
+                for (const SceneVertex& v : {p00, p10, p11, p00, p11, p01}) out.push_back(v);
+            }
+        }
+    };
+    for (size_t k = 0; k + 1 < rings.size(); ++k) {
+        double r0 = rings[k].at * radius, r1 = rings[k + 1].at * radius;
+        if (feather && k + 2 == rings.size()) r1 = std::max(r0, r1 - 0.5);
+        if (r1 > r0) ring(r0, rings[k].colour, 1, r1, rings[k + 1].colour, 1);
+    }
+    if (feather) {
+        const double r0 = std::max(radius - 0.5, 0.0);
+        ring(r0, rings.back().colour, 1, radius + 0.5, rings.back().colour, 0);
+    }
+}
+
 // A convex polygon: the edges pushed out and in by half a pixel, the ring between feathered.
 static void featheredPolygon(std::vector<SceneVertex>& out, const QPointF* p, int n, QRgb colour) {
     double area = 0;

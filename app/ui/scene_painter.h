@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -99,6 +100,14 @@ public:
         line(from, to, width, colour, colour, cap);
     }
     void disc(QPointF centre, double radius, QRgb colour);
+    // A disc filled with a radial gradient about its own centre: (fraction of the radius,
+    // colour) stops in rising order; past the last stop the last colour holds. The gradient
+    // is interpolated linearly between stops, premultiplied, as QPainter does.
+    struct Stop {
+        double at;
+        QRgb colour;
+    };
+    void radialDisc(QPointF centre, double radius, std::initializer_list<Stop> stops);
 
     // A sprite of the painter (see ScenePainter::sprite): its rect mapped through `toScene`,
     // every texel multiplied by `tint` (white at alpha a fades it; a colour tints a white mask).

@@ -32,6 +32,9 @@ namespace {
 // A texture times the vertex colour (premultiplied), for still layers and sprites.
 class SceneTextureMaterial : public QSGMaterial {
 public:
+    // The kit's shaders are baked without the batchable variant; a view has only a few
+    // nodes, so the renderer need not merge them.
+    SceneTextureMaterial() { setFlag(RequiresFullMatrix); }
     QSGMaterialType* type() const override {
         static QSGMaterialType kind;
         return &kind;

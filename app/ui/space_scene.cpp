@@ -1,24 +1,235 @@
-#include "ui/scene_painter.h"
+#include "ui/space_scene.h"
 
 namespace quillarene {
 
 namespace {
 
-// Placeholder until the scene is drawn: one flat still layer.
-class SpacePainter final : public ScenePainter {
-public:
-    explicit SpacePainter(const SceneClock* clock) : ScenePainter(21, clock) {}
+constexpr double kPi = 3.14159265358979323846;
 
-    void paint(QPainter& p, QSizeF size, double) const override { paintStill(0, p, size); }
-    int stillCount() const override { return 1; }
-    QRectF stillBounds(int, QSizeF size) const override { return QRectF(QPointF(0, 0), size); }
-    void paintStill(int, QPainter& p, QSizeF size) const override {
-        p.fillRect(QRectF(QPointF(0, 0), size), QColor::fromRgba(0xFF05030F));
-    }
-    void frame(SceneFrame& out, QSizeF, double) const override { out.still(0); }
+struct StarLayer {
+    int count;
+    double speed, radius;
 };
+constexpr StarLayer kLayers[] = {{80, 5, 0.7}, {50, 12, 1.1}, {26, 26, 1.8}};
+
+QColor argb(QRgb c) { return QColor::fromRgba(c); }
+
+void fillDisc(QPainter& p, QPointF c, double r, const QBrush& brush) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(brush);
+    p.drawEllipse(c, r, r);
+}
+
+QRadialGradient radial(QPointF c, double r, std::initializer_list<SceneFrame::Stop> stops) {
+    QRadialGradient g(c, r);
+    for (const SceneFrame::Stop& s : stops) g.setColorAt(s.at, argb(s.colour));
+    return g;
+}
 
 }  // namespace
+
+const std::array<SpacePainter::Nebula, 4> SpacePainter::kNebulae = {{
+    {0.25, 0.3, 0.55, 0xFF7C3AED, 0.0},
+    {0.7, 0.22, 0.45, 0xFF22D3EE, 1.7},
+    {0.55, 0.7, 0.5, 0xFFEC4899, 3.1},
+    {0.12, 0.78, 0.4, 0xFF4F46E5, 4.6},
+}};
+
+const std::array<SpacePainter::ShootingStar, 3> SpacePainter::kShootingStars = {{
+    {7, 0, 0.18, 0.45},
+    {11, 4, 0.08, 0.6},
+    {15, 9, 0.4, 0.35},
+}};
+
+SpacePainter::SpacePainter(const SceneClock* clock) : ScenePainter(21, clock) {
+    for (int layer = 0; layer < 3; ++layer) {
+        stars_[layer].reserve(kLayers[layer].count);
+        for (int i = 0; i < kLayers[layer].count; ++i) {
+            const double x = rnd();
+            const double y = rnd();
+            const double phase = rnd() * 6;
+            stars_[layer].push_back({x, y, phase, kLayers[layer].speed, kLayers[layer].radius});
+        }
+    }
+}
+
+QPointF SpacePainter::starAt(const Star& s, QSizeF size, double t) {
+    return {sceneWrap(s.x * size.width() - s.speed * t, size.width()), s.y * size.height()};
+}
+
+double SpacePainter::starAlpha(const Star& s, double t) {
+    return (std::sin(s.phase + 1.6 * t) * 0.5 + 0.5) * 0.7 + 0.3;
+}
+
+QPointF SpacePainter::nebulaCentre(const Nebula& n, QSizeF size, double t) {
+    return {(n.x + 0.04 * std::sin(0.05 * t + n.phase)) * size.width(),
+            (n.y + 0.03 * std::cos(0.04 * t + n.phase)) * size.height()};
+}
+
+std::optional<SpacePainter::Streak> SpacePainter::streak(const ShootingStar& s, QSizeF size,
+                                                         double t) {
+    const double p = sceneWrap((t + s.offset) / s.period, 1);
+    if (p > 0.16) return std::nullopt;
+    const double q = p / 0.16;
+    const double w = size.width(), h = size.height();
+    const double L = 0.1 * w * q;
+    const QPointF dir(std::cos(s.angle), std::sin(s.angle));
+    const QPointF head((0.55 + 0.5 * q) * w + dir.x() * L, s.height * h + dir.y() * L);
+    const double T = 0.14 * w * std::sin(kPi * q);
+    return Streak{head - dir * T, head};
+}
+
+// ---- The rows of the layer table ---------------------------------------------------------------
+
+void SpacePainter::paintBackground(QPainter& p, QSizeF size) const {
+    QLinearGradient g(0, 0, size.width(), size.height());
+    g.setColorAt(0, argb(0xFF05030F));
+    g.setColorAt(0.5, argb(0xFF0C0830));
+    g.setColorAt(1, argb(0xFF130B3B));
+    p.fillRect(QRectF(QPointF(0, 0), size), g);
+}
+
+void SpacePainter::paintMoon(QPainter& p, QSizeF size) const {
+    const QPointF M = moonCentre(size);
+    const double r = moonRadius(size);
+    fillDisc(p, M, 3 * r, radial(M, 3 * r, {{0, 0x33B8C4FF}, {1, 0x00000000}}));
+    const QPointF lit = M + QPointF(-0.3 * r, -0.3 * r);
+    fillDisc(p, M, r, radial(lit, 1.4 * r, {{0, 0xFFEEF2FF}, {1, 0xFF9AA5D6}}));
+}
+
+void SpacePainter::paintRing(QPainter& p, QSizeF size, double start, double sweep) const {
+    const QPointF P = planetCentre(size);
+    const double R = planetRadius(size);
+    p.save();
+    p.translate(P);
+    p.rotate(-0.38 * 180 / kPi);
+    p.scale(1, 0.26);
+    // Angles run clockwise on screen here and counter-clockwise in Qt's arcs.
+    const QRectF circle(-1.55 * R, -1.55 * R, 3.1 * R, 3.1 * R);
+    const int a = int(std::lround(-start * 180 / kPi * 16));
+    const int s = int(std::lround(-sweep * 180 / kPi * 16));
+    p.setBrush(Qt::NoBrush);
+    QPen wide(argb(sceneAlpha(0xFFB9A7FF, 0.5)), 0.16 * R);
+    wide.setCapStyle(Qt::FlatCap);
+    p.setPen(wide);
+    p.drawArc(circle, a, s);
+    QPen thin(argb(sceneAlpha(0xFFFFFFFF, 0.45)), 0.05 * R);
+    thin.setCapStyle(Qt::FlatCap);
+    p.setPen(thin);
+    p.drawArc(circle, a, s);
+    p.restore();
+}
+
+void SpacePainter::paintPlanet(QPainter& p, QSizeF size) const {
+    const QPointF P = planetCentre(size);
+    const double R = planetRadius(size);
+    paintRing(p, size, kPi, kPi);
+    fillDisc(p, P, 1.18 * R,
+             radial(P, 1.18 * R, {{0.78, 0x00000000}, {0.9, 0x447C5CFF}, {1, 0x00000000}}));
+    fillDisc(p, P, R,
+             radial(P + QPointF(-0.4 * R, -0.4 * R), 1.5 * R,
+                    {{0, 0xFF7A66FF}, {0.55, 0xFF35208F}, {1, 0xFF0A0526}}));
+    QPen band(argb(sceneAlpha(0xFFFFFFFF, 0.05)), 0.05 * R);
+    band.setCapStyle(Qt::FlatCap);
+    p.setPen(band);
+    for (int k = 0; k < 5; ++k) {
+        const double y = P.y() - 0.55 * R + 0.26 * R * k;
+        p.drawLine(QPointF(P.x() - 0.95 * R, y), QPointF(P.x() + 0.95 * R, y + 0.06 * R));
+    }
+    paintRing(p, size, 0, kPi);
+}
+
+void SpacePainter::paint(QPainter& p, QSizeF size, double t) const {
+    paintBackground(p, size);
+    const double longer = std::max(size.width(), size.height());
+    for (const Nebula& n : kNebulae) {
+        const QPointF c = nebulaCentre(n, size, t);
+        const double r = n.radius * longer;
+        fillDisc(p, c, r,
+                 radial(c, r,
+                        {{0, sceneAlpha(n.colour, 0.22)},
+                         {0.5, sceneAlpha(n.colour, 0.07)},
+                         {1, 0x00000000}}));
+    }
+    for (const auto& layer : stars_)
+        for (const Star& s : layer)
+            fillDisc(p, starAt(s, size, t), s.radius,
+                     argb(sceneAlpha(0xFFFFFFFF, starAlpha(s, t))));
+    paintMoon(p, size);
+    paintPlanet(p, size);
+    for (const ShootingStar& s : kShootingStars) {
+        const auto line = streak(s, size, t);
+        if (!line) continue;
+        QLinearGradient g(line->tail, line->head);
+        g.setColorAt(0, argb(0x00000000));
+        g.setColorAt(1, argb(0xFFFFFFFF));
+        QPen pen(QBrush(g), 2.2);
+        pen.setCapStyle(Qt::RoundCap);
+        p.setPen(pen);
+        p.drawLine(line->tail, line->head);
+    }
+}
+
+// ---- The fast path -----------------------------------------------------------------------------
+//
+// Stills: the background, the moon with its glow, the planet with its ring and bands. The
+// nebulae (linear in radius between stops, so exact as geometry), the stars and the shooting
+// stars are geometry.
+
+QRectF SpacePainter::stillBounds(int index, QSizeF size) const {
+    const QRectF area(QPointF(0, 0), size);
+    switch (index) {
+        case kBackground:
+            return area;
+        case kMoon: {
+            const QPointF M = moonCentre(size);
+            const double r = 3 * moonRadius(size) + 1;
+            return QRectF(M.x() - r, M.y() - r, 2 * r, 2 * r).intersected(area);
+        }
+        case kPlanet: {
+            // The ring reaches 1.55 R (plus half its stroke) along its tilted long axis.
+            const QPointF P = planetCentre(size);
+            const double R = planetRadius(size);
+            const double a = 1.63 * R, b = 0.26 * 1.63 * R;
+            const double c = std::cos(0.38), s = std::sin(0.38);
+            const double ex = std::max(std::hypot(a * c, b * s), 1.18 * R) + 2;
+            const double ey = std::max(std::hypot(a * s, b * c), 1.18 * R) + 2;
+            return QRectF(P.x() - ex, P.y() - ey, 2 * ex, 2 * ey).intersected(area);
+        }
+    }
+    return {};
+}
+
+void SpacePainter::paintStill(int index, QPainter& p, QSizeF size) const {
+    switch (index) {
+        case kBackground:
+            paintBackground(p, size);
+            break;
+        case kMoon:
+            paintMoon(p, size);
+            break;
+        case kPlanet:
+            paintPlanet(p, size);
+            break;
+    }
+}
+
+void SpacePainter::frame(SceneFrame& out, QSizeF size, double t) const {
+    out.still(kBackground);
+    const double longer = std::max(size.width(), size.height());
+    for (const Nebula& n : kNebulae)
+        out.radialDisc(
+            nebulaCentre(n, size, t), n.radius * longer,
+            {{0, sceneAlpha(n.colour, 0.22)}, {0.5, sceneAlpha(n.colour, 0.07)}, {1, 0x00000000}});
+    for (const auto& layer : stars_)
+        for (const Star& s : layer)
+            out.disc(starAt(s, size, t), s.radius, sceneAlpha(0xFFFFFFFF, starAlpha(s, t)));
+    out.still(kMoon);
+    out.still(kPlanet);
+    for (const ShootingStar& s : kShootingStars)
+        if (const auto line = streak(s, size, t))
+            out.line(line->tail, line->head, 2.2, 0x00000000, 0xFFFFFFFF, SceneFrame::Cap::Round);
+}
 
 std::unique_ptr<ScenePainter> buildSpaceScene(const SceneClock* clock) {
     return std::make_unique<SpacePainter>(clock);

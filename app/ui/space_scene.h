@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "ui/scene_painter.h"
+
+namespace quillarene {
+
+// Scene 1, "space": drifting nebulae, three parallax layers of stars, a pale moon, a ringed
+// planet and three shooting stars.
+class SpacePainter final : public ScenePainter {
+public:
+    struct Star {
+        double x, y, phase, speed, radius;
+    };
+    struct Nebula {
+        double x, y, radius;
+        QRgb colour;
+        double phase;
+    };
+    struct ShootingStar {
+        double period, offset, height, angle;
+    };
+    static const std::array<Nebula, 4> kNebulae;
+    static const std::array<ShootingStar, 3> kShootingStars;
+
+    explicit SpacePainter(const SceneClock* clock);
+
+    // The three layers, far to near.
+    const std::array<std::vector<Star>, 3>& stars() const { return stars_; }
+
+    static QPointF planetCentre(QSizeF size) { return {0.8 * size.width(), 0.76 * size.height()}; }
+    static double planetRadius(QSizeF size) { return 0.33 * size.height(); }
+    static QPointF moonCentre(QSizeF size) { return {0.17 * size.width(), 0.24 * size.height()}; }
+    static double moonRadius(QSizeF size) { return 0.045 * size.height(); }
+    static QPointF starAt(const Star& s, QSizeF size, double t);
+    static double starAlpha(const Star& s, double t);
+    static QPointF nebulaCentre(const Nebula& n, QSizeF size, double t);
+    // A shooting star's tail and head at t; nothing while it is not shown.
+    struct Streak {
+        QPointF tail, head;
+    };
+    static std::optional<Streak> streak(const ShootingStar& s, QSizeF size, double t);
+
+    void paint(QPainter& p, QSizeF size, double t) const override;
+    int stillCount() const override { return 3; }
+    QRectF stillBounds(int index, QSizeF size) const override;
+    void paintStill(int index, QPainter& p, QSizeF size) const override;
+    void frame(SceneFrame& out, QSizeF size, double t) const override;
+
+private:
+    enum Still { kBackground, kMoon, kPlanet };
+
+    void paintBackground(QPainter& p, QSizeF size) const;
+    void paintMoon(QPainter& p, QSizeF size) const;
+    void paintPlanet(QPainter& p, QSizeF size) const;
+    void paintRing(QPainter& p, QSizeF size, double start, double sweep) const;
+
+    std::array<std::vector<Star>, 3> stars_;
+};
+
+}  // namespace quillarene

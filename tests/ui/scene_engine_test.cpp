@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QSignalSpy>
+#include <functional>
+
+#include "core/idle_gate.h"
+#include "qml/qml_engine.h"
+#include "scene_check.h"
+#include "ui/neon_city_scene.h"
+#include "ui/space_scene.h"
+
+namespace quillarene {
+namespace {
+
+using test::meanAbsDiff;
+using test::referenceScene;
+using test::SceneRender;
+
+// The scenes drawn here so far; the others join this list as they are drawn.
+const int kCheckedScenes[] = {0, 1};
+const QSize kSizes[] = {QSize(1920, 1080), QSize(1280, 720)};
+const double kMoments[] = {0, 7.5, 60};
+
+int channelGap(QRgb a, QRgb b) {
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                     std::abs(qBlue(a) - qBlue(b))});
+}
+
+// A linear blend of straight colours, stop to stop.
+QRgb mix(QRgb a, QRgb b, double f) {
+    auto m = [f](int x, int y) { return int(std::lround(x + (y - x) * f)); };
+    return qRgb(m(qRed(a), qRed(b)), m(qGreen(a), qGreen(b)), m(qBlue(a), qBlue(b)));
+}
+QRgb over(QRgb top, double alpha, QRgb under) { return mix(under, top, alpha); }
+
+TEST(SceneList, FiveScenesInTheirOrderWithTheirSeeds) {
+    const char* names[] = {"neon-city", "space", "forest", "racing", "arcade"};
+    const quint32 seeds[] = {7, 21, 33, 55, 77};
+    for (int i = 0; i < kSceneCount; ++i) {
+        EXPECT_STREQ(kScenes[i].name, names[i]);
+        EXPECT_EQ(kScenes[i].seed, seeds[i]);
+        EXPECT_NE(kScenes[i].build(nullptr), nullptr);
+    }
+    EXPECT_EQ(sceneIndex(7), 2);
+    EXPECT_EQ(sceneIndex(-1), 4);
+}
+
+TEST(SceneEngine, FastPathMatchesTheReferenceAndFillsTheGallery) {
+    SceneRender render;
+    for (int scene : kCheckedScenes)
+        for (QSize size : kSizes)
+            for (double t : kMoments) {
+                const QImage fast = render.render(scene, size, t);
+                const QImage reference = referenceScene(scene, size, t);
+                const QString name = test::sceneGalleryName(scene, size, t);
+                test::saveToGallery(fast, name);
+                const double diff = meanAbsDiff(fast, reference);
+                std::printf("%s: mean abs diff %.3f\n", qPrintable(name), diff);
+                EXPECT_LE(diff, 3.0) << name.toStdString();
+                if (diff > 3.0) test::saveToGallery(reference, QStringLiteral("reference-") + name);
+            }
+}
+
+TEST(SceneEngine, OneMomentIsPixelIdenticalAndTheNextFrameDiffers) {
+    SceneRender render;
+    const QSize size(1280, 720);
+    for (int scene : kCheckedScenes)
+        for (double t : kMoments) {
+            const QImage once = render.render(scene, size, t);
+            const QImage again = render.render(scene, size, t);
+            const QImage next = render.render(scene, size, t + 1.0 / 24);
+            EXPECT_EQ(once, again) << kScenes[scene].name << " at " << t;
+            EXPECT_NE(once, next) << kScenes[scene].name << " at " << t;
+            // The reference agrees with itself too.
+            EXPECT_EQ(referenceScene(scene, size, t), referenceScene(scene, size, t));
+        }
+}
+
+// ---- Probes: positions the layer tables fix exactly ----------------------------------------
+
+TEST(NeonCityScene, GridLineWindowAndStarSitWhereTheTableSays) {
+    SceneRender render;
+    const QSize size(1920, 1080);
+    const QSizeF area(size);
+    const double H = NeonCityPainter::horizon(area), h = 1080, w = 1920;
+
+    // Horizontal grid line 0 centred on row 756 (centre 756.5): m² = 108.5 / 432.
+    const double t = std::sqrt(108.5 / 432) / 0.06;
+    ASSERT_NEAR(NeonCityPainter::gridY(0, area, t), 756.5, 1e-9);
+    const QImage grid = render.render(0, size, t);
+    // Between two converging lines of that row (they are 57.3 px apart there).
+    const int x = int(0.5 * w + 0.5 * (6 + (0.11 * w - 6) * 0.25));
+    const double alpha = NeonCityPainter::gridAlpha(0, t);
+    const QRgb ground = mix(0xFF21073F, 0xFF07020F, (756.5 - H) / (h - H));
+    const QRgb line = qRgb(255, 79, 216);
+    EXPECT_LE(channelGap(grid.pixel(x, 756), over(line, alpha, ground)), 3);
+    EXPECT_LE(channelGap(grid.pixel(x, 752), mix(0xFF21073F, 0xFF07020F, (752.5 - H) / (h - H))),
+              3);
+
+    // A lit window of the near layer: its colour over the body, at its table position.
+    const QImage still = render.render(0, size, 0);
+    NeonCityPainter painter(nullptr);
+    const QRgb nearColours[] = {0xFF4FF3FF, 0xFFFFD866, 0xFFFF6FB5};
+    int probed = 0;
+    for (const auto& b : painter.near()) {
+        if (b.x > w - 20 || probed == 3) break;
+        if (b.x < 0) continue;
+        const double L = b.heightFraction * h;
+        for (const auto& win : b.windows) {
+            const double bright = std::sin(win.phase) * 0.5 + 0.5;
+            const double y = H - L + win.row;
+            if (bright < 0.6 || y > H - 8) continue;
+            const QRgb colour = nearColours[int(std::floor(win.v * 3)) % 3];
+            const QPoint centre(int(b.x + win.column + 2.5), int(y + 3.5));
+            EXPECT_LE(
+                channelGap(still.pixel(centre), over(colour, bright * 0.55 + 0.35, 0xFF0A0320)), 3);
+            // Two pixels beside it the building is dark.
+            EXPECT_LE(channelGap(still.pixel(centre + QPoint(0, 6)), 0xFF0A0320), 3);
+            ++probed;
+            break;
+        }
+    }
+    EXPECT_EQ(probed, 3);
+
+    // The largest star is lit above the sky around it.
+    const auto& stars = painter.stars();
+    const auto big = std::max_element(stars.begin(), stars.end(),
+                                      [](auto& a, auto& b) { return a.size < b.size; });
+    const QPoint at(int(big->x * w), int(big->y * H));
+    const QRgb star = still.pixel(at), beside = still.pixel(at + QPoint(6, 0));
+    EXPECT_GT(qGray(star) - qGray(beside),
+              0.5 * NeonCityPainter::starAlpha(*big, 0) * (255 - qGray(beside)));
+}
+
+TEST(SpaceScene, MoonStarsAndShootingStarsSitWhereTheTableSays) {
+    SceneRender render;
+    const QSize size(1920, 1080);
+    const QSizeF area(size);
+    const QImage at0 = render.render(1, size, 0);
+
+    // The moon's centre: its gradient at 0.3·√2 r from the lit point over 1.4 r.
+    const QPointF M = SpacePainter::moonCentre(area);
+    const QRgb moon = mix(0xFFEEF2FF, 0xFF9AA5D6, 0.3 * std::sqrt(2.0) / 1.4);
+    EXPECT_LE(channelGap(at0.pixel(M.toPoint()), moon), 3);
+
+    // A near star drifts 26 px a second to the left and stays lit.
+    SpacePainter painter(nullptr);
+    const auto& near = painter.stars()[2];
+    for (const auto& s : near) {
+        const QPointF p0 = SpacePainter::starAt(s, area, 0),
+                      p10 = SpacePainter::starAt(s, area, 10);
+        if (p0.x() < 300 || (p0 - M).manhattanLength() < 200 || p0.x() > 1200) continue;
+        EXPECT_NEAR(p0.x() - p10.x(), 260, 1e-9);
+        const QImage at10 = render.render(1, size, 10);
+        EXPECT_GT(qGray(at10.pixel(p10.toPoint())),
+                  qGray(at10.pixel((p10 + QPointF(0, 8)).toPoint())) + 40);
+        break;
+    }
+
+    // Shooting star 2 shows from t = 7 (4 + 7 = 11); half way through its streak the head is
+    // bright and the sky ahead of it dark.
+    EXPECT_FALSE(SpacePainter::streak(SpacePainter::kShootingStars[1], area, 6.9));
+    const double t = 7 + 0.5 * 0.16 * 11;
+    const auto streak = SpacePainter::streak(SpacePainter::kShootingStars[1], area, t);
+    ASSERT_TRUE(streak);
+    const QImage mid = render.render(1, size, t);
+    const QPointF dir = streak->head - streak->tail;
+    const QPointF ahead = streak->head + dir / std::hypot(dir.x(), dir.y()) * 8;
+    EXPECT_GT(qGray(mid.pixel(streak->head.toPoint())), 150);
+    EXPECT_LT(qGray(mid.pixel(ahead.toPoint())), 90);
+}
+
+// ---- Frames only while shown -------------------------------------------------------------------
+
+TEST(SceneView, AHiddenViewAsksForNoFrames) {
+    const QByteArray qml = R"(
+        import QtQuick
+        import Quillarene
+        Window {
+            width: 640; height: 360; visible: true; color: "black"
+            property alias view: view
+            property alias holder: holder
+            Item {
+                id: holder
+                anchors.fill: parent
+                SceneView { id: view; objectName: "view"; anchors.fill: parent; scene: 1 }
+            }
+        })";
+    QQmlEngine engine;
+    useQmlModule(engine);
+    QQmlComponent component(&engine);
+    component.setData(qml, QUrl(QStringLiteral("qrc:/gallery/SceneViewHidden.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto* view = root->property("view").value<SceneView*>();
+    auto* holder = root->property("holder").value<QQuickItem*>();
+    ASSERT_TRUE(view && holder);
+
+    test::FakeClock fake;
+    SceneClock clock(fake);
+    view->setClock(&clock);
+    QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+    auto framesOverTicks = [&] {
+        test::spinFor(50);
+        const int before = view->frames();
+        swapped.clear();
+        fake.advance(42 * 10);
+        test::spinFor(100);
+        return view->frames() - before;
+    };
+    EXPECT_GT(framesOverTicks(), 0) << "a shown view follows the clock";
+
+    struct Case {
+        const char* what;
+        std::function<void()> hide, show;
+    };
+    const Case cases[] = {
+        {"visible: false", [&] { view->setVisible(false); }, [&] { view->setVisible(true); }},
+        {"an ancestor hidden", [&] { holder->setVisible(false); },
+         [&] { holder->setVisible(true); }},
+        {"opacity 0", [&] { holder->setOpacity(0); }, [&] { holder->setOpacity(1); }},
+        {"out of the window", [&] { view->setParentItem(nullptr); },
+         [&] { view->setParentItem(holder); }},
+    };
+    for (const Case& c : cases) {
+        c.hide();
+        test::spinFor(50);
+        EXPECT_EQ(framesOverTicks(), 0) << c.what;
+        EXPECT_EQ(swapped.count(), 0) << c.what << ": the window stays still";
+        c.show();
+        EXPECT_GT(framesOverTicks(), 0) << c.what << ", shown again";
+    }
+
+    // While nobody is at the PC the clock is silent: no frames, and the picture holds.
+    {
+        IdleGate gate(fake);
+        fake.advance(IdleGate::kIdleAfterMs + IdleGate::kCheckEveryMs);
+        ASSERT_TRUE(IdleState::instance().idle());
+        test::spinFor(50);
+        const QImage before = window->grabWindow();
+        EXPECT_EQ(framesOverTicks(), 0) << "idle";
+        EXPECT_EQ(swapped.count(), 0);
+        fake.advance(1000);
+        EXPECT_EQ(window->grabWindow(), before);
+        gate.recordInput();
+        EXPECT_GT(framesOverTicks(), 0) << "input wakes the scene";
+    }
+}
+
+}  // namespace
+}  // namespace quillarene
