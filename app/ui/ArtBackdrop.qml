@@ -20,11 +20,6 @@ Item {
         library: backdrop.library
         interval: backdrop.interval
     }
-    Loop {
-        id: zoom
-        duration: 18000
-        reverse: true
-    }
 
     NeonField {
         objectName: "neonField"
@@ -46,7 +41,7 @@ Item {
                 property var slide
                 objectName: "artImage"
                 source: slide.image ?? ""
-                scale: 1.04 + 0.05 * zoom.value
+                scale: 1.04 + 0.05 * art.zoom
             }
         }
     }

@@ -19,11 +19,6 @@ Item {
         library: backdrop.library
         interval: backdrop.interval
     }
-    Loop {
-        id: zoom
-        duration: 22000
-        reverse: true
-    }
 
     Rectangle {
         anchors.fill: parent
@@ -50,8 +45,8 @@ Item {
                     height: slideItem.height
                     visible: slideItem.picture && !slideItem.failed
                     source: slideItem.picture ? slideItem.slide.image : ""
-                    scale: 1.08 + 0.06 * zoom.value
-                    x: (0.5 - zoom.value) * 70
+                    scale: 1.08 + 0.06 * living.zoom
+                    x: (0.5 - living.zoom) * 70
                 }
                 SceneView {
                     objectName: "livingScene"

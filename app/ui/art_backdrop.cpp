@@ -1,16 +1,31 @@
 #include "ui/art_backdrop.h"
 
 #include "core/idle_gate.h"
+#include "core/perf_mode.h"
+#include "ui/living_backdrop.h"
 
 namespace quillarene {
 
 ArtBackdropState::ArtBackdropState(QObject* parent)
     : QObject(parent), clock_(&SystemClock::instance()) {
     rebuild();
+    followTicker();
+}
+
+void ArtBackdropState::followTicker() {
+    if (ticker_) ticker_->dispose();
+    ticker_ = std::make_unique<SceneClock>(*clock_);
+    connect(ticker_.get(), &SceneClock::ticked, this, [this] {
+        const double z = AgentPerf::lite() ? 0 : zoomAt(ticker_->seconds(), kZoomLegSeconds);
+        if (z == zoom_) return;
+        zoom_ = z;
+        emit zoomChanged();
+    });
 }
 
 ArtBackdropState::~ArtBackdropState() {
     if (timer_) timer_->stop();
+    if (ticker_) ticker_->dispose();
 }
 
 void ArtBackdropState::setLibrary(ArtSlideSource* library) {
@@ -40,6 +55,7 @@ void ArtBackdropState::start() {
 
 void ArtBackdropState::useClock(Clock& clock) {
     clock_ = &clock;
+    followTicker();
     if (started_) {
         started_ = false;
         timer_.reset();

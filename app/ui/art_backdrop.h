@@ -8,6 +8,7 @@
 
 #include "base/clock.h"
 #include "core/art_slides.h"
+#include "ui/scene_clock.h"
 
 namespace quillarene {
 
@@ -21,7 +22,10 @@ class ArtBackdropState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int interval READ interval WRITE setInterval NOTIFY intervalChanged)
     Q_PROPERTY(int index READ index NOTIFY slideChanged)
     Q_PROPERTY(QVariantMap slide READ slide NOTIFY slideChanged)
+    Q_PROPERTY(double zoom READ zoom NOTIFY zoomChanged)
 public:
+    static constexpr double kZoomLegSeconds = 18;
+
     static constexpr int kDefaultIntervalMs = 14'000;
 
     explicit ArtBackdropState(QObject* parent = nullptr);
@@ -34,6 +38,9 @@ public:
     int index() const { return index_; }
     // {key: the slide's key, image: its picture} or {key: "none"} when there is no picture.
     QVariantMap slide() const { return slide_; }
+    // The breathing zoom, 0 to 1 in 18 s and back, on a scene-rate ticker (silent while idle,
+    // so it never drives frames at the display's rate); 0 in lite mode.
+    double zoom() const { return zoom_; }
 
     void start();
     // Tests drive the timer by hand.
@@ -46,10 +53,12 @@ signals:
     void libraryChanged();
     void intervalChanged();
     void slideChanged();
+    void zoomChanged();
 
 private:
     void tick();
     void rebuild();
+    void followTicker();
 
     Clock* clock_;
     std::unique_ptr<Timer> timer_;
@@ -59,6 +68,8 @@ private:
     int index_ = 0;
     QVariantMap slide_;
     bool started_ = false;
+    std::unique_ptr<SceneClock> ticker_;
+    double zoom_ = 0;
 };
 
 }  // namespace quillarene

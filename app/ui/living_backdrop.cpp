@@ -2,8 +2,11 @@
 
 #include <QRandomGenerator>
 #include <algorithm>
+#include <cmath>
 
 #include "core/idle_gate.h"
+#include "core/perf_mode.h"
+#include "ui/scene_clock.h"
 
 namespace quillarene {
 namespace {
@@ -70,6 +73,12 @@ LivingSlide livingSlideOf(int n, const ArtSlideSource* library,
     return imageSlide(QStringLiteral("art-") + art->key, art->image, r);
 }
 
+double zoomAt(double seconds, double leg) {
+    if (leg <= 0) return 0;
+    const double phase = std::fmod(std::max(0.0, seconds), 2 * leg) / leg;
+    return phase <= 1 ? phase : 2 - phase;
+}
+
 LivingBackdropState::LivingBackdropState(QObject* parent)
     : QObject(parent),
       clock_(&SystemClock::instance()),
@@ -78,6 +87,17 @@ LivingBackdropState::LivingBackdropState(QObject* parent)
       counter_(int(QRandomGenerator::global()->bounded(kSceneCount))) {
     std::shuffle(featured_.begin(), featured_.end(), *QRandomGenerator::global());
     slide_ = livingSlideOf(counter_, library_, featured_);
+    followClock();
+}
+
+void LivingBackdropState::followClock() {
+    connect(scenes_->clock(), &SceneClock::ticked, this, [this] {
+        const double z =
+            AgentPerf::lite() ? 0 : zoomAt(scenes_->clock()->seconds(), kZoomLegSeconds);
+        if (z == zoom_) return;
+        zoom_ = z;
+        emit zoomChanged();
+    });
 }
 
 LivingBackdropState::~LivingBackdropState() {
@@ -119,6 +139,7 @@ void LivingBackdropState::useClock(Clock& clock) {
     clock_ = &clock;
     if (scenes_) scenes_->dispose();
     scenes_ = std::make_unique<SceneSet>(clock);
+    followClock();
     emit scenesChanged();
     if (started_) {
         started_ = false;

@@ -56,7 +56,10 @@ class LivingBackdropState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QVariantMap slide READ slideVariant NOTIFY slideChanged)
     Q_PROPERTY(QVariantMap credit READ creditVariant NOTIFY slideChanged)
     Q_PROPERTY(bool dim READ dim NOTIFY slideChanged)
+    Q_PROPERTY(double zoom READ zoom NOTIFY zoomChanged)
 public:
+    static constexpr double kZoomLegSeconds = 22;
+
     static constexpr int kDefaultIntervalMs = 18'000;
 
     explicit LivingBackdropState(QObject* parent = nullptr);
@@ -74,6 +77,9 @@ public:
     QVariantMap creditVariant() const { return slide_.creditVariant(); }
     bool dim() const { return slide_.dim; }
     const QList<FeaturedGame>& featured() const { return featured_; }
+    // The pictures' zoom and pan, 0 to 1 in 22 s and back, read off the scene clock so that it
+    // costs no frames beyond the scenes' own rate and rests while idle; 0 in lite mode.
+    double zoom() const { return zoom_; }
 
     // Starts the timer (QML does this once the element is complete).
     void start();
@@ -89,10 +95,12 @@ signals:
     void intervalChanged();
     void scenesChanged();
     void slideChanged();
+    void zoomChanged();
 
 private:
     void tick();
     void rebuild();
+    void followClock();
 
     Clock* clock_;
     std::unique_ptr<SceneSet> scenes_;
@@ -104,6 +112,10 @@ private:
     int counter_;
     LivingSlide slide_;
     bool started_ = false;
+    double zoom_ = 0;
 };
+
+// A triangle wave of period 2 * leg seconds: 0 at 0, 1 at leg, 0 again at 2 * leg.
+double zoomAt(double seconds, double leg);
 
 }  // namespace quillarene

@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 
 #include "core/idle_gate.h"
+#include "core/perf_mode.h"
 #include "support/fake_clock.h"
 #include "test_art.h"
 #include "ui/living_backdrop.h"
@@ -175,6 +176,27 @@ TEST(LivingBackdropState, KeepsTheIntervalItStartedWith) {
     state.setInterval(5000);
     clock.advance(3000);
     EXPECT_EQ(state.counter(), 3);
+}
+
+TEST(LivingBackdropState, ZoomsOnTheSceneClockAndRestsInLiteMode) {
+    const double cases[][2] = {{0, 0}, {11, 0.5}, {22, 1}, {33, 0.5}, {44, 0}, {55, 0.5}};
+    for (const auto& c : cases) EXPECT_NEAR(zoomAt(c[0], 22), c[1], 1e-9) << c[0];
+
+    test::FakeClock clock;
+    LivingBackdropState state;
+    state.useClock(clock);
+    clock.advance(11'004);  // a whole number of 42 ms ticks
+    EXPECT_NEAR(state.zoom(), zoomAt(11.004, 22), 1e-9);
+    IdleGate gate(clock);
+    clock.advance(IdleGate::kIdleAfterMs + IdleGate::kCheckEveryMs);
+    const double held = state.zoom();
+    clock.advance(5'040);
+    EXPECT_EQ(state.zoom(), held) << "no zoom steps while idle";
+    gate.recordInput();
+    AgentPerf::overrideForTests(true);
+    clock.advance(42);
+    EXPECT_EQ(state.zoom(), 0.0) << "lite mode: the picture rests";
+    AgentPerf::overrideForTests(false);
 }
 
 }  // namespace
