@@ -21,15 +21,20 @@
 #include "core/session_clock.h"
 #include "core/topup_flow.h"
 #include "core/update_watch.h"
+#include "ui/art_backdrop.h"
 #include "ui/backdrop.h"
+#include "ui/backdrop_layers.h"
 #include "ui/brand.h"
 #include "ui/clock_face.h"
+#include "ui/cover_image.h"
+#include "ui/cross_fade.h"
 #include "ui/cross_switch.h"
 #include "ui/date_face.h"
 #include "ui/glyph.h"
 #include "ui/gradient_box.h"
 #include "ui/icons.h"
 #include "ui/kit.h"
+#include "ui/living_backdrop.h"
 #include "ui/loop.h"
 #include "ui/otp_code.h"
 #include "ui/palette_scope.h"
@@ -360,4 +365,49 @@ struct DateFaceType {
     QML_FOREIGN(quillarene::DateFace)
     QML_NAMED_ELEMENT(DateFace)
 };
+// Backdrops: the art library as the backdrops see it, the living and art backdrops' states,
+// their still layers, the keyed cross-fade and the bounded cover picture.
+struct ArtSlideSourceType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::ArtSlideSource)
+    QML_NAMED_ELEMENT(ArtSlideSource)
+    QML_UNCREATABLE("made in C++")
+};
+
+struct LivingBackdropStateType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::LivingBackdropState)
+    QML_NAMED_ELEMENT(LivingBackdropState)
+};
+
+struct ArtBackdropStateType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::ArtBackdropState)
+    QML_NAMED_ELEMENT(ArtBackdropState)
+};
+
+struct CrossFadeType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::CrossFade)
+    QML_NAMED_ELEMENT(CrossFade)
+};
+
+struct CoverImageType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::CoverImage)
+    QML_NAMED_ELEMENT(CoverImage)
+};
+
+struct NeonFieldType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::NeonField)
+    QML_NAMED_ELEMENT(NeonField)
+};
+
+struct VignetteType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::Vignette)
+    QML_NAMED_ELEMENT(Vignette)
+};
+
 }  // namespace quillarene::foreign

@@ -1,0 +1,191 @@
+// The living backdrop at 1920x1080 under Xvfb: process CPU, frames and RSS over 10 s (after a
+// 2 s warm-up) against a floor run (a still full-screen picture redrawn at the scenes' 24 fps)
+// in the same process, then 60 slide changes at a short interval and the RSS growth over them.
+// Run: xvfb-run -a -s "-screen 0 1920x1080x24" build/ci/bench/backdrop_bench
+
+#include <sys/resource.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+
+#include "core/art_slides.h"
+#include "qml/qml_engine.h"
+#include "support/process_memory.h"
+#include "support/wait.h"
+#include "ui/fonts.h"
+#include "ui/living_backdrop.h"
+
+namespace {
+
+using namespace quillarene;
+
+// Three wallpapers and one hero picture for every featured game, all local JPEGs.
+class BenchArt : public ArtSlideSource {
+public:
+    explicit BenchArt(const QTemporaryDir& dir) {
+        const QColor tones[][2] = {{QColor(30, 60, 140), QColor(200, 90, 40)},
+                                   {QColor(20, 120, 90), QColor(220, 200, 60)},
+                                   {QColor(120, 30, 120), QColor(40, 160, 220)},
+                                   {QColor(200, 40, 60), QColor(20, 20, 40)}};
+        for (int i = 0; i < 4; ++i) {
+            QImage image(1920, 1080, QImage::Format_RGB32);
+            QPainter p(&image);
+            QLinearGradient g(0, 0, 1920, 1080);
+            g.setColorAt(0, tones[i][0]);
+            g.setColorAt(1, tones[i][1]);
+            p.fillRect(image.rect(), g);
+            p.end();
+            const QString path = dir.filePath(QStringLiteral("art-%1.jpg").arg(i));
+            image.save(path, "JPEG", 85);
+            urls_.append(QUrl::fromLocalFile(path));
+        }
+    }
+    int slideCount() const override { return 3; }
+    std::optional<ArtSlide> slideAt(int i) const override {
+        return ArtSlide{urls_.at(((i % 3) + 3) % 3), QStringLiteral("wall-%1").arg(i % 3)};
+    }
+    std::optional<QUrl> imageFor(const std::optional<QString>& url) const override {
+        if (!url) return std::nullopt;
+        return urls_.at(3);
+    }
+    ImageHosts hosts() const override { return {}; }
+
+private:
+    QList<QUrl> urls_;
+};
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct Figures {
+    double cpuPercent = 0;
+    int frames = 0;
+    qint64 rssKiB = 0;
+};
+
+// Counts the frames the window draws over `ms` and the process CPU they cost.
+Figures measure(QQuickWindow* window, int ms) {
+    int frames = 0;
+    const auto counter =
+        QObject::connect(window, &QQuickWindow::frameSwapped, [&frames] { ++frames; });
+    const double cpu0 = cpuSeconds();
+    test::spinFor(ms);
+    const double cpu = cpuSeconds() - cpu0;
+    QObject::disconnect(counter);
+    return {100.0 * cpu / (ms / 1000.0), frames, test::processMemoryKiB("VmRSS")};
+}
+
+std::unique_ptr<QQuickWindow> makeWindow(QQmlEngine& engine, const QByteArray& qml) {
+    QQmlComponent component(&engine);
+    component.setData(qml, QUrl(QStringLiteral("qrc:/bench/Backdrop.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    if (!window) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return nullptr;
+    }
+    root.release();
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window)) std::fprintf(stderr, "window not exposed\n");
+    return std::unique_ptr<QQuickWindow>(window);
+}
+
+const QByteArray kFloor = R"(
+import QtQuick
+import QtQuick.Window
+import Quillarene
+Window {
+    width: 1920; height: 1080
+    CoverImage { id: still; anchors.fill: parent; source: picture }
+    property url picture
+    // The scenes' rate: a redraw every 42 ms of one still picture.
+    Timer { interval: 42; repeat: true; running: true; onTriggered: still.update() }
+}
+)";
+
+const QByteArray kBackdrop = R"(
+import QtQuick
+import QtQuick.Window
+import Quillarene
+Window {
+    width: 1920; height: 1080
+    LivingBackdrop { objectName: "backdrop"; anchors.fill: parent; interval: 600000 }
+}
+)";
+
+void print(const char* name, const Figures& f, const Figures& floor) {
+    std::printf("%-26s cpu %6.2f %% of a core (%+6.2f above the floor)  frames %5d  rss %7.1f MB\n",
+                name, f.cpuPercent, f.cpuPercent - floor.cpuPercent, f.frames, f.rssKiB / 1024.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QSG_RENDER_LOOP", "basic");
+    QGuiApplication app(argc, argv);
+    loadAppFonts();
+    QTemporaryDir dir;
+    BenchArt art(dir);
+    QQmlEngine engine;
+    useQmlModule(engine);
+
+    Figures floor;
+    {
+        auto window = makeWindow(engine, kFloor);
+        if (!window) return 1;
+        window->setProperty("picture", art.slideAt(0)->image.value());
+        test::spinFor(2000);
+        floor = measure(window.get(), 10'000);
+    }
+    print("floor (still picture)", floor, floor);
+
+    auto window = makeWindow(engine, kBackdrop);
+    if (!window) return 1;
+    auto* backdrop = window->findChild<QQuickItem*>(QStringLiteral("backdrop"));
+    auto* state = backdrop->property("model").value<LivingBackdropState*>();
+    // BACKDROP_BENCH_SCENES=1: no library, so every slide is a scene (to tell the costs apart).
+    state->setLibrary(qEnvironmentVariableIsSet("BACKDROP_BENCH_SCENES") ? nullptr : &art);
+    state->setCounter(0);  // scene 0
+    test::spinFor(2000);
+    print("living backdrop, scene 0", measure(window.get(), 10'000), floor);
+    state->setCounter(1);  // a featured game's picture, zooming
+    test::spinFor(2000);
+    print("living backdrop, picture", measure(window.get(), 10'000), floor);
+
+    // 60 slide changes, 400 ms apart: every fade is cut short by the next change.
+    test::spinFor(2000);
+    const qint64 before = test::processMemoryKiB("VmRSS");
+    qint64 most = before;
+    int frames = 0;
+    const auto counter =
+        QObject::connect(window.get(), &QQuickWindow::frameSwapped, [&frames] { ++frames; });
+    const double cpu0 = cpuSeconds();
+    for (int i = 0; i < 60; ++i) {
+        state->setCounter(state->counter() + 1);
+        test::spinFor(400);
+        most = std::max(most, test::processMemoryKiB("VmRSS"));
+    }
+    test::spinFor(2500);  // the last fade ends
+    const qint64 after = test::processMemoryKiB("VmRSS");
+    QObject::disconnect(counter);
+    std::printf("60 slide changes in %.1f s: cpu %.2f %% of a core, frames %d\n", 60 * 0.4 + 2.5,
+                100.0 * (cpuSeconds() - cpu0) / (60 * 0.4 + 2.5), frames);
+    std::printf("rss before %.1f MB, peak %.1f MB, after %.1f MB: growth %.1f MB (target <= 10)\n",
+                before / 1024.0, most / 1024.0, after / 1024.0, (after - before) / 1024.0);
+    return 0;
+}
