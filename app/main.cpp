@@ -6,6 +6,10 @@
 #include <QQuickWindow>
 #include <memory>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "boot_loader.h"
 #include "core/config.h"
 #include "core/developer_mode.h"
@@ -30,7 +34,14 @@ bool userGatePasses(const std::optional<QString>& onlyUser, const QString& userN
     return onlyUser->toLower() == userName.toLower();
 }
 
+void tuneHeapForPictures() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+}
+
 int agentMain(const QStringList& args) {
+    tuneHeapForPictures();
     // 1-2. Options first: the data folder depends on developer mode.
     const StartupOptions options = parseOptions(args);
     setDeveloperMode(options.developer);

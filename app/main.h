@@ -17,6 +17,12 @@ StartupOptions parseOptions(const QStringList& args);
 // A present "onlyUser" (even empty) must equal the user name, ignoring case, untrimmed.
 bool userGatePasses(const std::optional<QString>& onlyUser, const QString& userName);
 
+// Big pictures (decoded slides, baked scene layers) come and go all day. glibc's heap would
+// otherwise raise its mmap threshold after the first one is freed and keep later ones on the
+// heap, where the freed space is not given back: the process grew by hundreds of MB over an
+// hour of slides. Pinning the threshold at 1 MiB returns each big block on free.
+void tuneHeapForPictures();
+
 // The application's entry point: the host hands it every argument after the program path.
 // Runs the event loop and returns the process exit code (0 after an early exit).
 int agentMain(const QStringList& args);

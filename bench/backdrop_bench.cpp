@@ -14,10 +14,12 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
+#include "main.h"
 
 #include "core/art_slides.h"
 #include "qml/qml_engine.h"
@@ -137,6 +139,7 @@ void print(const char* name, const Figures& f, const Figures& floor) {
 
 int main(int argc, char** argv) {
     qputenv("QSG_RENDER_LOOP", "basic");
+    tuneHeapForPictures();  // as the agent does
     QGuiApplication app(argc, argv);
     loadAppFonts();
     QTemporaryDir dir;
