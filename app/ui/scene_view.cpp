@@ -49,11 +49,14 @@ public:
     QSGTexture* texture = nullptr;
 };
 
-class SceneTextureShader : public QSGMaterialShader {
+// Both scene shaders take the same uniforms: the combined matrix, then the opacity.
+class SceneShader : public QSGMaterialShader {
 public:
-    SceneTextureShader() {
-        setShaderFileName(VertexStage, QStringLiteral(":/shaders/scene_texture.vert.qsb"));
-        setShaderFileName(FragmentStage, QStringLiteral(":/shaders/scene_texture.frag.qsb"));
+    explicit SceneShader(const QString& name) {
+        setShaderFileName(VertexStage,
+                          QStringLiteral(":/shaders/") + name + QStringLiteral(".vert.qsb"));
+        setShaderFileName(FragmentStage,
+                          QStringLiteral(":/shaders/") + name + QStringLiteral(".frag.qsb"));
     }
     bool updateUniformData(RenderState& state, QSGMaterial*, QSGMaterial*) override {
         QByteArray* buf = state.uniformData();
@@ -70,6 +73,11 @@ public:
         }
         return changed;
     }
+};
+
+class SceneTextureShader : public SceneShader {
+public:
+    SceneTextureShader() : SceneShader(QStringLiteral("scene_texture")) {}
     void updateSampledImage(RenderState& state, int binding, QSGTexture** texture, QSGMaterial* now,
                             QSGMaterial*) override {
         if (binding != 1) return;
@@ -96,27 +104,9 @@ public:
     int compare(const QSGMaterial*) const override { return 0; }
 };
 
-class SceneShapeShader : public QSGMaterialShader {
+class SceneShapeShader : public SceneShader {
 public:
-    SceneShapeShader() {
-        setShaderFileName(VertexStage, QStringLiteral(":/shaders/scene_shape.vert.qsb"));
-        setShaderFileName(FragmentStage, QStringLiteral(":/shaders/scene_shape.frag.qsb"));
-    }
-    bool updateUniformData(RenderState& state, QSGMaterial*, QSGMaterial*) override {
-        QByteArray* buf = state.uniformData();
-        bool changed = false;
-        if (state.isMatrixDirty()) {
-            const QMatrix4x4 m = state.combinedMatrix();
-            std::memcpy(buf->data(), m.constData(), 64);
-            changed = true;
-        }
-        if (state.isOpacityDirty()) {
-            const float opacity = state.opacity();
-            std::memcpy(buf->data() + 64, &opacity, 4);
-            changed = true;
-        }
-        return changed;
-    }
+    SceneShapeShader() : SceneShader(QStringLiteral("scene_shape")) {}
 };
 
 QSGMaterialShader* SceneShapeMaterial::createShader(QSGRendererInterface::RenderMode) const {
