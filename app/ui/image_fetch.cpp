@@ -58,6 +58,8 @@ void ImageFetch::fetch(QNetworkAccessManager* network) {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     reply_ = network->get(request);
+    // Qt's network thread would otherwise read a whole body ahead of us, past the size limit.
+    reply_->setReadBufferSize(1 << 20);
     connect(reply_, &QNetworkReply::metaDataChanged, this, [this] {
         const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > kMaxImageBytes) fail(kTooLarge);
