@@ -1,5 +1,6 @@
 // The controller's construction, the wiring of its areas, start-up, pairing and the logo.
 #include "core/controller.h"
+#include "core/steam_link.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -64,6 +65,7 @@ AgentController::AgentController(ControllerDeps deps, QObject* parent)
       shell_(deps.shell),
       config_(std::make_unique<AgentConfig>(store_.load())),
       linkStatus_(LinkStatus::disconnected),
+      steamLink_(std::make_unique<SteamLinkNotifier>()),
       deviceSnapshot_(std::make_unique<DeviceSnapshot>()) {
     makeAreas(deps);
     connect(&library_, &GameLibrary::inventoryChanged, this,
@@ -123,6 +125,9 @@ void AgentController::makeAreas(ControllerDeps& deps) {
     connect(login_.get(), &CustomerLogin::nationalIdChanged, this,
             &AgentController::nationalIdChanged);
     connect(update_.get(), &UpdateWatch::progressChanged, this, &AgentController::updateChanged);
+    connect(copies_.get(), &CopyJobs::jobChanged, this, &AgentController::copyChanged);
+    connect(copies_.get(), &CopyJobs::progressChanged, this, &AgentController::copyChanged);
+    connect(topups_.get(), &TopupFlow::statusChanged, this, &AgentController::topupChanged);
 }
 
 // The areas go first (declared last), while the link, the configuration and the library they

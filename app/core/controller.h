@@ -23,6 +23,7 @@ Q_MOC_INCLUDE("core/launching.h")
 Q_MOC_INCLUDE("core/session_clock.h")
 Q_MOC_INCLUDE("core/topup_flow.h")
 Q_MOC_INCLUDE("core/update_watch.h")
+Q_MOC_INCLUDE("core/steam_link.h")
 
 namespace quillarene {
 
@@ -45,6 +46,7 @@ class Launching;
 class ProcessRunner;
 class ProgramStarter;
 class SessionClock;
+class SteamLinkNotifier;
 class SystemSampler;
 class TelemetryExtra;
 class Timer;
@@ -106,6 +108,18 @@ class AgentController : public QObject {
     Q_PROPERTY(QString phoneLoginError READ phoneLoginErrorText NOTIFY phoneLoginChanged)
     Q_PROPERTY(bool nationalIdPending READ nationalIdPending NOTIFY nationalIdChanged)
     Q_PROPERTY(QString nationalIdError READ nationalIdErrorText NOTIFY nationalIdChanged)
+    // The screens' values: gadgets, or an empty variant when there is none.
+    Q_PROPERTY(QVariant weather READ weatherValue NOTIFY weatherChanged)
+    Q_PROPERTY(QVariant updateProgress READ updateProgressValue NOTIFY updateChanged)
+    Q_PROPERTY(QVariant copyProgress READ copyProgressValue NOTIFY copyChanged)
+    Q_PROPERTY(QString copyGameName READ copyGameNameText NOTIFY copyChanged)
+    Q_PROPERTY(QString copySourceName READ copySourceNameText NOTIFY copyChanged)
+    Q_PROPERTY(QVariant topup READ topupValue NOTIFY topupChanged)
+    // The hub's name for this PC, empty without a hub state (the lock screen's device pill).
+    Q_PROPERTY(QString deviceLabel READ deviceLabel NOTIFY namesChanged)
+    // The host of the customer web site, named in the sign-in hints.
+    Q_PROPERTY(QString webHost READ webHost CONSTANT)
+    Q_PROPERTY(quillarene::SteamLinkNotifier* steamLink READ steamLink CONSTANT)
 public:
     static constexpr int kTickMs = 1000;
     static constexpr int kTelemetryMs = 30000;
@@ -178,6 +192,15 @@ public:
     void refreshLaunchItems();
 
     QVariant remainingValue() const;
+    QVariant weatherValue() const;
+    QVariant updateProgressValue() const;
+    QVariant copyProgressValue() const;
+    QString copyGameNameText() const;
+    QString copySourceNameText() const;
+    QVariant topupValue() const;
+    QString deviceLabel() const;
+    QString webHost() const;
+    SteamLinkNotifier* steamLink() const { return steamLink_.get(); }
     QVariant balanceValue() const;
     QString customerName() const;
     int linkStatusIndex() const { return static_cast<int>(linkStatus_); }
@@ -296,6 +319,9 @@ signals:
     void errorChanged();
     void phoneLoginChanged();
     void nationalIdChanged();
+    void weatherChanged();
+    void copyChanged();
+    void topupChanged();
 
 private:
     QString dataFile(const QString& name) const;
@@ -335,6 +361,7 @@ private:
     std::unique_ptr<AgentLink> link_;
     LinkStatus linkStatus_{};
     std::unique_ptr<WeatherInfo> weather_;
+    std::unique_ptr<SteamLinkNotifier> steamLink_;
     std::optional<QString> logoFile_;
     std::unique_ptr<Timer> telemetryTimer_;
     std::vector<std::pair<QString, QJsonValue>> extraData_;  // in the order the extras gave

@@ -115,7 +115,10 @@ void AgentController::onFatal(const QString&) {
 void AgentController::onConfig(const HubConfig& hub) {
     AgentConfig& config = *config_;
     bool changedConfig = false;
-    if (hub.wx) weather_ = std::make_unique<WeatherInfo>(*hub.wx);
+    if (hub.wx && (!weather_ || !(*weather_ == *hub.wx))) {
+        weather_ = std::make_unique<WeatherInfo>(*hub.wx);
+        emit weatherChanged();
+    }
     if (hub.gid && hub.gid != config.gamenetId) {
         config.gamenetId = hub.gid;
         changedConfig = true;

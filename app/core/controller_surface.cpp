@@ -5,13 +5,20 @@
 #include "core/copied_games.h"
 #include "core/copy_jobs.h"
 #include "core/customer_login.h"
+#include "core/endpoints.h"
 #include "core/event_queue.h"
 #include "core/launching.h"
 #include "core/session_clock.h"
+#include "core/steam_link.h"
 #include "core/topup_flow.h"
 #include "core/update_watch.h"
 #include "lan/agent_link.h"
+#include "lan/game_transfer.h"
+#include "lan/topup.h"
+#include "lan/update_progress.h"
 #include "lan/weather.h"
+
+#include <QUrl>
 
 namespace quillarene {
 
@@ -45,6 +52,33 @@ std::optional<WeatherInfo> AgentController::weather() const {
     if (weather_ && weather_->isFresh(clock_.now())) return *weather_;
     return std::nullopt;
 }
+
+QVariant AgentController::weatherValue() const {
+    const std::optional<WeatherInfo> info = weather();
+    return info ? QVariant::fromValue(*info) : QVariant();
+}
+
+QVariant AgentController::updateProgressValue() const {
+    const std::optional<UpdateProgress>& p = updateProgress();
+    return p ? QVariant::fromValue(*p) : QVariant();
+}
+
+QVariant AgentController::copyProgressValue() const {
+    const std::optional<CopyProgress>& p = copyProgress();
+    return p ? QVariant::fromValue(*p) : QVariant();
+}
+
+QString AgentController::copyGameNameText() const { return copyGameName().value_or(QString()); }
+QString AgentController::copySourceNameText() const { return copySourceName().value_or(QString()); }
+
+QVariant AgentController::topupValue() const {
+    const std::optional<TopupStatus>& t = topup();
+    return t ? QVariant::fromValue(*t) : QVariant();
+}
+
+QString AgentController::deviceLabel() const { return session_->deviceLabel(); }
+
+QString AgentController::webHost() const { return QUrl(Endpoints::webBase()).host(); }
 
 void AgentController::goHome() {
     if (session_->isActive()) session_->setHome(true);

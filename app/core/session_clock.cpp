@@ -32,6 +32,7 @@ SessionClock::SessionClock(Clock& clock, const AgentConfig& config,
     shownLockReason_ = lockReasonText();
     shownGamenet_ = gamenetName();
     shownDevice_ = deviceName();
+    shownDeviceLabel_ = deviceLabel();
     shownTimes_ = times();
 }
 
@@ -139,6 +140,7 @@ QString SessionClock::gamenetName() const {
 }
 
 QString SessionClock::deviceName() const { return state_ ? state_->device : config_.name; }
+QString SessionClock::deviceLabel() const { return state_ ? state_->device : QString(); }
 
 QString SessionClock::customerName() const {
     return state_ && state_->customer ? *state_->customer : QString();
@@ -167,10 +169,11 @@ void SessionClock::publish() {
         shownLockReason_ = std::move(reason);
         emit lockReasonChanged();
     }
-    QString gamenet = gamenetName(), device = deviceName();
-    if (gamenet != shownGamenet_ || device != shownDevice_) {
+    QString gamenet = gamenetName(), device = deviceName(), label = deviceLabel();
+    if (gamenet != shownGamenet_ || device != shownDevice_ || label != shownDeviceLabel_) {
         shownGamenet_ = std::move(gamenet);
         shownDevice_ = std::move(device);
+        shownDeviceLabel_ = std::move(label);
         emit namesChanged();
     }
     if (QString customer = customerName(); customer != shownCustomer_) {

@@ -70,6 +70,8 @@ public:
     QVariant balanceValue() const;
     QString gamenetName() const;
     QString deviceName() const;
+    // The hub's name for this PC; empty without a hub state.
+    QString deviceLabel() const;
     QString customerName() const;
     std::optional<QString> lockReason() const;
     QString lockReasonText() const { return lockReason().value_or(QString()); }
@@ -121,6 +123,7 @@ private:
     QString shownLockReason_;
     QString shownGamenet_;
     QString shownDevice_;
+    QString shownDeviceLabel_;
     QString shownCustomer_;
     Times shownTimes_;
 };

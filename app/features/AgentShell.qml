@@ -1,14 +1,17 @@
 import QtQuick
 import Quillarene
 
-// The application shell: one screen per controller view. Until the screens arrive each view
-// shows the PC, the view's name and the lock reason; compact views fill their small box. The
-// admin dialog opens over it when the shell asks (the admin hot key).
+// The application shell: one screen per controller view. Compact views fill their small box,
+// which hangs at the top centre of the window (centred in developer mode). The admin dialog
+// opens over the lock and home screens when the hot key asks.
 Item {
-    id: shell
+    id: root
     property AgentApp app
     readonly property AgentController controller: app ? app.controller : null
     readonly property bool compact: app ? app.contentBox.width > 0 : false
+    readonly property int view: controller ? controller.view : -1
+    // What the loader shows: the view's name, or empty before the controller exists.
+    readonly property string viewName: controller ? controller.viewName : ""
 
     LayoutMirroring.enabled: true
     LayoutMirroring.childrenInherit: true
@@ -18,67 +21,65 @@ Item {
         color: Theme.background
     }
 
-    Item {
+    Loader {
         id: content
         objectName: "viewContent"
-        width: shell.compact ? shell.app.contentBox.width : shell.width
-        height: shell.compact ? shell.app.contentBox.height : shell.height
+        width: root.compact ? root.app.contentBox.width : root.width
+        height: root.compact ? root.app.contentBox.height : root.height
         anchors.horizontalCenter: parent.horizontalCenter
-        y: shell.compact && !shell.app.centreCompact ? 0 : (shell.height - height) / 2
-
-        Column {
-            anchors.centerIn: parent
-            spacing: shell.compact ? 2 : 8
-            Text {
-                anchors.horizontalCenter: parent.horizontalCenter
-                visible: !shell.compact
-                text: "Quillarene Agent"
-                color: Theme.text
-                font.pixelSize: 28
-                font.weight: 800
+        y: root.compact && !root.app.centreCompact ? 0 : (root.height - height) / 2
+        sourceComponent: {
+            switch (root.view) {
+            case 0: return homeView
+            case 1: return setupView
+            case 2: return lockView
+            case 3: return activeView
+            case 4: return adminView
+            default: return null
             }
-            Text {
-                objectName: "pcName"
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: shell.controller ? shell.controller.deviceName : ""
-                color: Theme.textDim
-                font.pixelSize: 15
-            }
-            Text {
-                objectName: "viewName"
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: shell.controller ? shell.controller.viewName : ""
-                color: Theme.textDim
-                font.pixelSize: 13
-            }
-            Text {
-                objectName: "lockReason"
-                visible: !shell.compact
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: Math.min(implicitWidth, shell.width - 48)
-                wrapMode: Text.WordWrap
-                horizontalAlignment: Text.AlignHCenter
-                text: shell.controller ? shell.controller.lockReason : ""
-                color: Theme.danger
-                font.pixelSize: 14
-            }
+        }
+        // Every screen takes the controller; the full-window ones take the art library too.
+        onLoaded: {
+            item.controller = root.controller
+            if (item.artLibrary !== undefined) item.artLibrary = root.app.artLibrary
         }
     }
 
+    Component {
+        id: homeView
+        HomeScreen {}
+    }
+    Component {
+        id: setupView
+        SetupScreen {}
+    }
+    Component {
+        id: lockView
+        LockScreen {}
+    }
+    Component {
+        id: activeView
+        SessionChip {}
+    }
+    Component {
+        id: adminView
+        AdminChip {}
+    }
+
     BuildStamp {
-        visible: !shell.compact
+        visible: root.view >= 0 && root.view <= 2
     }
 
     AdminDialog {
         id: adminDialog
         objectName: "adminDialog"
-        title: shell.app ? shell.app.adminDialogTitle : ""
-        closeLabel: shell.app ? shell.app.adminDialogClose : ""
-        onClosed: if (shell.app && shell.app.adminHotkey) shell.app.adminHotkey.dialogClosed()
+        title: root.app ? root.app.adminDialogTitle : ""
+        closeLabel: root.app ? root.app.adminDialogClose : ""
+        onClosed: if (root.app && root.app.adminHotkey) root.app.adminHotkey.dialogClosed()
     }
 
     Connections {
-        target: shell.app
+        target: root.app
         function onShowAdminDialog() { adminDialog.open() }
     }
 }

@@ -19,8 +19,13 @@
 #include "core/launching.h"
 #include "core/perf_mode.h"
 #include "core/session_clock.h"
+#include "core/steam_link.h"
 #include "core/topup_flow.h"
 #include "core/update_watch.h"
+#include "lan/game_transfer.h"
+#include "lan/topup.h"
+#include "lan/update_progress.h"
+#include "lan/weather.h"
 #include "ui/art_backdrop.h"
 #include "ui/backdrop.h"
 #include "ui/backdrop_layers.h"
@@ -113,6 +118,50 @@ struct LaunchingType {
     QML_FOREIGN(quillarene::Launching)
     QML_NAMED_ELEMENT(Launching)
     QML_UNCREATABLE("made in C++")
+};
+
+// The values the screens read from the controller.
+struct SteamLinkNotifierType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::SteamLinkNotifier)
+    QML_NAMED_ELEMENT(SteamLinkNotifier)
+    QML_UNCREATABLE("made in C++")
+};
+
+struct SteamLinkValueType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::SteamLink)
+    QML_VALUE_TYPE(steamLink)
+};
+
+struct UpdateProgressValueType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::UpdateProgress)
+    QML_VALUE_TYPE(updateProgress)
+};
+
+struct CopyProgressValueType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::CopyProgress)
+    QML_VALUE_TYPE(copyProgress)
+};
+
+struct TopupStatusValueType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::TopupStatus)
+    QML_VALUE_TYPE(topupStatus)
+};
+
+struct CardInfoValueType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::CardInfo)
+    QML_VALUE_TYPE(cardInfo)
+};
+
+struct WeatherInfoValueType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::WeatherInfo)
+    QML_VALUE_TYPE(weatherInfo)
 };
 
 // Art library: the shell hands it to the screens, and they to the backdrops.

@@ -3,7 +3,10 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QMetaType>
+#include <QObject>
 #include <QString>
+#include <QVariant>
 #include <atomic>
 #include <optional>
 
@@ -100,6 +103,15 @@ struct TransferManifest {
 
 // One progress report of a copy job ("copy-progress").
 struct CopyProgress {
+    Q_GADGET
+    Q_PROPERTY(QString stage MEMBER stage)
+    Q_PROPERTY(qint64 bytes MEMBER bytes)
+    Q_PROPERTY(qint64 total MEMBER total)
+    Q_PROPERTY(qint64 speed MEMBER speed)
+    Q_PROPERTY(bool final READ isFinal)
+    Q_PROPERTY(QVariant fraction READ fractionValue)
+    Q_PROPERTY(QString statusText READ statusText)
+public:
     QString job;
     QString stage;  // queued, waiting, checking, copying, finishing, done, failed, cancelled
     qint64 bytes = 0;
@@ -113,6 +125,7 @@ struct CopyProgress {
     bool isFinal() const;
     // bytes / total within 0..1; nothing while total is 0.
     std::optional<double> fraction() const;
+    QVariant fractionValue() const { return fraction() ? QVariant(*fraction()) : QVariant(); }
     QString statusText() const;
 
     // speed is not compared.
@@ -136,3 +149,5 @@ struct CopyCancel {
 };
 
 }  // namespace quillarene
+
+Q_DECLARE_METATYPE(quillarene::CopyProgress)

@@ -2,7 +2,10 @@
 
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QMetaType>
+#include <QObject>
 #include <QString>
+#include <QVariant>
 #include <optional>
 
 #include "base/ordered_json.h"
@@ -11,6 +14,11 @@ namespace quillarene {
 
 // The cafe's bank card for a card-to-card top-up.
 struct CardInfo {
+    Q_GADGET
+    Q_PROPERTY(QString number MEMBER n)
+    Q_PROPERTY(QString holder MEMBER h)
+    Q_PROPERTY(QString bank MEMBER b)
+public:
     QString n;  // 16 ASCII digits
     QString h;  // holder, at most 60 code units
     QString b;  // bank, at most 40 code units
@@ -25,6 +33,17 @@ struct CardInfo {
 
 // One balance top-up as the hub reports it (the data of a "topup" command).
 struct TopupStatus {
+    Q_GADGET
+    Q_PROPERTY(QString id MEMBER id)
+    Q_PROPERTY(QString stage MEMBER stage)
+    Q_PROPERTY(qint64 amount MEMBER amount)
+    Q_PROPERTY(QString via MEMBER via)
+    Q_PROPERTY(QString url READ urlText)
+    Q_PROPERTY(QString label MEMBER label)
+    Q_PROPERTY(QVariant exact READ exactValue)
+    Q_PROPERTY(QVariant card READ cardValue)
+    Q_PROPERTY(bool terminal READ isTerminal)
+public:
     QString id;
     QString stage;  // waiting-cashier, waiting-payment, waiting-transfer, confirming, or terminal
     qint64 amount = 0;
@@ -42,6 +61,9 @@ struct TopupStatus {
 
     bool isTerminal() const;
     bool isPending() const { return !isTerminal(); }
+    QString urlText() const { return url.value_or(QString()); }
+    QVariant exactValue() const { return ex ? QVariant(*ex) : QVariant(); }
+    QVariant cardValue() const { return card ? QVariant::fromValue(*card) : QVariant(); }
 
     bool operator==(const TopupStatus&) const = default;
 };

@@ -2,7 +2,10 @@
 
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QMetaType>
+#include <QObject>
 #include <QString>
+#include <QVariant>
 #include <optional>
 
 #include "base/ordered_json.h"
@@ -11,6 +14,14 @@ namespace quillarene {
 
 // The agent's own update as the outside updater reports it in "update-progress.json".
 struct UpdateProgress {
+    Q_GADGET
+    Q_PROPERTY(QString stage MEMBER stage)
+    Q_PROPERTY(int pct MEMBER pct)
+    Q_PROPERTY(QString version READ versionText)
+    Q_PROPERTY(bool downloading READ isDownloading)
+    Q_PROPERTY(bool terminal READ isTerminal)
+    Q_PROPERTY(QString statusText READ statusText)
+public:
     QString stage;  // queued, checking, downloading, verifying, installing, done, uptodate,
                     // deferred, failed
     int pct = 0;    // 0..100
@@ -25,8 +36,11 @@ struct UpdateProgress {
     bool isTerminal() const;
     bool isDownloading() const { return stage == QLatin1String("downloading"); }
     QString statusText() const;
+    QString versionText() const { return version.value_or(QString()); }
 
     bool operator==(const UpdateProgress&) const = default;
 };
 
 }  // namespace quillarene
+
+Q_DECLARE_METATYPE(quillarene::UpdateProgress)

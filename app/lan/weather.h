@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QMetaType>
+#include <QObject>
 #include <QString>
 #include <optional>
 
@@ -15,6 +17,12 @@ enum class WxKind { clear, partly, cloudy, fog, drizzle, rain, heavyRain, snow, 
 
 // The current weather the hub pushes with its settings.
 struct WeatherInfo {
+    Q_GADGET
+    Q_PROPERTY(double temperature MEMBER t)
+    Q_PROPERTY(int code MEMBER c)
+    Q_PROPERTY(bool day MEMBER d)
+    Q_PROPERTY(QString city MEMBER city)
+public:
     double t = 0;             // temperature, °C, |t| <= 80
     std::optional<double> f;  // feels-like, |f| <= 90
     int c = 0;                // WMO weather code 0..99
@@ -45,3 +53,5 @@ struct WeatherInfo {
 };
 
 }  // namespace quillarene
+
+Q_DECLARE_METATYPE(quillarene::WeatherInfo)

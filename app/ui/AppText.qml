@@ -12,4 +12,6 @@ Text {
     lineHeightMode: Text.FixedHeight
     lineHeight: size * lineFactor
     color: Theme.text
+    // Outside texts (hub, cloud, PC) are never read as markup: an <img> would be fetched.
+    textFormat: Text.PlainText
 }

@@ -8,36 +8,9 @@ namespace quillarene {
 
 namespace {
 
-constexpr char16_t kPersianZero = u'\u06F0';
-constexpr char16_t kArabicIndicZero = u'\u0660';
 constexpr char16_t kThousands = u'\u066C';
 
 }  // namespace
-
-QString faDigits(const QString& text) {
-    QString out = text;
-    for (QChar& c : out) {
-        const char16_t u = c.unicode();
-        if (u >= u'0' && u <= u'9') c = QChar(char16_t(kPersianZero + (u - u'0')));
-    }
-    return out;
-}
-
-QString faDigits(double value) {
-    return faDigits(QString::number(value, 'g', QLocale::FloatingPointShortest));
-}
-
-QString latinDigits(const QString& text) {
-    QString out = text;
-    for (QChar& c : out) {
-        const char16_t u = c.unicode();
-        if (u >= kPersianZero && u <= kPersianZero + 9)
-            c = QChar(char16_t(u'0' + (u - kPersianZero)));
-        else if (u >= kArabicIndicZero && u <= kArabicIndicZero + 9)
-            c = QChar(char16_t(u'0' + (u - kArabicIndicZero)));
-    }
-    return out;
-}
 
 QString formatToman(qint64 amount) {
     const bool negative = amount < 0;

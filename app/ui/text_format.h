@@ -5,17 +5,9 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "base/digits.h"
+
 namespace quillarene {
-
-// Latin digits become Persian (U+06F0..U+06F9); everything else is copied.
-QString faDigits(const QString& text);
-inline QString faDigits(qint64 value) { return faDigits(QString::number(value)); }
-inline QString faDigits(int value) { return faDigits(QString::number(value)); }
-// Shortest round-trip form: 12.5 reads ۱۲.۵ (the point stays a full stop).
-QString faDigits(double value);
-
-// Persian and Arabic-Indic digits become Latin; everything else is copied.
-QString latinDigits(const QString& text);
 
 // Grouped by three with U+066C, Persian digits, then " تومان"; "-" leads a negative amount.
 QString formatToman(qint64 amount);

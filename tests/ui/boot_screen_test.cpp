@@ -131,11 +131,11 @@ TEST_F(BootScreenTest, HandsOverToTheShell) {
     script.done(std::make_unique<AgentApp>(std::make_unique<MemoryPreferences>(), nullptr,
                                            std::move(store), std::move(controller), nullptr, true));
     grab("boot_screen_done.png");
-    QQuickItem* name = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] { return (name = item("pcName")) != nullptr; }));
-    EXPECT_EQ(name->property("text").toString(), "کافه ۳");
+    // Not paired yet: the shell shows the setup screen for the view.
+    QQuickItem* screen = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (screen = item("setupScreen")) != nullptr; }));
+    EXPECT_TRUE(screen->isVisible());
     EXPECT_FALSE(item("loading")->isVisible());
-    EXPECT_EQ(item("viewName")->property("text").toString(), "setup");
 }
 
 }  // namespace
