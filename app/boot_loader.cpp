@@ -6,6 +6,7 @@
 #include "core/controller.h"
 #include "core/controller_deps.h"
 #include "core/core_texts.h"
+#include "core/endpoints.h"
 #include "core/game_art_library.h"
 #include "features/agent_app.h"
 #include "music/agent_music.h"
@@ -43,6 +44,8 @@ void bootLoad(const BootContext& context, BootApp::Progress progress,
 
     run->progress(texts::bootReadingSettings, 0.15);
     next(run, [run] {
+        // Before anything reads the API origin (the art library keeps its own copy).
+        Endpoints::takeApiBaseFromEnvironment(run->context.developer);
         if (run->context.developer)
             run->preferences = std::make_unique<MemoryPreferences>();
         else

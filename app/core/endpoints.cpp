@@ -32,6 +32,14 @@ void Endpoints::setApiBase(const QString& origin) {
     apiBaseSlot() = base.isEmpty() ? QString::fromLatin1(kDefaultApiBase) : base;
 }
 
+bool Endpoints::takeApiBaseFromEnvironment(bool developer) {
+    if (!developer) return false;
+    const QString origin = qEnvironmentVariable(kApiBaseVariable).trimmed();
+    if (origin.isEmpty()) return false;
+    setApiBase(origin);
+    return true;
+}
+
 std::optional<QString> mediaUrl(const std::optional<QString>& path) {
     if (!path || path->isEmpty()) return std::nullopt;
     if (path->startsWith(QLatin1String("http"))) return *path;

@@ -19,6 +19,14 @@ public:
     static constexpr const char* kDefaultWebBase = "https://quillarene.ir";
     static QString webBase();
     static void setWebBase(const QString& origin);
+
+    // A developer run may talk to a cloud of its own (a fake one on loopback): the API origin
+    // then comes from this environment variable. Kiosks never read it, so nobody can point a
+    // customer PC's logins elsewhere by setting a variable.
+    static constexpr const char* kApiBaseVariable = "QUILLARENE_API_BASE";
+    // Takes the variable's origin when `developer` is set and the variable is not empty;
+    // otherwise leaves the origin as it is. Answers whether it took it.
+    static bool takeApiBaseFromEnvironment(bool developer);
 };
 
 // A media path from the API made absolute: nothing for an absent or empty path, an address

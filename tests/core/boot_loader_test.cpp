@@ -85,6 +85,85 @@ TEST(BootLoader, BuildsTheArtLibraryInTheDataFolderAndStartsItsLoad) {
     Endpoints::setApiBase(QString());
 }
 
+// Sets one environment variable for a scope and restores what was there.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+        qputenv(name, value);
+    }
+    ~ScopedEnv() {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+
+TEST(BootLoader, OnlyADeveloperRunTakesTheCloudFromTheEnvironment) {
+    for (const bool developer : {true, false}) {
+        SCOPED_TRACE(developer ? "developer" : "kiosk");
+        test::TempDataDir dirs;
+        // `named` is the variable's cloud; `standing` the origin already set (a kiosk would
+        // keep its default: a loopback stand-in keeps the test off the internet).
+        test::FakeCloud named, standing;
+        ASSERT_TRUE(named.listen() && standing.listen());
+        Endpoints::setApiBase(standing.baseUrl());
+        ScopedEnv env(Endpoints::kApiBaseVariable, (" " + named.baseUrl() + "/ ").toUtf8());
+        setDeveloperMode(developer);
+        LoadRun run;
+        load(run, developer);
+        setDeveloperMode(false);
+        auto* shell = std::get_if<std::unique_ptr<QObject>>(&*run.outcome);
+        ASSERT_TRUE(shell && *shell);
+
+        test::FakeCloud& used = developer ? named : standing;
+        test::FakeCloud& unused = developer ? standing : named;
+        EXPECT_EQ(Endpoints::apiBase(), used.baseUrl());
+        EXPECT_TRUE(test::waitUntil([&] {
+            return used.count("GET", "/default-profile-images?kind=AGENT_WALLPAPER") == 1;
+        }));
+        EXPECT_TRUE(unused.requests().isEmpty());
+        shell->reset();
+        Endpoints::setApiBase(QString());
+    }
+}
+
+TEST(Endpoints, TheEnvironmentOriginIsTakenOnlyWhenSetInDeveloperMode) {
+    struct Case {
+        bool developer;
+        std::optional<QByteArray> value;
+        bool taken;
+        QString base;
+    };
+    const QString fallback = QString::fromLatin1(Endpoints::kDefaultApiBase);
+    const std::vector<Case> cases = {
+        {true, QByteArray("http://127.0.0.1:4100/"), true, "http://127.0.0.1:4100"},
+        {true, QByteArray("  https://api.example  "), true, "https://api.example"},
+        {true, QByteArray(""), false, fallback},
+        {true, QByteArray("   "), false, fallback},
+        {true, std::nullopt, false, fallback},
+        {false, QByteArray("http://127.0.0.1:4100"), false, fallback},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.value_or("<unset>").toStdString() + (c.developer ? " dev" : " kiosk"));
+        Endpoints::setApiBase(QString());
+        std::optional<ScopedEnv> env;
+        if (c.value)
+            env.emplace(Endpoints::kApiBaseVariable, *c.value);
+        else
+            qunsetenv(Endpoints::kApiBaseVariable);
+        EXPECT_EQ(Endpoints::takeApiBaseFromEnvironment(c.developer), c.taken);
+        EXPECT_EQ(Endpoints::apiBase(), c.base);
+    }
+    Endpoints::setApiBase(QString());
+}
+
 TEST(BootLoader, AFailedFirstSaveFailsTheRun) {
     test::TempDataDir dirs;
     setDeveloperMode(false);

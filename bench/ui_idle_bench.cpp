@@ -1,0 +1,409 @@
+// What the agent's shell costs while nobody uses it: the real shell over a controller paired to
+// an in-process fake hub, in a 1920x1080 window under Xvfb, 10 s per state after a warm-up:
+//   floor     a still full-screen picture redrawn at the scenes' 24 fps (the baseline)
+//   animated  the lock screen (whatever LockScreen.qml the shell loads) with its backdrop
+//   idle      the same after the idle gate (idle time shortened) has turned idle
+//   chip      an active session: the session chip in its compact window, one tick a second
+// then 600 chip ticks (the controller's clock run fast) and the memory growth over them.
+// Per state: process CPU time (all threads, the software rasteriser's too), frames per second,
+// RSS and private anonymous memory, with the mappings of the software GL driver's own files
+// (libLLVM, Mesa, the DRI driver) summed apart: a GPU driver on Windows maps none of them.
+//
+//   xvfb-run -a -s "-screen 0 1920x1080x24" build/ci/bench/ui_idle_bench [--quick]
+
+#include <sys/resource.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QLocale>
+#include <QPainter>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+
+#include "core/controller.h"
+#include "core/controller_deps.h"
+#include "core/device_settings.h"
+#include "core/idle_gate.h"
+#include "features/agent_app.h"
+#include "lan/frame.h"
+#include "main.h"
+#include "qml/qml_engine.h"
+#include "support/fake_clock.h"
+#include "support/fake_hub.h"
+#include "support/wait.h"
+#include "ui/fonts.h"
+#include "ui/living_backdrop.h"
+
+namespace {
+
+using namespace quillarene;
+
+struct Options {
+    int warmupMs = 2000;
+    int measureMs = 10'000;
+    int ticks = 600;
+};
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The process's memory from /proc/self/smaps, in KiB.
+struct Memory {
+    qint64 rss = 0;
+    qint64 anonymous = 0;        // private anonymous pages (heap, textures under Mesa, COW)
+    qint64 driverRss = 0;        // of the GL driver's files' mappings
+    qint64 driverAnonymous = 0;  // their anonymous pages (relocated data, bss)
+
+    qint64 anonymousOutsideDriver() const { return anonymous - driverAnonymous; }
+};
+
+bool isDriverFile(const QByteArray& path) {
+    const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
+    return name.startsWith("libLLVM") || name.contains("mesa") || name.startsWith("libgallium") ||
+           name.contains("_dri.so") || path.contains("/dri/") || name.startsWith("libglapi");
+}
+
+Memory memoryNow() {
+    Memory m;
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly)) return m;
+    bool driver = false;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        if (line.isEmpty()) continue;
+        // A mapping's head starts with its address range in lower-case hex; its field lines
+        // ("Rss:   12 kB") with a capitalised name.
+        const char first = line.at(0);
+        if ((first >= '0' && first <= '9') || (first >= 'a' && first <= 'f')) {
+            const QList<QByteArray> parts = line.simplified().split(' ');
+            driver = parts.size() >= 6 && isDriverFile(parts.at(5));
+            continue;
+        }
+        const int colon = line.indexOf(':');
+        if (colon <= 0) continue;
+        const QByteArray name = line.left(colon);
+        const qint64 kib = line.mid(colon + 1).simplified().split(' ').value(0).toLongLong();
+        if (name == "Rss") {
+            m.rss += kib;
+            if (driver) m.driverRss += kib;
+        } else if (name == "Anonymous") {
+            m.anonymous += kib;
+            if (driver) m.driverAnonymous += kib;
+        }
+    }
+    return m;
+}
+
+struct Figures {
+    double cpuPercent = 0;  // of one core
+    int frames = 0;
+    double fps = 0;
+    Memory memory;
+};
+
+Figures measure(QQuickWindow* window, int ms) {
+    int frames = 0;
+    const auto counter =
+        QObject::connect(window, &QQuickWindow::frameSwapped, [&frames] { ++frames; });
+    const double cpu0 = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    test::spinFor(ms);
+    const double seconds = wall.elapsed() / 1000.0;
+    QObject::disconnect(counter);
+    return {100.0 * (cpuSeconds() - cpu0) / seconds, frames, frames / seconds, memoryNow()};
+}
+
+double mib(qint64 kib) { return kib / 1024.0; }
+
+void print(const char* name, const Figures& f) {
+    std::printf(
+        "%-10s cpu %6.2f %% of a core  frames %5d (%5.2f/s)  rss %6.1f MiB (driver files %5.1f)  "
+        "private anon %6.1f MiB (driver files %4.1f, outside %6.1f)\n",
+        name, f.cpuPercent, f.frames, f.fps, mib(f.memory.rss), mib(f.memory.driverRss),
+        mib(f.memory.anonymous), mib(f.memory.driverAnonymous),
+        mib(f.memory.anonymousOutsideDriver()));
+}
+
+void verdict(const char* what, double value, const char* unit, double target, bool below) {
+    const bool ok = below ? value < target : value <= target;
+    std::printf("  %-44s %8.2f %-14s target %s %g  %s\n", what, value, unit,
+                below ? "<" : "<=", target, ok ? "ok" : "OVER");
+}
+
+std::unique_ptr<QQuickWindow> makeWindow(QQmlEngine& engine, const QByteArray& qml,
+                                         const QVariantMap& properties) {
+    QQmlComponent component(&engine);
+    component.setData(qml, QUrl(QStringLiteral("qrc:/bench/UiIdle.qml")));
+    std::unique_ptr<QObject> root(component.createWithInitialProperties(properties));
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    if (!window) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return nullptr;
+    }
+    root.release();
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window)) std::fprintf(stderr, "window not exposed\n");
+    return std::unique_ptr<QQuickWindow>(window);
+}
+
+const QByteArray kFloor = R"(
+import QtQuick
+import QtQuick.Window
+import Quillarene
+Window {
+    required property url picture
+    width: 1920; height: 1080
+    CoverImage { id: still; anchors.fill: parent; source: picture }
+    // The scenes' rate: a redraw every 42 ms of one still picture.
+    Timer { interval: 42; repeat: true; running: true; onTriggered: still.update() }
+}
+)";
+
+const QByteArray kShell = R"(
+import QtQuick
+import QtQuick.Window
+import Quillarene
+Window {
+    id: root
+    required property AgentApp app
+    width: 1920; height: 1080
+    color: "black"
+    AgentShell { anchors.fill: parent; app: root.app }
+}
+)";
+
+QString stillPicture(const QTemporaryDir& dir) {
+    QImage image(1920, 1080, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, 1920, 1080);
+    g.setColorAt(0, QColor(40, 20, 90));
+    g.setColorAt(1, QColor(200, 80, 50));
+    p.fillRect(image.rect(), g);
+    p.end();
+    const QString path = dir.filePath(QStringLiteral("still.jpg"));
+    image.save(path, "JPEG", 85);
+    return path;
+}
+
+// The paired agent's services over an in-process hub; the controller's clock is fake, so the
+// bench decides how fast its seconds pass.
+struct Agent {
+    QByteArray secret = QByteArray::fromHex("00112233445566778899aabbccddeeff");
+    test::FakeHub hub{QStringLiteral("bench"), secret};
+    test::FakeClock clock{QDateTime::currentDateTime()};
+    QTemporaryDir dir;
+    MemoryDeviceSettings devices;
+    std::unique_ptr<AgentApp> app;
+    AgentController* controller = nullptr;
+
+    bool start() {
+        hub.pongShiftUs = 0;
+        if (!hub.listen()) return false;
+        auto store = std::make_unique<ConfigStore>(dir.filePath("agent.json"), clock);
+        AgentConfig config(QStringLiteral("ab").repeated(16), QStringLiteral("PC-1"));
+        config.hubHost = QStringLiteral("127.0.0.1");
+        config.hubPort = hub.port();
+        config.agentId = QStringLiteral("bench");
+        config.secretHex = hexOf(secret);
+        config.admin = AdminConfig{"boss", "00", "ab", 1};
+        bool saved = false;
+        store->save(config, [&](bool, const QString&) { saved = true; });
+        if (!test::waitUntil([&] {
+                clock.advance(50);
+                return saved;
+            }))
+            return false;
+        ControllerDeps deps;
+        deps.store = store.get();
+        deps.clock = &clock;
+        deps.deviceSettings = &devices;
+        deps.dataDir = [this] { return dir.path(); };
+        deps.developer = true;
+        auto c = std::make_unique<AgentController>(deps);
+        bool started = false;
+        c->start([&](std::optional<QString>) { started = true; });
+        if (!test::waitUntil([&] {
+                clock.advance(0);
+                return started;
+            }))
+            return false;
+        controller = c.get();
+        app = std::make_unique<AgentApp>(std::make_unique<MemoryPreferences>(), nullptr,
+                                         std::move(store), std::move(c), nullptr, true);
+        return true;
+    }
+    // Runs the controller's clock `rate` times as fast as the wall clock from now on.
+    void runClock(double rate) {
+        pace.stop();
+        paceRate = rate;
+        paceWall.start();
+        QObject::disconnect(paceConnection);
+        paceConnection = QObject::connect(&pace, &QTimer::timeout, [this] {
+            const qint64 due = qint64(paceWall.elapsed() * paceRate);
+            clock.advance(due - paced);
+            paced = due;
+        });
+        paced = 0;
+        pace.start(rate > 1 ? 20 : 100);
+    }
+    QTimer pace;
+    QElapsedTimer paceWall;
+    QMetaObject::Connection paceConnection;
+    double paceRate = 1;
+    qint64 paced = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QSG_RENDER_LOOP", "basic");
+    tuneHeapForPictures();  // as the agent does
+    QGuiApplication application(argc, argv);
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--quick") {
+            o.warmupMs = 1000;
+            o.measureMs = 3000;
+            o.ticks = 120;
+        } else {
+            std::fprintf(stderr, "usage: ui_idle_bench [--quick]\n");
+            return 2;
+        }
+    }
+    QLocale::setDefault(QLocale(QLocale::Persian, QLocale::Iran));
+    loadAppFonts();
+    QTemporaryDir dir;
+    QQmlEngine engine;
+    useQmlModule(engine);
+    std::printf("ui_idle_bench: 1920x1080, warm-up %d ms, measured %d ms per state\n", o.warmupMs,
+                o.measureMs);
+
+    Figures floor;
+    {
+        auto window =
+            makeWindow(engine, kFloor, {{"picture", QUrl::fromLocalFile(stillPicture(dir))}});
+        if (!window) return 1;
+        test::spinFor(o.warmupMs);
+        floor = measure(window.get(), o.measureMs);
+    }
+    print("floor", floor);
+
+    Agent agent;
+    if (!agent.start()) {
+        std::fprintf(stderr, "the agent did not start\n");
+        return 1;
+    }
+    agent.runClock(1);
+    auto window = makeWindow(engine, kShell, {{"app", QVariant::fromValue(agent.app.get())}});
+    if (!window) return 1;
+    // The window-mode driver gives a compact view a window of its box's size.
+    QQuickWindow* w = window.get();
+    AgentApp* app = agent.app.get();
+    QObject::connect(app, &AgentApp::contentBoxChanged, w, [w, app] {
+        const QSize box = app->contentBox();
+        w->resize(box.isEmpty() ? QSize(1920, 1080) : box);
+    });
+    if (!test::waitUntil(
+            [&] { return agent.controller->isOnline() || !agent.hub.framesOf("hello").isEmpty(); },
+            10000)) {
+        std::fprintf(stderr, "the agent did not reach the hub\n");
+        return 1;
+    }
+    agent.hub.sendSigned(QStringLiteral("state"), {{"mode", "locked"}, {"dev", "PC-1"}});
+    test::waitUntil([&] { return agent.controller->isOnline(); }, 10000);
+
+    // Found through the shell, whatever the lock screen holds today.
+    QQuickItem* lock = w->findChild<QQuickItem*>(QStringLiteral("lockScreen"));
+    const bool backdrop = lock && lock->findChild<LivingBackdropState*>() != nullptr;
+    std::printf("lock screen: %s, living backdrop %s\n", lock ? "shown" : "NOT FOUND",
+                backdrop ? "present" : "absent (the figures are the shell's without it)");
+
+    test::spinFor(o.warmupMs);
+    const Figures animated = measure(w, o.measureMs);
+    print("animated", animated);
+
+    Figures idle;
+    {
+        IdleGate gate(SystemClock::instance(), 1000, 250);  // idle after 1 s without input
+        if (!test::waitUntil([] { return IdleState::instance().idle(); }, 5000))
+            std::fprintf(stderr, "the idle gate did not turn idle\n");
+        test::spinFor(o.warmupMs);
+        idle = measure(w, o.measureMs);
+    }
+    print("idle", idle);
+
+    agent.hub.sendSigned(QStringLiteral("state"), {{"mode", "active"},
+                                                   {"sid", 1},
+                                                   {"cust", "سارا"},
+                                                   {"bal", 150000},
+                                                   {"rem", 7200},
+                                                   {"dev", "PC-1"}});
+    // The session opens on the home screen; the customer then enters Windows: the chip.
+    test::waitUntil([&] { return agent.controller->view() != AgentView::locked; }, 10000);
+    if (agent.controller->view() == AgentView::home) agent.controller->enterWindows();
+    if (agent.controller->view() != AgentView::active) {
+        std::fprintf(stderr, "no active session (view %s)\n",
+                     qPrintable(agent.controller->viewName()));
+        return 1;
+    }
+    QQuickItem* chip = w->findChild<QQuickItem*>(QStringLiteral("sessionChip"));
+    std::printf("session chip: %s, window %dx%d\n", chip ? "shown" : "NOT FOUND", w->width(),
+                w->height());
+    test::spinFor(o.warmupMs);
+    const Figures chipFigures = measure(w, o.measureMs);
+    print("chip", chipFigures);
+
+    // Chip ticks, fast: the controller's clock runs 40 times as fast as the wall clock.
+    agent.runClock(40);
+    test::spinFor(50 * 1000 / 40);  // 50 ticks settle first
+    const Memory before = memoryNow();
+    const qint64 start = agent.controller->remainingSeconds().value_or(0);
+    QElapsedTimer wall;
+    wall.start();
+    while (start - agent.controller->remainingSeconds().value_or(0) < o.ticks &&
+           wall.elapsed() < 120'000)
+        test::spinFor(50);
+    agent.runClock(1);
+    test::spinFor(500);
+    const Memory after = memoryNow();
+    const qint64 ticked = start - agent.controller->remainingSeconds().value_or(0);
+    std::printf("%lld chip ticks: rss %.1f -> %.1f MiB, private anon %.1f -> %.1f MiB\n",
+                static_cast<long long>(ticked), mib(before.rss), mib(after.rss),
+                mib(before.anonymous), mib(after.anonymous));
+
+    std::printf("\ntargets\n");
+    verdict("animated over the floor (% of a core)", animated.cpuPercent - floor.cpuPercent, "%",
+            10, false);
+    verdict("idle frames per second", idle.fps, "fps", 1.5, false);
+    verdict("idle cpu (% of a core)", idle.cpuPercent, "%", 1, true);
+    verdict("chip frames per second", chipFigures.fps, "fps", 1.5, false);
+    verdict("chip cpu (% of a core)", chipFigures.cpuPercent, "%", 1, true);
+    verdict("lock private anon over the still picture",
+            mib(animated.memory.anonymousOutsideDriver() - floor.memory.anonymousOutsideDriver()),
+            "MiB", 60, false);
+    std::printf(
+        "  %-44s %8.2f MiB (with the driver's files' pages: %.2f MiB)\n", "",
+        mib(animated.memory.anonymousOutsideDriver() - floor.memory.anonymousOutsideDriver()),
+        mib(animated.memory.anonymous - floor.memory.anonymous));
+    verdict("growth over the chip ticks (private anon)", mib(after.anonymous - before.anonymous),
+            "MiB", 2, true);
+    verdict("growth over the chip ticks (rss)", mib(after.rss - before.rss), "MiB", 2, true);
+
+    window.reset();  // the screen goes before the shell it shows
+    agent.app.reset();
+    return 0;
+}
