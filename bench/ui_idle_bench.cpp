@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -59,6 +60,22 @@ double cpuSeconds() {
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs the event loop for ms, asleep between events (test::spinFor polls, which would show as
+// CPU time of its own).
+void spin(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// As test::waitUntil, asleep between checks.
+bool waitFor(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer wall;
+    wall.start();
+    while (!done() && wall.elapsed() < timeoutMs) spin(20);
+    return done();
 }
 
 // The process's memory from /proc/self/smaps, in KiB.
@@ -121,7 +138,7 @@ Figures measure(QQuickWindow* window, int ms) {
     const double cpu0 = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    test::spinFor(ms);
+    spin(ms);
     const double seconds = wall.elapsed() / 1000.0;
     QObject::disconnect(counter);
     return {100.0 * (cpuSeconds() - cpu0) / seconds, frames, frames / seconds, memoryNow()};
@@ -297,7 +314,7 @@ int main(int argc, char** argv) {
         auto window =
             makeWindow(engine, kFloor, {{"picture", QUrl::fromLocalFile(stillPicture(dir))}});
         if (!window) return 1;
-        test::spinFor(o.warmupMs);
+        spin(o.warmupMs);
         floor = measure(window.get(), o.measureMs);
     }
     print("floor", floor);
@@ -317,14 +334,14 @@ int main(int argc, char** argv) {
         const QSize box = app->contentBox();
         w->resize(box.isEmpty() ? QSize(1920, 1080) : box);
     });
-    if (!test::waitUntil(
+    if (!waitFor(
             [&] { return agent.controller->isOnline() || !agent.hub.framesOf("hello").isEmpty(); },
             10000)) {
         std::fprintf(stderr, "the agent did not reach the hub\n");
         return 1;
     }
     agent.hub.sendSigned(QStringLiteral("state"), {{"mode", "locked"}, {"dev", "PC-1"}});
-    test::waitUntil([&] { return agent.controller->isOnline(); }, 10000);
+    waitFor([&] { return agent.controller->isOnline(); }, 10000);
 
     // Found through the shell, whatever the lock screen holds today.
     QQuickItem* lock = w->findChild<QQuickItem*>(QStringLiteral("lockScreen"));
@@ -332,16 +349,16 @@ int main(int argc, char** argv) {
     std::printf("lock screen: %s, living backdrop %s\n", lock ? "shown" : "NOT FOUND",
                 backdrop ? "present" : "absent (the figures are the shell's without it)");
 
-    test::spinFor(o.warmupMs);
+    spin(o.warmupMs);
     const Figures animated = measure(w, o.measureMs);
     print("animated", animated);
 
     Figures idle;
     {
         IdleGate gate(SystemClock::instance(), 1000, 250);  // idle after 1 s without input
-        if (!test::waitUntil([] { return IdleState::instance().idle(); }, 5000))
+        if (!waitFor([] { return IdleState::instance().idle(); }, 5000))
             std::fprintf(stderr, "the idle gate did not turn idle\n");
-        test::spinFor(o.warmupMs);
+        spin(o.warmupMs);
         idle = measure(w, o.measureMs);
     }
     print("idle", idle);
@@ -353,7 +370,7 @@ int main(int argc, char** argv) {
                                                    {"rem", 7200},
                                                    {"dev", "PC-1"}});
     // The session opens on the home screen; the customer then enters Windows: the chip.
-    test::waitUntil([&] { return agent.controller->view() != AgentView::locked; }, 10000);
+    waitFor([&] { return agent.controller->view() != AgentView::locked; }, 10000);
     if (agent.controller->view() == AgentView::home) agent.controller->enterWindows();
     if (agent.controller->view() != AgentView::active) {
         std::fprintf(stderr, "no active session (view %s)\n",
@@ -363,22 +380,22 @@ int main(int argc, char** argv) {
     QQuickItem* chip = w->findChild<QQuickItem*>(QStringLiteral("sessionChip"));
     std::printf("session chip: %s, window %dx%d\n", chip ? "shown" : "NOT FOUND", w->width(),
                 w->height());
-    test::spinFor(o.warmupMs);
+    spin(o.warmupMs);
     const Figures chipFigures = measure(w, o.measureMs);
     print("chip", chipFigures);
 
     // Chip ticks, fast: the controller's clock runs 40 times as fast as the wall clock.
     agent.runClock(40);
-    test::spinFor(50 * 1000 / 40);  // 50 ticks settle first
+    spin(50 * 1000 / 40);  // 50 ticks settle first
     const Memory before = memoryNow();
     const qint64 start = agent.controller->remainingSeconds().value_or(0);
     QElapsedTimer wall;
     wall.start();
     while (start - agent.controller->remainingSeconds().value_or(0) < o.ticks &&
            wall.elapsed() < 120'000)
-        test::spinFor(50);
+        spin(50);
     agent.runClock(1);
-    test::spinFor(500);
+    spin(500);
     const Memory after = memoryNow();
     const qint64 ticked = start - agent.controller->remainingSeconds().value_or(0);
     std::printf("%lld chip ticks: rss %.1f -> %.1f MiB, private anon %.1f -> %.1f MiB\n",
