@@ -127,10 +127,12 @@ private:
 
     void onHubFrame(const Frame& f) {
         const QString kind = f.y();
-        if (kind != QLatin1String("ping") && kind != QLatin1String("telemetry"))
-            say(QStringLiteral("hub <- %1 %2")
-                    .arg(kind,
-                         QString::fromUtf8(QJsonDocument(f.d()).toJson(QJsonDocument::Compact))));
+        if (kind != QLatin1String("ping") && kind != QLatin1String("telemetry")) {
+            // An inventory can be long: the head of each frame is enough to follow the road.
+            QString data = QString::fromUtf8(QJsonDocument(f.d()).toJson(QJsonDocument::Compact));
+            if (data.size() > 240) data = data.left(240) + QStringLiteral("…");
+            say(QStringLiteral("hub <- %1 %2").arg(kind, data));
+        }
         if (kind == QLatin1String("hello")) {
             hub_.sendSigned(
                 QStringLiteral("config"),
