@@ -31,6 +31,7 @@
 #include "game_share/game_library.h"
 #include "game_share/program_starter.h"
 #include "lan/agent_link.h"
+#include "lan/discovery.h"
 #include "lan/weather.h"
 
 #ifdef Q_OS_LINUX
@@ -63,6 +64,7 @@ AgentController::AgentController(ControllerDeps deps, QObject* parent)
       fetchImage_(std::move(deps.fetchImage)),
       developer_(deps.developer),
       shell_(deps.shell),
+      discovery_(std::make_unique<DiscoveryTarget>(deps.discovery)),
       config_(std::make_unique<AgentConfig>(store_.load())),
       linkStatus_(LinkStatus::disconnected),
       steamLink_(std::make_unique<SteamLinkNotifier>()),
@@ -181,6 +183,12 @@ void AgentController::configUpdated() {
 
 void AgentController::pair(const QString& code, const QString& address, const QString& name,
                            int port, std::function<void(std::optional<QString>)> done) {
+    // A second request would open a second temporary link and could save a second secret.
+    if (pairing_) {
+        if (done) done(texts::pairRunning);
+        return;
+    }
+    pairing_ = true;
     login_->setBusy(true);
     const QString host = address.trimmed();
     const QString pcName = name.trimmed().isEmpty() ? config_->name : name.trimmed();
@@ -190,6 +198,7 @@ void AgentController::pair(const QString& code, const QString& address, const QS
         temp->dispose([temp] { temp->deleteLater(); });
         if (!self) return;
         if (!outcome.agentId || !outcome.secret) {
+            self->pairing_ = false;
             self->login_->setBusy(false);
             return done(outcome.error.value_or(texts::pairFailed));
         }
@@ -202,6 +211,7 @@ void AgentController::pair(const QString& code, const QString& address, const QS
         self->saveConfig([self, done](bool saved, const QString& error) {
             if (!self) return;
             const bool connected = saved && self->connectHub();
+            self->pairing_ = false;
             self->configUpdated();
             self->login_->setBusy(false);
             if (!saved) return done(error);
@@ -209,6 +219,11 @@ void AgentController::pair(const QString& code, const QString& address, const QS
             done(std::nullopt);
         });
     });
+}
+
+void AgentController::discoverHubs(QObject* context,
+                                   std::function<void(const QList<DiscoveredHub>&)> done) {
+    quillarene::discoverHubs(context, std::move(done), *discovery_, clock_);
 }
 
 QString AgentController::logoFileName(const QString& url) {

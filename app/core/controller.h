@@ -57,6 +57,8 @@ struct AgentState;
 struct CopyCommand;
 struct CopyProgress;
 struct DeviceSnapshot;
+struct DiscoveredHub;
+struct DiscoveryTarget;
 struct HubConfig;
 struct LaunchItem;
 struct LaunchSpec;
@@ -253,8 +255,11 @@ public:
                     std::function<void(std::optional<QString>)> done);
     void enterAdminFromHub();
     // Pairs with the hub at address:port; done gets nothing on success or the Persian reason.
+    // While one pairing runs another is refused at once with the busy text.
     void pair(const QString& code, const QString& address, const QString& name, int port,
               std::function<void(std::optional<QString>)> done);
+    // One LAN discovery round to the configured target; done gets the hubs unless context goes.
+    void discoverHubs(QObject* context, std::function<void(const QList<DiscoveredHub>&)> done);
 
     // The hub side.
     // Replaces the hub link by a new one from the configuration; false when the stored secret
@@ -356,6 +361,8 @@ private:
         fetchImage_;
     bool developer_;
     bool shell_;
+    std::unique_ptr<DiscoveryTarget> discovery_;
+    bool pairing_ = false;
 
     std::unique_ptr<AgentConfig> config_;
     std::unique_ptr<AgentLink> link_;

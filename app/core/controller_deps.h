@@ -11,6 +11,7 @@
 #include "core/config.h"
 #include "game_share/game_copier.h"
 #include "game_share/transfer_server.h"
+#include "lan/discovery.h"
 
 namespace quillarene {
 
@@ -47,6 +48,8 @@ struct ControllerDeps {
     // Where this PC serves its games to the cafe's other PCs.
     quint16 transferPort = GameTransferServer::kDefaultPort;
     QHostAddress transferBindAddress = QHostAddress(QHostAddress::AnyIPv4);
+    // Where the setup screen's discovery datagram goes: the LAN broadcast unless a test says.
+    DiscoveryTarget discovery;
     // Settings of every copy this PC takes (the agent id and the PC's files are filled in).
     GameCopier::Options copier;
 };

@@ -63,6 +63,7 @@ inline const QString topupCancelled = QStringLiteral("شارژ لغو شد");
 inline const QString talkNeedsAccount =
     QStringLiteral("برای باز کردن تاک باید با حساب کوییلارین وارد باشی");
 inline const QString pairFailed = QStringLiteral("جفت‌سازی انجام نشد");
+inline const QString pairRunning = QStringLiteral("جفت‌سازی در جریان است؛ کمی صبر کن");
 
 inline const QString updaterLogMissing = QStringLiteral("updater.log نیست");
 inline const QString updaterLogUnreadable = QStringLiteral("updater.log خوانده نشد");

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "ui/icons.h"
 #include "ui/motion.h"
 
 namespace quillarene {
@@ -31,9 +32,11 @@ QStringList Glyph::names() {
 
 void Glyph::paintGlyph(QPainter* p, const QString& name, const QColor& color, const QRectF& box) {
     if (box.isEmpty()) return;
+    const double side = std::min(box.width(), box.height());
+    // Screens name icons the kit does not draw itself; those come from the icon font.
+    if (!names().contains(name)) return paintIcon(p, name, color, box, side);
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
-    const double side = std::min(box.width(), box.height());
     p->translate(box.center().x() - side / 2, box.center().y() - side / 2);
     p->scale(side / 24, side / 24);
     QPen pen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);

@@ -14,7 +14,7 @@ namespace quillarene {
 namespace {
 
 // Codepoints as material-icons 1.13.14 lists them in css/_codepoints.scss.
-constexpr std::array<IconEntry, 69> kIcons{{
+constexpr std::array<IconEntry, 76> kIcons{{
     {"account_balance_wallet", 0xe850},
     {"add", 0xe145},
     {"apps", 0xe5c3},
@@ -35,6 +35,7 @@ constexpr std::array<IconEntry, 69> kIcons{{
     {"downloading", 0xf001},
     {"emoji_events", 0xea23},
     {"error", 0xe000},
+    {"error_outline", 0xe001},
     {"expand_less", 0xe5ce},
     {"expand_more", 0xe5cf},
     {"headphones", 0xf01f},
@@ -43,6 +44,8 @@ constexpr std::array<IconEntry, 69> kIcons{{
     {"hourglass_empty", 0xe88b},
     {"info", 0xe88e},
     {"keyboard", 0xe312},
+    {"lan", 0xeb2f},
+    {"link", 0xe157},
     {"lock", 0xe897},
     {"lock_open", 0xe898},
     {"logout", 0xe9ba},
@@ -55,6 +58,7 @@ constexpr std::array<IconEntry, 69> kIcons{{
     {"pause", 0xe034},
     {"person", 0xe7fd},
     {"phone", 0xe0cd},
+    {"pin", 0xf045},
     {"play_arrow", 0xe037},
     {"power_settings_new", 0xe8ac},
     {"priority_high", 0xe645},
@@ -65,6 +69,7 @@ constexpr std::array<IconEntry, 69> kIcons{{
     {"restart_alt", 0xf053},
     {"schedule", 0xe8b5},
     {"search", 0xe8b6},
+    {"search_off", 0xea76},
     {"settings", 0xe8b8},
     {"skip_next", 0xe044},
     {"skip_previous", 0xe045},
@@ -73,7 +78,9 @@ constexpr std::array<IconEntry, 69> kIcons{{
     {"sports_esports", 0xea28},
     {"star", 0xe838},
     {"storage", 0xe1db},
+    {"swap_horiz", 0xe8d4},
     {"sync", 0xe627},
+    {"system_update", 0xe62a},
     {"timer", 0xe425},
     {"upload", 0xf09b},
     {"videogame_asset", 0xe338},

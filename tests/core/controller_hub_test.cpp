@@ -114,6 +114,48 @@ TEST_F(ControllerHubTest, PairingSavesTheHubAndStartsTheLink) {
     EXPECT_TRUE(c->isOnline());
 }
 
+// A second request while one runs would open a second temporary link to the hub.
+TEST_F(ControllerHubTest, ASecondPairingWhileOneRunsIsRefusedAndSendsNothing) {
+    auto c = make();
+    std::optional<std::optional<QString>> first, second;
+    c->pair("123456", "127.0.0.1", "PC 1", hub.port(),
+            [&](std::optional<QString> r) { first = r; });
+    ASSERT_TRUE(waitUntil([&] { return hub.framesOf("pair").size() == 1; }, 10000));
+
+    c->pair("654321", "127.0.0.1", "PC 2", hub.port(),
+            [&](std::optional<QString> r) { second = r; });
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(*second, QString::fromUtf8("جفت\u200cسازی در جریان است؛ کمی صبر کن"));
+    EXPECT_TRUE(c->busy());
+
+    hub.sendUnsigned("paired", {{"agentId", "a1"}, {"secret", hexOf(secret)}});
+    ASSERT_TRUE(waitUntil([&] { return first.has_value(); }, 10000));
+    EXPECT_EQ(*first, std::nullopt);
+    EXPECT_EQ(hub.framesOf("pair").size(), 1);
+    EXPECT_EQ(hub.framesOf("pair")[0].d().value("code").toString(), "123456");
+    EXPECT_EQ(store.load().name, "PC 1");
+}
+
+// Once a pairing has ended, the next one runs.
+TEST_F(ControllerHubTest, APairingAfterARefusedOneRuns) {
+    int asked = 0;
+    hub.onFrame = [&](const Frame& f) {
+        if (f.y() != "pair") return;
+        if (++asked == 1) return hub.sendUnsigned("pairFail", {{"message", "no"}});
+        hub.sendUnsigned("paired", {{"agentId", "a1"}, {"secret", hexOf(secret)}});
+    };
+    auto c = make();
+    std::optional<std::optional<QString>> result;
+    c->pair("000000", "127.0.0.1", "", hub.port(), [&](std::optional<QString> r) { result = r; });
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 10000));
+    EXPECT_EQ(*result, "no");
+    result.reset();
+    c->pair("123456", "127.0.0.1", "", hub.port(), [&](std::optional<QString> r) { result = r; });
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 10000));
+    EXPECT_EQ(*result, std::nullopt);
+    EXPECT_EQ(asked, 2);
+}
+
 TEST_F(ControllerHubTest, ARefusedPairingGivesTheHubsReason) {
     hub.onFrame = [this](const Frame& f) {
         if (f.y() == "pair") hub.sendUnsigned("pairFail", {{"message", "کد اشتباه است"}});

@@ -14,6 +14,7 @@
 #include "features/agent_app.h"
 #include "features/boot_app.h"
 #include "qml/qml_engine.h"
+#include "support/fake_hub_discovery.h"
 #include "support/wait.h"
 #include "ui/qml_files.h"
 
@@ -127,6 +128,10 @@ TEST_F(BootScreenTest, HandsOverToTheShell) {
     deps.store = store.get();
     deps.dataDir = [&dir] { return dir.path(); };
     deps.developer = true;
+    // The setup screen's search asks a silent responder on loopback, not the LAN.
+    test::FakeHubResponder nobody;
+    ASSERT_TRUE(nobody.bind());
+    deps.discovery = {QHostAddress(QHostAddress::LocalHost), nobody.port()};
     auto controller = std::make_unique<AgentController>(deps);
     script.done(std::make_unique<AgentApp>(std::make_unique<MemoryPreferences>(), nullptr,
                                            std::move(store), std::move(controller), nullptr, true));
@@ -136,6 +141,10 @@ TEST_F(BootScreenTest, HandsOverToTheShell) {
     ASSERT_TRUE(test::waitUntil([&] { return (screen = item("setupScreen")) != nullptr; }));
     EXPECT_TRUE(screen->isVisible());
     EXPECT_FALSE(item("loading")->isVisible());
+    // Its name field starts with the configured name.
+    QQuickItem* name = item("setup-name");
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->property("text").toString(), QStringLiteral("کافه ۳"));
 }
 
 }  // namespace
