@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "ui/icons.h"
 #include "ui/motion.h"
 
 namespace quillarene {
@@ -31,6 +32,9 @@ QStringList Glyph::names() {
 
 void Glyph::paintGlyph(QPainter* p, const QString& name, const QColor& color, const QRectF& box) {
     if (box.isEmpty()) return;
+    // Any other name is an icon of the font.
+    if (!names().contains(name))
+        return paintIcon(p, name, color, box, std::min(box.width(), box.height()));
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     const double side = std::min(box.width(), box.height());
