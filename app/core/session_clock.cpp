@@ -143,7 +143,8 @@ QString SessionClock::deviceName() const { return state_ ? state_->device : conf
 QString SessionClock::deviceLabel() const { return state_ ? state_->device : QString(); }
 
 QString SessionClock::customerName() const {
-    return state_ && state_->customer ? *state_->customer : QString();
+    // A name of nothing but blanks is no name: the screens then show the guest's line.
+    return state_ && state_->customer ? state_->customer->trimmed() : QString();
 }
 
 std::optional<QString> SessionClock::lockReason() const {

@@ -72,6 +72,7 @@ public:
     QString deviceName() const;
     // The hub's name for this PC; empty without a hub state.
     QString deviceLabel() const;
+    // The hub's customer name, trimmed; empty when none came or it was blank.
     QString customerName() const;
     std::optional<QString> lockReason() const;
     QString lockReasonText() const { return lockReason().value_or(QString()); }

@@ -73,8 +73,8 @@ Item {
     AdminDialog {
         id: adminDialog
         objectName: "adminDialog"
-        title: root.app ? root.app.adminDialogTitle : ""
-        closeLabel: root.app ? root.app.adminDialogClose : ""
+        controller: root.controller
+        backdrop: content
         onClosed: if (root.app && root.app.adminHotkey) root.app.adminHotkey.dialogClosed()
     }
 

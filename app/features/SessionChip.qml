@@ -1,20 +1,217 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import Quillarene
 
-// Placeholder until the chip is built: the shown time and the status name.
+// The whole interface while a customer plays: the session time counting down (or up), who is
+// playing and their credit, the way back to the launcher and, for account sessions, the end
+// of the session after a question.
 Item {
     id: chip
     property AgentController controller
-    readonly property var remaining: controller ? controller.remainingSeconds : undefined
-    readonly property string status: remaining === undefined ? "normal"
-                                     : remaining <= 60 ? "critical"
-                                     : remaining <= 300 ? "warning" : "normal"
+    readonly property string status: form.status
+    readonly property color statusColor: status === "critical" ? Theme.danger
+                                         : status === "warning" ? Theme.warning : Theme.accent
 
     objectName: "sessionChip"
+    implicitWidth: 360
+    implicitHeight: 110
 
-    AppText {
-        objectName: "chipTime"
-        anchors.centerIn: parent
-        text: Fa.hms(chip.remaining !== undefined ? chip.remaining : 0)
+    SessionChipForm {
+        id: form
+        controller: chip.controller
+    }
+
+    // A round icon button with a tooltip.
+    component ChipButton: Item {
+        id: button
+        property string icon
+        property color tint: Theme.text
+        property string tip
+        signal tap()
+
+        width: 40
+        height: 40
+        Rectangle {
+            anchors.fill: parent
+            radius: width / 2
+            color: area.containsMouse ? Kit.alpha(Theme.text, 0.08) : "transparent"
+            Behavior on color { ColorAnimation { duration: 150 } }
+        }
+        Icon {
+            anchors.centerIn: parent
+            name: button.icon
+            size: 24
+            color: button.tint
+        }
+        MouseArea {
+            id: area
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: button.tap()
+        }
+        ToolTip {
+            id: tipView
+            visible: area.containsMouse
+            delay: 500
+            text: button.tip
+            contentItem: AppText {
+                text: tipView.text
+                size: 12
+                color: "white"
+            }
+        }
+    }
+
+    SoftShadow {
+        anchors.fill: body
+        radius: 22
+        shadows: [Kit.shadow(Kit.alpha(chip.statusColor, 0.35), 0, 0, 18)]
+    }
+    GradientBox {
+        id: body
+        objectName: "chipBody"
+        anchors.fill: parent
+        anchors.margins: 6
+        radius: 22
+        startColor: Kit.alpha(chip.statusColor, 0.28)
+        endColor: Theme.surface
+        borderColor: Kit.alpha(chip.statusColor, 0.8)
+        borderWidth: 1.4
+    }
+
+    // The row: mark, time and info line, launcher and end-session buttons.
+    Item {
+        id: row
+        objectName: "chipRow"
+        anchors.fill: body
+        anchors.leftMargin: 16
+        anchors.rightMargin: 10
+        visible: !form.confirming
+
+        Item {
+            id: mark
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            width: 34
+            height: 34
+            Icon {
+                objectName: "chipMark"
+                anchors.centerIn: parent
+                visible: chip.controller === null || chip.controller.logoUrl === ""
+                name: form.markIcon
+                size: 26
+                color: chip.statusColor
+            }
+            GamenetLogo {
+                objectName: "chipLogo"
+                anchors.centerIn: parent
+                visible: chip.controller !== null && chip.controller.logoUrl !== ""
+                size: 34
+                name: chip.controller ? chip.controller.gamenetName : ""
+                source: chip.controller ? chip.controller.logoUrl : ""
+            }
+        }
+
+        Column {
+            anchors.left: mark.right
+            anchors.leftMargin: 10
+            anchors.right: buttons.left
+            anchors.rightMargin: 4
+            anchors.verticalCenter: parent.verticalCenter
+
+            Pulse {
+                objectName: "chipPulse"
+                anchors.left: parent.left
+                // Only the critical time breathes; otherwise no loop runs at all.
+                running: chip.status === "critical"
+                min: 0.55
+                AppText {
+                    objectName: "chipTime"
+                    text: form.timeText
+                    size: 30
+                    weight: 900
+                    lineFactor: 1.1
+                }
+            }
+            AppText {
+                objectName: "chipInfo"
+                width: parent.width
+                horizontalAlignment: Text.AlignLeft
+                text: form.info
+                size: 11.5
+                weight: 600
+                lineFactor: 1.3
+                color: Theme.textDim
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+        }
+
+        Row {
+            id: buttons
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 2
+            ChipButton {
+                objectName: "chip-home"
+                icon: "apps"
+                tint: Theme.accent
+                tip: form.homeTip
+                onTap: form.goHome()
+            }
+            ChipButton {
+                objectName: "chip-end"
+                visible: form.canEnd
+                icon: "power_settings_new"
+                tint: Theme.textDim
+                tip: form.endTip
+                onTap: form.askEnd()
+            }
+        }
+    }
+
+    // The question replaces the whole row.
+    Item {
+        objectName: "chipConfirm"
+        anchors.fill: body
+        anchors.leftMargin: 16
+        anchors.rightMargin: 12
+        visible: form.confirming
+
+        AppText {
+            objectName: "chipQuestion"
+            anchors.left: parent.left
+            anchors.right: answers.left
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            horizontalAlignment: Text.AlignLeft
+            text: form.endQuestion
+            size: 13
+            weight: 800
+            wrapMode: Text.WordWrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+        }
+        Row {
+            id: answers
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 6
+            PrimaryButton {
+                objectName: "chip-confirm-yes"
+                width: 74
+                height: 38
+                label: form.yesText
+                onPressed: form.answerEnd(true)
+            }
+            GhostButton {
+                objectName: "chip-confirm-no"
+                width: 74
+                height: 38
+                label: form.noText
+                onTap: form.answerEnd(false)
+            }
+        }
     }
 }

@@ -3,8 +3,6 @@
 #include <QCoreApplication>
 #include <QMetaMethod>
 
-#include "features/screen_texts.h"
-
 namespace quillarene {
 
 AgentApp::AgentApp(std::unique_ptr<Preferences> preferences, std::unique_ptr<ApiClient> api,
@@ -52,9 +50,6 @@ DashboardServices* AgentApp::dashboardServices() {
     if (!services_) services_ = new DashboardServices(this);
     return services_;
 }
-
-QString AgentApp::adminDialogTitle() const { return texts::adminDialogTitle; }
-QString AgentApp::adminDialogClose() const { return texts::adminDialogClose; }
 
 // The compact boxes equal the window sizes the window-mode driver gives the same states.
 QSize AgentApp::contentBox() const {

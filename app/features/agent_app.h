@@ -36,8 +36,6 @@ class AgentApp : public QObject {
     Q_PROPERTY(quillarene::AdminHotkey* adminHotkey READ adminHotkey CONSTANT)
     // Made on first read and kept, so it never changes once seen.
     Q_PROPERTY(quillarene::DashboardServices* dashboardServices READ dashboardServices CONSTANT)
-    Q_PROPERTY(QString adminDialogTitle READ adminDialogTitle CONSTANT)
-    Q_PROPERTY(QString adminDialogClose READ adminDialogClose CONSTANT)
 public:
     AgentApp(std::unique_ptr<Preferences> preferences, std::unique_ptr<ApiClient> api,
              std::unique_ptr<ConfigStore> store, std::unique_ptr<AgentController> controller,
@@ -57,8 +55,6 @@ public:
     QSize contentBox() const;
     AdminHotkey* adminHotkey() const { return hotkey_; }
     DashboardServices* dashboardServices();
-    QString adminDialogTitle() const;
-    QString adminDialogClose() const;
 
 signals:
     void contentBoxChanged();

@@ -12,7 +12,4 @@ inline const QString bootFailed = QStringLiteral(
     "بگیر.");
 inline const QString bootRetry = QStringLiteral("تلاش دوباره");
 
-inline const QString adminDialogTitle = QStringLiteral("ورود مدیر");
-inline const QString adminDialogClose = QStringLiteral("بستن");
-
 }  // namespace quillarene::texts

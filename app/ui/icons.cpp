@@ -14,9 +14,10 @@ namespace quillarene {
 namespace {
 
 // Codepoints as material-icons 1.13.14 lists them in css/_codepoints.scss.
-constexpr std::array<IconEntry, 76> kIcons{{
+constexpr std::array<IconEntry, 78> kIcons{{
     {"account_balance_wallet", 0xe850},
     {"add", 0xe145},
+    {"admin_panel_settings", 0xef3d},
     {"apps", 0xe5c3},
     {"arrow_back", 0xe5c4},
     {"arrow_forward", 0xe5c8},
@@ -43,6 +44,7 @@ constexpr std::array<IconEntry, 76> kIcons{{
     {"home", 0xe88a},
     {"hourglass_empty", 0xe88b},
     {"info", 0xe88e},
+    {"key", 0xe73c},
     {"keyboard", 0xe312},
     {"lan", 0xeb2f},
     {"link", 0xe157},

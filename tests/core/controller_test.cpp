@@ -851,3 +851,36 @@ TEST_F(AgentControllerTest, AOneSecondTickNotifiesOnlyTheTimeBindings) {
 }
 
 }  // namespace quillarene
+
+namespace quillarene {
+
+TEST_F(AgentControllerTest, ABlankCustomerNameCountsAsNone) {
+    pairConfig(adminRecord("boss", "pw"));
+    auto c = make();
+    startIt(*c);
+    c->disconnectHub();
+    struct Case {
+        const char* cust;  // the wire value, JSON
+        const char* shown;
+    };
+    const Case cases[] = {
+        {R"("Sara")", "Sara"}, {R"("  Sara ")", "Sara"}, {R"("")", ""},
+        {R"("   ")", ""},      {R"("\t\n ")", ""},       {"null", ""},
+    };
+    for (const Case& k : cases) {
+        state(*c, "{\"mode\":\"locked\"}");
+        const QByteArray json =
+            QByteArray(R"({"mode":"active","rem":600,"cust":)") + k.cust + QByteArray("}");
+        state(*c, json.constData());
+        EXPECT_EQ(c->customerName(), QString::fromUtf8(k.shown)) << k.cust;
+        EXPECT_EQ(c->property("customer").toString(), QString::fromUtf8(k.shown)) << k.cust;
+    }
+
+    // From no name to a blank one nothing moved, so nothing is told.
+    state(*c, R"({"mode":"active","rem":600})");
+    QSignalSpy told(c.get(), &AgentController::customerChanged);
+    state(*c, R"({"mode":"active","rem":599,"cust":"  "})");
+    EXPECT_EQ(told.count(), 0);
+}
+
+}  // namespace quillarene
