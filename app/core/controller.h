@@ -170,6 +170,8 @@ public:
     QString toastText() const;
 
     const AgentConfig& config() const { return *config_; }
+    // The controller's time: screens run their timers on it, so tests move them too.
+    Clock& clock() const { return clock_; }
     const std::optional<AgentState>& state() const;
     LinkStatus linkStatus() const { return linkStatus_; }
     bool isOnline() const;

@@ -11,8 +11,10 @@ bool isInput(QEvent::Type type) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
+        // Not HoverMove: Qt Quick sends it to items whenever content moves under a resting
+        // pointer, so an animated screen would never turn idle. A real move reaches the
+        // window as MouseMove first.
         case QEvent::MouseMove:
-        case QEvent::HoverMove:
         case QEvent::Wheel:
         case QEvent::TouchBegin:
         case QEvent::TouchUpdate:

@@ -11,6 +11,7 @@ Item {
     property bool autofocus: true
     readonly property string code: otp.text
     readonly property alias model: otp
+    readonly property alias input: input
     signal changed(string code)
     signal completed(string code)
 

@@ -14,13 +14,14 @@ namespace quillarene {
 namespace {
 
 // Codepoints as material-icons 1.13.14 lists them in css/_codepoints.scss.
-constexpr std::array<IconEntry, 78> kIcons{{
+constexpr std::array<IconEntry, 83> kIcons{{
     {"account_balance_wallet", 0xe850},
     {"add", 0xe145},
     {"admin_panel_settings", 0xef3d},
     {"apps", 0xe5c3},
     {"arrow_back", 0xe5c4},
     {"arrow_forward", 0xe5c8},
+    {"bedtime", 0xef44},
     {"block", 0xe14b},
     {"bolt", 0xea0b},
     {"cancel", 0xe5c9},
@@ -34,6 +35,7 @@ constexpr std::array<IconEntry, 78> kIcons{{
     {"desktop_windows", 0xe30c},
     {"download", 0xf090},
     {"downloading", 0xf001},
+    {"edit", 0xe3c9},
     {"emoji_events", 0xea23},
     {"error", 0xe000},
     {"error_outline", 0xe001},
@@ -47,6 +49,7 @@ constexpr std::array<IconEntry, 78> kIcons{{
     {"key", 0xe73c},
     {"keyboard", 0xe312},
     {"lan", 0xeb2f},
+    {"light_mode", 0xe518},
     {"link", 0xe157},
     {"lock", 0xe897},
     {"lock_open", 0xe898},
@@ -91,6 +94,8 @@ constexpr std::array<IconEntry, 78> kIcons{{
     {"volume_off", 0xe04f},
     {"volume_up", 0xe050},
     {"warning", 0xe002},
+    {"wb_sunny", 0xe430},
+    {"wb_twilight", 0xe1c6},
     {"wifi", 0xe63e},
     {"wifi_off", 0xe648},
 }};

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QHoverEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QVariantAnimation>
 
@@ -53,6 +55,23 @@ TEST(IdleGate, AKeyWakesTheGateAndStillReachesItsHandler) {
     EXPECT_FALSE(IdleState::instance().idle());
     EXPECT_EQ(woke.count(), 1);
     EXPECT_EQ(sink.keys, 1);
+}
+
+TEST(IdleGate, HoverFromContentMovingUnderARestingPointerIsNoInput) {
+    test::FakeClock clock;
+    IdleGate gate(clock);
+    QObject item;
+    clock.advance(100'000);
+    QHoverEvent hover(QEvent::HoverMove, QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QCoreApplication::sendEvent(&item, &hover);
+    clock.advance(85'000);
+    EXPECT_TRUE(gate.idle());
+    QCoreApplication::sendEvent(&item, &hover);
+    EXPECT_TRUE(gate.idle());
+    QMouseEvent move(QEvent::MouseMove, QPointF(12, 10), QPointF(12, 10), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&item, &move);
+    EXPECT_FALSE(gate.idle());
 }
 
 TEST(IdleGate, DestroyingAnIdleGateClearsTheFlag) {

@@ -1,0 +1,183 @@
+// The whole sign-in road in the running shell: a paired agent on the lock screen, the SMS
+// code, the hub's session and the chip counting down to the time-up lock. The hub and the
+// cloud are real servers on loopback; the fake clock moves time.
+#include <gtest/gtest.h>
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "core/core_texts.h"
+#include "features/agent_app.h"
+#include "features/lock_texts.h"
+#include "qml/qml_engine.h"
+#include "scene.h"
+#include "support/signin_rig.h"
+#include "ui/text_format.h"
+
+namespace quillarene {
+namespace {
+
+using test::Scene;
+using test::spinFor;
+using test::waitUntil;
+
+class LockRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rig.developer = true;     // the chip is reached by leaving the launcher
+        rig.hub.pongShiftUs = 0;  // a live hub answers the link's pings
+        ASSERT_TRUE(rig.start());
+        c = rig.c();
+        app = std::make_unique<AgentApp>(
+            std::make_unique<MemoryPreferences>(), nullptr,
+            std::make_unique<ConfigStore>(rig.dir.filePath("agent.json")),
+            std::move(rig.controller), nullptr, true);
+    }
+    void TearDown() override {
+        root.reset();
+        app.reset();
+    }
+
+    void showShell() {
+        useQmlModule(engine);
+        QQmlComponent component(&engine);
+        component.setData(R"(
+import QtQuick
+import QtQuick.Window
+import Quillarene
+
+Window {
+    id: root
+    required property AgentApp app
+    width: 1920
+    height: 1080
+    color: "black"
+    AgentShell {
+        anchors.fill: parent
+        app: root.app
+    }
+})",
+                          QUrl(QStringLiteral("qrc:/gallery/LockRoad.qml")));
+        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+        root.reset(
+            component.createWithInitialProperties({{"app", QVariant::fromValue(app.get())}}));
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        window = qobject_cast<QQuickWindow*>(root.get());
+        ASSERT_TRUE(window);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        spinFor(1300);
+    }
+
+    QQuickItem* find(const QString& name) const {
+        return Scene::findItem(window->contentItem(), name);
+    }
+    bool shown(const QString& name) const {
+        QQuickItem* item = find(name);
+        return item && item->isVisible();
+    }
+    QString textOf(QQuickItem* item, const char* child = nullptr) const {
+        if (item && child) item = Scene::findItem(item, QString::fromLatin1(child));
+        return item ? item->property("text").toString() : QString();
+    }
+    void click(QQuickItem* item) {
+        ASSERT_TRUE(item);
+        QTest::mouseClick(window, Qt::LeftButton, {}, Scene::centre(item));
+        QCoreApplication::processEvents();
+    }
+    void grab(const char* state) {
+        const QString dir = QStringLiteral(QUILLARENE_UI_OUT_DIR "/gallery");
+        QDir().mkpath(dir);
+        spinFor(200);
+        window->grabWindow().save(dir +
+                                  QStringLiteral("/lock-road-%1.png").arg(QLatin1String(state)));
+    }
+    // Time goes on a second at a time, with the hub's answers to the link's pings let in.
+    void second() {
+        rig.clock.advance(1000);
+        spinFor(2);
+    }
+    void seconds(int n) {
+        for (int i = 0; i < n; ++i) second();
+    }
+
+    test::SigninRig rig;
+    AgentController* c = nullptr;
+    std::unique_ptr<AgentApp> app;
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root;
+    QQuickWindow* window = nullptr;
+};
+
+TEST_F(LockRoadTest, FromTheSmsCodeToTheTimeUpLock) {
+    ASSERT_NO_FATAL_FAILURE(showShell());
+    ASSERT_TRUE(shown("lockScreen"));
+    EXPECT_EQ(textOf(find("link-pill"), "pillText"), texts::lockLinkOnline);
+
+    // The SMS tab, a number typed in Persian digits, one tap on send.
+    click(Scene::findItem(find("lock-tabs"), "tab1"));
+    ASSERT_TRUE(waitUntil([&] { return shown("lock-phone"); }));
+    spinFor(300);
+    test::typeText(window, QStringLiteral("۰۹۱۲ ۳۴۵ ۶۷۸۹"));
+    click(find("lock-send"));
+    ASSERT_TRUE(waitUntil([&] { return shown("lock-otp"); }, 10000));
+    const auto asked = rig.cloud.requestsTo("POST", "/auth/otp/request");
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first().body, R"({"phone":"09123456789"})");
+    EXPECT_EQ(textOf(find("lock-resend"), "linkLabel"), texts::lockResendIn("۶۰"));
+    second();
+    EXPECT_EQ(textOf(find("lock-resend"), "linkLabel"), texts::lockResendIn("۵۹"));
+    spinFor(300);
+    grab("code");
+
+    // The fifth digit submits: one signed login frame carries the cloud's ticket.
+    test::typeText(window, QStringLiteral("12345"));
+    ASSERT_TRUE(waitUntil([&] { return !rig.hub.framesOf("login").isEmpty(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !c->busy(); }, 10000));
+    EXPECT_EQ(rig.hub.framesOf("login").size(), 1);
+    EXPECT_EQ(rig.hub.framesOf("login").first().d().value("ticket").toString(), "t-1");
+    EXPECT_EQ(rig.hub.badFrames(), 0);
+    EXPECT_EQ(rig.cloud.requestsTo("POST", "/auth/otp/verify").first().body,
+              R"({"code":"12345","phone":"09123456789"})");
+
+    // The hub opens the session; the customer leaves the launcher and the chip counts down.
+    rig.hub.sendSigned(
+        "state",
+        {{"mode", "active"}, {"rem", 303}, {"bal", 45000}, {"cust", "سارا"}, {"dev", "PC-07"}});
+    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::home; }, 10000));
+    c->enterWindows();
+    ASSERT_TRUE(waitUntil([&] { return shown("sessionChip"); }));
+    QQuickItem* chip = find("sessionChip");
+    QQuickItem* time = find("chipTime");
+    ASSERT_TRUE(chip && time);
+    EXPECT_EQ(time->property("text").toString(), formatHms(303));
+    EXPECT_EQ(chip->property("status").toString(), "normal");
+    for (qint64 left = 302; left >= 300; --left) {
+        second();
+        EXPECT_EQ(time->property("text").toString(), formatHms(left));
+    }
+    EXPECT_EQ(chip->property("status").toString(), "warning");
+    grab("chip-warning");
+    seconds(240);
+    EXPECT_EQ(time->property("text").toString(), formatHms(60));
+    EXPECT_EQ(chip->property("status").toString(), "critical");
+    grab("chip-critical");
+
+    // At 0 the agent locks with the time-up banner.
+    seconds(60);
+    ASSERT_TRUE(waitUntil([&] { return shown("lockScreen"); }));
+    EXPECT_EQ(c->view(), AgentView::locked);
+    EXPECT_TRUE(c->isOnline());
+    spinFor(300);
+    EXPECT_TRUE(shown("lock-reason"));
+    EXPECT_EQ(textOf(find("lockReasonText")), texts::lockTimeUp);
+    grab("time-up");
+}
+
+}  // namespace
+}  // namespace quillarene
