@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "ui/icons.h"
 #include "ui/motion.h"
 
 namespace quillarene {
@@ -31,6 +32,12 @@ QStringList Glyph::names() {
 
 void Glyph::paintGlyph(QPainter* p, const QString& name, const QColor& color, const QRectF& box) {
     if (box.isEmpty()) return;
+    // A name the kit does not draw itself may be one of the icon font's.
+    static const QStringList kOwn = names();
+    if (!kOwn.contains(name) && iconCodepoint(name)) {
+        paintIcon(p, name, color, box, std::min(box.width(), box.height()));
+        return;
+    }
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     const double side = std::min(box.width(), box.height());
