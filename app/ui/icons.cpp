@@ -14,7 +14,7 @@ namespace quillarene {
 namespace {
 
 // Codepoints as material-icons 1.13.14 lists them in css/_codepoints.scss.
-constexpr std::array<IconEntry, 83> kIcons{{
+constexpr std::array<IconEntry, 87> kIcons{{
     {"account_balance_wallet", 0xe850},
     {"add", 0xe145},
     {"admin_panel_settings", 0xef3d},
@@ -32,6 +32,8 @@ constexpr std::array<IconEntry, 83> kIcons{{
     {"close", 0xe5cd},
     {"cloud_off", 0xe2c1},
     {"computer", 0xe30a},
+    {"content_copy", 0xe14d},
+    {"credit_card", 0xe870},
     {"desktop_windows", 0xe30c},
     {"download", 0xf090},
     {"downloading", 0xf001},
@@ -65,6 +67,7 @@ constexpr std::array<IconEntry, 83> kIcons{{
     {"phone", 0xe0cd},
     {"pin", 0xf045},
     {"play_arrow", 0xe037},
+    {"point_of_sale", 0xf17e},
     {"power_settings_new", 0xe8ac},
     {"priority_high", 0xe645},
     {"qr_code", 0xef6b},
@@ -75,6 +78,7 @@ constexpr std::array<IconEntry, 83> kIcons{{
     {"schedule", 0xe8b5},
     {"search", 0xe8b6},
     {"search_off", 0xea76},
+    {"send", 0xe163},
     {"settings", 0xe8b8},
     {"skip_next", 0xe044},
     {"skip_previous", 0xe045},
