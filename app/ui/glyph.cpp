@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "ui/icons.h"
 #include "ui/motion.h"
 
 namespace quillarene {
@@ -112,7 +113,13 @@ Glyph::Glyph(QQuickItem* parent) : QQuickPaintedItem(parent) {
 }
 
 void Glyph::paint(QPainter* painter) {
-    paintGlyph(painter, name_, color_, QRectF(0, 0, width(), height()));
+    const QRectF box(0, 0, width(), height());
+    // A name the line set lacks comes from the icon font, so buttons can carry any icon.
+    if (!name_.isEmpty() && !names().contains(name_)) {
+        paintIcon(painter, name_, color_, box, std::min(box.width(), box.height()));
+        return;
+    }
+    paintGlyph(painter, name_, color_, box);
 }
 
 void Glyph::setName(const QString& n) {

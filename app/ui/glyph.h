@@ -9,7 +9,8 @@ class QPainter;
 namespace quillarene {
 
 // The kit's line icons, drawn on a 24-unit grid with rounded ends: lock, sms, qr, eye, eyeOff,
-// success, error, info, person, phone, close. An unknown name draws nothing.
+// success, error, info, person, phone, close. Any other name is drawn from the icon font
+// (an unknown one draws nothing).
 class Glyph : public QQuickPaintedItem {
     Q_OBJECT
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY changed)

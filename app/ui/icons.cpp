@@ -14,12 +14,14 @@ namespace quillarene {
 namespace {
 
 // Codepoints as material-icons 1.13.14 lists them in css/_codepoints.scss.
-constexpr std::array<IconEntry, 69> kIcons{{
+constexpr std::array<IconEntry, 75> kIcons{{
     {"account_balance_wallet", 0xe850},
     {"add", 0xe145},
     {"apps", 0xe5c3},
     {"arrow_back", 0xe5c4},
+    {"arrow_downward", 0xe5db},
     {"arrow_forward", 0xe5c8},
+    {"badge", 0xea67},
     {"block", 0xe14b},
     {"bolt", 0xea0b},
     {"cancel", 0xe5c9},
@@ -32,6 +34,7 @@ constexpr std::array<IconEntry, 69> kIcons{{
     {"computer", 0xe30a},
     {"desktop_windows", 0xe30c},
     {"download", 0xf090},
+    {"download_for_offline", 0xf000},
     {"downloading", 0xf001},
     {"emoji_events", 0xea23},
     {"error", 0xe000},
@@ -54,8 +57,10 @@ constexpr std::array<IconEntry, 69> kIcons{{
     {"notifications", 0xe7f4},
     {"pause", 0xe034},
     {"person", 0xe7fd},
+    {"person_off", 0xe510},
     {"phone", 0xe0cd},
     {"play_arrow", 0xe037},
+    {"power", 0xe63c},
     {"power_settings_new", 0xe8ac},
     {"priority_high", 0xe645},
     {"qr_code", 0xef6b},
@@ -76,6 +81,7 @@ constexpr std::array<IconEntry, 69> kIcons{{
     {"sync", 0xe627},
     {"timer", 0xe425},
     {"upload", 0xf09b},
+    {"verified", 0xef76},
     {"videogame_asset", 0xe338},
     {"visibility", 0xe8f4},
     {"visibility_off", 0xe8f5},
