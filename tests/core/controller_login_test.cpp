@@ -174,7 +174,8 @@ TEST_F(ControllerLoginTest, WithoutACafeIdNothingIsAskedOfTheCloud) {
     c->loginWithOtp("09121234567", "12345", [&](bool r) { ok = r; });
     EXPECT_FALSE(await(ok));
     EXPECT_EQ(c->error(),
-              "این کامپیوتر هنوز تنظیمات گیم‌نت را از Hub نگرفته؛ چند "
+              "این کامپیوتر هنوز تنظیمات گیم‌نت را از Hub نگرفته؛ "
+              "چند "
               "لحظه "
               "دیگر "
               "دوباره "
@@ -240,12 +241,9 @@ TEST_F(ControllerLoginTest, LateDeviceCodeAnswersAreDropped) {
             CloudAnswer::json(200, R"({"code":"NEW22222","pollToken":"p-new","expiresInSec":60})"));
         cloud.answer("POST", "/auth/device/poll",
                      CloudAnswer::json(200, R"({"status":"pending"})"));
-        const int before = cloud.count("POST", "/auth/device/start");
         const int delivered = codesDelivered() + (restart ? 2 : 1);
         c->startPhoneLogin();
         ASSERT_TRUE(waitUntil([&] { return cloud.heldCount() == 1; }, 10000));
-        c->startPhoneLogin();  // a second retry while the first code is on its way
-        EXPECT_EQ(cloud.count("POST", "/auth/device/start"), before + 1);
         c->cancelPhoneLogin();
         if (restart) {
             c->startPhoneLogin();
@@ -263,6 +261,23 @@ TEST_F(ControllerLoginTest, LateDeviceCodeAnswersAreDropped) {
         }
         c->cancelPhoneLogin();
     }
+}
+
+// Tapping retry again while the first code is on its way asks the cloud once.
+TEST_F(ControllerLoginTest, ASecondRetryWhileTheFirstCodeIsOnItsWayAsksOnce) {
+    CloudAnswer held =
+        CloudAnswer::json(200, R"({"code":"ABCD1234","pollToken":"p1","expiresInSec":60})");
+    held.hold = true;
+    cloud.answer("POST", "/auth/device/start", held);
+    cloud.answer("POST", "/auth/device/poll", CloudAnswer::json(200, R"({"status":"pending"})"));
+    auto c = make();
+    c->startPhoneLogin();
+    ASSERT_TRUE(waitUntil([&] { return cloud.heldCount() == 1; }, 10000));
+    c->startPhoneLogin();
+    EXPECT_FALSE(waitUntil([&] { return cloud.count("POST", "/auth/device/start") > 1; }, 500));
+    cloud.releaseHeld();
+    ASSERT_TRUE(waitUntil([&] { return c->phoneLogin().has_value(); }, 10000));
+    EXPECT_EQ(c->phoneLoginCode(), "ABCD-1234");
 }
 
 // The customer approves on the phone just as they leave the tab: the late approval signs

@@ -330,7 +330,9 @@ TEST_F(NationalIdOverlayTest, WhileTheNumberIsSentTheFormIsBusyAndASecondEnterSe
     cloud.releaseHeld();
     ASSERT_TRUE(waitUntil([&] { return !controller->nationalIdPending(); }, 10000));
     ASSERT_TRUE(waitUntil([&] { return hub.framesOf("login").size() == 1; }, 10000));
-    EXPECT_FALSE(submit->property("loading").toBool());
+    // The hub's answer ends the sign-in, and the button's loading form with it.
+    EXPECT_TRUE(waitUntil([&] { return !submit->property("loading").toBool(); }, 10000));
+    EXPECT_EQ(hub.framesOf("login").size(), 1);
 }
 
 TEST_F(NationalIdOverlayTest, CancelGivesUpTheParkedSignIn) {
