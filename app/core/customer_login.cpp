@@ -189,26 +189,36 @@ void CustomerLogin::completeLogin(const QString& token, const QString& gamenetId
 }
 
 void CustomerLogin::startPhoneLogin() {
-    if (pollTimer_) pollTimer_->stop();
+    // A second retry while the first code is still being asked for adds nothing.
+    if (codeRequested_ && !phoneLogin_) return;
+    ++phoneGeneration_;
+    codeRequested_ = false;
+    polling_ = false;
     renewals_ = 0;
     phoneError_.reset();
-    newPhoneCode();
     pollTimer_ = deps_.clock.createTimer();
     connect(pollTimer_.get(), &Timer::timeout, this, &CustomerLogin::pollPhone);
     pollTimer_->start(kPollMs);
+    newPhoneCode();
 }
 
 void CustomerLogin::newPhoneCode() {
     if (!deps_.api) {
         phoneLogin_.reset();
         phoneError_ = texts::noCloud;
-        if (pollTimer_) pollTimer_->stop();
+        pollTimer_.reset();
         publish();
         return;
     }
+    // One code request at a time: polls that find the code expired wait for its answer.
+    if (codeRequested_) return;
+    codeRequested_ = true;
+    const int generation = phoneGeneration_;
     QPointer<CustomerLogin> self(this);
-    deps_.api->deviceStart(deps_.deviceLabel(), this, [self](ApiResult<DeviceCode> r) {
-        if (!self) return;
+    deps_.api->deviceStart(deps_.deviceLabel(), this, [self, generation](ApiResult<DeviceCode> r) {
+        // An answer for a phone login that was cancelled or started again since is stale.
+        if (!self || generation != self->phoneGeneration_) return;
+        self->codeRequested_ = false;
         if (r.ok()) {
             self->phoneLogin_ = PhoneLogin::fromDeviceCode(r.value(), self->deps_.clock.now(),
                                                            Endpoints::webBase());
@@ -216,14 +226,14 @@ void CustomerLogin::newPhoneCode() {
         } else {
             self->phoneLogin_.reset();
             self->phoneError_ = r.isApiError() ? r.error().message : texts::noCloud;
-            if (self->pollTimer_) self->pollTimer_->stop();
+            self->pollTimer_.reset();
         }
         self->publish();
     });
 }
 
 void CustomerLogin::pollPhone() {
-    if (!phoneLogin_ || polling_ || busy_) return;
+    if (!phoneLogin_ || polling_ || busy_ || codeRequested_) return;
     if (deps_.clock.now() >= phoneLogin_->expiresAt) {
         if (++renewals_ < kMaxPhoneCodes) return newPhoneCode();
         cancelPhoneLogin();
@@ -232,11 +242,13 @@ void CustomerLogin::pollPhone() {
         return;
     }
     polling_ = true;
+    const int generation = phoneGeneration_;
     QPointer<CustomerLogin> self(this);
     deps_.api->devicePoll(
         phoneLogin_->code, phoneLogin_->pollToken, this,
-        [self](ApiResult<std::optional<TokenPair>> r) {
-            if (!self) return;
+        [self, generation](ApiResult<std::optional<TokenPair>> r) {
+            // An approval that lands after the customer left the phone tab signs nobody in.
+            if (!self || generation != self->phoneGeneration_) return;
             self->polling_ = false;
             if (r.isApiError()) {
                 const auto status = r.error().status;
@@ -251,6 +263,9 @@ void CustomerLogin::pollPhone() {
 }
 
 void CustomerLogin::cancelPhoneLogin() {
+    ++phoneGeneration_;
+    codeRequested_ = false;
+    polling_ = false;
     pollTimer_.reset();
     phoneLogin_.reset();
     phoneError_.reset();

@@ -95,6 +95,10 @@ private:
     std::optional<QString> phoneError_;
     std::unique_ptr<Timer> pollTimer_;
     bool polling_ = false;
+    // Bumped by every start and cancel; answers of an older phone login are dropped.
+    int phoneGeneration_ = 0;
+    // A code request of the current phone login is on its way.
+    bool codeRequested_ = false;
     int renewals_ = 0;
     std::optional<QString> nationalIdToken_;
     std::optional<QString> nationalIdError_;

@@ -47,6 +47,7 @@
 #include "ui/scene_clock.h"
 #include "ui/scene_view.h"
 #include "ui/shadow.h"
+#include "ui/steam_glyph.h"
 #include "ui/text_swap.h"
 #include "ui/toast.h"
 #include "ui/transfer_flow.h"
@@ -457,6 +458,19 @@ struct VignetteType {
     Q_GADGET
     QML_FOREIGN(quillarene::Vignette)
     QML_NAMED_ELEMENT(Vignette)
+};
+
+// Phone login and the Steam chip: the chip's glyph and the spinner's arc.
+struct SteamGlyphType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::SteamGlyph)
+    QML_NAMED_ELEMENT(SteamGlyph)
+};
+
+struct ArcRingType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::ArcRing)
+    QML_NAMED_ELEMENT(ArcRing)
 };
 
 }  // namespace quillarene::foreign

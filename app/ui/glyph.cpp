@@ -115,7 +115,8 @@ Glyph::Glyph(QQuickItem* parent) : QQuickPaintedItem(parent) {
 }
 
 void Glyph::paint(QPainter* painter) {
-    paintGlyph(painter, name_, color_, QRectF(0, 0, width(), height()));
+    const QRectF box(0, 0, width(), height());
+    paintGlyph(painter, name_, color_, box);
 }
 
 void Glyph::setName(const QString& n) {

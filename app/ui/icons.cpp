@@ -14,13 +14,15 @@ namespace quillarene {
 namespace {
 
 // Codepoints as material-icons 1.13.14 lists them in css/_codepoints.scss.
-constexpr std::array<IconEntry, 87> kIcons{{
+constexpr std::array<IconEntry, 93> kIcons{{
     {"account_balance_wallet", 0xe850},
     {"add", 0xe145},
     {"admin_panel_settings", 0xef3d},
     {"apps", 0xe5c3},
     {"arrow_back", 0xe5c4},
+    {"arrow_downward", 0xe5db},
     {"arrow_forward", 0xe5c8},
+    {"badge", 0xea67},
     {"bedtime", 0xef44},
     {"block", 0xe14b},
     {"bolt", 0xea0b},
@@ -36,6 +38,7 @@ constexpr std::array<IconEntry, 87> kIcons{{
     {"credit_card", 0xe870},
     {"desktop_windows", 0xe30c},
     {"download", 0xf090},
+    {"download_for_offline", 0xf000},
     {"downloading", 0xf001},
     {"edit", 0xe3c9},
     {"emoji_events", 0xea23},
@@ -64,10 +67,12 @@ constexpr std::array<IconEntry, 87> kIcons{{
     {"notifications", 0xe7f4},
     {"pause", 0xe034},
     {"person", 0xe7fd},
+    {"person_off", 0xe510},
     {"phone", 0xe0cd},
     {"pin", 0xf045},
     {"play_arrow", 0xe037},
     {"point_of_sale", 0xf17e},
+    {"power", 0xe63c},
     {"power_settings_new", 0xe8ac},
     {"priority_high", 0xe645},
     {"qr_code", 0xef6b},
@@ -92,6 +97,7 @@ constexpr std::array<IconEntry, 87> kIcons{{
     {"system_update", 0xe62a},
     {"timer", 0xe425},
     {"upload", 0xf09b},
+    {"verified", 0xef76},
     {"videogame_asset", 0xe338},
     {"visibility", 0xe8f4},
     {"visibility_off", 0xe8f5},

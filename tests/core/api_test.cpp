@@ -680,8 +680,9 @@ TEST_F(ApiTest, FetchImageKeepsOnlyPlausibleImages) {
 }
 
 TEST(ApiPhoneLogin, DisplaysEightCharacterCodesInTwoHalves) {
-    const std::pair<QString, QString> rows[] = {
-        {"AB12CD34", "AB12-CD34"}, {"AB12CD3", "AB12CD3"}, {"AB12CD345", "AB12CD345"}, {"", ""}};
+    const std::pair<QString, QString> rows[] = {{"AB12CD34", "AB12-CD34"},  {"AB12CD3", "AB12CD3"},
+                                                {"AB12CD345", "AB12CD345"}, {"", ""},
+                                                {"7K2M9QXT", "7K2M-9QXT"},  {"7K2M9Q", "7K2M9Q"}};
     for (const auto& [code, shown] : rows) {
         PhoneLogin login;
         login.code = code;

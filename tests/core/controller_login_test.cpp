@@ -143,7 +143,9 @@ TEST_F(ControllerLoginTest, FailuresGiveTheirTextsAndForgetTheTokens) {
         {"hub refuses", [this] { hubAccepts = false; }, "اعتبار کافی نیست"},
         {"cafe not allowed",
          [this] { cloud.answer("POST", "/auth/login", CloudAnswer::json(403, "{}")); },
-         "این گیم‌نت فعلاً ورود با حساب کوییلارین را ندارد؛ به "
+         "این گیم‌نت فعلاً ورود با حساب کوییلارین را "
+         "ندارد؛ "
+         "به "
          "صندوق "
          "مراجعه "
          "کنید"},
@@ -172,7 +174,10 @@ TEST_F(ControllerLoginTest, WithoutACafeIdNothingIsAskedOfTheCloud) {
     c->loginWithOtp("09121234567", "12345", [&](bool r) { ok = r; });
     EXPECT_FALSE(await(ok));
     EXPECT_EQ(c->error(),
-              "این کامپیوتر هنوز تنظیمات گیم‌نت را از Hub نگرفته؛ چند لحظه دیگر "
+              "این کامپیوتر هنوز تنظیمات گیم‌نت را از Hub نگرفته؛ "
+              "چند "
+              "لحظه "
+              "دیگر "
               "دوباره "
               "امتحان "
               "کن");
@@ -214,6 +219,92 @@ TEST_F(ControllerLoginTest, PhoneRoadRenewsOn404AndLogsInOnApproval) {
     ASSERT_TRUE(waitUntil([&] { return hub.framesOf("login").size() == 1; }, 15000));
     EXPECT_EQ(cloud.count("POST", "/auth/device/start"), 2);  // the 404 fetched a new code
     EXPECT_FALSE(c->phoneLogin());
+}
+
+// A device-code answer that lands after the phone login was cancelled, or cancelled and started
+// again, belongs to nobody: it must not bring back a code for the tab the customer left.
+TEST_F(ControllerLoginTest, LateDeviceCodeAnswersAreDropped) {
+    auto c = make();
+    auto codesDelivered = [&] {
+        int n = 0;
+        for (const auto& d : cloud.deliveries()) n += d.path == "/auth/device/start";
+        return n;
+    };
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "restarted" : "cancelled");
+        CloudAnswer late =
+            CloudAnswer::json(200, R"({"code":"OLD11111","pollToken":"p-old","expiresInSec":60})");
+        late.hold = true;
+        cloud.answerOnce("POST", "/auth/device/start", late);
+        cloud.answer(
+            "POST", "/auth/device/start",
+            CloudAnswer::json(200, R"({"code":"NEW22222","pollToken":"p-new","expiresInSec":60})"));
+        cloud.answer("POST", "/auth/device/poll",
+                     CloudAnswer::json(200, R"({"status":"pending"})"));
+        const int delivered = codesDelivered() + (restart ? 2 : 1);
+        c->startPhoneLogin();
+        ASSERT_TRUE(waitUntil([&] { return cloud.heldCount() == 1; }, 10000));
+        c->cancelPhoneLogin();
+        if (restart) {
+            c->startPhoneLogin();
+            ASSERT_TRUE(waitUntil([&] { return c->phoneLogin().has_value(); }, 10000));
+            EXPECT_EQ(c->phoneLoginCode(), "NEW2-2222");
+        }
+        cloud.releaseHeld();
+        ASSERT_TRUE(waitUntil([&] { return codesDelivered() == delivered; }, 10000));
+        if (restart) {
+            EXPECT_FALSE(waitUntil([&] { return c->phoneLoginCode() != "NEW2-2222"; }, 1000));
+            EXPECT_TRUE(c->phoneLoginUrl().endsWith("/pc-login?code=NEW22222"));
+        } else {
+            EXPECT_FALSE(waitUntil([&] { return c->phoneLogin().has_value(); }, 1000));
+            EXPECT_FALSE(c->phoneLoginError());
+        }
+        c->cancelPhoneLogin();
+    }
+}
+
+// Tapping retry again while the first code is on its way asks the cloud once.
+TEST_F(ControllerLoginTest, ASecondRetryWhileTheFirstCodeIsOnItsWayAsksOnce) {
+    CloudAnswer held =
+        CloudAnswer::json(200, R"({"code":"ABCD1234","pollToken":"p1","expiresInSec":60})");
+    held.hold = true;
+    cloud.answer("POST", "/auth/device/start", held);
+    cloud.answer("POST", "/auth/device/poll", CloudAnswer::json(200, R"({"status":"pending"})"));
+    auto c = make();
+    c->startPhoneLogin();
+    ASSERT_TRUE(waitUntil([&] { return cloud.heldCount() == 1; }, 10000));
+    c->startPhoneLogin();
+    EXPECT_FALSE(waitUntil([&] { return cloud.count("POST", "/auth/device/start") > 1; }, 500));
+    cloud.releaseHeld();
+    ASSERT_TRUE(waitUntil([&] { return c->phoneLogin().has_value(); }, 10000));
+    EXPECT_EQ(c->phoneLoginCode(), "ABCD-1234");
+}
+
+// The customer approves on the phone just as they leave the tab: the late approval signs
+// nobody in at a PC whose lock screen has moved on.
+TEST_F(ControllerLoginTest, AnApprovalAfterThePhoneLoginWasCancelledSignsNobodyIn) {
+    cloud.answer(
+        "POST", "/auth/device/start",
+        CloudAnswer::json(200, R"({"code":"ABCD1234","pollToken":"p1","expiresInSec":60})"));
+    CloudAnswer approved = CloudAnswer::json(
+        200, R"({"status":"approved","accessToken":"acc-1","refreshToken":"ref-1"})");
+    approved.hold = true;
+    cloud.answer("POST", "/auth/device/poll", approved);
+    auto c = make();
+    c->startPhoneLogin();
+    ASSERT_TRUE(waitUntil([&] { return cloud.heldCount() == 1; }, 15000));
+    c->cancelPhoneLogin();
+    cloud.releaseHeld();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const auto& d : cloud.deliveries())
+                if (d.path == "/auth/device/poll") return true;
+            return false;
+        },
+        10000));
+    EXPECT_FALSE(waitUntil([&] { return cloud.count("GET", "/users/me/national-id") > 0; }, 1000));
+    EXPECT_TRUE(hub.framesOf("login").isEmpty());
+    EXPECT_FALSE(c->busy());
 }
 
 TEST_F(ControllerLoginTest, TopupRequestsAreCheckedSentAndCancelled) {
@@ -302,6 +393,37 @@ TEST_F(ControllerLoginTest, PhoneCodesExpireAtMostFiveTimesAndTopupsTimeOut) {
     c->cancelTopup();
     clock.advance(12'000);
     EXPECT_EQ(c->topup()->stage, "cancelled");
+}
+
+// A code that expires while the cloud is slow is renewed once, not once per poll tick: the
+// renewals would otherwise use up the five codes in a few seconds.
+TEST_F(ControllerLoginTest, AnExpiredCodeIsRenewedOnceWhileItsRequestRuns) {
+    cloud.answerOnce("POST", "/auth/device/start",
+                     CloudAnswer::json(200, R"({"code":"ABCD1234","pollToken":"p1"})"));
+    CloudAnswer slow = CloudAnswer::json(200, R"({"code":"WXYZ9876","pollToken":"p2"})");
+    slow.hold = true;
+    cloud.answer("POST", "/auth/device/start", slow);
+    cloud.answer("POST", "/auth/device/poll", CloudAnswer::json(200, R"({"status":"pending"})"));
+    test::FakeClock clock(QDateTime::currentDateTime());
+    auto c = make(true, &clock);
+    c->startPhoneLogin();
+    ASSERT_TRUE(waitUntil([&] { return c->phoneLogin().has_value(); }, 10000));
+    clock.advance(178'000);
+    test::spinFor(30);
+    // Polls answer over the real network: let each land before the next tick.
+    for (int k = 0; k < 40 && cloud.heldCount() == 0; ++k) {
+        clock.advance(2000);
+        test::spinFor(30);
+    }
+    ASSERT_EQ(cloud.heldCount(), 1);
+    for (int k = 0; k < 10; ++k) {
+        clock.advance(2000);
+        test::spinFor(20);
+    }
+    EXPECT_EQ(cloud.count("POST", "/auth/device/start"), 2);
+    cloud.releaseHeld();
+    ASSERT_TRUE(waitUntil([&] { return c->phoneLoginCode() == "WXYZ-9876"; }, 10000));
+    EXPECT_FALSE(c->phoneLoginError());
 }
 
 }  // namespace
