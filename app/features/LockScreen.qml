@@ -315,7 +315,7 @@ Item {
                                             objectName: "lock-password"
                                             width: parent.width
                                             label: screen.texts.password
-                                            icon: "lock"
+                                            icon: "key"
                                             ltr: true
                                             obscure: true
                                             text: lockForm.password
@@ -327,7 +327,7 @@ Item {
                                             width: parent.width
                                             height: 54
                                             label: screen.texts.login
-                                            icon: "person"
+                                            icon: "login"
                                             loading: screen.controller ? screen.controller.busy : false
                                             onPressed: lockForm.submitPassword()
                                         }
@@ -357,7 +357,7 @@ Item {
                                             width: parent.width
                                             height: 54
                                             label: screen.texts.send
-                                            icon: "sms"
+                                            icon: "send"
                                             loading: lockForm.sending || (screen.controller ? screen.controller.busy : false)
                                             onPressed: lockForm.sendOtp()
                                         }
@@ -416,7 +416,7 @@ Item {
                                             width: parent.width
                                             height: 54
                                             label: screen.texts.verify
-                                            icon: "success"
+                                            icon: "verified"
                                             loading: screen.controller ? screen.controller.busy : false
                                             onPressed: lockForm.verifyOtp()
                                         }

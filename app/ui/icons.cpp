@@ -14,7 +14,7 @@ namespace quillarene {
 namespace {
 
 // Codepoints as material-icons 1.13.14 lists them in css/_codepoints.scss.
-constexpr std::array<IconEntry, 93> kIcons{{
+constexpr std::array<IconEntry, 94> kIcons{{
     {"account_balance_wallet", 0xe850},
     {"add", 0xe145},
     {"admin_panel_settings", 0xef3d},
@@ -58,6 +58,7 @@ constexpr std::array<IconEntry, 93> kIcons{{
     {"link", 0xe157},
     {"lock", 0xe897},
     {"lock_open", 0xe898},
+    {"login", 0xea77},
     {"logout", 0xe9ba},
     {"memory", 0xe322},
     {"mic", 0xe029},
