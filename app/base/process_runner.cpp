@@ -9,37 +9,58 @@ namespace quillarene {
 
 void QtProcessRunner::run(const QString& program, const QStringList& arguments, int timeoutMs,
                           QObject* context, Done done) {
+    start(program, arguments, timeoutMs, true, context, std::move(done));
+}
+
+void QtProcessRunner::runWithoutKill(const QString& program, const QStringList& arguments,
+                                     int timeoutMs, QObject* context, Done done) {
+    start(program, arguments, timeoutMs, false, context, std::move(done));
+}
+
+void QtProcessRunner::start(const QString& program, const QStringList& arguments, int timeoutMs,
+                            bool killOnTimeout, QObject* context, Done done) {
     auto* process = new QProcess();
     auto* deadline = new QTimer(process);
     auto timedOut = std::make_shared<bool>(false);
-    auto finished = std::make_shared<bool>(false);
+    auto reported = std::make_shared<bool>(false);
     QPointer<QObject> guard(context);
 
-    auto finish = [=](ProcessResult result) {
-        if (*finished) return;
-        *finished = true;
+    auto report = [=](const ProcessResult& result) {
+        if (*reported) return;
+        *reported = true;
         deadline->stop();
-        process->deleteLater();
         if (guard && done) done(result);
     };
 
     QObject::connect(
         process, &QProcess::finished, process, [=](int exitCode, QProcess::ExitStatus status) {
+            // A child left running past its time-out goes only now, when it has ended: a
+            // QProcess destroyed earlier would kill it.
+            process->deleteLater();
             ProcessResult r;
             r.started = true;
             r.timedOut = *timedOut;
             r.exitCode = (status == QProcess::NormalExit && !*timedOut) ? exitCode : -1;
             r.output = process->readAllStandardOutput();
             r.errorOutput = process->readAllStandardError();
-            finish(r);
+            report(r);
         });
     QObject::connect(process, &QProcess::errorOccurred, process, [=](QProcess::ProcessError e) {
-        if (e == QProcess::FailedToStart) finish(ProcessResult{});
+        if (e != QProcess::FailedToStart) return;
+        process->deleteLater();
+        report(ProcessResult{});
     });
     deadline->setSingleShot(true);
     QObject::connect(deadline, &QTimer::timeout, process, [=] {
         *timedOut = true;
-        process->kill();
+        if (killOnTimeout) {
+            process->kill();
+            return;
+        }
+        ProcessResult r;
+        r.started = true;
+        r.timedOut = true;
+        report(r);
     });
     deadline->start(std::max(0, timeoutMs));
     process->start(program, arguments, QIODevice::ReadOnly);

@@ -10,7 +10,7 @@ namespace quillarene {
 
 struct ProcessResult {
     bool started = false;   // false when the program could not be started at all
-    bool timedOut = false;  // the time-out passed and the child was killed
+    bool timedOut = false;  // the time-out passed (the child was killed unless left running)
     int exitCode = -1;
     QByteArray output;       // standard output
     QByteArray errorOutput;  // standard error
@@ -25,12 +25,26 @@ public:
     // done runs on the calling thread's event loop unless context is destroyed first.
     virtual void run(const QString& program, const QStringList& arguments, int timeoutMs,
                      QObject* context, Done done) = 0;
+
+    // As run, but a child still running at the time-out is left to finish by itself: done then
+    // reports timedOut and the child is never killed (an installer cut off half-way would leave
+    // a broken install). Runners that never kill anything need not override it.
+    virtual void runWithoutKill(const QString& program, const QStringList& arguments,
+                                int timeoutMs, QObject* context, Done done) {
+        run(program, arguments, timeoutMs, context, std::move(done));
+    }
 };
 
 class QtProcessRunner final : public ProcessRunner {
 public:
     void run(const QString& program, const QStringList& arguments, int timeoutMs, QObject* context,
              Done done) override;
+    void runWithoutKill(const QString& program, const QStringList& arguments, int timeoutMs,
+                        QObject* context, Done done) override;
+
+private:
+    static void start(const QString& program, const QStringList& arguments, int timeoutMs,
+                      bool killOnTimeout, QObject* context, Done done);
 };
 
 }  // namespace quillarene

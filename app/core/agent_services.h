@@ -8,7 +8,7 @@
 namespace quillarene {
 
 // The controller's hooks into services that come with their own parts of the agent (Steam, game
-// copies, talk companion). The base class does nothing.
+// information). The base class does nothing.
 class AgentServices {
 public:
     virtual ~AgentServices() = default;
@@ -22,7 +22,6 @@ public:
     // Forgets the customer's Steam session details.
     virtual void resetSteamSession() {}
     virtual void endSteamSession() {}
-    virtual void installTalk() {}
 };
 
 }  // namespace quillarene

@@ -25,6 +25,9 @@
 #include "core/launching.h"
 #include "core/session_clock.h"
 #include "core/system_stats.h"
+#include "core/talk_companion.h"
+#include "core/talk_installer.h"
+#include "core/talk_plugin.h"
 #include "core/topup_flow.h"
 #include "core/update_watch.h"
 #include "game_share/app_launcher.h"
@@ -50,16 +53,22 @@ AgentController::AgentController(ControllerDeps deps, QObject* parent)
       extras_(std::move(deps.extras)),
       deviceSettings_(deps.deviceSettings
                           ? *deps.deviceSettings
-                          : *(ownDeviceSettings_ = std::make_unique<MemoryDeviceSettings>())),
+                          : *(ownDeviceSettings_ = makeDeviceSettings(deps.developer))),
       services_(deps.services ? *deps.services
                               : *(ownServices_ = std::make_unique<AgentServices>())),
       library_(deps.library ? *deps.library
                             : *(ownLibrary_ = std::make_unique<GameLibrary>(
                                     runner_, clock_, PcFiles(),
                                     QDir(deps.dataDir()).filePath(QStringLiteral("icons"))))),
+      starter_(deps.starter ? *deps.starter
+                            : *(ownStarter_ = std::make_unique<QtProgramStarter>())),
       launcher_(deps.launcher ? *deps.launcher
-                              : *(ownLauncher_ = std::make_unique<AppLauncher>(
-                                      *(ownStarter_ = std::make_unique<QtProgramStarter>())))),
+                              : *(ownLauncher_ = std::make_unique<AppLauncher>(starter_))),
+      talkInstaller_(deps.talkInstaller
+                         ? *deps.talkInstaller
+                         : *(ownTalkInstaller_ = std::make_unique<TalkInstaller>(
+                                 TalkInstaller::Options{.dataDir = deps.dataDir}, clock_,
+                                 runner_))),
       dataDir_(std::move(deps.dataDir)),
       fetchImage_(std::move(deps.fetchImage)),
       developer_(deps.developer),
@@ -74,6 +83,8 @@ AgentController::AgentController(ControllerDeps deps, QObject* parent)
             [this](const QJsonObject& data) { queueEvent(QStringLiteral("inventory"), data); });
     connect(&library_, &GameLibrary::steamItemsScanned, this, [this] { services_.syncGameInfo(); });
     library_.setCopiedGames([this] { return copiedGames_->items(); });
+    // A library of its own looks for the companion where the launcher starts it from.
+    if (ownLibrary_) library_.setTalkLocator([this] { return talkPlugin_->locate(); });
 }
 
 void AgentController::makeAreas(ControllerDeps& deps) {
@@ -105,8 +116,21 @@ void AgentController::makeAreas(ControllerDeps& deps) {
                           [this](const QString& name) { return dataFile(name); },
                           [this](const QString& text) { showMessage(text); }, developer_},
         this);
+    talkPlugin_ = std::make_unique<TalkPlugin>(
+        TalkPlugin::Deps{dataDir_, starter_, runner_, clock_,
+                         [this]() -> const PcFiles& { return library_.steamLibrary().files(); },
+                         developer_},
+        this);
+    talk_ = std::make_unique<TalkCompanion>(
+        TalkCompanion::Deps{clock_, *talkPlugin_, talkInstaller_, library_, *session_, *events_,
+                            link, [this] { return login_->auth(); }, developer_},
+        this);
     launching_ = std::make_unique<Launching>(
-        Launching::Deps{launcher_, library_, *config_, *session_, save, shell_}, this);
+        Launching::Deps{launcher_, library_, *config_, *session_, save, shell_,
+                        [this](std::function<void(std::optional<QString>)> done) {
+                            talk_->openTalk(std::move(done));
+                        }},
+        this);
 
     connect(admin_.get(), &AdminGate::adminModeChanged, this,
             [this] { session_->setAdminMode(admin_->adminMode()); });
@@ -153,6 +177,8 @@ void AgentController::start(std::function<void(std::optional<QString>)> done) {
             if (done) done(error);
             return;
         }
+        // A session file a crash left behind goes before anything else runs.
+        talk_->removeSessionFiles();
         refreshLogo();
         session_->writeStateFile();
         session_->start();

@@ -48,6 +48,9 @@ class ProgramStarter;
 class SessionClock;
 class SteamLinkNotifier;
 class SystemSampler;
+class TalkCompanion;
+class TalkInstaller;
+class TalkPlugin;
 class TelemetryExtra;
 class Timer;
 class TopupFlow;
@@ -149,6 +152,7 @@ public:
     CopyJobs* copies() const { return copies_.get(); }
     UpdateWatch* update() const { return update_.get(); }
     Launching* launching() const { return launching_.get(); }
+    TalkCompanion* talk() const { return talk_.get(); }
 
     // View and session clock.
     AgentView view() const;
@@ -349,6 +353,7 @@ private:
     std::unique_ptr<ProgramStarter> ownStarter_;
     std::unique_ptr<AppLauncher> ownLauncher_;
     std::unique_ptr<GameLibrary> ownLibrary_;
+    std::unique_ptr<TalkInstaller> ownTalkInstaller_;
     ConfigStore& store_;
     Clock& clock_;
     ProcessRunner& runner_;
@@ -357,7 +362,9 @@ private:
     DeviceSettings& deviceSettings_;
     AgentServices& services_;
     GameLibrary& library_;
+    ProgramStarter& starter_;
     AppLauncher& launcher_;
+    TalkInstaller& talkInstaller_;
     std::function<QString()> dataDir_;
     std::function<void(const QString&, QObject*, std::function<void(std::optional<QByteArray>)>)>
         fetchImage_;
@@ -389,6 +396,8 @@ private:
     std::unique_ptr<CopyJobs> copies_;
     std::unique_ptr<UpdateWatch> update_;
     std::unique_ptr<Launching> launching_;
+    std::unique_ptr<TalkPlugin> talkPlugin_;
+    std::unique_ptr<TalkCompanion> talk_;
 };
 
 }  // namespace quillarene

@@ -22,6 +22,8 @@ class DeviceSettings;
 class GameLibrary;
 class ProcessRunner;
 class SystemSampler;
+class ProgramStarter;
+class TalkInstaller;
 class TelemetryExtra;
 
 // Everything the controller works with, handed in so tests can pass fakes.
@@ -38,6 +40,10 @@ struct ControllerDeps {
     // The launch list's scans and the launcher; built over the runner when not handed in.
     GameLibrary* library = nullptr;
     AppLauncher* launcher = nullptr;
+    // Starts the customer's programs and the talk companion; the Qt starter when not handed in.
+    ProgramStarter* starter = nullptr;
+    // Installs the talk companion on the hub's order; built over the cloud when not handed in.
+    TalkInstaller* talkInstaller = nullptr;
     std::function<QString()> dataDir = agentDataDir;
     // Downloads an image (the cloud client's image fetch); nothing when it fails.
     std::function<void(const QString& url, QObject* context,

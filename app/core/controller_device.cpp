@@ -17,7 +17,7 @@ void AgentController::takeSessionSnapshot() {
 
 void AgentController::restoreSessionSnapshot() {
     const std::unique_ptr<DeviceSnapshot> snapshot = std::move(sessionSnapshot_);
-    if (snapshot && !snapshot->isEmpty()) deviceSettings_.apply(*snapshot, this, {});
+    if (snapshot && !snapshot->isEmpty()) deviceSettings_.restore(*snapshot, this, {});
 }
 
 void AgentController::applyDeviceSettings(const DeviceSnapshot& snapshot) {
@@ -29,7 +29,7 @@ void AgentController::resetMouse() {
     DeviceSnapshot mouse;
     mouse.mouseSpeed = 10;
     mouse.mouseAcceleration = true;
-    mouse.mouseSwapButtons = false;
+    mouse.swapButtons = false;
     mouse.doubleClickMs = 500;
     applyDeviceSettings(mouse);
 }

@@ -17,6 +17,7 @@
 #include "core/launching.h"
 #include "core/session_clock.h"
 #include "core/system_stats.h"
+#include "core/talk_companion.h"
 #include "core/telemetry_extra.h"
 #include "core/topup_flow.h"
 #include "core/update_watch.h"
@@ -76,6 +77,8 @@ void AgentController::onState(const AgentState& state) {
         if (wasActive) restoreSessionSnapshot();
     }
     if (state.message && !state.message->isEmpty() && !isActive) showMessage(*state.message);
+    // The customer's tokens leave the PC with the session.
+    if (wasActive && !isActive) talk_->removeSessionFiles();
     if (wasActive && !isActive && config_->cleanOnLock && !developer_) services_.endSteamSession();
 }
 
@@ -170,7 +173,7 @@ void AgentController::onCommand(const QJsonObject& command) {
     } else if (kind == QLatin1String("update")) {
         requestUpdate();
     } else if (kind == QLatin1String("plugin-install")) {
-        if (command.value("name") == QJsonValue("talk")) services_.installTalk();
+        if (command.value("name") == QJsonValue("talk")) talk_->installTalk();
     } else if (kind == QLatin1String("topup")) {
         const auto status = TopupStatus::fromJson(command);
         if (status && session_->isActive()) topups_->setStatus(*status);

@@ -62,6 +62,8 @@ inline const QString topupCancelled = QStringLiteral("شارژ لغو شد");
 
 inline const QString talkNeedsAccount =
     QStringLiteral("برای باز کردن تاک باید با حساب کوییلارین وارد باشی");
+inline const QString talkNotInstalled = QStringLiteral("کوییلارین تاک روی این کامپیوتر نصب نیست");
+inline const QString talkLaunchFailed = QStringLiteral("اجرای کوییلارین تاک ممکن نشد");
 inline const QString pairFailed = QStringLiteral("جفت‌سازی انجام نشد");
 inline const QString pairRunning = QStringLiteral("جفت‌سازی در جریان است؛ کمی صبر کن");
 

@@ -3,6 +3,10 @@
 #include <QPointer>
 #include <QTimer>
 
+#ifdef Q_OS_WIN
+#include "core/windows_device_settings.h"
+#endif
+
 namespace quillarene {
 
 bool DeviceSnapshot::isEmpty() const { return *this == DeviceSnapshot{}; }
@@ -15,9 +19,18 @@ DeviceSnapshot DeviceSnapshot::overlay(const DeviceSnapshot& o) const {
     if (o.micMuted) r.micMuted = o.micMuted;
     if (o.mouseSpeed) r.mouseSpeed = o.mouseSpeed;
     if (o.mouseAcceleration) r.mouseAcceleration = o.mouseAcceleration;
-    if (o.mouseSwapButtons) r.mouseSwapButtons = o.mouseSwapButtons;
+    if (o.swapButtons) r.swapButtons = o.swapButtons;
     if (o.doubleClickMs) r.doubleClickMs = o.doubleClickMs;
     return r;
+}
+
+std::unique_ptr<DeviceSettings> makeDeviceSettings(bool developer) {
+#ifdef Q_OS_WIN
+    if (!developer) return std::make_unique<WindowsDeviceSettings>();
+#else
+    Q_UNUSED(developer);
+#endif
+    return std::make_unique<MemoryDeviceSettings>();
 }
 
 MemoryDeviceSettings::MemoryDeviceSettings(DeviceSnapshot initial) : current_(initial) {}

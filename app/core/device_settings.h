@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace quillarene {
@@ -14,7 +15,7 @@ struct DeviceSnapshot {
     std::optional<bool> micMuted;
     std::optional<int> mouseSpeed;  // 1..20
     std::optional<bool> mouseAcceleration;
-    std::optional<bool> mouseSwapButtons;
+    std::optional<bool> swapButtons;
     std::optional<int> doubleClickMs;
 
     bool isEmpty() const;
@@ -28,9 +29,20 @@ public:
     virtual ~DeviceSettings() = default;
     virtual void read(QObject* context,
                       std::function<void(std::optional<DeviceSnapshot>)> done) = 0;
+    // A customer's change: values beyond what the settings screen offers are held to it.
     virtual void apply(const DeviceSnapshot& snapshot, QObject* context,
                        std::function<void(bool ok)> done) = 0;
+    // Puts back a snapshot that was read (at a session's start) exactly as it was read: a
+    // double-click time the cafe set outside the customer's range comes back unchanged.
+    virtual void restore(const DeviceSnapshot& snapshot, QObject* context,
+                         std::function<void(bool ok)> done) {
+        apply(snapshot, context, std::move(done));
+    }
 };
+
+// The PC's own settings on Windows outside developer mode, else settings in memory (with the
+// developer defaults), so that nothing on the PC changes.
+std::unique_ptr<DeviceSettings> makeDeviceSettings(bool developer);
 
 // Developer mode and tests: settings that live in memory.
 class MemoryDeviceSettings final : public DeviceSettings {

@@ -34,21 +34,33 @@ void Launching::setLastLaunchedName(std::optional<QString> name) {
 }
 
 void Launching::launch(const LaunchItem& item, std::function<void(std::optional<QString>)> done) {
-    if (item.id == QLatin1String("plugin:talk")) return done(texts::talkNeedsAccount);
     QPointer<Launching> self(this);
+    if (item.id == kTalkItemId) {
+        if (!deps_.openTalk) return done(texts::talkNeedsAccount);
+        deps_.openTalk([self, item, done](std::optional<QString> error) {
+            if (!self) return;
+            if (error) return done(error);
+            self->launched(item, nullptr);
+            done(std::nullopt);
+        });
+        return;
+    }
     deps_.launcher.launch(item, deps_.config.steam.runAdminAll, this,
                           [self, item, done](const LaunchOutcome& outcome) {
                               if (!self) return;
                               if (outcome.error) return done(outcome.error);
-                              Deps& d = self->deps_;
-                              self->launchedProcess_ = outcome.process;
-                              self->setLastLaunchedName(item.name);
-                              d.config.recent = recentAfterLaunch(d.config.recent, item.id);
-                              d.save({});
-                              d.session.setHome(false);
-                              if (auto process = outcome.process) self->watchLaunched(process);
+                              self->launched(item, outcome.process);
                               done(std::nullopt);
                           });
+}
+
+void Launching::launched(const LaunchItem& item, const std::shared_ptr<StartedProcess>& process) {
+    launchedProcess_ = process;
+    setLastLaunchedName(item.name);
+    deps_.config.recent = recentAfterLaunch(deps_.config.recent, item.id);
+    deps_.save({});
+    deps_.session.setHome(false);
+    if (process) watchLaunched(process);
 }
 
 // In shell mode the home launcher returns when the launched game ends during the session.

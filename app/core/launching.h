@@ -31,6 +31,8 @@ public:
         SessionClock& session;
         ConfigSaver save;
         bool shell = false;
+        // Starts the talk companion for the signed-in customer: nothing, or the Persian reason.
+        std::function<void(std::function<void(std::optional<QString>)>)> openTalk;
     };
     explicit Launching(Deps deps, QObject* parent = nullptr);
     ~Launching() override;
@@ -53,6 +55,7 @@ signals:
     void itemsChanged();
 
 private:
+    void launched(const LaunchItem& item, const std::shared_ptr<StartedProcess>& process);
     void watchLaunched(const std::shared_ptr<StartedProcess>& process);
 
     Deps deps_;

@@ -23,6 +23,7 @@
 #include "lan/admin_auth.h"
 #include "lan/frame.h"
 #include "support/fake_clock.h"
+#include "support/fake_talk_installer.h"
 #include "support/wait.h"
 
 namespace quillarene {
@@ -81,7 +82,6 @@ public:
     void restoreSteam() override { calls << "restoreSteam"; }
     void endSteamSession() override { calls << "endSteamSession"; }
     void syncGameInfo() override { calls << "syncGameInfo"; }
-    void installTalk() override { calls << "installTalk"; }
     QStringList calls;
 };
 
@@ -102,6 +102,7 @@ protected:
         deps.services = &services;
         deps.extras = extras;
         deps.launcher = launcherOverride;
+        deps.talkInstaller = &talkInstaller;
         deps.fetchImage = [this](const QString& url, QObject*,
                                  std::function<void(std::optional<QByteArray>)> done) {
             fetched << url;
@@ -169,6 +170,7 @@ protected:
     FixedSampler sampler;
     MemoryDeviceSettings devices;
     RecordingServices services;
+    test::FakeTalkInstaller talkInstaller;
     std::vector<TelemetryExtra*> extras;
     AppLauncher* launcherOverride = nullptr;
     QStringList fetched;
@@ -608,8 +610,11 @@ TEST_F(AgentControllerTest, SessionStartAndEndCallTheirServicesInOrder) {
     command(*c, R"({"kind":"copy-game","job":"j1"})");  // not a valid order: ignored
     command(*c, R"({"kind":"copy-cancel","job":"j9"})");
     command(*c, R"({"kind":"plugin-install","name":"other"})");
+    EXPECT_TRUE(talkInstaller.runs.isEmpty());
     command(*c, R"({"kind":"plugin-install","name":"talk"})");
-    EXPECT_EQ(services.calls.mid(2), (QStringList{"installTalk"}));
+    // The PC is locked and the companion is missing: the installation runs at once.
+    EXPECT_EQ(services.calls.size(), 2);
+    EXPECT_EQ(talkInstaller.runs.size(), 1);
 }
 
 }  // namespace quillarene

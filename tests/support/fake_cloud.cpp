@@ -157,6 +157,11 @@ void FakeCloud::write(QTcpSocket* socket, const CloudAnswer& answer) {
         drip->start(answer.dripMs);
         return;
     }
+    if (answer.stallAnnouncing > 0) {
+        head += "Content-Length: " + QByteArray::number(answer.stallAnnouncing) + "\r\n\r\n";
+        socket->write(head + answer.body);
+        return;
+    }
     if (!answer.noLength)
         head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";

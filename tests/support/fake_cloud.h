@@ -48,6 +48,9 @@ struct CloudAnswer {
     QList<std::pair<QByteArray, QByteArray>> headers;
     // No Content-Length: the body ends where the connection closes.
     bool noLength = false;
+    // When above 0: announces this Content-Length, sends body, then stays silent with the
+    // connection open (a download that stalls part-way).
+    qint64 stallAnnouncing = 0;
 
     static CloudAnswer json(int status, const QByteArray& body) { return {status, body}; }
 };

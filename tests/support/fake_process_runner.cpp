@@ -66,8 +66,17 @@ ProcessResult FakeProcessRunner::resultFor(const QString& program,
 
 void FakeProcessRunner::run(const QString& program, const QStringList& arguments, int timeoutMs,
                             QObject* context, Done done) {
-    calls_.append(Call{program, arguments, timeoutMs});
-    const ProcessResult result = resultFor(program, arguments);
+    answerRun(Call{program, arguments, timeoutMs, true}, context, std::move(done));
+}
+
+void FakeProcessRunner::runWithoutKill(const QString& program, const QStringList& arguments,
+                                       int timeoutMs, QObject* context, Done done) {
+    answerRun(Call{program, arguments, timeoutMs, false}, context, std::move(done));
+}
+
+void FakeProcessRunner::answerRun(Call call, QObject* context, Done done) {
+    calls_.append(call);
+    const ProcessResult result = resultFor(call.program, call.arguments);
     if (synchronous_) {
         if (done) done(result);
         return;

@@ -33,6 +33,7 @@ public:
         QString program;
         QStringList arguments;
         int timeoutMs = 0;
+        bool killOnTimeout = true;
     };
     using Matcher = std::function<bool(const QString& program, const QStringList& arguments)>;
     using Handler =
@@ -55,8 +56,11 @@ public:
 
     void run(const QString& program, const QStringList& arguments, int timeoutMs, QObject* context,
              Done done) override;
+    void runWithoutKill(const QString& program, const QStringList& arguments, int timeoutMs,
+                        QObject* context, Done done) override;
 
 private:
+    void answerRun(Call call, QObject* context, Done done);
     struct Rule {
         Matcher matcher;
         Handler handler;
