@@ -24,12 +24,13 @@ void QtProcessRunner::start(const QString& program, const QStringList& arguments
     auto timedOut = std::make_shared<bool>(false);
     auto reported = std::make_shared<bool>(false);
     QPointer<QObject> guard(context);
+    const bool hadContext = context != nullptr;
 
     auto report = [=](const ProcessResult& result) {
         if (*reported) return;
         *reported = true;
         deadline->stop();
-        if (guard && done) done(result);
+        if ((guard || !hadContext) && done) done(result);
     };
 
     QObject::connect(

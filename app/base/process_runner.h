@@ -29,8 +29,8 @@ public:
     // As run, but a child still running at the time-out is left to finish by itself: done then
     // reports timedOut and the child is never killed (an installer cut off half-way would leave
     // a broken install). Runners that never kill anything need not override it.
-    virtual void runWithoutKill(const QString& program, const QStringList& arguments,
-                                int timeoutMs, QObject* context, Done done) {
+    virtual void runWithoutKill(const QString& program, const QStringList& arguments, int timeoutMs,
+                                QObject* context, Done done) {
         run(program, arguments, timeoutMs, context, std::move(done));
     }
 };

@@ -64,11 +64,10 @@ AgentController::AgentController(ControllerDeps deps, QObject* parent)
                             : *(ownStarter_ = std::make_unique<QtProgramStarter>())),
       launcher_(deps.launcher ? *deps.launcher
                               : *(ownLauncher_ = std::make_unique<AppLauncher>(starter_))),
-      talkInstaller_(deps.talkInstaller
-                         ? *deps.talkInstaller
-                         : *(ownTalkInstaller_ = std::make_unique<TalkInstaller>(
-                                 TalkInstaller::Options{.dataDir = deps.dataDir}, clock_,
-                                 runner_))),
+      talkInstaller_(deps.talkInstaller ? *deps.talkInstaller
+                                        : *(ownTalkInstaller_ = std::make_unique<TalkInstaller>(
+                                                TalkInstaller::Options{.dataDir = deps.dataDir},
+                                                clock_, runner_))),
       dataDir_(std::move(deps.dataDir)),
       fetchImage_(std::move(deps.fetchImage)),
       developer_(deps.developer),

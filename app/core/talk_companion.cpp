@@ -71,9 +71,9 @@ void TalkCompanion::installed(const std::optional<TalkInstallResult>& result) {
             self->pluginProgress(QStringLiteral("done"), 100,
                                  {std::nullopt, known ? known : result->version, true});
         } else {
-            self->pluginProgress(QStringLiteral("failed"), 0,
-                                 {result ? result->error : QStringLiteral("install"),
-                                  std::nullopt, true});
+            self->pluginProgress(
+                QStringLiteral("failed"), 0,
+                {result ? result->error : QStringLiteral("install"), std::nullopt, true});
         }
         self->installing_ = false;
     });

@@ -10,6 +10,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <memory>
@@ -44,8 +45,7 @@ QNetworkRequest requestFor(const QString& url) {
 
 }  // namespace
 
-std::optional<TalkManifest> TalkManifest::fromJson(const QJsonObject& json,
-                                                   const QString& folder) {
+std::optional<TalkManifest> TalkManifest::fromJson(const QJsonObject& json, const QString& folder) {
     const QJsonValue version = json.value("version");
     const QJsonValue url = json.value("url");
     const QJsonValue sha = json.value("sha256");
@@ -127,10 +127,10 @@ private:
         const std::optional<TalkManifest> manifest =
             TalkManifest::fromJson(doc.object(), installer_.manifestFolder());
         if (!manifest) return finish(TalkInstallResult::failed(kManifestError));
-        const QByteArray signature = QByteArray::fromBase64Encoding(
-                                         manifest->signature.toUtf8(),
-                                         QByteArray::AbortOnBase64DecodingErrors)
-                                         .decoded;
+        const QByteArray signature =
+            QByteArray::fromBase64Encoding(manifest->signature.toUtf8(),
+                                           QByteArray::AbortOnBase64DecodingErrors)
+                .decoded;
         if (!ed25519Verify(installer_.options_.publicKey, manifest->signedText(), signature))
             return finish(TalkInstallResult::failed(kSignatureError));
         if (manifest->size && *manifest->size > installer_.options_.maxBytes)
@@ -243,8 +243,11 @@ private:
         if (!reply_) return;
         QNetworkReply* reply = std::exchange(reply_, nullptr);
         reply->disconnect(this);
-        if (reply->isRunning()) reply->abort();
-        reply->deleteLater();
+        // Not from inside the reply's own signal: it would report its error twice.
+        QTimer::singleShot(0, reply, [reply] {
+            if (reply->isRunning()) reply->abort();
+            reply->deleteLater();
+        });
     }
 
     void finish(std::optional<TalkInstallResult> result) {

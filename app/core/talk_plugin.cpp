@@ -30,16 +30,17 @@ QString newSessionFileName() {
 }  // namespace
 
 std::optional<QString> locateTalkExe(const PcFiles& files) {
-    const std::pair<const char*, const char*> folders[] = {
-        {"LOCALAPPDATA", "Programs\\Quillarene Talk"},
-        {"ProgramFiles", "Quillarene Talk"},
-        {"ProgramFiles(x86)", "Quillarene Talk"},
+    const std::pair<const char*, QStringList> folders[] = {
+        {"LOCALAPPDATA", {QStringLiteral("Programs"), QStringLiteral("Quillarene Talk")}},
+        {"ProgramFiles", {QStringLiteral("Quillarene Talk")}},
+        {"ProgramFiles(x86)", {QStringLiteral("Quillarene Talk")}},
     };
     for (const auto& [variable, folder] : folders) {
         const std::optional<QString> base = files.env(QString::fromLatin1(variable));
         if (!base) continue;
-        const QString exe =
-            PcFiles::join(PcFiles::join(*base, QString::fromLatin1(folder)), TalkPlugin::kExeName);
+        QString exe = *base;
+        for (const QString& part : folder) exe = PcFiles::join(exe, part);
+        exe = PcFiles::join(exe, TalkPlugin::kExeName);
         if (files.isFile(exe)) return exe;
     }
     return std::nullopt;
@@ -61,8 +62,8 @@ void TalkPlugin::removeSessionFiles() const {
         if (isSessionFileName(name)) QFile::remove(dir.filePath(name));
 }
 
-void TalkPlugin::launch(const QString& accessToken, const QString& refreshToken,
-                        QObject* context, std::function<void(std::optional<QString>)> done) {
+void TalkPlugin::launch(const QString& accessToken, const QString& refreshToken, QObject* context,
+                        std::function<void(std::optional<QString>)> done) {
     const std::optional<QString> exe = locate();
     if (!exe) {
         deps_.clock.callLater(0, context, [done] { done(texts::talkNotInstalled); });
@@ -73,19 +74,19 @@ void TalkPlugin::launch(const QString& accessToken, const QString& refreshToken,
     QPointer<QObject> guard(context);
     const bool hadContext = context != nullptr;
     // Only one companion runs; there may be none to end, so the answer is not looked at.
-    deps_.runner.run(
-        QStringLiteral("taskkill"), {QStringLiteral("/F"), QStringLiteral("/IM"), kExeName},
-        kTaskkillTimeoutMs, this,
-        [self, guard, hadContext, exe = *exe, accessToken, refreshToken, done](
-            const ProcessResult&) {
-            if (!self || (hadContext && !guard)) return;
-            self->deps_.clock.callLater(
-                kAfterTaskkillMs, self, [self, guard, hadContext, exe, accessToken, refreshToken,
-                                         done] {
-                    if (!self || (hadContext && !guard)) return;
-                    self->startCompanion(exe, accessToken, refreshToken, guard, done);
-                });
-        });
+    deps_.runner.run(QStringLiteral("taskkill"),
+                     {QStringLiteral("/F"), QStringLiteral("/IM"), kExeName}, kTaskkillTimeoutMs,
+                     this,
+                     [self, guard, hadContext, exe = *exe, accessToken, refreshToken,
+                      done](const ProcessResult&) {
+                         if (!self || (hadContext && !guard)) return;
+                         self->deps_.clock.callLater(
+                             kAfterTaskkillMs, self,
+                             [self, guard, hadContext, exe, accessToken, refreshToken, done] {
+                                 if (!self || (hadContext && !guard)) return;
+                                 self->startCompanion(exe, accessToken, refreshToken, guard, done);
+                             });
+                     });
 }
 
 void TalkPlugin::startCompanion(const QString& exe, const QString& accessToken,
@@ -111,14 +112,13 @@ void TalkPlugin::startCompanion(const QString& exe, const QString& accessToken,
     const QString folder = QDir::toNativeSeparators(QFileInfo(program).absolutePath());
     QPointer<QObject> guard(context);
     const bool hadContext = context != nullptr;
-    deps_.starter.start(program, {QStringLiteral("--agent-session=") + sessionFile}, folder, this,
-                        [guard, hadContext, sessionFile,
-                         done](const std::shared_ptr<StartedProcess>& process) {
-                            if (!process) QFile::remove(sessionFile);
-                            if (hadContext && !guard) return;
-                            done(process ? std::nullopt
-                                         : std::optional<QString>(texts::talkLaunchFailed));
-                        });
+    deps_.starter.start(
+        program, {QStringLiteral("--agent-session=") + sessionFile}, folder, this,
+        [guard, hadContext, sessionFile, done](const std::shared_ptr<StartedProcess>& process) {
+            if (!process) QFile::remove(sessionFile);
+            if (hadContext && !guard) return;
+            done(process ? std::nullopt : std::optional<QString>(texts::talkLaunchFailed));
+        });
 }
 
 }  // namespace quillarene

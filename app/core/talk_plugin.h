@@ -53,9 +53,8 @@ public:
     static bool isSessionFileName(const QString& name);
 
 private:
-    void startCompanion(const QString& exe, const QString& accessToken,
-                        const QString& refreshToken, QObject* context,
-                        std::function<void(std::optional<QString>)> done);
+    void startCompanion(const QString& exe, const QString& accessToken, const QString& refreshToken,
+                        QObject* context, std::function<void(std::optional<QString>)> done);
 
     Deps deps_;
 };

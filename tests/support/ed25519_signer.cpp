@@ -13,7 +13,8 @@ struct Ed25519Signer::Key {
 
 Ed25519Signer::Ed25519Signer() : key_(std::make_unique<Key>()) {
     EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
-    const bool made = ctx && EVP_PKEY_keygen_init(ctx) == 1 && EVP_PKEY_keygen(ctx, &key_->pkey) == 1;
+    const bool made =
+        ctx && EVP_PKEY_keygen_init(ctx) == 1 && EVP_PKEY_keygen(ctx, &key_->pkey) == 1;
     EVP_PKEY_CTX_free(ctx);
     if (!made) throw std::runtime_error("Ed25519 key generation failed");
 }
@@ -32,11 +33,10 @@ QByteArray Ed25519Signer::sign(const QByteArray& message) const {
     QByteArray signature(64, '\0');
     size_t size = static_cast<size_t>(signature.size());
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    const bool ok =
-        ctx && EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, key_->pkey) == 1 &&
-        EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(signature.data()), &size,
-                       reinterpret_cast<const unsigned char*>(message.constData()),
-                       static_cast<size_t>(message.size())) == 1;
+    const bool ok = ctx && EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, key_->pkey) == 1 &&
+                    EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(signature.data()), &size,
+                                   reinterpret_cast<const unsigned char*>(message.constData()),
+                                   static_cast<size_t>(message.size())) == 1;
     EVP_MD_CTX_free(ctx);
     if (!ok) throw std::runtime_error("Ed25519 signing failed");
     return signature;
