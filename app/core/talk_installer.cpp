@@ -1,6 +1,6 @@
 #include "core/talk_installer.h"
 
-#include <QCryptographicHash>
+#include <openssl/evp.h>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
+
 #include <algorithm>
 #include <memory>
 
@@ -42,6 +43,32 @@ QNetworkRequest requestFor(const QString& url) {
                          QNetworkRequest::ManualRedirectPolicy);
     return request;
 }
+
+// A running SHA-256 over the chunks as they stream in (OpenSSL's, which uses the CPU's SHA
+// instructions where there are any).
+class Sha256Stream {
+public:
+    Sha256Stream() : ctx_(EVP_MD_CTX_new(), &EVP_MD_CTX_free) {
+        ok_ = ctx_ && EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) == 1;
+    }
+    void add(const QByteArray& chunk) {
+        ok_ = ok_ && EVP_DigestUpdate(ctx_.get(), chunk.constData(),
+                                      static_cast<size_t>(chunk.size())) == 1;
+    }
+    // 64 lower-case hexadecimal digits; empty when the hash failed on the way.
+    QString hex() {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int size = 0;
+        if (!ok_ || EVP_DigestFinal_ex(ctx_.get(), digest, &size) != 1) return {};
+        return QString::fromLatin1(
+            QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(size))
+                .toHex());
+    }
+
+private:
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx_;
+    bool ok_ = false;
+};
 
 }  // namespace
 
@@ -184,7 +211,7 @@ private:
             received_ += chunk.size();
             if (received_ > installer_.options_.maxBytes)
                 return finish(TalkInstallResult::failed(kManifestError));  // too big
-            hash_.addData(chunk);
+            hash_.add(chunk);
             if (file_->write(chunk) != chunk.size())
                 return finish(TalkInstallResult::failed(kInstallError));
             const int percent =
@@ -214,7 +241,7 @@ private:
         dropReply();
 
         report(QStringLiteral("verifying"), 100);
-        if (QString::fromLatin1(hash_.result().toHex()) != manifest_.sha256) {
+        if (hash_.hex() != manifest_.sha256) {
             QFile::remove(partialPath_);
             return finish(TalkInstallResult::failed(kShaError));
         }
@@ -272,7 +299,7 @@ private:
     QString setupPath_;
     QString partialPath_;
     std::unique_ptr<QFile> file_;
-    QCryptographicHash hash_{QCryptographicHash::Sha256};
+    Sha256Stream hash_;
     qint64 total_ = 0;
     qint64 received_ = 0;
     int lastPercent_ = 0;
