@@ -236,6 +236,15 @@ TEST_F(TalkInstallerTest, DownloadFailuresAndAMismatchedHash) {
     cloud.answer("GET", "/desktop/talk-setup.exe", CloudAnswer::json(404, "{}"));
     EXPECT_EQ(errorOf(install()), QString("download"));
 
+    // The connection ends before the announced length.
+    CloudAnswer cut{200, setup.left(3000), QByteArray("application/octet-stream")};
+    cut.stallAnnouncing = setup.size();
+    cut.cutShort = true;
+    cloud.answer("GET", "/desktop/talk-setup.exe", cut);
+    answered = false;
+    EXPECT_EQ(errorOf(install()), QString("download"));
+    EXPECT_TRUE(runner.calls().isEmpty());
+
     // Another file than the signed hash names: the partial file goes.
     QByteArray tampered = setup;
     tampered[100] = char(tampered[100] ^ 1);

@@ -160,6 +160,7 @@ void FakeCloud::write(QTcpSocket* socket, const CloudAnswer& answer) {
     if (answer.stallAnnouncing > 0) {
         head += "Content-Length: " + QByteArray::number(answer.stallAnnouncing) + "\r\n\r\n";
         socket->write(head + answer.body);
+        if (answer.cutShort) socket->disconnectFromHost();
         return;
     }
     if (!answer.noLength)

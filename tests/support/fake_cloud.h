@@ -49,8 +49,9 @@ struct CloudAnswer {
     // No Content-Length: the body ends where the connection closes.
     bool noLength = false;
     // When above 0: announces this Content-Length, sends body, then stays silent with the
-    // connection open (a download that stalls part-way).
+    // connection open (a download that stalls part-way), or with cutShort closes it.
     qint64 stallAnnouncing = 0;
+    bool cutShort = false;
 
     static CloudAnswer json(int status, const QByteArray& body) { return {status, body}; }
 };
