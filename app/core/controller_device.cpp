@@ -21,7 +21,7 @@ void AgentController::restoreSessionSnapshot() {
 }
 
 void AgentController::applyDeviceSettings(const DeviceSnapshot& snapshot) {
-    *deviceSnapshot_ = deviceSnapshot_->overlay(snapshot);
+    *deviceSnapshot_ = snapshot.overlay(*deviceSnapshot_);
     deviceSettings_.apply(snapshot, this, {});
 }
 

@@ -13,14 +13,14 @@ bool DeviceSnapshot::isEmpty() const { return *this == DeviceSnapshot{}; }
 
 DeviceSnapshot DeviceSnapshot::overlay(const DeviceSnapshot& o) const {
     DeviceSnapshot r = *this;
-    if (o.speakerVolume) r.speakerVolume = o.speakerVolume;
-    if (o.speakerMuted) r.speakerMuted = o.speakerMuted;
-    if (o.micVolume) r.micVolume = o.micVolume;
-    if (o.micMuted) r.micMuted = o.micMuted;
-    if (o.mouseSpeed) r.mouseSpeed = o.mouseSpeed;
-    if (o.mouseAcceleration) r.mouseAcceleration = o.mouseAcceleration;
-    if (o.swapButtons) r.swapButtons = o.swapButtons;
-    if (o.doubleClickMs) r.doubleClickMs = o.doubleClickMs;
+    if (!r.speakerVolume) r.speakerVolume = o.speakerVolume;
+    if (!r.speakerMuted) r.speakerMuted = o.speakerMuted;
+    if (!r.micVolume) r.micVolume = o.micVolume;
+    if (!r.micMuted) r.micMuted = o.micMuted;
+    if (!r.mouseSpeed) r.mouseSpeed = o.mouseSpeed;
+    if (!r.mouseAcceleration) r.mouseAcceleration = o.mouseAcceleration;
+    if (!r.swapButtons) r.swapButtons = o.swapButtons;
+    if (!r.doubleClickMs) r.doubleClickMs = o.doubleClickMs;
     return r;
 }
 
@@ -46,7 +46,7 @@ void MemoryDeviceSettings::read(QObject* context,
 
 void MemoryDeviceSettings::apply(const DeviceSnapshot& snapshot, QObject* context,
                                  std::function<void(bool)> done) {
-    current_ = current_.overlay(snapshot);
+    current_ = snapshot.overlay(current_);
     QTimer::singleShot(0, context, [done = std::move(done)] {
         if (done) done(true);
     });

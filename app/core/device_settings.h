@@ -19,7 +19,7 @@ struct DeviceSnapshot {
     std::optional<int> doubleClickMs;
 
     bool isEmpty() const;
-    // This snapshot with every field that other has replaced by other's.
+    // This snapshot laid over other: each field this one has, else other's.
     DeviceSnapshot overlay(const DeviceSnapshot& other) const;
     bool operator==(const DeviceSnapshot&) const = default;
 };
