@@ -20,6 +20,7 @@
 #include "lan/topup.h"
 #include "lan/update_progress.h"
 #include "support/fake_hub.h"
+#include "support/fake_talk_installer.h"
 #include "support/wait.h"
 
 namespace quillarene {
@@ -44,6 +45,7 @@ protected:
         deps.deviceSettings = &devices;
         deps.dataDir = [this] { return dir.path(); };
         deps.developer = developer;
+        deps.talkInstaller = &talkInstaller;
         if (withSampler) deps.sampler = &sampler;  // else no reading, so no telemetry
         auto c = std::make_unique<AgentController>(deps);
         bool started = false;
@@ -83,6 +85,7 @@ protected:
     MemoryDeviceSettings devices;
     FixedSampler sampler;
     bool withSampler = false;
+    test::FakeTalkInstaller talkInstaller;
 };
 
 TEST_F(ControllerHubTest, PairingSavesTheHubAndStartsTheLink) {
@@ -185,6 +188,33 @@ TEST_F(ControllerHubTest, SessionStartAndEndFollowTheHubsState) {
 
     hub.sendSigned("command", {{"kind", "message"}, {"text", "چای آماده است"}});
     ASSERT_TRUE(waitUntil([&] { return c->message() == "چای آماده است"; }, 10000));
+}
+
+// The talk installation on the hub's order: running stages go straight to the hub, the last
+// one through the event queue.
+TEST_F(ControllerHubTest, ATalkInstallReportsItsStagesToTheHub) {
+    savePaired();
+    auto c = make();
+    ASSERT_TRUE(waitUntil([&] { return !hub.framesOf("hello").isEmpty(); }, 10000));
+    sendState({{"mode", "locked"}});
+    ASSERT_TRUE(waitUntil([&] { return c->isOnline(); }, 10000));
+    hub.sendSigned("command", {{"kind", "plugin-install"}, {"name", "talk"}});
+    ASSERT_TRUE(waitUntil([&] { return talkInstaller.runs.size() == 1; }, 10000));
+    talkInstaller.runs[0].progress("downloading", 40);
+    talkInstaller.runs[0].done(TalkInstallResult::failed("signature"));
+    const auto reports = [this] {
+        QList<QJsonObject> out;
+        for (const Frame& f : hub.framesOf("event"))
+            if (f.d().value("kind") == "plugin-progress") out << f.d().value("data").toObject();
+        return out;
+    };
+    ASSERT_TRUE(waitUntil([&] { return reports().size() == 3; }, 10000));
+    const QList<QJsonObject> r = reports();
+    EXPECT_EQ(r[0], (QJsonObject{{"name", "talk"}, {"stage", "waiting"}, {"pct", 0}}));
+    EXPECT_EQ(r[1], (QJsonObject{{"name", "talk"}, {"stage", "downloading"}, {"pct", 40}}));
+    EXPECT_EQ(r[2].value("stage"), "failed");
+    EXPECT_EQ(r[2].value("msg"), "signature");
+    EXPECT_TRUE(r[2].contains("at"));  // queued
 }
 
 TEST_F(ControllerHubTest, EventsQueuedOfflineArriveInOrderAfterReconnect) {
