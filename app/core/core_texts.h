@@ -17,8 +17,7 @@ inline const QString bootReady = QStringLiteral("آماده شد");
 namespace quillarene::texts {
 
 inline const QString lockNoAdminPassword = QStringLiteral(
-    "رمز مدیر در Hub تنظیم نشده؛ مدیر فقط از Hub (دکمهٔ «حالت مدیر») می‌تواند وارد ویندوز "
-    "شود. "
+    "رمز مدیر در Hub تنظیم نشده؛ مدیر فقط از Hub (دکمهٔ «حالت مدیر») می‌تواند وارد ویندوز شود. "
     "بهتر است رمز را در صفحهٔ «ایجنت‌ها» تنظیم کنید");
 // The same sentence the hub link gives when a login cannot reach the hub.
 inline const QString& lockHubOffline = kHubOffline;
@@ -40,27 +39,22 @@ inline QString adminLocked(qint64 minutes) {
            QStringLiteral(" دقیقه قفل است");
 }
 inline const QString adminWrong = QStringLiteral("شناسه یا رمز اشتباه است");
-inline const QString adminBadRecord =
-    QStringLiteral("رکورد رمز مدیر خراب است؛ از Hub دوباره تنظیمش کنید");
+inline const QString adminBadRecord = QStringLiteral("رکورد رمز مدیر خراب است؛ از Hub دوباره تنظیمش کنید");
 inline const QString loginNoGamenet = QStringLiteral(
-    "این کامپیوتر هنوز تنظیمات گیم‌نت را از Hub نگرفته؛ چند لحظه دیگر دوباره امتحان "
-    "کن");
-inline const QString loginForbidden = QStringLiteral(
-    "این گیم‌نت فعلاً ورود با حساب کوییلارین را ندارد؛ به صندوق مراجعه "
-    "کنید");
+    "این کامپیوتر هنوز تنظیمات گیم‌نت را از Hub نگرفته؛ چند لحظه دیگر دوباره امتحان کن");
+inline const QString loginForbidden =
+    QStringLiteral("این گیم‌نت فعلاً ورود با حساب کوییلارین را ندارد؛ به صندوق مراجعه کنید");
 inline const QString loginNoTicket = QStringLiteral("ورود تأیید نشد؛ دوباره امتحان کن");
 inline const QString loginRefused = QStringLiteral("ورود انجام نشد");
 inline const QString phoneCodeExpired = QStringLiteral("کد منقضی شد؛ دوباره روی «با گوشی» بزن");
 inline const QString nationalIdInvalid =
     QStringLiteral("کد ملی معتبر نیست؛ ۱۰ رقم را درست وارد کن");
 inline const QString loginRunning = QStringLiteral("کمی صبر کن؛ درخواست قبلی هنوز در جریان است");
-inline const QString noCloud =
-    QStringLiteral("اتصال به سرور برقرار نیست؛ کمی بعد دوباره امتحان کن");
+inline const QString noCloud = QStringLiteral("اتصال به سرور برقرار نیست؛ کمی بعد دوباره امتحان کن");
 
 inline const QString topupSending = QStringLiteral("در حال ارسال درخواست…");
-inline const QString topupNoAnswer = QStringLiteral(
-    "Hub پاسخ نداد؛ از صندوقدار بخواهید برنامهٔ Hub را به‌روز "
-    "کند");
+inline const QString topupNoAnswer =
+    QStringLiteral("Hub پاسخ نداد؛ از صندوقدار بخواهید برنامهٔ Hub را به‌روز کند");
 inline const QString topupInvalid = QStringLiteral("مبلغ معتبر نیست");
 inline const QString topupNoHub =
     QStringLiteral("اتصال به Hub برقرار نیست؛ کمی بعد دوباره تلاش کنید");
@@ -71,8 +65,7 @@ inline const QString talkNeedsAccount =
 inline const QString talkNotInstalled = QStringLiteral("کوییلارین تاک روی این کامپیوتر نصب نیست");
 inline const QString talkLaunchFailed = QStringLiteral("اجرای کوییلارین تاک ممکن نشد");
 inline const QString pairFailed = QStringLiteral("جفت‌سازی انجام نشد");
-inline const QString pairRunning =
-    QStringLiteral("جفت‌سازی در جریان است؛ کمی صبر کن");
+inline const QString pairRunning = QStringLiteral("جفت‌سازی در جریان است؛ کمی صبر کن");
 
 inline const QString updaterLogMissing = QStringLiteral("updater.log نیست");
 inline const QString updaterLogUnreadable = QStringLiteral("updater.log خوانده نشد");
