@@ -86,7 +86,7 @@ void appendOptional(QByteArray& out, const std::optional<int>& n) {
 
 }  // namespace
 
-QString cleanHardwareText(const QJsonValue& value, int maxLength) {
+QString HardwareInfo::clean(const QJsonValue& value, int maxLength) {
     static const QRegularExpression marks(QStringLiteral("\\(R\\)|\\(TM\\)|\\(tm\\)|\\(r\\)"));
     static const QRegularExpression spaces(QStringLiteral("\\s+"),
                                            QRegularExpression::UseUnicodePropertiesOption);
@@ -103,14 +103,13 @@ HardwareInfo HardwareInfo::fromJson(const QJsonValue& value) {
     if (!value.isObject()) return info;
     const QJsonObject o = value.toObject();
 
-    info.cpu = nonEmpty(cleanHardwareText(o.value(QLatin1String("cpu"))));
+    info.cpu = nonEmpty(clean(o.value(QLatin1String("cpu"))));
 
     static const QRegularExpression notReal(
         QStringLiteral("basic|remote|virtual|mirror|meta|parsec|displaylink"),
         QRegularExpression::CaseInsensitiveOption);
     for (const QJsonValue& gpu : asList(o.value(QLatin1String("gpus")))) {
-        const QString name =
-            cleanHardwareText(gpu.isObject() ? gpu.toObject().value(QLatin1String("n")) : gpu);
+        const QString name = clean(gpu.isObject() ? gpu.toObject().value(QLatin1String("n")) : gpu);
         if (name.isEmpty() || name.contains(notReal) || info.gpus.contains(name)) continue;
         info.gpus << name;
     }
@@ -122,13 +121,13 @@ HardwareInfo HardwareInfo::fromJson(const QJsonValue& value) {
         if (!disk.isObject()) continue;
         const QJsonObject d = disk.toObject();
         HardwareDisk entry;
-        entry.name = cleanHardwareText(d.value(QLatin1String("n")), 40);
+        entry.name = clean(d.value(QLatin1String("n")), 40);
         const QJsonValue size = d.value(QLatin1String("size"));
         entry.sizeGb = size.isDouble() ? size.toDouble() / kGB : 0;
         if (!entry.name.isEmpty() && entry.sizeGb > 1) info.disks << entry;
     }
 
-    QString os = cleanHardwareText(o.value(QLatin1String("os")));
+    QString os = clean(o.value(QLatin1String("os")));
     const qsizetype microsoft = os.indexOf(QLatin1String("Microsoft "));
     if (microsoft >= 0) os.remove(microsoft, 10);
     info.os = nonEmpty(os);
@@ -136,11 +135,11 @@ HardwareInfo HardwareInfo::fromJson(const QJsonValue& value) {
     info.cores = positiveInt(o.value(QLatin1String("cores")));
     info.threads = positiveInt(o.value(QLatin1String("threads")));
     info.mhz = positiveInt(o.value(QLatin1String("mhz")));
-    info.board = nonEmpty(cleanHardwareText(o.value(QLatin1String("board"))));
+    info.board = nonEmpty(clean(o.value(QLatin1String("board"))));
     return info;
 }
 
-QByteArray HardwareInfo::toJsonText() const {
+QByteArray HardwareInfo::toJson() const {
     QByteArray out = "{\"cpu\":";
     appendOptional(out, cpu);
     out += ",\"cores\":";
@@ -217,7 +216,7 @@ std::optional<HardwareInfo> HardwareReader::fromCache() const {
 void HardwareReader::store(const HardwareInfo& info) const {
     QDir().mkpath(QFileInfo(cacheFile_).absolutePath());
     QByteArray text = "{\"at\":" + QByteArray::number(clock_.now().toMSecsSinceEpoch()) +
-                      ",\"hw\":" + info.toJsonText() + "}";
+                      ",\"hw\":" + info.toJson() + "}";
     writeFileAtomically(cacheFile_, text);  // a failed write only costs a query next run
 }
 

@@ -35,16 +35,16 @@ struct HardwareInfo {
 
     // The script's output and the cache hold the same form, so one reader serves both.
     static HardwareInfo fromJson(const QJsonValue& value);
-    // Compact JSON text, keys in the script's order (the cache's "hw").
-    QByteArray toJsonText() const;
+    // Compact JSON text, keys in the script's order and sizes written as doubles (the cache's
+    // "hw"); a QJsonObject would sort the keys and fold 2000000000.0 into an integer.
+    QByteArray toJson() const;
+    // A value as display text: trademark marks dropped, white space runs made one space,
+    // trimmed, cut to maxLength UTF-16 code units.
+    static QString clean(const QJsonValue& value, int maxLength = 70);
     bool isEmpty() const { return !cpu && gpus.isEmpty() && !ramGb; }
 
     bool operator==(const HardwareInfo&) const = default;
 };
-
-// A value as display text: trademark marks dropped, white space runs made one space, trimmed,
-// cut to maxLength UTF-16 code units.
-QString cleanHardwareText(const QJsonValue& value, int maxLength = 70);
 
 // The inventory script, one statement a line (plain ASCII).
 QString hardwareScript();

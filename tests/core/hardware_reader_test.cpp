@@ -54,11 +54,11 @@ TEST(HardwareClean, MarksSpacesAndLength) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clean.toStdString());
-        EXPECT_EQ(cleanHardwareText(c.value, c.max), c.clean);
+        EXPECT_EQ(HardwareInfo::clean(c.value, c.max), c.clean);
     }
     // The cut counts UTF-16 code units: an emoji is two.
-    EXPECT_EQ(cleanHardwareText(QJsonValue(QString(39, u'x') + QString::fromUtf8("😀")), 40).size(),
-              40);
+    EXPECT_EQ(
+        HardwareInfo::clean(QJsonValue(QString(39, u'x') + QString::fromUtf8("😀")), 40).size(), 40);
 }
 
 TEST(HardwareInfo, ReadsRecordedGamingPc) {
@@ -172,13 +172,13 @@ TEST(HardwareInfo, JsonKeepsTheScriptsFormAndReadsBack) {
     info.ramGb = 16.0;
     info.os = "Windows 10 Pro";
     info.disks = {{"Samsung SSD 860 EVO 500GB", 500.107862016}, {"A", 2.0}};
-    EXPECT_EQ(info.toJsonText(),
+    EXPECT_EQ(info.toJson(),
               R"({"cpu":"AMD Ryzen 5 3600 6-Core Processor","cores":6,"threads":12,"mhz":null,)"
               R"("gpus":["NVIDIA GeForce RTX 2060","Intel \"HD\""],"ramBytes":17179869184,)"
               R"("os":"Windows 10 Pro","board":null,"disks":[{"n":"Samsung SSD 860 EVO 500GB",)"
               R"("size":500107862016.0},{"n":"A","size":2000000000.0}]})");
-    EXPECT_EQ(parse(info.toJsonText()), info);
-    EXPECT_EQ(HardwareInfo{}.toJsonText(),
+    EXPECT_EQ(parse(info.toJson()), info);
+    EXPECT_EQ(HardwareInfo{}.toJson(),
               R"({"cpu":null,"cores":null,"threads":null,"mhz":null,"gpus":[],"ramBytes":null,)"
               R"("os":null,"board":null,"disks":[]})");
 }
