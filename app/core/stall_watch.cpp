@@ -16,7 +16,6 @@ void StallWatch::start() {
     lastMs_ = clock_.monotonicMs();
     if (timer_) return;
     timer_ = clock_.createTimer();
-    timer_->setParent(nullptr);
     connect(timer_.get(), &Timer::timeout, this, &StallWatch::check);
     timer_->start(kPeriodMs);
 }
