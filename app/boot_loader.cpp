@@ -8,6 +8,7 @@
 #include "core/core_texts.h"
 #include "core/endpoints.h"
 #include "core/game_art_library.h"
+#include "core/stall_watch.h"
 #include "features/agent_app.h"
 #include "music/agent_music.h"
 #include "ui/palette_scope.h"
@@ -86,6 +87,14 @@ void bootLoad(const BootContext& context, BootApp::Progress progress,
                 run->progress(texts::bootPreparingImages, 0.8);
                 run->art->load();  // not waited for
                 AgentController* controller = run->controller.get();
+                if (!run->context.developer) {
+                    // Lives with the controller, whose view it names.
+                    auto* stalls = new StallWatch(
+                        agentDataFile(QStringLiteral("stalls.log")),
+                        [controller] { return agentViewName(controller->view()); },
+                        *run->context.clock, controller);
+                    stalls->start();
+                }
                 run->music = std::make_unique<AgentMusic>(
                     !run->context.developer, *run->preferences, [controller] {
                         const AgentView v = controller->view();

@@ -13,9 +13,11 @@
 #include "boot_loader.h"
 #include "core/config.h"
 #include "core/developer_mode.h"
+#include "core/frame_guard.h"
 #include "core/perf_mode.h"
 #include "features/agent_app.h"
 #include "features/boot_app.h"
+#include "features/quick_frame_timings.h"
 #include "features/window_manager.h"
 #include "qml/qml_engine.h"
 #include "single_instance.h"
@@ -32,6 +34,10 @@ StartupOptions parseOptions(const QStringList& args) {
 bool userGatePasses(const std::optional<QString>& onlyUser, const QString& userName) {
     if (!onlyUser) return true;
     return onlyUser->toLower() == userName.toLower();
+}
+
+bool wantsFrameGuard(bool developer, const std::optional<QString>& perf) {
+    return !developer && (!perf || *perf == QLatin1String("auto"));
 }
 
 void tuneHeapForPictures() {
@@ -88,6 +94,14 @@ int agentMain(const QStringList& args) {
                        ? nullptr
                        : qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
     if (!window) return 1;
+
+    // 6. The frame guard watches the one window from its first frame (it needs the window,
+    // so it comes right after it).
+    QuickFrameTimings frameTimings(window);
+    std::unique_ptr<FrameGuard> frameGuard;
+    if (wantsFrameGuard(options.developer, perf))
+        frameGuard = FrameGuard::install(agentDataFile(QStringLiteral("perf-lite.flag")),
+                                         frameTimings, SystemClock::instance());
 
     // 7-8. Window options, then the after-ready steps, which nothing waits for.
     QtWindowManager windows(window);

@@ -17,6 +17,10 @@ StartupOptions parseOptions(const QStringList& args);
 // A present "onlyUser" (even empty) must equal the user name, ignoring case, untrimmed.
 bool userGatePasses(const std::optional<QString>& onlyUser, const QString& userName);
 
+// The frame guard runs only outside developer mode and only when "perf" leaves the choice to
+// the agent (absent or "auto").
+bool wantsFrameGuard(bool developer, const std::optional<QString>& perf);
+
 // Big pictures (decoded slides, baked scene layers) come and go all day. glibc's heap would
 // otherwise raise its mmap threshold after the first one is freed and keep later ones on the
 // heap, where the freed space is not given back: the process grew by hundreds of MB over an

@@ -5,7 +5,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
 
 #include "support/wait.h"
 
@@ -85,6 +88,41 @@ TEST_F(AgentProcessTest, ASecondDeveloperAgentExitsWhileTheFirstRuns) {
     ASSERT_TRUE(second->waitForFinished(15000));
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+// The UI thread held still for 2.5 s (the whole process stopped, as a long blocking call would
+// hold it) comes back to one line in stalls.log, measured on the real monotonic clock.
+TEST_F(AgentProcessTest, ABlockedUiThreadWritesOneStallLine) {
+    QProcess* agent = start({});
+    ASSERT_TRUE(
+        test::waitUntil([&] { return savedConfig(dataDir()).contains("machineId"); }, 15000));
+    test::spinFor(2000);  // the rest of the boot: the watch starts after the controller
+    ASSERT_EQ(agent->state(), QProcess::Running);
+
+    const QString log = QDir(dataDir()).filePath("stalls.log");
+    const auto lines = [&log] {
+        QFile f(log);
+        if (!f.open(QIODevice::ReadOnly)) return QStringList();
+        return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    };
+    const qsizetype before = lines().size();  // a slow machine's own boot may have stalled
+
+    const auto pid = static_cast<pid_t>(agent->processId());
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    QThread::msleep(2500);
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+
+    ASSERT_TRUE(test::waitUntil([&] { return lines().size() > before; }, 10000));
+    test::spinFor(1500);  // later ticks are on time again
+    const QStringList now = lines();
+    ASSERT_EQ(now.size(), before + 1);
+    const QRegularExpressionMatch m =
+        QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(\d{3})? stall (\d+)ms )"
+                           R"(view=setup lite=(true|false)$)")
+            .match(now.last());
+    ASSERT_TRUE(m.hasMatch()) << now.last().toStdString();
+    EXPECT_GE(m.captured(2).toInt(), 2000);
+    EXPECT_EQ(agent->state(), QProcess::Running);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/developer_mode.h"
 #include "core/endpoints.h"
 #include "core/game_art_library.h"
+#include "core/stall_watch.h"
 #include "features/agent_app.h"
 #include "support/fake_cloud.h"
 #include "support/temp_data_dir.h"
@@ -129,6 +130,34 @@ TEST(BootLoader, OnlyADeveloperRunTakesTheCloudFromTheEnvironment) {
             return used.count("GET", "/default-profile-images?kind=AGENT_WALLPAPER") == 1;
         }));
         EXPECT_TRUE(unused.requests().isEmpty());
+        shell->reset();
+        Endpoints::setApiBase(QString());
+    }
+}
+
+TEST(BootLoader, OnlyAKioskRunWatchesForStallsInItsDataFolder) {
+    for (const bool developer : {true, false}) {
+        SCOPED_TRACE(developer ? "developer" : "kiosk");
+        test::TempDataDir dirs;
+        test::FakeCloud cloud;  // keeps the kiosk's default origin off the internet
+        ASSERT_TRUE(cloud.listen());
+        Endpoints::setApiBase(cloud.baseUrl());
+        setDeveloperMode(developer);
+        LoadRun run;
+        load(run, developer);
+        setDeveloperMode(false);
+        auto* shell = std::get_if<std::unique_ptr<QObject>>(&*run.outcome);
+        ASSERT_TRUE(shell && *shell);
+        auto* app = qobject_cast<AgentApp*>(shell->get());
+        ASSERT_TRUE(app);
+        const auto watches = app->controller()->findChildren<StallWatch*>();
+        if (developer) {
+            EXPECT_TRUE(watches.isEmpty());
+        } else {
+            ASSERT_EQ(watches.size(), 1);
+            EXPECT_EQ(QDir::fromNativeSeparators(watches[0]->file()),
+                      QDir(dirs.programData()).filePath("Quillarene Agent/stalls.log"));
+        }
         shell->reset();
         Endpoints::setApiBase(QString());
     }

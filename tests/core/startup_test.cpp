@@ -85,6 +85,24 @@ TEST(PerfMode, DecisionTable) {
     }
 }
 
+TEST(PerfMode, FrameGuardOnlyOutsideDeveloperModeWhenPerfIsAutomatic) {
+    struct Case {
+        bool developer;
+        std::optional<QString> perf;
+        bool guard;
+    };
+    const std::vector<Case> cases = {
+        {false, std::nullopt, true},     {false, QString("auto"), true},
+        {false, QString("lite"), false}, {false, QString("full"), false},
+        {true, std::nullopt, false},     {true, QString("auto"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.developer << " " << c.perf.value_or("<none>").toStdString());
+        EXPECT_EQ(wantsFrameGuard(c.developer, c.perf), c.guard);
+    }
+}
+
 TEST(PerfMode, ImageCacheLimitsFollowTheLiteFlag) {
     AgentPerf::applyImageCacheLimits();
     if (!AgentPerf::lite()) {
