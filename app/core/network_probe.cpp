@@ -25,8 +25,8 @@ int wholeInt(double v) {
 
 // Runs work on its own short-lived thread and hands the result (nothing when it threw) back
 // on the UI thread, unless guard is gone by then.
-void onWorker(std::function<EchoList()> work, QPointer<QObject> guard,
-              std::function<void(std::optional<EchoList>)> deliver) {
+QThread* onWorker(std::function<EchoList()> work, QPointer<QObject> guard,
+                  std::function<void(std::optional<EchoList>)> deliver) {
     QThread* thread = QThread::create([work = std::move(work), guard, deliver] {
         std::optional<EchoList> result;
         try {
@@ -42,6 +42,7 @@ void onWorker(std::function<EchoList()> work, QPointer<QObject> guard,
     });
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
+    return thread;
 }
 
 }  // namespace
@@ -91,6 +92,15 @@ NetworkProbe::NetworkProbe(QString host, Clock& clock, std::shared_ptr<NetSource
                            QObject* parent)
     : QObject(parent), host_(std::move(host)), clock_(clock), source_(std::move(source)) {}
 
+NetworkProbe::~NetworkProbe() {
+    // No burst may outlive its probe: a thread still running at exit would crash the process.
+    for (const QPointer<QThread>& worker : workers_)
+        if (worker) {
+            worker->wait();
+            delete worker.data();
+        }
+}
+
 void NetworkProbe::collect(QObject* context, std::function<void(std::optional<QJsonObject>)> done) {
     auto map = std::make_shared<QJsonObject>();
     try {
@@ -132,22 +142,23 @@ void NetworkProbe::collect(QObject* context, std::function<void(std::optional<QJ
     };
     std::shared_ptr<NetSource> source = source_;
     bursts->pending = gateway ? 2 : 1;
+    std::erase_if(workers_, [](const QPointer<QThread>& w) { return w.isNull(); });
     if (gateway) {
         const QString target = *gateway;
-        onWorker([source, target] { return source->pingHost(target); }, guard,
-                 [bursts, settle](std::optional<EchoList> r) {
-                     if (!r) bursts->failed = true;
-                     bursts->gw = std::move(r);
-                     settle();
-                 });
+        workers_.emplace_back(onWorker([source, target] { return source->pingHost(target); }, guard,
+                                       [bursts, settle](std::optional<EchoList> r) {
+                                           if (!r) bursts->failed = true;
+                                           bursts->gw = std::move(r);
+                                           settle();
+                                       }));
     }
     const QString target = host_;
-    onWorker([source, target] { return source->pingHost(target); }, guard,
-             [bursts, settle](std::optional<EchoList> r) {
-                 if (!r) bursts->failed = true;
-                 bursts->net = std::move(r);
-                 settle();
-             });
+    workers_.emplace_back(onWorker([source, target] { return source->pingHost(target); }, guard,
+                                   [bursts, settle](std::optional<EchoList> r) {
+                                       if (!r) bursts->failed = true;
+                                       bursts->net = std::move(r);
+                                       settle();
+                                   }));
 }
 
 QString cloudPingHost() { return QUrl(Endpoints::apiBase()).host(); }

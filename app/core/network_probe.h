@@ -2,7 +2,9 @@
 
 #include <QJsonObject>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QThread>
 #include <QVariantMap>
 #include <cstdint>
 #include <memory>
@@ -53,6 +55,7 @@ class NetworkProbe : public QObject, public TelemetryExtra {
 public:
     NetworkProbe(QString host, Clock& clock, std::shared_ptr<NetSource> source,
                  QObject* parent = nullptr);
+    ~NetworkProbe() override;
 
     void collect(QObject* context, std::function<void(std::optional<QJsonObject>)> done) override;
     const QString& host() const { return host_; }
@@ -62,6 +65,7 @@ private:
     Clock& clock_;
     std::shared_ptr<NetSource> source_;
     InterfaceRateMeter meter_;
+    std::vector<QPointer<QThread>> workers_;  // bursts under way, waited for on destruction
 };
 
 // Developer mode and Linux: answers the keys it was given (none by default), touching nothing.

@@ -2,6 +2,8 @@
 
 #include <QPointer>
 
+#include "core/pc_probes.h"
+
 namespace quillarene {
 
 PerfMonitor::PerfMonitor(std::unique_ptr<SystemSampler> sampler,
@@ -9,6 +11,12 @@ PerfMonitor::PerfMonitor(std::unique_ptr<SystemSampler> sampler,
     : QObject(parent), sampler_(std::move(sampler)), probe_(std::move(probe)), clock_(clock) {}
 
 PerfMonitor::~PerfMonitor() = default;
+
+std::unique_ptr<PerfMonitor> PerfMonitor::forThisPc(bool developer, Clock& clock, QObject* parent) {
+    return std::make_unique<PerfMonitor>(makeSystemSampler(developer),
+                                         makeNetworkProbe(cloudPingHost(), clock, developer), clock,
+                                         parent);
+}
 
 void PerfMonitor::start() {
     if (systemTimer_ || disposed_) return;

@@ -38,6 +38,11 @@ public:
     PerfMonitor(std::unique_ptr<SystemSampler> sampler, std::unique_ptr<TelemetryExtra> probe,
                 Clock& clock = SystemClock::instance(), QObject* parent = nullptr);
     ~PerfMonitor() override;
+    // The dashboard's monitor over this PC's own sampler and probe (the probe aimed at the
+    // cloud API's host): the Windows ones outside developer mode on Windows.
+    static std::unique_ptr<PerfMonitor> forThisPc(bool developer,
+                                                  Clock& clock = SystemClock::instance(),
+                                                  QObject* parent = nullptr);
 
     // One system tick and one network tick at once, then the periodic ticks; nothing when
     // already started.

@@ -188,5 +188,16 @@ TEST_F(PerfMonitorTest, DisposeWhileAwaitingTheProbeLeavesTheFiguresAlone) {
     EXPECT_EQ(sampler->calls, 1);
 }
 
+TEST(PerfMonitorOnLinux, ThisPcsMonitorRunsOnTheInMemoryOnes) {
+    FakeClock clock;
+    auto monitor = PerfMonitor::forThisPc(false, clock);
+    QSignalSpy changed(monitor.get(), &PerfMonitor::changed);
+    monitor->start();
+    EXPECT_TRUE(monitor->last());
+    EXPECT_FALSE(monitor->netBusy());  // the in-memory probe answers at once
+    EXPECT_EQ(changed.count(), 2);
+    monitor->dispose();
+}
+
 }  // namespace
 }  // namespace quillarene
