@@ -8,6 +8,8 @@
 #include "core/core_texts.h"
 #include "core/endpoints.h"
 #include "core/game_art_library.h"
+#include "core/network_probe.h"
+#include "core/pc_probes.h"
 #include "core/stall_watch.h"
 #include "features/agent_app.h"
 #include "music/agent_music.h"
@@ -59,7 +61,19 @@ void bootLoad(const BootContext& context, BootApp::Progress progress,
                                                     run->context.artHosts);
         run->store = std::make_unique<ConfigStore>(agentDataFile(QStringLiteral("agent.json")),
                                                    *run->context.clock);
+        // The probe pings the cloud API's host; each owner builds its own baselines.
+        const bool developer = run->context.developer;
+        Clock& clock = *run->context.clock;
+        const QString pingHost = cloudPingHost();
+        std::shared_ptr<TelemetryExtra> probe = run->context.makeNetworkProbe
+                                                    ? run->context.makeNetworkProbe(pingHost)
+                                                    : makeNetworkProbe(pingHost, clock, developer);
+        std::shared_ptr<SystemSampler> sampler = run->context.makeSystemSampler
+                                                     ? run->context.makeSystemSampler()
+                                                     : makeSystemSampler(developer);
         ControllerDeps deps;
+        deps.ownedExtras = {std::move(probe)};
+        deps.ownedSampler = std::move(sampler);
         deps.store = run->store.get();
         deps.clock = run->context.clock;
         deps.developer = run->context.developer;

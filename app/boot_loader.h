@@ -1,5 +1,10 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+
+#include "core/system_stats.h"
+#include "core/telemetry_extra.h"
 #include "features/boot_app.h"
 #include "game_share/launch_item.h"
 
@@ -11,6 +16,10 @@ struct BootContext {
     Clock* clock = &SystemClock::instance();
     // Where the art library fetches from; the API origin empty: Endpoints' own.
     ImageHosts artHosts;
+    // The telemetry's network probe (aimed at the given host) and system sampler; when empty,
+    // this PC's own: the Windows ones outside developer mode on Windows, else in-memory ones.
+    std::function<std::unique_ptr<TelemetryExtra>(const QString& host)> makeNetworkProbe;
+    std::function<std::unique_ptr<SystemSampler>()> makeSystemSampler;
 };
 
 // Builds the running agent's long-lived services in order, reporting progress, and answers

@@ -48,8 +48,9 @@ AgentController::AgentController(ControllerDeps deps, QObject* parent)
       store_(*deps.store),
       clock_(*deps.clock),
       runner_(deps.runner ? *deps.runner : *(ownRunner_ = std::make_unique<QtProcessRunner>())),
-      sampler_(deps.sampler ? *deps.sampler
-                            : *(ownSampler_ = std::make_unique<NullSystemSampler>())),
+      sampler_(deps.sampler        ? *deps.sampler
+               : deps.ownedSampler ? *deps.ownedSampler
+                                   : *(ownSampler_ = std::make_unique<NullSystemSampler>())),
       extras_(std::move(deps.extras)),
       deviceSettings_(deps.deviceSettings
                           ? *deps.deviceSettings
@@ -77,6 +78,12 @@ AgentController::AgentController(ControllerDeps deps, QObject* parent)
       linkStatus_(LinkStatus::disconnected),
       steamLink_(std::make_unique<SteamLinkNotifier>()),
       deviceSnapshot_(std::make_unique<DeviceSnapshot>()) {
+    if (!deps.sampler) sharedSampler_ = deps.ownedSampler;
+    for (const auto& extra : deps.ownedExtras)
+        if (extra) {
+            sharedExtras_.push_back(extra);
+            extras_.push_back(extra.get());
+        }
     makeAreas(deps);
     connect(&library_, &GameLibrary::inventoryChanged, this,
             [this](const QJsonObject& data) { queueEvent(QStringLiteral("inventory"), data); });

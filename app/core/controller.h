@@ -348,6 +348,8 @@ private:
     // Defaults for collaborators not handed in; declared first so they exist before use.
     std::unique_ptr<ProcessRunner> ownRunner_;
     std::unique_ptr<SystemSampler> ownSampler_;
+    std::shared_ptr<SystemSampler> sharedSampler_;
+    std::vector<std::shared_ptr<TelemetryExtra>> sharedExtras_;
     std::unique_ptr<DeviceSettings> ownDeviceSettings_;
     std::unique_ptr<AgentServices> ownServices_;
     std::unique_ptr<ProgramStarter> ownStarter_;

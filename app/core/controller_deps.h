@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -33,6 +34,10 @@ struct ControllerDeps {
     ProcessRunner* runner = nullptr;
     SystemSampler* sampler = nullptr;
     std::vector<TelemetryExtra*> extras;
+    // Kept alive by the controller: the sampler when none is given above, and extras that
+    // follow those above.
+    std::shared_ptr<SystemSampler> ownedSampler;
+    std::vector<std::shared_ptr<TelemetryExtra>> ownedExtras;
     DeviceSettings* deviceSettings = nullptr;
     AgentServices* services = nullptr;
     // The cloud client; without one every customer login answers the no-connection text.

@@ -18,4 +18,19 @@ WireJson SystemSample::toWireJson() const {
     return o;
 }
 
+QVariantMap SystemSample::toVariantMap() const {
+    QVariantMap m;
+    if (cpu) m.insert(QStringLiteral("cpu"), *cpu);
+    m.insert(QStringLiteral("ram"), ram);
+    m.insert(QStringLiteral("ramMb"), ramMb);
+    m.insert(QStringLiteral("diskFree"), oneDecimal(diskFree));
+    m.insert(QStringLiteral("diskTotal"), oneDecimal(diskTotal));
+    m.insert(QStringLiteral("up"), up);
+    return m;
+}
+
+SystemSample SystemSample::fromFigures(const SystemFigures& f) {
+    return SystemSample{f.cpu, f.ram, f.ramMb, f.diskFree, f.diskTotal, f.up};
+}
+
 }  // namespace quillarene

@@ -9,9 +9,12 @@
 #include "core/developer_mode.h"
 #include "core/endpoints.h"
 #include "core/game_art_library.h"
+#include "core/network_probe.h"
 #include "core/stall_watch.h"
 #include "features/agent_app.h"
+#include "lan/frame.h"
 #include "support/fake_cloud.h"
+#include "support/fake_hub.h"
 #include "support/temp_data_dir.h"
 #include "support/wait.h"
 
@@ -190,6 +193,79 @@ TEST(Endpoints, TheEnvironmentOriginIsTakenOnlyWhenSetInDeveloperMode) {
         EXPECT_EQ(Endpoints::takeApiBaseFromEnvironment(c.developer), c.taken);
         EXPECT_EQ(Endpoints::apiBase(), c.base);
     }
+    Endpoints::setApiBase(QString());
+}
+
+TEST(BootLoader, TheRunningAgentsTelemetryCarriesTheSampleAndTheProbesKeys) {
+    test::TempDataDir dirs;
+    test::FakeCloud cloud;  // the ping target and the art library stay on loopback
+    ASSERT_TRUE(cloud.listen());
+    Endpoints::setApiBase(cloud.baseUrl());
+    const QByteArray secret = QByteArray::fromHex("00112233445566778899aabbccddeeff");
+    test::FakeHub hub(QStringLiteral("a1"), secret);
+    ASSERT_TRUE(hub.listen());
+    setDeveloperMode(true);
+    {
+        ConfigStore store(agentDataFile(QStringLiteral("agent.json")));
+        AgentConfig c(QStringLiteral("cd").repeated(16), "PC-7");
+        c.hubHost = "127.0.0.1";
+        c.hubPort = hub.port();
+        c.agentId = "a1";
+        c.secretHex = hexOf(secret);
+        bool saved = false;
+        store.save(c, [&](bool, const QString&) { saved = true; });
+        ASSERT_TRUE(test::waitUntil([&] { return saved; }));
+    }
+
+    QString probedHost;
+    BootContext context{true, false, &SystemClock::instance(), {}};
+    context.makeSystemSampler = [] {
+        return std::make_unique<MemorySystemSampler>(
+            SystemSample{std::nullopt, 41, 16384, 200.04, 931.5134, 86400});
+    };
+    context.makeNetworkProbe = [&](const QString& host) {
+        probedHost = host;
+        return std::make_unique<MemoryNetworkProbe>(
+            QJsonObject{{"rx", 1250},
+                        {"tx", 300},
+                        {"gw", QJsonObject{{"ms", 2}, {"sent", 4}, {"lost", 0}}},
+                        {"net", QJsonObject{{"ms", QJsonValue()}, {"sent", 4}, {"lost", 4}}}});
+    };
+    LoadRun run;
+    bootLoad(
+        context, [&run](const QString& s, double f) { run.reports.emplace_back(s, f); },
+        [&run](BootApp::Outcome o) { run.outcome = std::move(o); });
+    ASSERT_TRUE(test::waitUntil([&] { return run.outcome.has_value(); }));
+    auto* shell = std::get_if<std::unique_ptr<QObject>>(&*run.outcome);
+    ASSERT_TRUE(shell && *shell);
+    EXPECT_EQ(probedHost, "127.0.0.1");  // the cloud API's host
+
+    ASSERT_TRUE(test::waitUntil([&] { return !hub.framesOf("hello").isEmpty(); }, 10000));
+    hub.sendSigned("state", {{"mode", "locked"}});  // online: telemetry at once
+    auto telemetryText = [&hub]() -> QString {
+        for (const QString& raw : hub.rawMessages())
+            if (raw.contains(R"("kind":"telemetry")")) return raw;
+        return {};
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return !telemetryText().isEmpty(); }, 10000));
+    const QString raw = telemetryText();
+    // The sample's keys first, in their order, then the probe's.
+    EXPECT_TRUE(raw.contains(
+        R"({"cpu":null,"ram":41,"ramMb":16384,"diskFree":200.0,"diskTotal":931.5,"up":86400,)"))
+        << raw.toStdString();
+    const auto frame = Frame::decode(raw);
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(frame->verify(hub.key()));
+    const QJsonObject data = frame->d().value("data").toObject();
+    EXPECT_EQ(data.value("rx").toInteger(), 1250);
+    EXPECT_EQ(data.value("tx").toInteger(), 300);
+    EXPECT_EQ(data.value("gw").toObject().value("ms").toInteger(), 2);
+    EXPECT_EQ(PingStat::fromJson(data.value("net")), (PingStat{std::nullopt, 4, 4}));
+    EXPECT_TRUE(data.contains("app"));
+    EXPECT_TRUE(data.contains("rss"));
+
+    shell->reset();
+    setDeveloperMode(false);
     Endpoints::setApiBase(QString());
 }
 

@@ -34,7 +34,7 @@ private:
 
 FakeClock::FakeClock(QDateTime start) : start_(std::move(start)) {}
 
-QDateTime FakeClock::now() const { return start_.addMSecs(elapsedMs_); }
+QDateTime FakeClock::now() const { return start_.addMSecs(elapsedMs_ + wallShiftMs_); }
 
 std::unique_ptr<Timer> FakeClock::createTimer() {
     auto timer = std::make_unique<FakeTimer>(this);

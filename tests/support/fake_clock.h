@@ -19,6 +19,8 @@ public:
 
     // Moves time forward, firing due timers in order (each at its own due time).
     void advance(qint64 ms);
+    // Sets the wall clock forward or back (a time correction); monotonic time stays.
+    void shiftWall(qint64 ms) { wallShiftMs_ += ms; }
     // Number of timers currently running.
     int activeTimers() const;
 
@@ -26,6 +28,7 @@ private:
     friend class FakeTimer;
     QDateTime start_;
     qint64 elapsedMs_ = 0;
+    qint64 wallShiftMs_ = 0;
     std::vector<QPointer<Timer>> timers_;
 };
 

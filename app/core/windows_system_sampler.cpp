@@ -1,0 +1,13 @@
+#include "core/windows_system_sampler.h"
+
+#ifdef Q_OS_WIN
+namespace quillarene {
+
+std::optional<SystemSample> WindowsSystemSampler::sample() {
+    const auto figures = native_.sample();
+    if (!figures) return std::nullopt;
+    return SystemSample::fromFigures(*figures);
+}
+
+}  // namespace quillarene
+#endif
