@@ -5,6 +5,7 @@
 #include <QFutureWatcher>
 #include <QPromise>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <algorithm>
@@ -13,6 +14,7 @@
 
 #include "base/clock.h"
 #include "base/text_match.h"
+#include "game_share/file_send.h"
 #include "game_share/manifest_walk.h"
 
 namespace quillarene {
@@ -134,11 +136,21 @@ public:
         maybeComplete();
     }
 
+    // With fileBody, the head goes out ahead of a body sent from the file cache: straight to
+    // the socket while nothing else waits in it, held by the kernel for the body's first bytes.
     void writeHead(int status, const QList<std::pair<QByteArray, QByteArray>>& headers,
-                   qint64 contentLength) {
+                   qint64 contentLength, bool fileBody = false) {
         headSent_ = true;
         stall_->start(owner_.stallTimeoutMs_);
-        socket_->write(statusHead(status, headers, contentLength, closing_));
+        QByteArray head = statusHead(status, headers, contentLength, closing_);
+        if (fileBody && hasFileSend() && socket_->bytesToWrite() == 0) {
+            const qint64 n = sendBytes(socket_->socketDescriptor(), head.constData(), head.size(),
+                                       contentLength > 0);
+            if (n < 0) return drop();
+            head.remove(0, n);
+            if (head.isEmpty()) return;
+        }
+        socket_->write(head);
     }
 
     void sendBody(const QByteArray& body) {
@@ -147,9 +159,13 @@ public:
         maybeComplete();
     }
 
-    void streamFile(std::unique_ptr<QFile> file, qint64 length) {
+    // Sends length bytes of file from offset, where the file already stands.
+    void streamFile(std::unique_ptr<QFile> file, qint64 offset, qint64 length) {
+        if (dropped_) return;
         file_ = std::move(file);
+        offset_ = offset;
         remaining_ = length;
+        zeroCopy_ = hasFileSend() && file_->handle() >= 0 && socket_->socketDescriptor() >= 0;
         pump();
     }
 
@@ -157,6 +173,7 @@ public:
         if (dropped_) return;
         dropped_ = true;
         file_.reset();
+        if (writable_) writable_->setEnabled(false);
         stall_->stop();
         idle_->stop();
         releaseSlot();
@@ -173,12 +190,14 @@ private:
     }
 
     void pump() {
+        if (zeroCopy_) return pumpFromCache();
         while (file_ && remaining_ > 0 && socket_->bytesToWrite() < kWriteAhead) {
             const qint64 n = std::min(kChunk, remaining_);
             const QByteArray chunk = file_->read(n);
             // The file shrank under us: the promised length cannot be kept.
             if (chunk.size() != n) return drop();
             socket_->write(chunk);
+            offset_ += n;
             remaining_ -= n;
             owner_.peakQueued_ = std::max(owner_.peakQueued_, socket_->bytesToWrite());
         }
@@ -189,14 +208,69 @@ private:
         maybeComplete();
     }
 
+    // The body from the file cache, a chunk per call, while the socket takes it; a full
+    // socket is waited out with a notifier of our own.
+    void pumpFromCache() {
+        const qintptr socket = socket_->socketDescriptor();
+        while (file_ && remaining_ > 0) {
+            // What is left of the head goes first, through Qt's buffer.
+            if (socket_->bytesToWrite() > 0) return;
+            const qint64 n = std::min(kChunk, remaining_);
+            const FileSendStep step = sendFileRange(socket, file_->handle(), offset_, n);
+            if (step.status == FileSendStep::Sent) {
+                // The file shrank under us: the promised length cannot be kept.
+                if (step.bytes <= 0) return drop();
+                offset_ += step.bytes;
+                remaining_ -= step.bytes;
+                owner_.peakQueued_ = std::max(owner_.peakQueued_, step.bytes);
+                // The peer took bytes: the answer is moving.
+                stall_->start(owner_.stallTimeoutMs_);
+                continue;
+            }
+            if (step.status == FileSendStep::WouldBlock) return waitWritable(socket);
+            if (step.status == FileSendStep::Unsupported) {
+                // This file or socket has no zero-copy path: the rest goes in chunks.
+                zeroCopy_ = false;
+                if (!file_->seek(offset_)) return drop();
+                return pump();
+            }
+            return drop();
+        }
+        if (file_ && remaining_ == 0) {
+            file_.reset();
+            endPending_ = true;
+        }
+        maybeComplete();
+    }
+
+    void waitWritable(qintptr socket) {
+        if (!writable_) {
+            writable_ = new QSocketNotifier(socket, QSocketNotifier::Write, this);
+            connect(writable_, &QSocketNotifier::activated, this, [this] {
+                writable_->setEnabled(false);
+                if (!dropped_) pump();
+            });
+        }
+        writable_->setEnabled(true);
+    }
+
     void onBytesWritten() {
         if (dropped_) return;
         // The peer took bytes: the answer is moving.
         if (headSent_) stall_->start(owner_.stallTimeoutMs_);
-        if (file_)
+        if (file_ && zeroCopy_) {
+            // Qt's own write notifier is still on while it reports; ours waits its turn.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (!dropped_ && file_) pump();
+                },
+                Qt::QueuedConnection);
+        } else if (file_) {
             pump();
-        else
+        } else {
             maybeComplete();
+        }
     }
 
     void maybeComplete() {
@@ -229,7 +303,10 @@ private:
     std::unique_ptr<Timer> stall_;
     QByteArray buffer_;
     std::unique_ptr<QFile> file_;
+    QSocketNotifier* writable_ = nullptr;
+    qint64 offset_ = 0;
     qint64 remaining_ = 0;
+    bool zeroCopy_ = false;
     bool busy_ = false;
     bool closing_ = false;
     bool headSent_ = false;
@@ -451,8 +528,8 @@ void GameTransferServer::serveFile(Connection& c, const HttpRequestHead& request
                                              QByteArray::number(size - 1) + '/' +
                                              QByteArray::number(size)});
     }
-    c.writeHead(start > 0 ? 206 : 200, headers, size - start);
-    c.streamFile(std::move(file), size - start);
+    c.writeHead(start > 0 ? 206 : 200, headers, size - start, true);
+    c.streamFile(std::move(file), start, size - start);
 }
 
 }  // namespace quillarene
