@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QStorageInfo>
 #include <QStringDecoder>
+#include <QThreadPool>
 #include <QUrl>
 #include <cmath>
 #include <vector>
@@ -35,6 +36,12 @@ constexpr qint64 kMinMargin = 268'435'456;
 constexpr qint64 kMaxManifestBytes = 256 * kMiB;
 // Small waits are left as debt in the rate limiter rather than slept.
 constexpr qint64 kMinThrottleWaitMs = 6;
+// A file up to this size is fetched whole into memory and written in one step off the event
+// loop: no partial or record file is made for it, and a cut body is fetched again from its
+// first byte.
+constexpr qint64 kSmallFile = 64 * 1024;
+// Small files fetched and still being written; more wait for one of them to be done.
+constexpr int kMaxPendingWrites = 8;
 
 // The reason word for a file that could not be written.
 QString fileFailure(const QFileDevice& file) {
@@ -49,6 +56,30 @@ QString percent(const QString& value) {
 // A partial holds the head of this manifest entry only when its record says so.
 bool partialMatches(const QString& part, const TransferFile& file) {
     return PartialRecord::read(PartialRecord::pathFor(part)) == PartialRecord::of(file);
+}
+
+// Writes a small file fetched whole: its partial in one write, moved over the old file in one
+// step, its record (if an older run left one) removed, its time set. The reason word of a
+// failure, else nothing.
+std::optional<QString> writeWholeFile(const QString& part, const QString& local,
+                                      const QByteArray& bytes, qint64 mtime) {
+    {
+        QFile out(part);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) ||
+            out.write(bytes) != bytes.size())
+            return fileFailure(out);
+        out.close();
+        if (out.error() != QFileDevice::NoError) return fileFailure(out);
+    }
+    if (!replaceFile(part, local).isEmpty()) return QStringLiteral("write-error");
+    QFile::remove(PartialRecord::pathFor(part));
+    if (mtime > 0) {
+        QFile done(local);
+        if (done.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+            done.setFileTime(QDateTime::fromMSecsSinceEpoch(mtime),
+                             QFileDevice::FileModificationTime);
+    }
+    return std::nullopt;
 }
 
 void syncToDisk(QFile& file) {
@@ -125,9 +156,12 @@ public:
           shouldWait_(std::move(shouldWait)),
           done_(std::move(done)) {
         if (!cancel_) cancel_ = std::make_shared<CopyCancel>();
+        writers_.setMaxThreadCount(2);
     }
 
     ~Run() override {
+        // A write in flight reports back to this run: it ends first.
+        writers_.waitForDone();
         // Transfers must not call back into a half-destroyed run.
         for (Worker& w : workers_) dropReply(w);
         dropManifestReply();
@@ -151,6 +185,9 @@ private:
         std::unique_ptr<HttpFetchPool::Fetch> reply;
         bool headSeen = false;
         bool gateWaiting = false;
+        bool whole = false;   // a small file, fetched into memory
+        bool parked = false;  // waits for a small file's write to end
+        QByteArray memory;
         std::unique_ptr<QFile> out;
         std::unique_ptr<Timer> deadline;  // head, then body stall
         std::unique_ptr<Timer> wait;
@@ -190,6 +227,9 @@ private:
     void waitFor(Worker& w, qint64 ms, std::function<void()> then);
     void armDeadline(Worker& w, qint64 ms);
     bool busyRetryAllowed() const;
+    void writeWhole(Worker& w);
+    void onWritten(std::optional<QString> failure);
+    void maybeAfterWorkers();
     void afterWorkers();
 
     void finish(bool ok, std::optional<QString> reason);
@@ -227,6 +267,9 @@ private:
     qint64 lastWaitingMs_ = -1'000'000;
     std::optional<QString> failure_;
     ByteRateLimiter limiter_;
+    QThreadPool writers_;
+    int pendingWrites_ = 0;
+    bool afterQueued_ = false;
     bool finished_ = false;
 };
 
@@ -426,15 +469,16 @@ void GameCopier::Run::startWorkers() {
 
 void GameCopier::Run::nextFile(Worker& w) {
     w.file.reset();
+    w.memory = QByteArray();
     if (failure_ || cancelled() || queue_.empty()) {
         if (!w.ended) {
             w.ended = true;
-            for (const Worker& other : workers_)
-                if (!other.ended) return;
-            // Called from inside a worker: the outcome is taken after it has unwound.
-            QMetaObject::invokeMethod(
-                this, [this] { afterWorkers(); }, Qt::QueuedConnection);
+            maybeAfterWorkers();
         }
+        return;
+    }
+    if (pendingWrites_ >= kMaxPendingWrites) {
+        w.parked = true;
         return;
     }
     w.file = queue_.front();
@@ -464,8 +508,17 @@ void GameCopier::Run::attempt(Worker& w) {
         w.have = 0;
     }
     if (w.have == w.file->size) return finishFile(w);
+    w.whole = w.have == 0 && w.file->size <= kSmallFile;
+    if (w.whole) {
+        // What an earlier try of this file brought was held in memory only: it comes again.
+        done_bytes_ -= w.counted;
+        runBytes_ -= w.counted;
+        w.counted = 0;
+    }
+    w.memory.clear();
     // The record is in place before the first byte of the partial.
-    if (!matches && !PartialRecord::of(*w.file).write(PartialRecord::pathFor(w.part)).isEmpty())
+    if (!w.whole && !matches &&
+        !PartialRecord::of(*w.file).write(PartialRecord::pathFor(w.part)).isEmpty())
         return failFile(w, QStringLiteral("write-error"));
 
     w.headSeen = false;
@@ -523,6 +576,10 @@ void GameCopier::Run::onHead(Worker& w, int code, const QByteArray& range) {
     } else {
         return networkFailure(w);
     }
+    if (w.whole) {
+        w.memory.reserve(w.file->size);
+        return armDeadline(w, options_.stallMs);
+    }
     w.out = std::make_unique<QFile>(w.part);
     if (!w.out->open(mode | QIODevice::Unbuffered)) {
         const QString reason = fileFailure(*w.out);
@@ -533,7 +590,7 @@ void GameCopier::Run::onHead(Worker& w, int code, const QByteArray& range) {
 
 // Body bytes go from libcurl's buffer straight into the partial file.
 bool GameCopier::Run::takeBody(Worker& w, const char* data, qint64 n) {
-    if (!w.reply || !w.out) return false;
+    if (!w.reply || (!w.out && !w.whole)) return false;
     if (cancelled()) {
         failFile(w, QStringLiteral("cancelled"));
         return false;
@@ -542,7 +599,9 @@ bool GameCopier::Run::takeBody(Worker& w, const char* data, qint64 n) {
         networkFailure(w);
         return false;
     }
-    if (w.out->write(data, n) != n) {
+    if (w.whole) {
+        w.memory.append(data, n);
+    } else if (w.out->write(data, n) != n) {
         const QString reason = fileFailure(*w.out);
         failFile(w, reason);
         return false;
@@ -589,6 +648,10 @@ void GameCopier::Run::onBodyEnd(Worker& w, bool ok) {
     if (!w.reply) return;
     if (!w.headSeen) return networkFailure(w);
     dropReply(w);
+    if (w.whole) {
+        if (!ok || w.memory.size() != w.file->size) return networkFailure(w);
+        return writeWhole(w);
+    }
     if (w.out) {
         w.out->flush();
         if (w.out->error() != QFileDevice::NoError) {
@@ -679,6 +742,41 @@ void GameCopier::Run::waitFor(Worker& w, qint64 ms, std::function<void()> then) 
         if (keep) keep.release()->deleteLater();
     });
     w.wait->start(ms);
+}
+
+void GameCopier::Run::writeWhole(Worker& w) {
+    ++pendingWrites_;
+    writers_.start(
+        [this, part = w.part, local = w.local, bytes = std::move(w.memory), mtime = w.file->mtime] {
+            std::optional<QString> failure = writeWholeFile(part, local, bytes, mtime);
+            // The run waits for its writers before it goes, so it is still here.
+            QMetaObject::invokeMethod(
+                this, [this, failure = std::move(failure)] { onWritten(failure); },
+                Qt::QueuedConnection);
+        });
+    // The next file is fetched while this one is written.
+    nextFile(w);
+}
+
+void GameCopier::Run::onWritten(std::optional<QString> failure) {
+    --pendingWrites_;
+    if (failure && !failure_) failure_ = failure;
+    for (Worker& w : workers_) {
+        if (!w.parked) continue;
+        w.parked = false;
+        nextFile(w);
+    }
+    maybeAfterWorkers();
+}
+
+void GameCopier::Run::maybeAfterWorkers() {
+    if (afterQueued_ || pendingWrites_ > 0) return;
+    for (const Worker& other : workers_)
+        if (!other.ended) return;
+    afterQueued_ = true;
+    // Called from inside a worker: the outcome is taken after it has unwound.
+    QMetaObject::invokeMethod(
+        this, [this] { afterWorkers(); }, Qt::QueuedConnection);
 }
 
 bool GameCopier::Run::busyRetryAllowed() const {
