@@ -47,6 +47,8 @@ private:
 
 bool hasFileSend() { return true; }
 
+bool hasRawSend() { return true; }
+
 FileSendStep sendFileRange(qintptr socket, int fileDescriptor, qint64 offset, qint64 length) {
     if (socket < 0 || fileDescriptor < 0 || offset < 0 || length <= 0)
         return {FileSendStep::Unsupported, 0};
@@ -58,7 +60,8 @@ FileSendStep sendFileRange(qintptr socket, int fileDescriptor, qint64 offset, qi
         const int error = errno;
         if (error == EINTR) continue;
         if (error == EAGAIN || error == EWOULDBLOCK) return {FileSendStep::WouldBlock, 0};
-        if (error == EINVAL || error == ENOSYS || error == EOVERFLOW || error == EOPNOTSUPP)
+        if (error == EINVAL || error == ENOSYS || error == EOVERFLOW || error == EOPNOTSUPP ||
+            error == ESPIPE)
             return {FileSendStep::Unsupported, 0};
         if (error == EPIPE) guard.takeOurs();
         return {FileSendStep::Failed, 0};
@@ -79,8 +82,14 @@ qint64 sendBytes(qintptr socket, const char* data, qint64 size, bool more) {
 
 #else
 
-// Elsewhere the server copies through user space; Windows has its own path.
+#ifdef Q_OS_WIN
+bool hasFileSend() { return true; }
+#else
+// Elsewhere the server copies through user space.
 bool hasFileSend() { return false; }
+#endif
+
+bool hasRawSend() { return false; }
 
 FileSendStep sendFileRange(qintptr, int, qint64, qint64) { return {FileSendStep::Unsupported, 0}; }
 

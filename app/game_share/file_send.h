@@ -26,7 +26,10 @@ FileSendStep sendFileRange(qintptr socket, int fileDescriptor, qint64 offset, qi
 // so a head and a small body leave in one segment.
 qint64 sendBytes(qintptr socket, const char* data, qint64 size, bool more);
 
-// True when this system has a zero-copy path at all.
+// True when this system has a zero-copy path for file bodies (on Windows the transfer server
+// drives TransmitFile itself).
 bool hasFileSend();
+// True when sendBytes works here.
+bool hasRawSend();
 
 }  // namespace quillarene

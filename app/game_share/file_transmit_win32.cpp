@@ -35,11 +35,23 @@ FileTransmitWin32::~FileTransmitWin32() {
     }
     delete static_cast<OVERLAPPED*>(overlapped_);
     if (event_) CloseHandle(event_);
+    if (file_) CloseHandle(file_);
 }
 
-FileTransmitWin32::Status FileTransmitWin32::start(std::uintptr_t socket, void* file,
-                                                   std::int64_t offset, std::uint32_t length) {
-    if (pending_ || !event_ || offset < 0 || length == 0) return Status::Failed;
+bool FileTransmitWin32::open(const std::wstring& path) {
+    if (pending_) return false;
+    if (file_) CloseHandle(file_);
+    file_ = nullptr;
+    const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    file_ = h;
+    return true;
+}
+
+FileTransmitWin32::Status FileTransmitWin32::start(std::uintptr_t socket, std::int64_t offset,
+                                                   std::uint32_t length) {
+    if (pending_ || !event_ || !file_ || offset < 0 || length == 0) return Status::Failed;
     const SOCKET s = static_cast<SOCKET>(socket);
     const LPFN_TRANSMITFILE transmit = transmitFileOf(s);
     if (!transmit) return Status::Failed;
@@ -51,7 +63,7 @@ FileTransmitWin32::Status FileTransmitWin32::start(std::uintptr_t socket, void* 
     ResetEvent(event_);
     socket_ = socket;
     sent_ = 0;
-    if (transmit(s, static_cast<HANDLE>(file), length, 0, ov, nullptr, 0)) {
+    if (transmit(s, static_cast<HANDLE>(file_), length, 0, ov, nullptr, 0)) {
         pending_ = true;
         return finish(true);
     }

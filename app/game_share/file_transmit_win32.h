@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace quillarene {
 
@@ -17,8 +18,10 @@ public:
     FileTransmitWin32(const FileTransmitWin32&) = delete;
     FileTransmitWin32& operator=(const FileTransmitWin32&) = delete;
 
-    // Starts sending length bytes of file (a HANDLE) from offset over socket (a SOCKET).
-    Status start(std::uintptr_t socket, void* file, std::int64_t offset, std::uint32_t length);
+    // Opens the file to send, for reading and shared with other readers.
+    bool open(const std::wstring& path);
+    // Starts sending length bytes of the open file from offset over socket (a SOCKET).
+    Status start(std::uintptr_t socket, std::int64_t offset, std::uint32_t length);
     // After Pending: Done or Failed once the send has ended, else Pending; never waits.
     Status poll();
     // Bytes the last send that ended took.
@@ -30,6 +33,7 @@ private:
     Status finish(bool wait);
 
     void* event_ = nullptr;
+    void* file_ = nullptr;
     void* overlapped_ = nullptr;
     std::uintptr_t socket_ = 0;
     bool pending_ = false;

@@ -50,12 +50,8 @@ protected:
                 (L"quillarene-transmit-" + std::to_wstring(GetCurrentProcessId()) + L".bin");
         content_ = pattern(3 * 1024 * 1024 + 17);
         std::ofstream(path_, std::ios::binary | std::ios::trunc) << content_;
-        file_ = CreateFileW(path_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-        ASSERT_NE(file_, INVALID_HANDLE_VALUE);
     }
     void TearDown() override {
-        if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
         if (sender_ != INVALID_SOCKET) closesocket(sender_);
         if (reader_ != INVALID_SOCKET) closesocket(reader_);
         std::error_code ignored;
@@ -66,7 +62,7 @@ protected:
     // Sends [offset, offset + length) in one transmit, reading the other end meanwhile.
     std::string transmit(FileTransmitWin32& t, std::int64_t offset, std::uint32_t length) {
         std::string got;
-        FileTransmitWin32::Status status = t.start(sender_, file_, offset, length);
+        FileTransmitWin32::Status status = t.start(sender_, offset, length);
         char buffer[64 * 1024];
         while (status == FileTransmitWin32::Status::Pending || got.size() < length) {
             if (status == FileTransmitWin32::Status::Failed) break;
@@ -87,7 +83,6 @@ protected:
 
     SOCKET reader_ = INVALID_SOCKET;
     SOCKET sender_ = INVALID_SOCKET;
-    HANDLE file_ = INVALID_HANDLE_VALUE;
     fs::path path_;
     std::string content_;
     FileTransmitWin32::Status last_ = FileTransmitWin32::Status::Failed;
@@ -95,6 +90,7 @@ protected:
 
 TEST_F(FileTransmitWin32Test, SendsRangesOfTheFileInTurn) {
     FileTransmitWin32 t;
+    ASSERT_TRUE(t.open(path_.wstring()));
     const struct {
         std::int64_t offset;
         std::uint32_t length;
@@ -109,9 +105,14 @@ TEST_F(FileTransmitWin32Test, SendsRangesOfTheFileInTurn) {
 
 TEST_F(FileTransmitWin32Test, RefusesWhatCannotBeSent) {
     FileTransmitWin32 t;
-    EXPECT_EQ(t.start(sender_, file_, -1, 10), FileTransmitWin32::Status::Failed);
-    EXPECT_EQ(t.start(sender_, file_, 0, 0), FileTransmitWin32::Status::Failed);
-    EXPECT_EQ(t.start(INVALID_SOCKET, file_, 0, 10), FileTransmitWin32::Status::Failed);
+    // No file yet, then one that is not there.
+    EXPECT_EQ(t.start(sender_, 0, 10), FileTransmitWin32::Status::Failed);
+    EXPECT_FALSE(t.open((path_.parent_path() / L"quillarene-none.bin").wstring()));
+    EXPECT_EQ(t.start(sender_, 0, 10), FileTransmitWin32::Status::Failed);
+    ASSERT_TRUE(t.open(path_.wstring()));
+    EXPECT_EQ(t.start(sender_, -1, 10), FileTransmitWin32::Status::Failed);
+    EXPECT_EQ(t.start(sender_, 0, 0), FileTransmitWin32::Status::Failed);
+    EXPECT_EQ(t.start(INVALID_SOCKET, 0, 10), FileTransmitWin32::Status::Failed);
     // Nothing in flight: nothing to poll.
     EXPECT_EQ(t.poll(), FileTransmitWin32::Status::Failed);
 }
