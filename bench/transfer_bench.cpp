@@ -4,7 +4,10 @@
 //           peak memory is its own);
 //   curl:   the game transfer server, fetched by three parallel curl processes;
 //   nginx:  nginx serving the same folder, fetched by the same three curl processes.
-// Every copy is checked against the source's SHA-256 sums before its rate counts.
+// Every copy is checked against the source's SHA-256 sums before its rate counts. Each way
+// also shows the CPU time (user + system) its client and its server spent per GB: the client
+// processes' from getrusage of the children, our server's from getrusage of this process,
+// nginx's (one process, no master) from its /proc entry.
 //
 //   transfer_bench [big file MiB, default 1536] [small files, default 20000] [runs, default 1]
 //
@@ -12,6 +15,7 @@
 // temporary folder); it needs about three times the fixture's size free.
 
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -54,6 +58,32 @@ QString token() {
     return quillarene::test::hubTransferToken(kSource, kDst, kKey, expiry, kSecret,
                                               QStringLiteral("bench_token_01"));
 }
+
+// CPU seconds, user + system, of this process or of its children that have ended.
+double cpuSeconds(int who) {
+    rusage use{};
+    getrusage(who, &use);
+    return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+           double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds of a running process, read from /proc/<pid>/stat.
+double processCpuSeconds(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray text = stat.readAll();
+    // The fields after the command name, which may hold blanks, start at state (field 3).
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) return 0;
+    const double ticks = double(::sysconf(_SC_CLK_TCK));
+    return (fields[11].toDouble() + fields[12].toDouble()) / ticks;
+}
+
+// CPU spent by one way of copying: its client processes and its server.
+struct Cpu {
+    double client = 0;
+    double server = 0;
+};
 
 // Waits for every process without blocking the event loop the server runs on.
 bool waitAll(const std::vector<std::unique_ptr<QProcess>>& processes, int timeoutMs) {
@@ -177,6 +207,8 @@ public:
                           (work + "/nginx.pid").toUtf8() + ";\nerror_log " +
                           (work + "/nginx-error.log").toUtf8() + " warn;\n";
         if (geteuid() == 0) text += "user root;\n";  // the workers must read the temp folder
+        // One process that serves, so its CPU time can be read off its /proc entry.
+        text += "master_process off;\n";
         text += "events { worker_connections 64; }\nhttp {\n  access_log off;\n";
         text += "  sendfile on;\n  tcp_nopush on;\n  keepalive_requests 1000000;\n";
         text += "  default_type application/octet-stream;\n";
@@ -204,6 +236,7 @@ public:
         return false;
     }
     quint16 port() const { return port_; }
+    double cpuSeconds() const { return processCpuSeconds(process_.processId()); }
     ~Nginx() {
         if (process_.state() == QProcess::NotRunning) return;
         process_.terminate();
@@ -306,6 +339,12 @@ int main(int argc, char** argv) {
 
     double bestOurs = 0, bestCurl = 0, bestNginx = 0;
     qint64 peakKiB = 0;
+    // Per way, the run with the least CPU of its client.
+    Cpu cpuOurs{1e18, 0}, cpuCurl{1e18, 0}, cpuNginx{1e18, 0};
+    const double gb = total / 1e9;
+    auto keepLeast = [](Cpu& best, const Cpu& now) {
+        if (now.client < best.client) best = now;
+    };
     const QString dest = tmp.path() + "/dst";
     auto fresh = [&] {
         QDir(dest).removeRecursively();
@@ -314,29 +353,48 @@ int main(int argc, char** argv) {
     };
     for (int run = 1; run <= runs; ++run) {
         fresh();
+        double children = cpuSeconds(RUSAGE_CHILDREN);
+        double self = cpuSeconds(RUSAGE_SELF);
         const CopierRun copied =
             copierCopy(QStringLiteral(QUILLARENE_COPY_CHILD), server.serverPort(), tok, dest);
+        Cpu cpu{cpuSeconds(RUSAGE_CHILDREN) - children, cpuSeconds(RUSAGE_SELF) - self};
         if (copied.seconds < 0 || !sameTree(sums, dest + "/Game")) return 1;
         bestOurs = std::max(bestOurs, mbps(total, copied.seconds));
         peakKiB = std::max(peakKiB, copied.peakKiB);
-        std::printf("run %d: transfer server + game copier  %7.0f MB/s  (%.1f s, peak %lld KiB)\n",
-                    run, mbps(total, copied.seconds), copied.seconds, copied.peakKiB);
+        keepLeast(cpuOurs, cpu);
+        std::printf(
+            "run %d: transfer server + game copier  %7.0f MB/s  (%.1f s, peak %lld KiB; CPU s/GB "
+            "client %.2f, server %.2f)\n",
+            run, mbps(total, copied.seconds), copied.seconds, copied.peakKiB, cpu.client / gb,
+            cpu.server / gb);
         std::fflush(stdout);
         fresh();
+        children = cpuSeconds(RUSAGE_CHILDREN);
+        self = cpuSeconds(RUSAGE_SELF);
         const double ours = curlCopy(curl, tmp.path(), *files, ourUrl,
                                      {"header = \"x-xfer-token: " + tok + "\""}, dest + "/Game");
+        cpu = {cpuSeconds(RUSAGE_CHILDREN) - children, cpuSeconds(RUSAGE_SELF) - self};
         if (ours < 0 || !sameTree(sums, dest + "/Game")) return 1;
         bestCurl = std::max(bestCurl, mbps(total, ours));
-        std::printf("run %d: transfer server + 3 curl       %7.0f MB/s  (%.1f s)\n", run,
-                    mbps(total, ours), ours);
+        keepLeast(cpuCurl, cpu);
+        std::printf(
+            "run %d: transfer server + 3 curl       %7.0f MB/s  (%.1f s; CPU s/GB client %.2f, "
+            "server %.2f)\n",
+            run, mbps(total, ours), ours, cpu.client / gb, cpu.server / gb);
         std::fflush(stdout);
 
         fresh();
+        children = cpuSeconds(RUSAGE_CHILDREN);
+        const double nginxBefore = web.cpuSeconds();
         const double theirs = curlCopy(curl, tmp.path(), *files, nginxUrl, {}, dest + "/Game");
+        cpu = {cpuSeconds(RUSAGE_CHILDREN) - children, web.cpuSeconds() - nginxBefore};
         if (theirs < 0 || !sameTree(sums, dest + "/Game")) return 1;
         bestNginx = std::max(bestNginx, mbps(total, theirs));
-        std::printf("run %d: nginx + 3 curl                 %7.0f MB/s  (%.1f s)\n", run,
-                    mbps(total, theirs), theirs);
+        keepLeast(cpuNginx, cpu);
+        std::printf(
+            "run %d: nginx + 3 curl                 %7.0f MB/s  (%.1f s; CPU s/GB client %.2f, "
+            "server %.2f)\n",
+            run, mbps(total, theirs), theirs, cpu.client / gb, cpu.server / gb);
         std::fflush(stdout);
     }
     QDir(dest).removeRecursively();
@@ -350,6 +408,17 @@ int main(int argc, char** argv) {
     std::printf("  transfer server + curl:        %.0f MB/s; / nginx + curl = %.2f\n", bestCurl,
                 bestCurl / bestNginx);
     std::printf("  nginx + curl:                  %.0f MB/s\n", bestNginx);
+    std::printf("  CPU seconds per GB, least of the runs (client / server):\n");
+    std::printf("    transfer server + game copier: %.2f / %.2f\n", cpuOurs.client / gb,
+                cpuOurs.server / gb);
+    std::printf("    transfer server + 3 curl:      %.2f / %.2f\n", cpuCurl.client / gb,
+                cpuCurl.server / gb);
+    std::printf("    nginx + 3 curl:                %.2f / %.2f\n", cpuNginx.client / gb,
+                cpuNginx.server / gb);
+    std::printf("  game copier's CPU / 3 curl's (from our server) = %.2f\n",
+                cpuOurs.client / std::max(1e-9, cpuCurl.client));
+    std::printf("  transfer server's CPU / nginx's (for 3 curl) = %.2f\n",
+                cpuCurl.server / std::max(1e-9, cpuNginx.server));
     std::printf("  server peak bytes queued on one socket: %lld KiB\n",
                 server.peakBytesQueued() / 1024);
     return 0;

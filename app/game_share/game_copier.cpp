@@ -5,12 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSet>
 #include <QStorageInfo>
 #include <QStringDecoder>
+#include <QThreadPool>
 #include <QUrl>
 #include <cmath>
 #include <vector>
@@ -18,6 +16,7 @@
 #include "base/atomic_file.h"
 #include "base/clock.h"
 #include "base/text_match.h"
+#include "game_share/http_fetch.h"
 #include "game_share/partial_record.h"
 #include "game_share/share_policy.h"
 
@@ -37,6 +36,12 @@ constexpr qint64 kMinMargin = 268'435'456;
 constexpr qint64 kMaxManifestBytes = 256 * kMiB;
 // Small waits are left as debt in the rate limiter rather than slept.
 constexpr qint64 kMinThrottleWaitMs = 6;
+// A file up to this size is fetched whole into memory and written in one step off the event
+// loop: no partial or record file is made for it, and a cut body is fetched again from its
+// first byte.
+constexpr qint64 kSmallFile = 64 * 1024;
+// Small files fetched and still being written; more wait for one of them to be done.
+constexpr int kMaxPendingWrites = 8;
 
 // The reason word for a file that could not be written.
 QString fileFailure(const QFileDevice& file) {
@@ -51,6 +56,30 @@ QString percent(const QString& value) {
 // A partial holds the head of this manifest entry only when its record says so.
 bool partialMatches(const QString& part, const TransferFile& file) {
     return PartialRecord::read(PartialRecord::pathFor(part)) == PartialRecord::of(file);
+}
+
+// Writes a small file fetched whole: its partial in one write, moved over the old file in one
+// step, its record (if an older run left one) removed, its time set. The reason word of a
+// failure, else nothing.
+std::optional<QString> writeWholeFile(const QString& part, const QString& local,
+                                      const QByteArray& bytes, qint64 mtime) {
+    {
+        QFile out(part);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) ||
+            out.write(bytes) != bytes.size())
+            return fileFailure(out);
+        out.close();
+        if (out.error() != QFileDevice::NoError) return fileFailure(out);
+    }
+    if (!replaceFile(part, local).isEmpty()) return QStringLiteral("write-error");
+    QFile::remove(PartialRecord::pathFor(part));
+    if (mtime > 0) {
+        QFile done(local);
+        if (done.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+            done.setFileTime(QDateTime::fromMSecsSinceEpoch(mtime),
+                             QFileDevice::FileModificationTime);
+    }
+    return std::nullopt;
 }
 
 void syncToDisk(QFile& file) {
@@ -127,13 +156,16 @@ public:
           shouldWait_(std::move(shouldWait)),
           done_(std::move(done)) {
         if (!cancel_) cancel_ = std::make_shared<CopyCancel>();
+        writers_.setMaxThreadCount(2);
     }
 
     ~Run() override {
-        // Replies must not call back into a half-destroyed run.
+        // A write in flight reports back to this run: it ends first.
+        writers_.waitForDone();
+        // Transfers must not call back into a half-destroyed run.
         for (Worker& w : workers_) dropReply(w);
         dropManifestReply();
-        delete nam_;
+        pool_.reset();
     }
 
     void start();
@@ -150,9 +182,12 @@ private:
         int failures = 0;
         qint64 counted = 0;  // bytes of this file counted by this run
         qint64 have = 0;     // bytes in the partial file
-        QNetworkReply* reply = nullptr;
+        std::unique_ptr<HttpFetchPool::Fetch> reply;
         bool headSeen = false;
         bool gateWaiting = false;
+        bool whole = false;   // a small file, fetched into memory
+        bool parked = false;  // waits for a small file's write to end
+        QByteArray memory;
         std::unique_ptr<QFile> out;
         std::unique_ptr<Timer> deadline;  // head, then body stall
         std::unique_ptr<Timer> wait;
@@ -163,15 +198,15 @@ private:
     qint64 elapsedMs() const { return clock_.monotonicMs() - stopwatchStart_; }
     QString localPath(const QString& relative) const { return localDir_ + u'/' + relative; }
 
-    QNetworkRequest request(const QString& path, const QList<std::pair<QString, QString>>& query,
-                            qint64 from) const;
+    QByteArray url(const QString& path, const QList<std::pair<QString, QString>>& query) const;
+    QList<QByteArray> headerLines(qint64 from) const;
     void emitProgress(bool force, const QString& stage = QStringLiteral("copying"),
                       std::optional<QString> msg = std::nullopt);
 
     // Manifest phase.
     void sendManifestRequest();
-    void onManifestHead();
-    void onManifestFinished();
+    void onManifestHead(int code);
+    void onManifestFinished(bool ok);
     void manifestFailed(const QString& reason);
     void dropManifestReply();
     void onManifest(TransferManifest manifest);
@@ -180,19 +215,21 @@ private:
     void startWorkers();
     void nextFile(Worker& w);
     void attempt(Worker& w);
-    void onHead(Worker& w);
-    void pump(Worker& w);
-    void onBodyEnd(Worker& w);
+    void onHead(Worker& w, int code, const QByteArray& range);
+    bool takeBody(Worker& w, const char* data, qint64 n);
+    void onBodyEnd(Worker& w, bool ok);
     void networkFailure(Worker& w);
     void customerPause(Worker& w);
     void finishFile(Worker& w);
     void failFile(Worker& w, const QString& reason);
     void dropReply(Worker& w);
-    void abortLater(QNetworkReply* reply);
     void closeOut(Worker& w);
     void waitFor(Worker& w, qint64 ms, std::function<void()> then);
     void armDeadline(Worker& w, qint64 ms);
     bool busyRetryAllowed() const;
+    void writeWhole(Worker& w);
+    void onWritten(std::optional<QString> failure);
+    void maybeAfterWorkers();
     void afterWorkers();
 
     void finish(bool ok, std::optional<QString> reason);
@@ -208,8 +245,8 @@ private:
     ShouldWait shouldWait_;
     Done done_;
 
-    QNetworkAccessManager* nam_ = nullptr;
-    QNetworkReply* manifestReply_ = nullptr;
+    std::unique_ptr<HttpFetchPool> pool_;
+    std::unique_ptr<HttpFetchPool::Fetch> manifestReply_;
     QByteArray manifestBody_;
     std::unique_ptr<Timer> manifestDeadline_;
     std::unique_ptr<Timer> manifestWait_;
@@ -230,12 +267,14 @@ private:
     qint64 lastWaitingMs_ = -1'000'000;
     std::optional<QString> failure_;
     ByteRateLimiter limiter_;
+    QThreadPool writers_;
+    int pendingWrites_ = 0;
+    bool afterQueued_ = false;
     bool finished_ = false;
 };
 
-QNetworkRequest GameCopier::Run::request(const QString& path,
-                                         const QList<std::pair<QString, QString>>& query,
-                                         qint64 from) const {
+QByteArray GameCopier::Run::url(const QString& path,
+                                const QList<std::pair<QString, QString>>& query) const {
     QString q;
     for (const auto& [k, v] : query) {
         if (!q.isEmpty()) q += u'&';
@@ -247,17 +286,16 @@ QNetworkRequest GameCopier::Run::request(const QString& path,
     url.setPort(int(command_.port));
     url.setPath(path);
     url.setQuery(q, QUrl::StrictMode);
-    QNetworkRequest r(url);
-    r.setRawHeader("x-xfer-token", command_.tok.toUtf8());
-    if (from > 0) r.setRawHeader("range", "bytes=" + QByteArray::number(from) + '-');
-    // A source answers the copy itself; anything else is not followed.
-    r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    r.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    r.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    r.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    r.setRawHeader("accept-encoding", "identity");
-    r.setTransferTimeout(0);
-    return r;
+    return url.toEncoded();
+}
+
+QList<QByteArray> GameCopier::Run::headerLines(qint64 from) const {
+    // The token is the hub's word for this one copy; a line break in it would add headers.
+    QByteArray token = command_.tok.toUtf8();
+    token.replace('\r', "").replace('\n', "");
+    QList<QByteArray> lines = {"x-xfer-token: " + token, "accept-encoding: identity"};
+    if (from > 0) lines.append("range: bytes=" + QByteArray::number(from) + '-');
+    return lines;
 }
 
 void GameCopier::Run::emitProgress(bool force, const QString& stage, std::optional<QString> msg) {
@@ -269,9 +307,7 @@ void GameCopier::Run::emitProgress(bool force, const QString& stage, std::option
 }
 
 void GameCopier::Run::start() {
-    nam_ = new QNetworkAccessManager(this);
-    nam_->setTransferTimeout(0);
-    nam_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    pool_ = std::make_unique<HttpFetchPool>();
     emitProgress(true, QStringLiteral("checking"));
     if (cancelled()) return finish(false, QStringLiteral("cancelled"));
     sendManifestRequest();
@@ -294,36 +330,37 @@ void GameCopier::Run::cancelNow() {
 void GameCopier::Run::sendManifestRequest() {
     manifestHeadSeen_ = false;
     manifestBody_.clear();
-    manifestReply_ = nam_->get(request(
-        QStringLiteral("/xfer/manifest"),
-        {{QStringLiteral("key"), command_.key}, {QStringLiteral("dst"), options_.dstId}}, 0));
-    QNetworkReply* reply = manifestReply_;
     manifestDeadline_ = clock_.createTimer();
     manifestDeadline_->setSingleShot(true);
     connect(manifestDeadline_.get(), &Timer::timeout, this,
             [this] { manifestFailed(QStringLiteral("source-offline")); });
-    manifestDeadline_->start(std::min(options_.connectTimeoutMs, options_.manifestHeadMs));
-    connect(reply, &QNetworkReply::requestSent, this, [this] {
+    HttpFetchPool::Hooks hooks;
+    hooks.sent = [this] {
         if (!manifestHeadSeen_ && manifestDeadline_)
             manifestDeadline_->start(
                 std::max<qint64>(0, options_.manifestHeadMs - options_.connectTimeoutMs));
-    });
-    connect(reply, &QNetworkReply::metaDataChanged, this, &Run::onManifestHead);
-    connect(reply, &QNetworkReply::readyRead, this, [this] {
-        if (!manifestReply_ || !manifestHeadSeen_) return;
-        manifestBody_ += manifestReply_->readAll();
-        if (manifestBody_.size() > kMaxManifestBytes)
+    };
+    hooks.head = [this](int code, const QByteArray&) { onManifestHead(code); };
+    hooks.body = [this](const char* data, qint64 n) {
+        if (!manifestReply_ || !manifestHeadSeen_) return false;
+        manifestBody_.append(data, n);
+        if (manifestBody_.size() > kMaxManifestBytes) {
             manifestFailed(QStringLiteral("bad-manifest"));
-    });
-    connect(reply, &QNetworkReply::finished, this, &Run::onManifestFinished);
+            return false;
+        }
+        return true;
+    };
+    hooks.done = [this](bool ok) { onManifestFinished(ok); };
+    manifestReply_ = pool_->get(
+        url(QStringLiteral("/xfer/manifest"),
+            {{QStringLiteral("key"), command_.key}, {QStringLiteral("dst"), options_.dstId}}),
+        headerLines(0), std::move(hooks));
+    manifestDeadline_->start(std::min(options_.connectTimeoutMs, options_.manifestHeadMs));
 }
 
-void GameCopier::Run::onManifestHead() {
+void GameCopier::Run::onManifestHead(int code) {
     if (!manifestReply_ || manifestHeadSeen_) return;
-    const QVariant status = manifestReply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) return;
     manifestHeadSeen_ = true;
-    const int code = status.toInt();
     if (code == 200) {
         manifestDeadline_->start(options_.manifestBodyMs);
         return;
@@ -346,13 +383,9 @@ void GameCopier::Run::onManifestHead() {
     manifestFailed(QStringLiteral("source-offline"));
 }
 
-void GameCopier::Run::onManifestFinished() {
+void GameCopier::Run::onManifestFinished(bool ok) {
     if (!manifestReply_) return;
-    if (!manifestHeadSeen_) onManifestHead();
-    if (!manifestReply_) return;
-    if (manifestReply_->error() != QNetworkReply::NoError || !manifestHeadSeen_)
-        return manifestFailed(QStringLiteral("source-offline"));
-    manifestBody_ += manifestReply_->readAll();
+    if (!ok || !manifestHeadSeen_) return manifestFailed(QStringLiteral("source-offline"));
     const QByteArray body = std::move(manifestBody_);
     dropManifestReply();
     if (body.size() > kMaxManifestBytes) return manifestFailed(QStringLiteral("bad-manifest"));
@@ -380,10 +413,7 @@ void GameCopier::Run::manifestFailed(const QString& reason) {
 
 void GameCopier::Run::dropManifestReply() {
     manifestDeadline_.reset();
-    if (!manifestReply_) return;
-    QNetworkReply* reply = manifestReply_;
-    manifestReply_ = nullptr;
-    abortLater(reply);
+    manifestReply_.reset();
 }
 
 void GameCopier::Run::onManifest(TransferManifest manifest) {
@@ -439,15 +469,16 @@ void GameCopier::Run::startWorkers() {
 
 void GameCopier::Run::nextFile(Worker& w) {
     w.file.reset();
+    w.memory = QByteArray();
     if (failure_ || cancelled() || queue_.empty()) {
         if (!w.ended) {
             w.ended = true;
-            for (const Worker& other : workers_)
-                if (!other.ended) return;
-            // Called from inside a worker: the outcome is taken after it has unwound.
-            QMetaObject::invokeMethod(
-                this, [this] { afterWorkers(); }, Qt::QueuedConnection);
+            maybeAfterWorkers();
         }
+        return;
+    }
+    if (pendingWrites_ >= kMaxPendingWrites) {
+        w.parked = true;
         return;
     }
     w.file = queue_.front();
@@ -477,27 +508,35 @@ void GameCopier::Run::attempt(Worker& w) {
         w.have = 0;
     }
     if (w.have == w.file->size) return finishFile(w);
+    w.whole = w.have == 0 && w.file->size <= kSmallFile;
+    if (w.whole) {
+        // What an earlier try of this file brought was held in memory only: it comes again.
+        done_bytes_ -= w.counted;
+        runBytes_ -= w.counted;
+        w.counted = 0;
+    }
+    w.memory.clear();
     // The record is in place before the first byte of the partial.
-    if (!matches && !PartialRecord::of(*w.file).write(PartialRecord::pathFor(w.part)).isEmpty())
+    if (!w.whole && !matches &&
+        !PartialRecord::of(*w.file).write(PartialRecord::pathFor(w.part)).isEmpty())
         return failFile(w, QStringLiteral("write-error"));
 
     w.headSeen = false;
     w.gateWaiting = false;
-    w.reply = nam_->get(request(QStringLiteral("/xfer/file"),
-                                {{QStringLiteral("key"), command_.key},
-                                 {QStringLiteral("dst"), options_.dstId},
-                                 {QStringLiteral("p"), w.file->path}},
-                                w.have));
-    w.reply->setReadBufferSize(kChunk);
     Worker* wp = &w;
-    armDeadline(w, std::min(options_.connectTimeoutMs, options_.fileHeadMs));
-    connect(w.reply, &QNetworkReply::requestSent, this, [this, wp] {
+    HttpFetchPool::Hooks hooks;
+    hooks.sent = [this, wp] {
         if (!wp->headSeen)
             armDeadline(*wp, std::max<qint64>(1, options_.fileHeadMs - options_.connectTimeoutMs));
-    });
-    connect(w.reply, &QNetworkReply::metaDataChanged, this, [this, wp] { onHead(*wp); });
-    connect(w.reply, &QNetworkReply::readyRead, this, [this, wp] { pump(*wp); });
-    connect(w.reply, &QNetworkReply::finished, this, [this, wp] { pump(*wp); });
+    };
+    hooks.head = [this, wp](int code, const QByteArray& range) { onHead(*wp, code, range); };
+    hooks.body = [this, wp](const char* data, qint64 n) { return takeBody(*wp, data, n); };
+    hooks.done = [this, wp](bool ok) { onBodyEnd(*wp, ok); };
+    w.reply = pool_->get(url(QStringLiteral("/xfer/file"), {{QStringLiteral("key"), command_.key},
+                                                            {QStringLiteral("dst"), options_.dstId},
+                                                            {QStringLiteral("p"), w.file->path}}),
+                         headerLines(w.have), std::move(hooks));
+    armDeadline(w, std::min(options_.connectTimeoutMs, options_.fileHeadMs));
 }
 
 void GameCopier::Run::armDeadline(Worker& w, qint64 ms) {
@@ -512,12 +551,9 @@ void GameCopier::Run::armDeadline(Worker& w, qint64 ms) {
     w.deadline->start(ms);
 }
 
-void GameCopier::Run::onHead(Worker& w) {
+void GameCopier::Run::onHead(Worker& w, int code, const QByteArray& range) {
     if (!w.reply || w.headSeen) return;
-    const QVariant status = w.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) return;
     w.headSeen = true;
-    const int code = status.toInt();
     QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Append;
     if (code == 200) {
         if (w.have > 0) {
@@ -529,7 +565,6 @@ void GameCopier::Run::onHead(Worker& w) {
             mode = QIODevice::WriteOnly | QIODevice::Truncate;
         }
     } else if (code == 206) {
-        const QByteArray range = w.reply->rawHeader("content-range");
         if (!range.startsWith("bytes " + QByteArray::number(w.have) + '-'))
             return networkFailure(w);
     } else if (code == 400 || code == 403 || code == 404) {
@@ -541,6 +576,10 @@ void GameCopier::Run::onHead(Worker& w) {
     } else {
         return networkFailure(w);
     }
+    if (w.whole) {
+        w.memory.reserve(w.file->size);
+        return armDeadline(w, options_.stallMs);
+    }
     w.out = std::make_unique<QFile>(w.part);
     if (!w.out->open(mode | QIODevice::Unbuffered)) {
         const QString reason = fileFailure(*w.out);
@@ -549,62 +588,70 @@ void GameCopier::Run::onHead(Worker& w) {
     armDeadline(w, options_.stallMs);
 }
 
-void GameCopier::Run::pump(Worker& w) {
-    if (!w.reply || w.gateWaiting) return;
-    if (!w.headSeen) {
-        onHead(w);
-        if (!w.reply) return;
-        if (!w.headSeen) {
-            if (w.reply->isFinished()) networkFailure(w);
-            return;
-        }
+// Body bytes go from libcurl's buffer straight into the partial file.
+bool GameCopier::Run::takeBody(Worker& w, const char* data, qint64 n) {
+    if (!w.reply || (!w.out && !w.whole)) return false;
+    if (cancelled()) {
+        failFile(w, QStringLiteral("cancelled"));
+        return false;
     }
-    while (w.reply && w.reply->bytesAvailable() > 0) {
-        if (cancelled()) return failFile(w, QStringLiteral("cancelled"));
-        const QByteArray chunk = w.reply->read(std::min(w.reply->bytesAvailable(), kChunk));
-        if (chunk.isEmpty()) break;
-        const qint64 n = chunk.size();
-        if (w.have + n > w.file->size) return networkFailure(w);
-        if (w.out->write(chunk) != n) {
-            const QString reason = fileFailure(*w.out);
-            return failFile(w, reason);
-        }
-        w.have += n;
-        w.counted += n;
-        done_bytes_ += n;
-        runBytes_ += n;
-        armDeadline(w, options_.stallMs);
-        emitProgress(false);
+    if (w.have + n > w.file->size) {
+        networkFailure(w);
+        return false;
+    }
+    if (w.whole) {
+        w.memory.append(data, n);
+    } else if (w.out->write(data, n) != n) {
+        const QString reason = fileFailure(*w.out);
+        failFile(w, reason);
+        return false;
+    }
+    w.have += n;
+    w.counted += n;
+    done_bytes_ += n;
+    runBytes_ += n;
+    armDeadline(w, options_.stallMs);
+    emitProgress(false);
 
-        if (cancelled()) return failFile(w, QStringLiteral("cancelled"));
-        if (shouldWait_ && shouldWait_()) {
-            // A paused copy holds none of the source's request slots: it asks again later
-            // for the rest of the file.
-            dropReply(w);
-            closeOut(w);
-            return customerPause(w);
-        }
-        const qint64 lim = limit_ ? limit_() : 0;
-        const qint64 bytesPerSecond = lim > 0 && lim < INT64_MAX / kMiB ? lim * kMiB : 0;
-        const qint64 waitMs = limiter_.take(n, bytesPerSecond, clock_.monotonicMs());
-        if (waitMs >= kMinThrottleWaitMs) {
-            w.gateWaiting = true;
-            if (w.deadline) w.deadline->stop();
-            Worker* wp = &w;
-            return waitFor(w, waitMs, [this, wp] {
-                wp->gateWaiting = false;
-                if (!wp->reply) return;
-                armDeadline(*wp, options_.stallMs);
-                pump(*wp);
-            });
-        }
+    if (cancelled()) {
+        failFile(w, QStringLiteral("cancelled"));
+        return false;
     }
-    if (w.reply && w.reply->isFinished()) onBodyEnd(w);
+    if (shouldWait_ && shouldWait_()) {
+        // A paused copy holds none of the source's request slots: it asks again later
+        // for the rest of the file.
+        dropReply(w);
+        closeOut(w);
+        customerPause(w);
+        return false;
+    }
+    const qint64 lim = limit_ ? limit_() : 0;
+    const qint64 bytesPerSecond = lim > 0 && lim < INT64_MAX / kMiB ? lim * kMiB : 0;
+    const qint64 waitMs = limiter_.take(n, bytesPerSecond, clock_.monotonicMs());
+    if (waitMs >= kMinThrottleWaitMs) {
+        // The socket is left unread meanwhile, so the source slows down with us.
+        w.gateWaiting = true;
+        if (w.deadline) w.deadline->stop();
+        w.reply->hold();
+        Worker* wp = &w;
+        waitFor(w, waitMs, [this, wp] {
+            wp->gateWaiting = false;
+            if (!wp->reply) return;
+            armDeadline(*wp, options_.stallMs);
+            wp->reply->resume();
+        });
+    }
+    return true;
 }
 
-void GameCopier::Run::onBodyEnd(Worker& w) {
-    const bool failed = w.reply->error() != QNetworkReply::NoError;
+void GameCopier::Run::onBodyEnd(Worker& w, bool ok) {
+    if (!w.reply) return;
+    if (!w.headSeen) return networkFailure(w);
     dropReply(w);
+    if (w.whole) {
+        if (!ok || w.memory.size() != w.file->size) return networkFailure(w);
+        return writeWhole(w);
+    }
     if (w.out) {
         w.out->flush();
         if (w.out->error() != QFileDevice::NoError) {
@@ -613,7 +660,7 @@ void GameCopier::Run::onBodyEnd(Worker& w) {
         }
     }
     closeOut(w);
-    if (failed || QFileInfo(w.part).size() != w.file->size) return networkFailure(w);
+    if (!ok || QFileInfo(w.part).size() != w.file->size) return networkFailure(w);
     finishFile(w);
 }
 
@@ -672,22 +719,7 @@ void GameCopier::Run::failFile(Worker& w, const QString& reason) {
 
 void GameCopier::Run::dropReply(Worker& w) {
     if (w.deadline) w.deadline->stop();
-    if (!w.reply) return;
-    QNetworkReply* reply = w.reply;
-    w.reply = nullptr;
-    abortLater(reply);
-}
-
-void GameCopier::Run::abortLater(QNetworkReply* reply) {
-    reply->disconnect(this);
-    // Aborting from inside the reply's own signal upsets it; the loop is back in a moment.
-    QMetaObject::invokeMethod(
-        reply,
-        [reply] {
-            reply->abort();
-            reply->deleteLater();
-        },
-        Qt::QueuedConnection);
+    w.reply.reset();
 }
 
 void GameCopier::Run::closeOut(Worker& w) {
@@ -710,6 +742,41 @@ void GameCopier::Run::waitFor(Worker& w, qint64 ms, std::function<void()> then) 
         if (keep) keep.release()->deleteLater();
     });
     w.wait->start(ms);
+}
+
+void GameCopier::Run::writeWhole(Worker& w) {
+    ++pendingWrites_;
+    writers_.start(
+        [this, part = w.part, local = w.local, bytes = std::move(w.memory), mtime = w.file->mtime] {
+            std::optional<QString> failure = writeWholeFile(part, local, bytes, mtime);
+            // The run waits for its writers before it goes, so it is still here.
+            QMetaObject::invokeMethod(
+                this, [this, failure = std::move(failure)] { onWritten(failure); },
+                Qt::QueuedConnection);
+        });
+    // The next file is fetched while this one is written.
+    nextFile(w);
+}
+
+void GameCopier::Run::onWritten(std::optional<QString> failure) {
+    --pendingWrites_;
+    if (failure && !failure_) failure_ = failure;
+    for (Worker& w : workers_) {
+        if (!w.parked) continue;
+        w.parked = false;
+        nextFile(w);
+    }
+    maybeAfterWorkers();
+}
+
+void GameCopier::Run::maybeAfterWorkers() {
+    if (afterQueued_ || pendingWrites_ > 0) return;
+    for (const Worker& other : workers_)
+        if (!other.ended) return;
+    afterQueued_ = true;
+    // Called from inside a worker: the outcome is taken after it has unwound.
+    QMetaObject::invokeMethod(
+        this, [this] { afterWorkers(); }, Qt::QueuedConnection);
 }
 
 bool GameCopier::Run::busyRetryAllowed() const {

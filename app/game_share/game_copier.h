@@ -11,8 +11,6 @@
 #include "game_share/pc_files.h"
 #include "lan/game_transfer.h"
 
-class QNetworkAccessManager;
-
 namespace quillarene {
 
 class Clock;

@@ -5,6 +5,7 @@
 #include <QFutureWatcher>
 #include <QPromise>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <algorithm>
@@ -13,7 +14,16 @@
 
 #include "base/clock.h"
 #include "base/text_match.h"
+#include "game_share/file_send.h"
 #include "game_share/manifest_walk.h"
+
+#ifdef Q_OS_WIN
+#include <QDir>
+#include <QWinEventNotifier>
+#include <cstdint>
+
+#include "game_share/file_transmit_win32.h"
+#endif
 
 namespace quillarene {
 namespace {
@@ -134,11 +144,21 @@ public:
         maybeComplete();
     }
 
+    // With fileBody, the head goes out ahead of a body sent from the file cache: straight to
+    // the socket while nothing else waits in it, held by the kernel for the body's first bytes.
     void writeHead(int status, const QList<std::pair<QByteArray, QByteArray>>& headers,
-                   qint64 contentLength) {
+                   qint64 contentLength, bool fileBody = false) {
         headSent_ = true;
         stall_->start(owner_.stallTimeoutMs_);
-        socket_->write(statusHead(status, headers, contentLength, closing_));
+        QByteArray head = statusHead(status, headers, contentLength, closing_);
+        if (fileBody && hasRawSend() && socket_->bytesToWrite() == 0) {
+            const qint64 n = sendBytes(socket_->socketDescriptor(), head.constData(), head.size(),
+                                       contentLength > 0);
+            if (n < 0) return drop();
+            head.remove(0, n);
+            if (head.isEmpty()) return;
+        }
+        socket_->write(head);
     }
 
     void sendBody(const QByteArray& body) {
@@ -147,9 +167,21 @@ public:
         maybeComplete();
     }
 
-    void streamFile(std::unique_ptr<QFile> file, qint64 length) {
+    // Sends length bytes of file from offset, where the file already stands.
+    void streamFile(std::unique_ptr<QFile> file, qint64 offset, qint64 length) {
+        if (dropped_) return;
         file_ = std::move(file);
+        offset_ = offset;
         remaining_ = length;
+        sentFromCache_ = false;
+#ifdef Q_OS_WIN
+        // Qt keeps the file's Windows handle to itself: TransmitFile gets one of its own.
+        if (!transmit_) transmit_ = std::make_unique<FileTransmitWin32>();
+        zeroCopy_ = socket_->socketDescriptor() >= 0 &&
+                    transmit_->open(QDir::toNativeSeparators(file_->fileName()).toStdWString());
+#else
+        zeroCopy_ = hasFileSend() && file_->handle() >= 0 && socket_->socketDescriptor() >= 0;
+#endif
         pump();
     }
 
@@ -157,6 +189,12 @@ public:
         if (dropped_) return;
         dropped_ = true;
         file_.reset();
+        if (writable_) writable_->setEnabled(false);
+#ifdef Q_OS_WIN
+        if (transmitted_) transmitted_->setEnabled(false);
+        // Cancels a send in flight before the socket goes.
+        transmit_.reset();
+#endif
         stall_->stop();
         idle_->stop();
         releaseSlot();
@@ -173,12 +211,14 @@ private:
     }
 
     void pump() {
+        if (zeroCopy_) return pumpFromCache();
         while (file_ && remaining_ > 0 && socket_->bytesToWrite() < kWriteAhead) {
             const qint64 n = std::min(kChunk, remaining_);
             const QByteArray chunk = file_->read(n);
             // The file shrank under us: the promised length cannot be kept.
             if (chunk.size() != n) return drop();
             socket_->write(chunk);
+            offset_ += n;
             remaining_ -= n;
             owner_.peakQueued_ = std::max(owner_.peakQueued_, socket_->bytesToWrite());
         }
@@ -189,14 +229,122 @@ private:
         maybeComplete();
     }
 
+    // The body from the file cache, a chunk per call, while the socket takes it; a full
+    // socket is waited out with a notifier of our own.
+    void pumpFromCache() {
+#ifdef Q_OS_WIN
+        // One overlapped TransmitFile at a time; its end is signalled on an event.
+        if (transmitting_) return;
+        while (file_ && remaining_ > 0) {
+            // What is left of the head goes first, through Qt's buffer.
+            if (socket_->bytesToWrite() > 0) return;
+            const qint64 n = std::min(kChunk, remaining_);
+            const FileTransmitWin32::Status status = transmit_->start(
+                std::uintptr_t(socket_->socketDescriptor()), offset_, std::uint32_t(n));
+            if (status == FileTransmitWin32::Status::Pending) return waitTransmitted();
+            if (status == FileTransmitWin32::Status::Failed) return transmitFailed();
+            if (!tookFromCache(qint64(transmit_->sent()))) return;
+        }
+#else
+        const qintptr socket = socket_->socketDescriptor();
+        while (file_ && remaining_ > 0) {
+            // What is left of the head goes first, through Qt's buffer.
+            if (socket_->bytesToWrite() > 0) return;
+            const qint64 n = std::min(kChunk, remaining_);
+            const FileSendStep step = sendFileRange(socket, file_->handle(), offset_, n);
+            if (step.status == FileSendStep::Sent) {
+                if (!tookFromCache(step.bytes)) return;
+                continue;
+            }
+            if (step.status == FileSendStep::WouldBlock) return waitWritable(socket);
+            if (step.status == FileSendStep::Unsupported) return copyTheRest();
+            return drop();
+        }
+#endif
+        if (file_ && remaining_ == 0) {
+            file_.reset();
+            endPending_ = true;
+        }
+        maybeComplete();
+    }
+
+    // Counts bytes the kernel took from the file cache; false when the connection is dropped.
+    bool tookFromCache(qint64 bytes) {
+        // The file shrank under us: the promised length cannot be kept.
+        if (bytes <= 0) {
+            drop();
+            return false;
+        }
+        offset_ += bytes;
+        remaining_ -= bytes;
+        sentFromCache_ = true;
+        owner_.peakQueued_ = std::max(owner_.peakQueued_, bytes);
+        // The peer took bytes: the answer is moving.
+        stall_->start(owner_.stallTimeoutMs_);
+        return true;
+    }
+
+    // This file or socket has no zero-copy path: the rest goes in chunks.
+    void copyTheRest() {
+        zeroCopy_ = false;
+        if (!file_->seek(offset_)) return drop();
+        pump();
+    }
+
+#ifdef Q_OS_WIN
+    void waitTransmitted() {
+        transmitting_ = true;
+        if (!transmitted_) {
+            transmitted_ = new QWinEventNotifier(transmit_->event(), this);
+            connect(transmitted_, &QWinEventNotifier::activated, this, [this] {
+                if (dropped_ || !transmit_) return;
+                const FileTransmitWin32::Status status = transmit_->poll();
+                if (status == FileTransmitWin32::Status::Pending) return;
+                transmitted_->setEnabled(false);
+                transmitting_ = false;
+                if (status == FileTransmitWin32::Status::Failed) return transmitFailed();
+                if (tookFromCache(qint64(transmit_->sent()))) pump();
+            });
+        }
+        transmitted_->setEnabled(true);
+    }
+
+    // Before any byte left this way the chunked path may still take over; after, the
+    // connection is gone.
+    void transmitFailed() {
+        if (!sentFromCache_) return copyTheRest();
+        drop();
+    }
+#endif
+
+    void waitWritable(qintptr socket) {
+        if (!writable_) {
+            writable_ = new QSocketNotifier(socket, QSocketNotifier::Write, this);
+            connect(writable_, &QSocketNotifier::activated, this, [this] {
+                writable_->setEnabled(false);
+                if (!dropped_) pump();
+            });
+        }
+        writable_->setEnabled(true);
+    }
+
     void onBytesWritten() {
         if (dropped_) return;
         // The peer took bytes: the answer is moving.
         if (headSent_) stall_->start(owner_.stallTimeoutMs_);
-        if (file_)
+        if (file_ && zeroCopy_) {
+            // Qt's own write notifier is still on while it reports; ours waits its turn.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (!dropped_ && file_) pump();
+                },
+                Qt::QueuedConnection);
+        } else if (file_) {
             pump();
-        else
+        } else {
             maybeComplete();
+        }
     }
 
     void maybeComplete() {
@@ -229,7 +377,16 @@ private:
     std::unique_ptr<Timer> stall_;
     QByteArray buffer_;
     std::unique_ptr<QFile> file_;
+    QSocketNotifier* writable_ = nullptr;
+    qint64 offset_ = 0;
     qint64 remaining_ = 0;
+    bool zeroCopy_ = false;
+    bool sentFromCache_ = false;
+#ifdef Q_OS_WIN
+    std::unique_ptr<FileTransmitWin32> transmit_;
+    QWinEventNotifier* transmitted_ = nullptr;
+    bool transmitting_ = false;
+#endif
     bool busy_ = false;
     bool closing_ = false;
     bool headSent_ = false;
@@ -451,8 +608,8 @@ void GameTransferServer::serveFile(Connection& c, const HttpRequestHead& request
                                              QByteArray::number(size - 1) + '/' +
                                              QByteArray::number(size)});
     }
-    c.writeHead(start > 0 ? 206 : 200, headers, size - start);
-    c.streamFile(std::move(file), size - start);
+    c.writeHead(start > 0 ? 206 : 200, headers, size - start, true);
+    c.streamFile(std::move(file), start, size - start);
 }
 
 }  // namespace quillarene

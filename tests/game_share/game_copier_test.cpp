@@ -617,6 +617,28 @@ TEST_F(GameCopierTest, SpeedLimitHoldsTheAverageRate) {
     EXPECT_EQ(readFile(local("E:\\Games\\Quill") + "/big.bin"), pattern(size));
 }
 
+// One bucket for the run: three downloads at once share the rate, small files as big ones.
+TEST_F(GameCopierTest, SpeedLimitHoldsAcrossTheThreeDownloads) {
+    FakeTransferSource source(fake_);
+    ASSERT_TRUE(source.listen());
+    QList<TransferFile> list = {{"a.bin", 4 * kMiB, 0}, {"b.bin", 4 * kMiB, 0}};
+    for (int i = 0; i < 64; ++i) list.append({QStringLiteral("small/%1.dat").arg(i), 64 * 1024, 0});
+    source.setManifestBody(manifestText(list));
+    for (const TransferFile& f : list) source.setFile(f.path, pattern(f.size, int(f.path.size())));
+    fakeStepMs_ = 1;
+    const Result r =
+        copy(command(source.port()), pickDir("E:\\Games\\Quill"), fake_, [] { return qint64(6); });
+    ASSERT_TRUE(r.ok()) << r.reason().toStdString();
+    // 12 MiB at 6 MiB/s: two seconds, less the tenth of a second the bucket starts with.
+    const qint64 took = r.endedMs - r.startedMs;
+    EXPECT_GE(took, 1800);
+    EXPECT_LE(took, 2600);
+    for (const TransferFile& f : list)
+        EXPECT_EQ(readFile(local("E:\\Games\\Quill") + "/" + f.path),
+                  pattern(f.size, int(f.path.size())))
+            << f.path.toStdString();
+}
+
 TEST_F(GameCopierTest, TargetThatCannotBeWrittenIsAWriteError) {
     FakeTransferSource source(system_);
     ASSERT_TRUE(source.listen());

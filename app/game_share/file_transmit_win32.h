@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace quillarene {
+
+// Sends one range of an open file over a connected socket with TransmitFile, from the system's
+// file cache. The send is overlapped, so a full socket buffer never blocks the caller: it is
+// started, then polled (or its event waited on) until it ends.
+class FileTransmitWin32 {
+public:
+    enum class Status { Done, Pending, Failed };
+
+    FileTransmitWin32();
+    // Cancels a send still in flight and waits for it to stop.
+    ~FileTransmitWin32();
+    FileTransmitWin32(const FileTransmitWin32&) = delete;
+    FileTransmitWin32& operator=(const FileTransmitWin32&) = delete;
+
+    // Opens the file to send, for reading and shared with other readers.
+    bool open(const std::wstring& path);
+    // Starts sending length bytes of the open file from offset over socket (a SOCKET).
+    Status start(std::uintptr_t socket, std::int64_t offset, std::uint32_t length);
+    // After Pending: Done or Failed once the send has ended, else Pending; never waits.
+    Status poll();
+    // Bytes the last send that ended took.
+    std::uint32_t sent() const { return sent_; }
+    // Signalled when a pending send ends.
+    void* event() const { return event_; }
+
+private:
+    Status finish(bool wait);
+
+    void* event_ = nullptr;
+    void* file_ = nullptr;
+    void* overlapped_ = nullptr;
+    std::uintptr_t socket_ = 0;
+    bool pending_ = false;
+    std::uint32_t sent_ = 0;
+};
+
+}  // namespace quillarene
