@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/boot_app.h"
+#include "features/window_manager.h"
 #include "game_share/launch_item.h"
 
 namespace quillarene {
@@ -11,6 +12,10 @@ struct BootContext {
     Clock* clock = &SystemClock::instance();
     // Where the art library fetches from; the API origin empty: Endpoints' own.
     ImageHosts artHosts;
+    // The one top-level window, shaped by the window-mode driver; none in tests of the loader.
+    WindowManager* windows = nullptr;
+    // The same window's native handle, for the screen guard.
+    quintptr windowHandle = 0;
 };
 
 // Builds the running agent's long-lived services in order, reporting progress, and answers
