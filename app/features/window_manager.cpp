@@ -56,13 +56,22 @@ void QtWindowManager::setSkipTaskbar(bool on) { setFlag(Qt::Tool, on); }
 
 void QtWindowManager::setAlwaysOnTop(bool on) { setFlag(Qt::WindowStaysOnTopHint, on); }
 
+// The full-screen state, and the screen's rectangle for window systems that leave the state
+// to a window manager that may not be there (an X server without one ignores it).
 void QtWindowManager::setFullScreen(bool on) {
+    if (!window_) {
+        fullScreen_ = on;
+        return;
+    }
+    if (on && !fullScreen_) normalGeometry_ = window_->geometry();
     fullScreen_ = on;
-    if (!window_) return;
-    if (on)
+    if (on) {
         window_->setWindowStates(window_->windowStates() | Qt::WindowFullScreen);
-    else
+        if (QScreen* s = screen()) window_->setGeometry(s->geometry());
+    } else {
         window_->setWindowStates(window_->windowStates() & ~Qt::WindowFullScreen);
+        if (normalGeometry_.isValid()) window_->setGeometry(normalGeometry_);
+    }
 }
 
 QScreen* QtWindowManager::screen() const {

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <functional>
@@ -82,6 +83,7 @@ private:
     bool resizable_ = true;
     QSize minimumSize_;
     QSize size_;
+    QRect normalGeometry_;
 };
 
 }  // namespace quillarene
