@@ -49,6 +49,7 @@ LRESULT CALLBACK proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(w, m, wp, lp);
 }
 
+// Wine runs a Unix program without a process handle to wait on: callers wait for its keys.
 bool run(const std::wstring& args) {
     std::wstring line = L"Z:\\usr\\bin\\xdotool " + args;
     STARTUPINFOW si{};
@@ -57,10 +58,14 @@ bool run(const std::wstring& args) {
     if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
                         &pi))
         return false;
-    WaitForSingleObject(pi.hProcess, 60000);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    if (pi.hThread) CloseHandle(pi.hThread);
+    if (pi.hProcess) CloseHandle(pi.hProcess);
     return true;
+}
+
+bool waitFor(const std::atomic<int>& counter, int target, int ms) {
+    for (int waited = 0; waited < ms && counter.load() < target; waited += 10) Sleep(10);
+    return counter.load() >= target;
 }
 
 std::wstring repeated(const wchar_t* key, int n) {
@@ -102,15 +107,19 @@ int main() {
         return 1;
     }
 
+    Sleep(500);
     // The floor: plain keys, no hook.
     run(repeated(L"a", 100));
-    Sleep(300);
+    waitFor(plainArrivals, 100, 30000);
 
     KeyGuardWin32::setSampleTap(tap);
     KeyGuardWin32 guard;
     guard.start();
-    for (int done = 0; done < kPresses; done += 100) run(repeated(L"super", 100));
-    Sleep(300);
+    // Down and up of every press reach the hook.
+    for (int done = 0; done < kPresses; done += 100) {
+        run(repeated(L"super", 100));
+        waitFor(count, 2 * (done + 100), 30000);
+    }
     guard.stop();
 
     LARGE_INTEGER frequency;

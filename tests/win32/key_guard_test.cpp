@@ -120,9 +120,9 @@ private:
     bool markerUp_ = false;
 };
 
-// Starts xdotool (a Unix program: wine runs it directly) with these arguments; waits for it
-// unless told otherwise.
-bool xdotool(const std::wstring& args, bool wait = true) {
+// Starts xdotool with these arguments. Wine runs a Unix program without a process handle to
+// wait on, so it runs alongside: the marker key tells when its keys are through.
+bool xdotool(const std::wstring& args) {
     std::wstring line = L"Z:\\usr\\bin\\xdotool " + args;
     STARTUPINFOW si{};
     si.cb = sizeof si;
@@ -130,9 +130,8 @@ bool xdotool(const std::wstring& args, bool wait = true) {
     if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
                         &pi))
         return false;
-    if (wait) WaitForSingleObject(pi.hProcess, 10000);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    if (pi.hThread) CloseHandle(pi.hThread);
+    if (pi.hProcess) CloseHandle(pi.hProcess);
     return true;
 }
 
@@ -159,6 +158,7 @@ protected:
         // Without a window manager the X server gives the keys to the window under the
         // pointer.
         ASSERT_TRUE(xdotool(L"mousemove 300 250"));
+        Sleep(500);
         // Keys reach the window at all (no guard yet): the checks below mean something.
         const std::vector<unsigned> seen = press(probe, L"super");
         ASSERT_TRUE(contains(seen, VK_LWIN)) << "the window gets no physical keys";
@@ -265,7 +265,7 @@ TEST_F(KeyGuardTest, APhysicalWindowsKeyIsSwallowedWhileTheStartingThreadIsBlock
     Sleep(50);
     probe.clear();
     // The key comes while this thread, the one that started the guard, pumps nothing.
-    ASSERT_TRUE(xdotool(L"sleep 0.5 key super F9", false));
+    ASSERT_TRUE(xdotool(L"sleep 0.5 key super F9"));
     Sleep(5000);
     ASSERT_TRUE(probe.waitForMarker());
     EXPECT_FALSE(probe.saw(VK_LWIN));
