@@ -12,8 +12,13 @@
 #include "core/pc_probes.h"
 #include "core/stall_watch.h"
 #include "features/agent_app.h"
+#include "features/window_mode.h"
 #include "music/agent_music.h"
 #include "ui/palette_scope.h"
+
+#ifdef Q_OS_WIN
+#include "features/windows_guards.h"
+#endif
 
 namespace quillarene {
 namespace {
@@ -127,6 +132,20 @@ void bootLoad(const BootContext& context, BootApp::Progress progress,
                                                  failed();
                                          });
                 });
+                // The guards exist outside developer mode only, and only where Windows is.
+                std::unique_ptr<KeyGuard> keyGuard;
+                std::unique_ptr<ScreenGuard> screenGuard;
+#ifdef Q_OS_WIN
+                if (!run->context.developer) {
+                    keyGuard = std::make_unique<WindowsKeyGuard>();
+                    screenGuard = std::make_unique<WindowsScreenGuard>(run->context.windowHandle);
+                }
+#endif
+                // It lives as long as the music service that it watches; the loader keeps no
+                // reference.
+                new WindowModeDriver(*controller, run->context.developer, std::move(keyGuard),
+                                     *music, std::move(screenGuard), run->context.windows,
+                                     *run->context.clock, music);
                 next(run, [run] {
                     run->progress(texts::bootReady, 0.98);
                     auto theme = std::make_unique<ThemeController>(*run->preferences);

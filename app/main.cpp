@@ -79,9 +79,10 @@ int agentMain(const QStringList& args) {
     QLocale::setDefault(QLocale(QLocale::Persian, QLocale::Iran));
     loadAppFonts();
 
+    // The window and its manager are filled in below, before the loader first runs.
     BootContext context{options.developer, options.shell, &SystemClock::instance()};
     BootApp boot(
-        [context](BootApp::Progress progress, std::function<void(BootApp::Outcome)> done) {
+        [&context](BootApp::Progress progress, std::function<void(BootApp::Outcome)> done) {
             bootLoad(context, std::move(progress), std::move(done));
         },
         BootApp::kMinimumMs);
@@ -121,6 +122,10 @@ int agentMain(const QStringList& args) {
         windows.show();
         windows.focus();
     });
+
+    // The window-mode driver takes the window over from here.
+    context.windows = &windows;
+    context.windowHandle = static_cast<quintptr>(window->winId());
 
     // 9. The boot screen runs the loader.
     boot.run();

@@ -6,6 +6,12 @@
 #include <QScreen>
 
 namespace quillarene {
+namespace {
+
+// Qt's own largest window size (QWINDOWSIZE_MAX of the widgets module).
+constexpr int kNoLimit = (1 << 24) - 1;
+
+}  // namespace
 
 QtWindowManager::QtWindowManager(QQuickWindow* window, QObject* parent)
     : QObject(parent), window_(window) {
@@ -17,8 +23,10 @@ void QtWindowManager::waitUntilReadyToShow(const WindowOptions& options,
     if (!window_) return;
     window_->setTitle(options.title);
     window_->setColor(options.background);
+    minimumSize_ = options.minimumSize;
     window_->setMinimumSize(options.minimumSize);
     window_->resize(options.size);
+    size_ = options.size;
     setFlag(Qt::FramelessWindowHint, options.titleBarStyle == TitleBarStyle::hidden);
     setSkipTaskbar(options.skipTaskbar);
     if (options.center) {
@@ -48,14 +56,74 @@ void QtWindowManager::setSkipTaskbar(bool on) { setFlag(Qt::Tool, on); }
 
 void QtWindowManager::setAlwaysOnTop(bool on) { setFlag(Qt::WindowStaysOnTopHint, on); }
 
+// The full-screen state, and the screen's rectangle for window systems that leave the state
+// to a window manager that may not be there (an X server without one ignores it).
 void QtWindowManager::setFullScreen(bool on) {
+    if (!window_) {
+        fullScreen_ = on;
+        return;
+    }
+    if (on && !fullScreen_) normalGeometry_ = window_->geometry();
     fullScreen_ = on;
-    if (!window_) return;
-    if (on)
+    if (on) {
         window_->setWindowStates(window_->windowStates() | Qt::WindowFullScreen);
-    else
+        if (QScreen* s = screen()) window_->setGeometry(s->geometry());
+    } else {
         window_->setWindowStates(window_->windowStates() & ~Qt::WindowFullScreen);
+        if (normalGeometry_.isValid()) window_->setGeometry(normalGeometry_);
+    }
 }
+
+QScreen* QtWindowManager::screen() const {
+    if (window_ && window_->screen()) return window_->screen();
+    return QGuiApplication::primaryScreen();
+}
+
+void QtWindowManager::setResizable(bool on) {
+    resizable_ = on;
+    if (!window_) return;
+    if (on) {
+        window_->setMinimumSize(minimumSize_);
+        window_->setMaximumSize(QSize(kNoLimit, kNoLimit));
+    } else {
+        window_->setMinimumSize(shownSize());
+        window_->setMaximumSize(shownSize());
+    }
+}
+
+void QtWindowManager::setSize(const QSize& size) {
+    if (!window_) return;
+    if (!resizable_) {
+        window_->setMinimumSize(size);
+        window_->setMaximumSize(size);
+    }
+    window_->resize(size);
+    size_ = size;
+}
+
+// The size asked for last: a visible window takes its new geometry only when the window
+// system confirms it.
+QSize QtWindowManager::shownSize() const {
+    if (size_.isValid()) return size_;
+    return window_ ? window_->size() : QSize();
+}
+
+void QtWindowManager::centre() {
+    QScreen* s = screen();
+    if (!window_ || !s) return;
+    const QRect area = s->availableGeometry();
+    const QSize size = shownSize();
+    window_->setPosition(area.center() - QPoint(size.width() / 2, size.height() / 2));
+}
+
+void QtWindowManager::alignTopCentre() {
+    QScreen* s = screen();
+    if (!window_ || !s) return;
+    const QRect area = s->geometry();
+    window_->setPosition(area.left() + (area.width() - shownSize().width()) / 2, area.top());
+}
+
+bool QtWindowManager::hasFocus() const { return window_ && window_->isActive(); }
 
 void QtWindowManager::show() {
     if (!window_) return;

@@ -3,11 +3,13 @@
 #include <QColor>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <functional>
 
 class QQuickWindow;
+class QScreen;
 
 namespace quillarene {
 
@@ -33,8 +35,15 @@ public:
     virtual void setSkipTaskbar(bool on) = 0;
     virtual void setAlwaysOnTop(bool on) = 0;
     virtual void setFullScreen(bool on) = 0;
+    // Off: the window keeps its present size and the user cannot change it.
+    virtual void setResizable(bool on) = 0;
+    // Logical pixels.
+    virtual void setSize(const QSize& size) = 0;
+    virtual void centre() = 0;
+    virtual void alignTopCentre() = 0;
     virtual void show() = 0;
     virtual void focus() = 0;
+    virtual bool hasFocus() const = 0;
     virtual void setPreventClose(bool on) = 0;
     virtual bool preventClose() const = 0;
 };
@@ -50,8 +59,13 @@ public:
     void setSkipTaskbar(bool on) override;
     void setAlwaysOnTop(bool on) override;
     void setFullScreen(bool on) override;
+    void setResizable(bool on) override;
+    void setSize(const QSize& size) override;
+    void centre() override;
+    void alignTopCentre() override;
     void show() override;
     void focus() override;
+    bool hasFocus() const override;
     void setPreventClose(bool on) override { preventClose_ = on; }
     bool preventClose() const override { return preventClose_; }
 
@@ -60,10 +74,16 @@ protected:
 
 private:
     void setFlag(Qt::WindowType flag, bool on);
+    QScreen* screen() const;
+    QSize shownSize() const;
 
     QPointer<QQuickWindow> window_;
     bool preventClose_ = false;
     bool fullScreen_ = false;
+    bool resizable_ = true;
+    QSize minimumSize_;
+    QSize size_;
+    QRect normalGeometry_;
 };
 
 }  // namespace quillarene

@@ -17,6 +17,12 @@ void AgentMusic::setPanelOpen(bool open) {
     emit panelOpenChanged();
 }
 
+void AgentMusic::setTrackCurrent(bool current) {
+    if (active_ == current) return;
+    active_ = current;
+    emit changed();
+}
+
 void AgentMusic::onSessionChanged() {
     if (sessionActive_ && sessionActive_()) return;
     if (active_) {

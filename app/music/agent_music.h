@@ -27,6 +27,8 @@ public:
     bool hotKeys() const { return hotKeys_; }
     // True while a track is current.
     bool isActive() const { return active_; }
+    // The player's report of whether a track is current.
+    void setTrackCurrent(bool current);
     bool panelOpen() const { return panelOpen_; }
     void setPanelOpen(bool open);
     void closePanel() { setPanelOpen(false); }

@@ -12,6 +12,7 @@
 #include "core/network_probe.h"
 #include "core/stall_watch.h"
 #include "features/agent_app.h"
+#include "features/window_manager.h"
 #include "lan/frame.h"
 #include "support/fake_cloud.h"
 #include "support/fake_hub.h"
@@ -26,12 +27,61 @@ struct LoadRun {
     std::optional<BootApp::Outcome> outcome;
 };
 
-void load(LoadRun& run, bool developer, ImageHosts artHosts = {}) {
+void load(LoadRun& run, bool developer, ImageHosts artHosts = {},
+          WindowManager* windows = nullptr) {
+    BootContext context{developer, false, &SystemClock::instance(), std::move(artHosts)};
+    context.windows = windows;
     bootLoad(
-        BootContext{developer, false, &SystemClock::instance(), std::move(artHosts)},
-        [&run](const QString& s, double f) { run.reports.emplace_back(s, f); },
+        context, [&run](const QString& s, double f) { run.reports.emplace_back(s, f); },
         [&run](BootApp::Outcome o) { run.outcome = std::move(o); });
     ASSERT_TRUE(test::waitUntil([&] { return run.outcome.has_value(); }));
+}
+
+// Counts the window steps that reach it.
+class CountingWindows final : public WindowManager {
+public:
+    void waitUntilReadyToShow(const WindowOptions&, std::function<void()>) override {}
+    void setSkipTaskbar(bool) override { ++steps; }
+    void setAlwaysOnTop(bool) override { ++steps; }
+    void setFullScreen(bool) override { ++steps; }
+    void setResizable(bool) override { ++steps; }
+    void setSize(const QSize& s) override {
+        ++steps;
+        size = s;
+    }
+    void centre() override { ++steps; }
+    void alignTopCentre() override { ++steps; }
+    void show() override { ++steps; }
+    void focus() override { ++steps; }
+    bool hasFocus() const override { return true; }
+    void setPreventClose(bool) override {}
+    bool preventClose() const override { return false; }
+    int steps = 0;
+    QSize size;
+};
+
+TEST(BootLoader, TheWindowModeDriverShapesTheWindowOutsideDeveloperModeOnly) {
+    {
+        test::TempDataDir dirs;
+        CountingWindows windows;
+        LoadRun run;
+        load(run, false, {}, &windows);
+        ASSERT_TRUE(std::holds_alternative<std::unique_ptr<QObject>>(*run.outcome));
+        // Not paired: the setup screen in the centred 1100 x 720 window.
+        ASSERT_TRUE(test::waitUntil([&] { return windows.steps == 7; }));
+        EXPECT_EQ(windows.size, QSize(1100, 720));
+    }
+    {
+        test::TempDataDir dirs;
+        CountingWindows windows;
+        setDeveloperMode(true);
+        LoadRun run;
+        load(run, true, {}, &windows);
+        setDeveloperMode(false);
+        ASSERT_TRUE(std::holds_alternative<std::unique_ptr<QObject>>(*run.outcome));
+        test::spinFor(200);
+        EXPECT_EQ(windows.steps, 0);
+    }
 }
 
 TEST(BootLoader, ReportsRisingStatusesAndPersistsAFreshMachineId) {
