@@ -11,6 +11,9 @@ Item {
     property int period: 8000
     // The turn, 0..1 (tests may set it).
     property real turn: spin.value
+    // A screen over a scene backdrop hands in the backdrop's clock: the ring then turns in
+    // the backdrop's frames.
+    property SceneClock pace: null
     // How far past the panel the glow reaches.
     readonly property real reach: 48
 
@@ -20,6 +23,7 @@ Item {
     Loop {
         id: spin
         duration: ring.period
+        pace: ring.pace
     }
 
     Item {
