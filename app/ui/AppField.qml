@@ -122,7 +122,7 @@ Column {
                 onTextEdited: if (field.digitsOnly) text = Fa.digitsOnly(text)
                 onAccepted: field.submitted(text)
                 cursorDelegate: Rectangle {
-                    property real blink: 1
+                    property real blink
                     width: 1.8
                     color: Theme.accent
                     visible: input.cursorVisible
