@@ -149,12 +149,16 @@ Figures measure(QQuickWindow* window, int ms) {
 
 double mib(qint64 kib) { return kib / 1024.0; }
 
+// CPU time per frame in ms: on a loaded machine a screen that cannot keep the scenes' rate
+// shows a lower share of a core than it costs, so frames are compared too.
+double msPerFrame(const Figures& f) { return f.frames > 0 ? 10.0 * f.cpuPercent / f.fps : 0.0; }
+
 void print(const char* name, const Figures& f) {
     std::printf(
-        "%-10s cpu %6.2f %% of a core  frames %5d (%5.2f/s)  rss %6.1f MiB (driver files %5.1f)  "
-        "private anon %6.1f MiB (driver files %4.1f, outside %6.1f)\n",
-        name, f.cpuPercent, f.frames, f.fps, mib(f.memory.rss), mib(f.memory.driverRss),
-        mib(f.memory.anonymous), mib(f.memory.driverAnonymous),
+        "%-10s cpu %6.2f %% of a core  frames %5d (%5.2f/s, %5.1f ms each)  rss %6.1f MiB (driver "
+        "files %5.1f)  private anon %6.1f MiB (driver files %4.1f, outside %6.1f)\n",
+        name, f.cpuPercent, f.frames, f.fps, msPerFrame(f), mib(f.memory.rss),
+        mib(f.memory.driverRss), mib(f.memory.anonymous), mib(f.memory.driverAnonymous),
         mib(f.memory.anonymousOutsideDriver()));
 }
 
@@ -430,9 +434,7 @@ int main(int argc, char** argv) {
             redraw.start(42);
             spin(1000);
             const Figures rest = measure(w, o.measureMs / 2);
-            const auto perFrame = [](const Figures& f) {
-                return f.frames > 0 ? 10.0 * f.cpuPercent / f.fps : 0.0;  // ms of CPU
-            };
+            const auto perFrame = msPerFrame;
             std::printf(
                 "  at rest over still     cpu %6.2f %%  %5.2f frames/s  %5.2f ms a frame"
                 " (floor %5.2f)\n",
@@ -518,6 +520,10 @@ int main(int argc, char** argv) {
                 overStill.cpuPercent - floor.cpuPercent);
     std::printf("  %-44s %8.2f\n", "the living backdrop (animated - over still)",
                 animated.cpuPercent - overStill.cpuPercent);
+    std::printf("  %-44s %8.2f\n", "the same at 24 frames a second: the screen",
+                (msPerFrame(overStill) - msPerFrame(floor)) * 2.4);
+    std::printf("  %-44s %8.2f\n", "                                 the backdrop",
+                (msPerFrame(animated) - msPerFrame(overStill)) * 2.4);
     std::printf(
         "  %-44s %8.2f MiB\n", "private anon of the backdrop (animated - still)",
         mib(animated.memory.anonymousOutsideDriver() - overStill.memory.anonymousOutsideDriver()));
@@ -525,6 +531,9 @@ int main(int argc, char** argv) {
     std::printf("\ntargets\n");
     verdict("animated over the floor (% of a core)", animated.cpuPercent - floor.cpuPercent, "%",
             10, false);
+    // The same at the scenes' 24 frames a second, from the CPU time per frame.
+    verdict("  at 24 frames a second, from ms a frame",
+            (msPerFrame(animated) - msPerFrame(floor)) * 2.4, "%", 10, false);
     verdict("idle frames per second", idle.fps, "fps", 1.5, false);
     verdict("idle cpu (% of a core)", idle.cpuPercent, "%", 1, true);
     verdict("chip frames per second", chipFigures.fps, "fps", 1.5, false);
