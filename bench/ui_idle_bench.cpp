@@ -197,6 +197,18 @@ Window {
 }
 )";
 
+// The lock screen's backdrop alone, as the lock screen makes it (no art library here).
+const QByteArray kBackdrop = R"(
+import QtQuick
+import QtQuick.Window
+import Quillarene
+Window {
+    width: 1920; height: 1080
+    color: "black"
+    LivingBackdrop { anchors.fill: parent; interval: 18000 }
+}
+)";
+
 const QByteArray kShell = R"(
 import QtQuick
 import QtQuick.Window
@@ -345,6 +357,16 @@ int main(int argc, char** argv) {
         floor = measure(window.get(), o.measureMs);
     }
     print("floor", floor);
+
+    // The backdrop on its own: its share of the lock screen's memory and frames.
+    Figures backdropAlone;
+    {
+        auto window = makeWindow(engine, kBackdrop, {});
+        if (!window) return 1;
+        spin(o.warmupMs);
+        backdropAlone = measure(window.get(), o.measureMs);
+    }
+    print("backdrop", backdropAlone);
 
     Agent agent;
     if (!agent.start()) {
@@ -522,11 +544,13 @@ int main(int argc, char** argv) {
                 animated.cpuPercent - overStill.cpuPercent);
     std::printf("  %-44s %8.2f\n", "the same at 24 frames a second: the screen",
                 (msPerFrame(overStill) - msPerFrame(floor)) * 2.4);
-    std::printf("  %-44s %8.2f\n", "                                 the backdrop",
+    std::printf("  %-44s %8.2f\n", "the same at 24 frames a second: the backdrop",
                 (msPerFrame(animated) - msPerFrame(overStill)) * 2.4);
     std::printf(
-        "  %-44s %8.2f MiB\n", "private anon of the backdrop (animated - still)",
-        mib(animated.memory.anonymousOutsideDriver() - overStill.memory.anonymousOutsideDriver()));
+        "  %-44s %8.2f MiB\n", "private anon of the backdrop alone over the floor",
+        mib(backdropAlone.memory.anonymousOutsideDriver() - floor.memory.anonymousOutsideDriver()));
+    std::printf("  %-44s %8.2f\n", "the backdrop alone over the floor",
+                backdropAlone.cpuPercent - floor.cpuPercent);
 
     std::printf("\ntargets\n");
     verdict("animated over the floor (% of a core)", animated.cpuPercent - floor.cpuPercent, "%",

@@ -288,7 +288,6 @@ QSGNode* ShadowItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         node->appendChildNode(image);
     }
     node->texture = std::move(texture);
-    node->markDirty(QSGNode::DirtyNodeAdded);
     return node;
 }
 
