@@ -49,6 +49,7 @@ void ClockFace::setPace(SceneClock* clock) {
     disconnect(paceTick_);
     pace_ = clock;
     if (clock) paceTick_ = connect(clock, &SceneClock::ticked, this, &ClockFace::publishGlides);
+    for (CrossSwitch& cell : cells_) cell.setPace(clock);
     publishGlides();
     emit paceChanged();
 }

@@ -15,9 +15,9 @@ namespace quillarene {
 // digits, each flipping only when its own digit changes), the colon's opacity (dim on odd
 // seconds) and the seconds bar's fill. The owner sets `time` every second; the face has no
 // timer. While the PC is idle every change lands at once, so an idle clock costs one frame a
-// second and still shows the current time. Given a `pace` clock, the colon's and the bar's
-// glides show their progress on that clock's frame ticks only, so a clock over a scene
-// backdrop is drawn in the backdrop's frames.
+// second and still shows the current time. Given a `pace` clock, the digits' flips and the
+// colon's and the bar's glides show their progress on that clock's frame ticks only, so a
+// clock over a scene backdrop is drawn in the backdrop's frames.
 class ClockFace : public QObject {
     Q_OBJECT
     Q_PROPERTY(QDateTime time READ time WRITE setTime NOTIFY timeChanged)

@@ -140,8 +140,8 @@ TEST(LoopController, OnAPaceClockMovesOnlyOnItsTicks) {
     AgentPerf::overrideForTests(false);
 }
 
-// On a pace clock the colon's and the bar's glides are shown on its ticks only; instant
-// changes (the first time, a new minute's empty bar) land at once.
+// On a pace clock the digits' flips and the colon's and the bar's glides are shown on its ticks
+// only; instant changes (the first time, a new minute's empty bar) land at once.
 TEST(ClockFace, OnAPaceClockShowsItsGlidesOnTheTicks) {
     test::FakeClock clock;
     AgentPerf::overrideForTests(false);
@@ -175,6 +175,21 @@ TEST(ClockFace, OnAPaceClockShowsItsGlidesOnTheTicks) {
     face.setTime(QDateTime(start.date(), QTime(9, 6, 0)));
     EXPECT_EQ(face.bar(), 0.0);
     EXPECT_EQ(bar.count(), 1) << "the new minute empties the bar at once";
+
+    // A digit's flip moves on the ticks too, and ends on one.
+    CrossSwitch* ones = face.minuteOnes();
+    face.setTime(QDateTime(start.date(), QTime(9, 7, 0)));
+    ASSERT_TRUE(ones->switching());
+    QSignalSpy flip(ones, &CrossSwitch::progressChanged);
+    test::spinFor(150);
+    EXPECT_EQ(flip.count(), 0);
+    clock.advance(42);
+    EXPECT_EQ(flip.count(), 1);
+    test::spinFor(900);  // longer than the flip
+    EXPECT_TRUE(ones->switching()) << "its end waits for a tick";
+    clock.advance(42);
+    EXPECT_FALSE(ones->switching());
+    EXPECT_EQ(ones->current(), QStringLiteral("۷"));
 }
 
 }  // namespace
