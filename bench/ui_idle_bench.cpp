@@ -2,6 +2,8 @@
 // an in-process fake hub, in a 1920x1080 window under Xvfb, 10 s per state after a warm-up:
 //   floor     a still full-screen picture redrawn at the scenes' 24 fps (the baseline)
 //   animated  the lock screen (whatever LockScreen.qml the shell loads) with its backdrop
+//   over still the same screen with its backdrop hidden over the floor's picture, redrawn on
+//             the backdrop's frame ticks: the screen's own share, the rest is the backdrop's
 //   idle      the same after the idle gate (idle time shortened) has turned idle
 //   chip      an active session: the session chip in its compact window, one tick a second
 // then 600 chip ticks (the controller's clock run fast) and the memory growth over them.
@@ -9,7 +11,9 @@
 // RSS and private anonymous memory, with the mappings of the software GL driver's own files
 // (libLLVM, Mesa, the DRI driver) summed apart: a GPU driver on Windows maps none of them.
 //
-//   xvfb-run -a -s "-screen 0 1920x1080x24" build/ci/bench/ui_idle_bench [--quick]
+// With --split also the backdrop alone, and each block of the lock screen hidden in turn.
+//
+//   xvfb-run -a -s "-screen 0 1920x1080x24" build/ci/bench/ui_idle_bench [--quick] [--split]
 
 #include <sys/resource.h>
 
@@ -358,15 +362,16 @@ int main(int argc, char** argv) {
     }
     print("floor", floor);
 
-    // The backdrop on its own: its share of the lock screen's memory and frames.
+    // The backdrop on its own (with --split only: what it leaves behind would count for the
+    // lock screen): its share of the lock screen's memory and frames.
     Figures backdropAlone;
-    {
+    if (o.split) {
         auto window = makeWindow(engine, kBackdrop, {});
         if (!window) return 1;
         spin(o.warmupMs);
         backdropAlone = measure(window.get(), o.measureMs);
+        print("backdrop", backdropAlone);
     }
-    print("backdrop", backdropAlone);
 
     Agent agent;
     if (!agent.start()) {
@@ -546,11 +551,13 @@ int main(int argc, char** argv) {
                 (msPerFrame(overStill) - msPerFrame(floor)) * 2.4);
     std::printf("  %-44s %8.2f\n", "the same at 24 frames a second: the backdrop",
                 (msPerFrame(animated) - msPerFrame(overStill)) * 2.4);
-    std::printf(
-        "  %-44s %8.2f MiB\n", "private anon of the backdrop alone over the floor",
-        mib(backdropAlone.memory.anonymousOutsideDriver() - floor.memory.anonymousOutsideDriver()));
-    std::printf("  %-44s %8.2f\n", "the backdrop alone over the floor",
-                backdropAlone.cpuPercent - floor.cpuPercent);
+    if (o.split) {
+        std::printf("  %-44s %8.2f MiB\n", "private anon of the backdrop alone over the floor",
+                    mib(backdropAlone.memory.anonymousOutsideDriver() -
+                        floor.memory.anonymousOutsideDriver()));
+        std::printf("  %-44s %8.2f\n", "the backdrop alone over the floor",
+                    backdropAlone.cpuPercent - floor.cpuPercent);
+    }
 
     std::printf("\ntargets\n");
     verdict("animated over the floor (% of a core)", animated.cpuPercent - floor.cpuPercent, "%",
