@@ -2,6 +2,8 @@
 // an in-process fake hub, in a 1920x1080 window under Xvfb, 10 s per state after a warm-up:
 //   floor     a still full-screen picture redrawn at the scenes' 24 fps (the baseline)
 //   animated  the lock screen (whatever LockScreen.qml the shell loads) with its backdrop
+//   over still the same screen with its backdrop hidden over the floor's picture, redrawn on
+//             the backdrop's frame ticks: the screen's own share, the rest is the backdrop's
 //   idle      the same after the idle gate (idle time shortened) has turned idle
 //   chip      an active session: the session chip in its compact window, one tick a second
 // then 600 chip ticks (the controller's clock run fast) and the memory growth over them.
@@ -9,7 +11,9 @@
 // RSS and private anonymous memory, with the mappings of the software GL driver's own files
 // (libLLVM, Mesa, the DRI driver) summed apart: a GPU driver on Windows maps none of them.
 //
-//   xvfb-run -a -s "-screen 0 1920x1080x24" build/ci/bench/ui_idle_bench [--quick]
+// With --split also the backdrop alone, and each block of the lock screen hidden in turn.
+//
+//   xvfb-run -a -s "-screen 0 1920x1080x24" build/ci/bench/ui_idle_bench [--quick] [--split]
 
 #include <sys/resource.h>
 
@@ -28,7 +32,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "core/controller.h"
@@ -53,6 +59,7 @@ struct Options {
     int warmupMs = 2000;
     int measureMs = 10'000;
     int ticks = 600;
+    bool split = false;  // also each block of the lock screen hidden in turn
 };
 
 double cpuSeconds() {
@@ -146,12 +153,16 @@ Figures measure(QQuickWindow* window, int ms) {
 
 double mib(qint64 kib) { return kib / 1024.0; }
 
+// CPU time per frame in ms: on a loaded machine a screen that cannot keep the scenes' rate
+// shows a lower share of a core than it costs, so frames are compared too.
+double msPerFrame(const Figures& f) { return f.frames > 0 ? 10.0 * f.cpuPercent / f.fps : 0.0; }
+
 void print(const char* name, const Figures& f) {
     std::printf(
-        "%-10s cpu %6.2f %% of a core  frames %5d (%5.2f/s)  rss %6.1f MiB (driver files %5.1f)  "
-        "private anon %6.1f MiB (driver files %4.1f, outside %6.1f)\n",
-        name, f.cpuPercent, f.frames, f.fps, mib(f.memory.rss), mib(f.memory.driverRss),
-        mib(f.memory.anonymous), mib(f.memory.driverAnonymous),
+        "%-10s cpu %6.2f %% of a core  frames %5d (%5.2f/s, %5.1f ms each)  rss %6.1f MiB (driver "
+        "files %5.1f)  private anon %6.1f MiB (driver files %4.1f, outside %6.1f)\n",
+        name, f.cpuPercent, f.frames, f.fps, msPerFrame(f), mib(f.memory.rss),
+        mib(f.memory.driverRss), mib(f.memory.anonymous), mib(f.memory.driverAnonymous),
         mib(f.memory.anonymousOutsideDriver()));
 }
 
@@ -190,6 +201,18 @@ Window {
 }
 )";
 
+// The lock screen's backdrop alone, as the lock screen makes it (no art library here).
+const QByteArray kBackdrop = R"(
+import QtQuick
+import QtQuick.Window
+import Quillarene
+Window {
+    width: 1920; height: 1080
+    color: "black"
+    LivingBackdrop { anchors.fill: parent; interval: 18000 }
+}
+)";
+
 const QByteArray kShell = R"(
 import QtQuick
 import QtQuick.Window
@@ -200,6 +223,24 @@ Window {
     width: 1920; height: 1080
     color: "black"
     AgentShell { anchors.fill: parent; app: root.app }
+}
+)";
+
+// The floor's picture under the lock screen, in place of its backdrop.
+const QByteArray kStill = R"(
+import QtQuick
+import Quillarene
+CoverImage {
+    id: still
+    required property url picture
+    // Redrawn on the backdrop's frame ticks, as the scenes are.
+    required property SceneClock pace
+    z: -1
+    source: picture
+    Connections {
+        target: still.pace
+        function onTicked() { still.update() }
+    }
 }
 )";
 
@@ -296,8 +337,10 @@ int main(int argc, char** argv) {
             o.warmupMs = 1000;
             o.measureMs = 3000;
             o.ticks = 120;
+        } else if (QByteArray(argv[i]) == "--split") {
+            o.split = true;
         } else {
-            std::fprintf(stderr, "usage: ui_idle_bench [--quick]\n");
+            std::fprintf(stderr, "usage: ui_idle_bench [--quick] [--split]\n");
             return 2;
         }
     }
@@ -309,15 +352,26 @@ int main(int argc, char** argv) {
     std::printf("ui_idle_bench: 1920x1080, warm-up %d ms, measured %d ms per state\n", o.warmupMs,
                 o.measureMs);
 
+    const QUrl picture = QUrl::fromLocalFile(stillPicture(dir));
     Figures floor;
     {
-        auto window =
-            makeWindow(engine, kFloor, {{"picture", QUrl::fromLocalFile(stillPicture(dir))}});
+        auto window = makeWindow(engine, kFloor, {{"picture", picture}});
         if (!window) return 1;
         spin(o.warmupMs);
         floor = measure(window.get(), o.measureMs);
     }
     print("floor", floor);
+
+    // The backdrop on its own (with --split only: what it leaves behind would count for the
+    // lock screen): its share of the lock screen's memory and frames.
+    Figures backdropAlone;
+    if (o.split) {
+        auto window = makeWindow(engine, kBackdrop, {});
+        if (!window) return 1;
+        spin(o.warmupMs);
+        backdropAlone = measure(window.get(), o.measureMs);
+        print("backdrop", backdropAlone);
+    }
 
     Agent agent;
     if (!agent.start()) {
@@ -352,6 +406,92 @@ int main(int argc, char** argv) {
     spin(o.warmupMs);
     const Figures animated = measure(w, o.measureMs);
     print("animated", animated);
+
+    // The same screen over the floor's still picture: the backdrop hidden (its scenes leave
+    // the clock while not visible), so the difference to the floor is the screen's own share.
+    QQuickItem* backdropItem = w->findChild<QQuickItem*>(QStringLiteral("lockBackdrop"));
+    Figures overStill;
+    if (lock && backdropItem) {
+        QQmlComponent component(&engine);
+        component.setData(kStill, QUrl(QStringLiteral("qrc:/bench/UiIdleStill.qml")));
+        std::unique_ptr<QObject> object(component.createWithInitialProperties(
+            {{"picture", picture}, {"pace", lock->property("pace")}}));
+        auto* still = qobject_cast<QQuickItem*>(object.get());
+        if (!still) {
+            std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+            return 1;
+        }
+        still->setParentItem(lock);
+        still->setSize(lock->size());
+        backdropItem->setVisible(false);
+        spin(o.warmupMs);
+        overStill = measure(w, o.measureMs);
+        print("over still", overStill);
+
+        // Each block of the screen hidden in turn, over the still picture with every loop at
+        // rest (idle) and the picture redrawn 24 times a second: a block's cost per frame,
+        // whatever rate its own animation would ask for.
+        if (o.split) {
+            // The drawn items by area: what each frame blends over the picture.
+            std::vector<std::pair<double, QString>> drawn;
+            std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+                if (!item->isVisible() || item->opacity() <= 0) return;
+                if (item->flags() & QQuickItem::ItemHasContents) {
+                    const QRectF r = item->mapRectToScene(item->boundingRect());
+                    drawn.push_back({r.width() * r.height(),
+                                     QStringLiteral("%1 %2 %3x%4")
+                                         .arg(QString::fromLatin1(item->metaObject()->className()),
+                                              item->objectName())
+                                         .arg(r.width())
+                                         .arg(r.height())});
+                }
+                for (QQuickItem* child : item->childItems()) walk(child);
+            };
+            walk(lock);
+            std::sort(drawn.begin(), drawn.end(), std::greater<>());
+            double total = 0;
+            for (const auto& d : drawn) total += d.first;
+            std::printf("  %zu drawn items, %.2f Mpx in all; the largest:\n", drawn.size(),
+                        total / 1e6);
+            for (size_t i = 0; i < std::min<size_t>(drawn.size(), 25); ++i)
+                std::printf("    %8.0f px  %s\n", drawn[i].first, qPrintable(drawn[i].second));
+            IdleState::instance().set(true);
+            QTimer redraw;
+            QObject::connect(&redraw, &QTimer::timeout, still, [still] { still->update(); });
+            redraw.start(42);
+            spin(1000);
+            const Figures rest = measure(w, o.measureMs / 2);
+            const auto perFrame = msPerFrame;
+            std::printf(
+                "  at rest over still     cpu %6.2f %%  %5.2f frames/s  %5.2f ms a frame"
+                " (floor %5.2f)\n",
+                rest.cpuPercent, rest.fps, perFrame(rest), perFrame(floor));
+            const char* blocks[] = {"lockTopBar",     "lockFormColumn", "glowRingLayer",
+                                    "lockTimeColumn", "greeting",       "lockClock",
+                                    "clockGlow",      "clockDigits",    "secondsBar",
+                                    "lockDate",       "weatherCard",    "lockCards"};
+            for (const char* name : blocks) {
+                auto* item = w->findChild<QQuickItem*>(QString::fromLatin1(name));
+                if (!item || !item->isVisible()) {
+                    std::printf("  without %-16s (not shown)\n", name);
+                    continue;
+                }
+                item->setVisible(false);
+                spin(1000);
+                const Figures f = measure(w, o.measureMs / 2);
+                item->setVisible(true);
+                std::printf(
+                    "  without %-16s cpu %6.2f %%  %5.2f frames/s  %5.2f ms a frame (%+6.2f)\n",
+                    name, f.cpuPercent, f.fps, perFrame(f), perFrame(f) - perFrame(rest));
+            }
+            IdleState::instance().set(false);
+        }
+        backdropItem->setVisible(true);
+        object.reset();
+        spin(o.warmupMs);
+    } else {
+        std::printf("over still: the lock screen's backdrop was not found\n");
+    }
 
     Figures idle;
     {
@@ -402,9 +542,29 @@ int main(int argc, char** argv) {
                 static_cast<long long>(ticked), mib(before.rss), mib(after.rss),
                 mib(before.anonymous), mib(after.anonymous));
 
+    std::printf("\nsplit of the animated lock screen over the floor (%% of a core)\n");
+    std::printf("  %-44s %8.2f\n", "the screen over a still picture",
+                overStill.cpuPercent - floor.cpuPercent);
+    std::printf("  %-44s %8.2f\n", "the living backdrop (animated - over still)",
+                animated.cpuPercent - overStill.cpuPercent);
+    std::printf("  %-44s %8.2f\n", "the same at 24 frames a second: the screen",
+                (msPerFrame(overStill) - msPerFrame(floor)) * 2.4);
+    std::printf("  %-44s %8.2f\n", "the same at 24 frames a second: the backdrop",
+                (msPerFrame(animated) - msPerFrame(overStill)) * 2.4);
+    if (o.split) {
+        std::printf("  %-44s %8.2f MiB\n", "private anon of the backdrop alone over the floor",
+                    mib(backdropAlone.memory.anonymousOutsideDriver() -
+                        floor.memory.anonymousOutsideDriver()));
+        std::printf("  %-44s %8.2f\n", "the backdrop alone over the floor",
+                    backdropAlone.cpuPercent - floor.cpuPercent);
+    }
+
     std::printf("\ntargets\n");
     verdict("animated over the floor (% of a core)", animated.cpuPercent - floor.cpuPercent, "%",
             10, false);
+    // The same at the scenes' 24 frames a second, from the CPU time per frame.
+    verdict("  at 24 frames a second, from ms a frame",
+            (msPerFrame(animated) - msPerFrame(floor)) * 2.4, "%", 10, false);
     verdict("idle frames per second", idle.fps, "fps", 1.5, false);
     verdict("idle cpu (% of a core)", idle.cpuPercent, "%", 1, true);
     verdict("chip frames per second", chipFigures.fps, "fps", 1.5, false);

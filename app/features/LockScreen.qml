@@ -13,6 +13,9 @@ Item {
     readonly property LockForm form: lockForm
     readonly property bool wide: main.width >= 980 && main.height >= 520
     readonly property var texts: lockForm.texts
+    // The backdrop's frame clock: the screen's own loops move in its frames, so the screen
+    // draws at the scenes' rate and asks for no frames in between.
+    readonly property SceneClock pace: backdrop.model.scenes ? backdrop.model.scenes.clock : null
 
     objectName: "lockScreen"
     LayoutMirroring.enabled: true
@@ -99,6 +102,7 @@ Item {
     }
 
     LivingBackdrop {
+        id: backdrop
         objectName: "lockBackdrop"
         anchors.fill: parent
         library: screen.artLibrary as ArtSlideSource
@@ -233,6 +237,7 @@ Item {
                         objectName: "lock-card"
                         radius: 30
                         period: 8000
+                        pace: screen.pace
                         width: 440
                         height: card.height
                         GlassPanel {
@@ -554,6 +559,7 @@ Item {
                         objectName: "lockClock"
                         time: lockForm.now
                         size: screen.wide ? 150 : 112
+                        pace: screen.pace
                     }
                 }
                 Reveal {
@@ -563,6 +569,7 @@ Item {
                     DateCard {
                         objectName: "lockDate"
                         time: lockForm.now
+                        pace: screen.pace
                     }
                 }
                 Reveal {
@@ -577,6 +584,7 @@ Item {
                         objectName: "weatherCard"
                         width: 400
                         face: lockForm.weather
+                        pace: screen.pace
                     }
                 }
             }

@@ -36,6 +36,7 @@ LockForm::LockForm(QObject* parent) : QObject(parent) {
     connect(&IdleState::instance(), &IdleState::idleChanged, this, [this] {
         emit idleChanged();
         if (IdleState::instance().idle()) onIdle();
+        if (clock_) tickClock();
     });
 }
 
@@ -247,7 +248,14 @@ void LockForm::tickResend() {
 }
 
 void LockForm::tickClock() {
-    now_ = clock_->now().toLocalTime();
+    QDateTime now = clock_->now().toLocalTime();
+    // An idle screen draws no frames: its time then moves with the minute and shows the
+    // minute's start, so the colon stands lit and the seconds bar rests.
+    if (IdleState::instance().idle()) {
+        now.setTime(QTime(now.time().hour(), now.time().minute()));
+        if (now == now_) return;
+    }
+    now_ = now;
     emit nowChanged();
     // The card follows the time (day tint, one-liner) and goes when the weather turns stale.
     const bool weather = hasWeather();

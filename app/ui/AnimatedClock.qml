@@ -12,6 +12,9 @@ Item {
     property real size: 150
     readonly property ClockFace face: face
     readonly property real glow: breath.value
+    // The backdrop's clock, when the clock stands over a scene backdrop: the glow breathes in
+    // its frames.
+    property SceneClock pace: null
 
     implicitWidth: 3.4 * size
     implicitHeight: glowBox.height + 6 + bar.height
@@ -19,11 +22,13 @@ Item {
     ClockFace {
         id: face
         time: clock.time
+        pace: clock.pace
     }
     Loop {
         id: breath
         duration: 5000
         reverse: true
+        pace: clock.pace
     }
 
     // One digit slot: the incoming digit rises into place from below while the outgoing one

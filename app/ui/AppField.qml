@@ -122,11 +122,14 @@ Column {
                 onTextEdited: if (field.digitsOnly) text = Fa.digitsOnly(text)
                 onAccepted: field.submitted(text)
                 cursorDelegate: Rectangle {
+                    property real blink
                     width: 1.8
                     color: Theme.accent
                     visible: input.cursorVisible
-                    SequentialAnimation on opacity {
-                        running: input.cursorVisible
+                    // An idle kiosk draws no frames: the caret then stands lit.
+                    opacity: IdleGate.idle ? 1 : blink
+                    SequentialAnimation on blink {
+                        running: input.cursorVisible && !IdleGate.idle
                         loops: Animation.Infinite
                         PropertyAction { value: 1 }
                         PauseAnimation { duration: 500 }

@@ -10,6 +10,9 @@ Item {
     readonly property DateFace face: face
     // The border's turn, 0..1 (tests may set it).
     property real turn: spin.value
+    // The backdrop's clock, when the card stands over a scene backdrop: the border turns in
+    // its frames.
+    property SceneClock pace: null
     // The entrance, each under its own curve.
     property real fade: 0
     property real lift: 0
@@ -36,6 +39,7 @@ Item {
     Loop {
         id: spin
         duration: 7000
+        pace: card.pace
     }
     ParallelAnimation {
         objectName: "dateEntrance"

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Quillarene
 
@@ -11,6 +13,9 @@ Item {
     property int period: 8000
     // The turn, 0..1 (tests may set it).
     property real turn: spin.value
+    // A screen over a scene backdrop hands in the backdrop's clock: the ring then turns in
+    // the backdrop's frames.
+    property SceneClock pace: null
     // How far past the panel the glow reaches.
     readonly property real reach: 48
 
@@ -20,6 +25,7 @@ Item {
     Loop {
         id: spin
         duration: ring.period
+        pace: ring.pace
     }
 
     Item {
@@ -27,26 +33,65 @@ Item {
         anchors.fill: parent
     }
 
-    ShaderEffect {
+    // The ring's layer reaches `reach` past the panel on every side; the band fades out
+    // within `reach` inside the outline too, so the layer is drawn as a frame of four parts
+    // around the panel's inside and a software renderer shades none of the pixels it skips.
+    Item {
+        id: frame
         objectName: "glowRingLayer"
         anchors.fill: parent
         anchors.margins: -ring.reach
         enabled: false
-        property vector4d c0: Qt.vector4d(Theme.accent.r, Theme.accent.g, Theme.accent.b, 1)
-        property vector4d c1: Qt.vector4d(Theme.accentDeep.r, Theme.accentDeep.g, Theme.accentDeep.b, 1)
-        property vector4d c2: Qt.vector4d(1, 1, 1, 1)
-        property vector4d c3: c1
-        property vector4d c4: c0
-        property vector4d stops: Qt.vector4d(0.2, 0.28, 0.5, 1)
-        property size box: Qt.size(width, height)
-        property real margin: ring.reach
-        property real radius: ring.radius
-        property real angle: ring.turn * 2 * Math.PI
-        property real bandWidth: 7
-        property real bandSigma: 14
-        property real bandAlpha: 0.55
-        property real lineWidth: 1.8
-        property real lineAlpha: 0.95
-        fragmentShader: "qrc:/shaders/glow_ring.frag.qsb"
+        // The frame's thickness, and the inside's height (zero on a panel too small for one).
+        readonly property real band: Math.min(2 * ring.reach, width / 2, height / 2)
+        readonly property real middle: Math.max(0, height - 2 * band)
+
+        component Part: ShaderEffect {
+            property vector4d c0: Qt.vector4d(Theme.accent.r, Theme.accent.g, Theme.accent.b, 1)
+            property vector4d c1: Qt.vector4d(Theme.accentDeep.r, Theme.accentDeep.g, Theme.accentDeep.b, 1)
+            property vector4d c2: Qt.vector4d(1, 1, 1, 1)
+            property vector4d c3: c1
+            property vector4d c4: c0
+            property vector4d stops: Qt.vector4d(0.2, 0.28, 0.5, 1)
+            property size box: Qt.size(frame.width, frame.height)
+            property real margin: ring.reach
+            property real radius: ring.radius
+            property real angle: ring.turn * 2 * Math.PI
+            property real bandWidth: 7
+            property real bandSigma: 14
+            property real bandAlpha: 0.55
+            property real lineWidth: 1.8
+            property real lineAlpha: 0.95
+            property point origin: Qt.point(x, y)
+            property size part: Qt.size(width, height)
+            fragmentShader: "qrc:/shaders/glow_ring.frag.qsb"
+        }
+
+        Part {
+            objectName: "glowRingTop"
+            width: frame.width
+            height: frame.height - frame.band - frame.middle
+        }
+        Part {
+            objectName: "glowRingBottom"
+            y: frame.height - frame.band
+            width: frame.width
+            height: frame.band
+        }
+        Part {
+            objectName: "glowRingStart"
+            y: frame.band
+            width: frame.band
+            height: frame.middle
+            visible: height > 0
+        }
+        Part {
+            objectName: "glowRingEnd"
+            x: frame.width - frame.band
+            y: frame.band
+            width: frame.band
+            height: frame.middle
+            visible: height > 0
+        }
     }
 }

@@ -9,6 +9,9 @@ Item {
     property weatherFace face
     readonly property color tint: face.tint
     readonly property real boxWidth: Math.min(width, 400)
+    // The backdrop's clock, when the card stands over a scene backdrop: the glyph moves in its
+    // frames.
+    property SceneClock pace: null
 
     implicitWidth: 400
     implicitHeight: content.implicitHeight + 24
@@ -17,6 +20,7 @@ Item {
     Loop {
         id: spin
         duration: 40000
+        pace: card.pace
     }
 
     Item {

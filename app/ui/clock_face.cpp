@@ -1,5 +1,7 @@
 #include "ui/clock_face.h"
 
+#include <utility>
+
 #include "core/idle_gate.h"
 #include "ui/text_format.h"
 
@@ -13,11 +15,17 @@ ClockFace::ClockFace(QObject* parent)
              CrossSwitch(kFlipMs, CrossSwitch::Curves::cubic)} {
     connect(&colonAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         colon_ = v.toDouble();
-        emit colonOpacityChanged();
+        if (pace_)
+            colonPending_ = true;
+        else
+            emit colonOpacityChanged();
     });
     connect(&barAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         bar_ = v.toDouble();
-        emit barChanged();
+        if (pace_)
+            barPending_ = true;
+        else
+            emit barChanged();
     });
     // Animations pause for the idle PC: a glide under way lands at its end.
     connect(&IdleState::instance(), &IdleState::idleChanged, this, [this] {
@@ -25,14 +33,32 @@ ClockFace::ClockFace(QObject* parent)
         if (colonAnimation_.state() == QAbstractAnimation::Running) {
             colonAnimation_.stop();
             colon_ = colonAnimation_.endValue().toDouble();
-            emit colonOpacityChanged();
+            colonPending_ = true;
         }
         if (barAnimation_.state() == QAbstractAnimation::Running) {
             barAnimation_.stop();
             bar_ = barTarget_;
-            emit barChanged();
+            barPending_ = true;
         }
+        publishGlides();
     });
+}
+
+void ClockFace::setPace(SceneClock* clock) {
+    if (clock == pace_) return;
+    disconnect(paceTick_);
+    pace_ = clock;
+    if (clock) paceTick_ = connect(clock, &SceneClock::ticked, this, &ClockFace::publishGlides);
+    for (CrossSwitch& cell : cells_) cell.setPace(clock);
+    publishGlides();
+    emit paceChanged();
+}
+
+void ClockFace::publishGlides() {
+    const bool colon = std::exchange(colonPending_, false);
+    const bool bar = std::exchange(barPending_, false);
+    if (colon) emit colonOpacityChanged();
+    if (bar) emit barChanged();
 }
 
 void ClockFace::setTime(const QDateTime& time) {

@@ -2,10 +2,12 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QVariantAnimation>
 #include <array>
 
 #include "ui/cross_switch.h"
+#include "ui/scene_clock.h"
 
 namespace quillarene {
 
@@ -13,7 +15,9 @@ namespace quillarene {
 // digits, each flipping only when its own digit changes), the colon's opacity (dim on odd
 // seconds) and the seconds bar's fill. The owner sets `time` every second; the face has no
 // timer. While the PC is idle every change lands at once, so an idle clock costs one frame a
-// second and still shows the current time.
+// second and still shows the current time. Given a `pace` clock, the digits' flips and the
+// colon's and the bar's glides show their progress on that clock's frame ticks only, so a
+// clock over a scene backdrop is drawn in the backdrop's frames.
 class ClockFace : public QObject {
     Q_OBJECT
     Q_PROPERTY(QDateTime time READ time WRITE setTime NOTIFY timeChanged)
@@ -26,6 +30,7 @@ class ClockFace : public QObject {
     Q_PROPERTY(double bar READ bar NOTIFY barChanged)
     Q_PROPERTY(double barTarget READ barTarget NOTIFY timeChanged)
     Q_PROPERTY(double barShown READ barShown NOTIFY barChanged)
+    Q_PROPERTY(quillarene::SceneClock* pace READ pace WRITE setPace NOTIFY paceChanged)
 public:
     static constexpr int kFlipMs = 520;
     static constexpr int kColonMs = 450;
@@ -50,13 +55,18 @@ public:
     double bar() const { return bar_; }
     double barTarget() const { return barTarget_; }
     double barShown() const { return std::max(bar_, kBarSliver); }
+    SceneClock* pace() const { return pace_; }
+    void setPace(SceneClock* clock);
 
 signals:
     void timeChanged();
     void colonOpacityChanged();
     void barChanged();
+    void paceChanged();
 
 private:
+    void publishGlides();
+
     static void glide(QVariantAnimation& animation, double from, double to, int ms, bool instant);
 
     QDateTime time_;
@@ -67,6 +77,11 @@ private:
     double bar_ = 0;
     double barTarget_ = 0;
     int second_ = -1;
+    QPointer<SceneClock> pace_;
+    QMetaObject::Connection paceTick_;
+    // Glide values not yet shown (paced only).
+    bool colonPending_ = false;
+    bool barPending_ = false;
 };
 
 }  // namespace quillarene

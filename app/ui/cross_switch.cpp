@@ -2,6 +2,7 @@
 
 #include <QPointF>
 #include <algorithm>
+#include <utility>
 
 #include "core/idle_gate.h"
 
@@ -26,13 +27,36 @@ CrossSwitch::CrossSwitch(int durationMs, Curves curves, QObject* parent) : QObje
     animation_.setEndValue(1.0);
     connect(&animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         progress_ = v.toDouble();
-        emit progressChanged();
+        if (pace_)
+            progressPending_ = true;
+        else
+            emit progressChanged();
     });
-    connect(&animation_, &QAbstractAnimation::finished, this, &CrossSwitch::finish);
+    connect(&animation_, &QAbstractAnimation::finished, this, [this] {
+        if (pace_)
+            endPending_ = true;
+        else
+            finish();
+    });
     // Pausing animations for the idle PC must not leave a half-switched slot behind.
     connect(&IdleState::instance(), &IdleState::idleChanged, this, [this] {
         if (IdleState::instance().idle()) finish();
     });
+}
+
+void CrossSwitch::setPace(SceneClock* clock) {
+    if (clock == pace_) return;
+    disconnect(paceTick_);
+    pace_ = clock;
+    if (clock)
+        paceTick_ = connect(clock, &SceneClock::ticked, this, [this] {
+            if (std::exchange(endPending_, false))
+                finish();
+            else if (std::exchange(progressPending_, false))
+                emit progressChanged();
+        });
+    else if (endPending_)
+        finish();
 }
 
 void CrossSwitch::show(const QString& key, const QString& text) {
@@ -47,6 +71,7 @@ void CrossSwitch::show(const QString& key, const QString& text) {
     shown_ = true;
     key_ = key;
     animation_.stop();
+    progressPending_ = endPending_ = false;
     if (instant) {
         current_ = text;
         previous_.clear();
@@ -77,6 +102,7 @@ double CrossSwitch::outgoing() const {
 
 void CrossSwitch::finish() {
     animation_.stop();
+    progressPending_ = endPending_ = false;
     if (!switching_) return;
     switching_ = false;
     previous_.clear();

@@ -2,15 +2,19 @@
 
 #include <QEasingCurve>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariantAnimation>
+
+#include "ui/scene_clock.h"
 
 namespace quillarene {
 
 // One slot whose shown text cross-switches when its key changes: the new entry comes in while
 // the old one goes out. There is never more than one outgoing copy: a change during a switch
 // finishes the running one first. While the PC is idle (animations paused) a change replaces
-// the entry at once, so the slot always shows the latest entry.
+// the entry at once, so the slot always shows the latest entry. Given a `pace` clock, a running
+// switch shows its progress (and its end) on that clock's frame ticks only.
 class CrossSwitch : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString current READ current NOTIFY changed)
@@ -41,6 +45,9 @@ public:
     // Ends a running switch now.
     void finish();
 
+    SceneClock* pace() const { return pace_; }
+    void setPace(SceneClock* clock);
+
 signals:
     void changed();
     void progressChanged();
@@ -56,6 +63,10 @@ private:
     bool shown_ = false;
     bool switching_ = false;
     int switches_ = 0;
+    QPointer<SceneClock> pace_;
+    QMetaObject::Connection paceTick_;
+    bool progressPending_ = false;
+    bool endPending_ = false;
 };
 
 }  // namespace quillarene

@@ -1,5 +1,7 @@
 #include "ui/loop.h"
 
+#include <cmath>
+
 #include "core/idle_gate.h"
 #include "core/perf_mode.h"
 
@@ -20,6 +22,7 @@ LoopController::LoopController(QObject* parent) : QObject(parent) {
             animation_.stop();
         else if (started_)
             start();
+        if (paced()) emit runningChanged();
     });
 }
 
@@ -45,9 +48,25 @@ void LoopController::setEnabled(bool on) {
         animation_.stop();
     else if (started_)
         start();
+    if (paced()) emit runningChanged();
 }
 
-bool LoopController::running() const { return animation_.state() == QAbstractAnimation::Running; }
+void LoopController::setPace(SceneClock* clock) {
+    if (clock == pace_) return;
+    disconnect(paceTick_);
+    pace_ = clock;
+    if (clock) paceTick_ = connect(clock, &SceneClock::ticked, this, &LoopController::followPace);
+    emit paceChanged();
+    if (started_) start();
+    emit runningChanged();
+}
+
+bool LoopController::running() const {
+    if (paced())
+        return started_ && enabled_ && !AgentPerf::lite() && !IdleState::instance().idle() &&
+               !pace_->disposed();
+    return animation_.state() == QAbstractAnimation::Running;
+}
 
 void LoopController::start() {
     started_ = true;
@@ -59,11 +78,30 @@ void LoopController::start() {
         return;
     }
     if (!enabled_) return;
+    if (paced()) {
+        followPace();
+        return;
+    }
     AgentPerf::loop(&animation_, reverse_);
     followIdle();
 }
 
+void LoopController::followPace() {
+    if (!started_ || !enabled_ || AgentPerf::lite() || !pace_) return;
+    // 0 to 1 over the duration (and back again when reversing), read off the clock's time.
+    const double period = reverse_ ? 2.0 * duration_ : duration_;
+    const double t = std::fmod(pace_->seconds() * 1000.0, period) / duration_;
+    const double v = t <= 1 ? t : 2 - t;
+    if (v == value_) return;
+    value_ = v;
+    emit valueChanged();
+}
+
 void LoopController::followIdle() {
+    if (paced()) {
+        emit runningChanged();
+        return;
+    }
     if (IdleState::instance().idle()) {
         if (animation_.state() == QAbstractAnimation::Running) animation_.pause();
     } else if (animation_.state() == QAbstractAnimation::Paused) {

@@ -1,14 +1,21 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QQmlParserStatus>
 #include <QVariantAnimation>
+
+#include "ui/scene_clock.h"
 
 namespace quillarene {
 
 // An endless animation controller for QML: `value` runs 0 to 1 over `duration` ms (and back
 // again when `reverse` is set), forever. It starts through AgentPerf::loop, so in lite mode it
 // stays at 0, and it pauses while the PC is idle.
+//
+// Given a `pace` clock, the value moves on that clock's frame ticks instead, read off its time:
+// a screen over a scene backdrop then draws its loops in the backdrop's frames and asks for none
+// in between. The clock's ticks stay silent while the PC is idle, so the value rests then too.
 class LoopController : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -18,6 +25,7 @@ class LoopController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool running READ running NOTIFY runningChanged)
     // Off stops the animation where it is (its value stays); on starts it again.
     Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY enabledChanged)
+    Q_PROPERTY(quillarene::SceneClock* pace READ pace WRITE setPace NOTIFY paceChanged)
 public:
     explicit LoopController(QObject* parent = nullptr);
 
@@ -28,6 +36,8 @@ public:
     double value() const { return value_; }
     bool enabled() const { return enabled_; }
     void setEnabled(bool on);
+    SceneClock* pace() const { return pace_; }
+    void setPace(SceneClock* clock);
     // Moving now: started, not lite, not paused by the idle gate.
     bool running() const;
 
@@ -43,10 +53,13 @@ signals:
     void valueChanged();
     void runningChanged();
     void enabledChanged();
+    void paceChanged();
 
 private:
     void followIdle();
     void stopAtRest();
+    void followPace();
+    bool paced() const { return !pace_.isNull(); }
 
     QVariantAnimation animation_;
     int duration_ = 1000;
@@ -54,6 +67,8 @@ private:
     bool started_ = false;
     bool enabled_ = true;
     double value_ = 0;
+    QPointer<SceneClock> pace_;
+    QMetaObject::Connection paceTick_;
 };
 
 }  // namespace quillarene

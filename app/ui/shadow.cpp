@@ -194,9 +194,22 @@ namespace {
 // Keeps the texture alive exactly as long as the node that shows it.
 class ShadowNode : public QSGNode {
 public:
-    QSGImageNode* image = nullptr;
     std::unique_ptr<QSGTexture> texture;
 };
+
+// The parts of the picture to draw, in item coordinates. A shadow cut out of its card is drawn
+// as a frame around the card's inside (inset by the corner radius, which the cut leaves
+// transparent): a full-screen renderer then blends none of the card's own pixels.
+QList<QRectF> shadowParts(const QRectF& picture, const QSizeF& card, double radius, bool cut) {
+    const QRectF inside = QRectF(QPointF(0, 0), card).adjusted(radius, radius, -radius, -radius);
+    if (!cut || inside.isEmpty() || !picture.contains(inside)) return {picture};
+    return {
+        QRectF(picture.left(), picture.top(), picture.width(), inside.top() - picture.top()),
+        QRectF(picture.left(), inside.bottom(), picture.width(),
+               picture.bottom() - inside.bottom()),
+        QRectF(picture.left(), inside.top(), inside.left() - picture.left(), inside.height()),
+        QRectF(inside.right(), inside.top(), picture.right() - inside.right(), inside.height())};
+}
 
 }  // namespace
 
@@ -256,17 +269,25 @@ QSGNode* ShadowItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         delete node;
         return nullptr;
     }
-    if (!node) {
-        node = new ShadowNode;
-        node->image = window()->createImageNode();
-        node->image->setFiltering(QSGTexture::Linear);
-        node->appendChildNode(node->image);
+    if (!node) node = new ShadowNode;
+    while (QSGNode* child = node->firstChild()) {
+        node->removeChildNode(child);
+        delete child;
     }
     std::unique_ptr<QSGTexture> texture(window()->createTextureFromImage(picture.image));
-    node->image->setTexture(texture.get());
+    const QRectF whole(picture.origin, picture.image.deviceIndependentSize());
+    const double scale = picture.image.width() / std::max(1.0, whole.width());
+    for (const QRectF& part : shadowParts(whole, size(), radius_, outsideOnly_)) {
+        if (part.isEmpty()) continue;
+        QSGImageNode* image = window()->createImageNode();
+        image->setFiltering(QSGTexture::Linear);
+        image->setTexture(texture.get());
+        image->setRect(part);
+        image->setSourceRect(
+            QRectF((part.topLeft() - whole.topLeft()) * scale, part.size() * scale));
+        node->appendChildNode(image);
+    }
     node->texture = std::move(texture);
-    node->image->setRect(QRectF(picture.origin, picture.image.deviceIndependentSize()));
-    node->image->markDirty(QSGNode::DirtyMaterial | QSGNode::DirtyGeometry);
     return node;
 }
 

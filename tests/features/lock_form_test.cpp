@@ -2,7 +2,9 @@
 // time on the fake clock.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QJsonDocument>
+#include <QKeyEvent>
 #include <QSignalSpy>
 
 #include "core/idle_gate.h"
@@ -306,6 +308,29 @@ TEST_F(LockFormTest, TheClockAndTheGreetingFollowTheControllersTime) {
     rig.clock.advance(3000);
     EXPECT_EQ(ticks.count(), 3);
     EXPECT_EQ(form->now(), rig.clock.now().toLocalTime());
+}
+
+TEST_F(LockFormTest, AnIdleScreensTimeMovesWithTheMinuteAndShowsItsStart) {
+    rig.clock.advance(IdleGate::kIdleAfterMs + IdleGate::kCheckEveryMs);
+    ASSERT_TRUE(form->idle());
+    const QDateTime real = rig.clock.now().toLocalTime();
+    EXPECT_EQ(form->now().time(), QTime(real.time().hour(), real.time().minute()));
+
+    QSignalSpy ticks(form.get(), &LockForm::nowChanged);
+    const int left = 60 - real.time().second();
+    rig.clock.advance((left - 1) * 1000);
+    EXPECT_EQ(ticks.count(), 0) << "nothing moves within the minute";
+    rig.clock.advance(1000);
+    EXPECT_EQ(ticks.count(), 1);
+    EXPECT_EQ(form->now().time().second(), 0);
+    EXPECT_EQ(form->now().time().minute(), rig.clock.now().toLocalTime().time().minute());
+
+    // Input wakes the screen: the clock shows the seconds again at once.
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.get(), &key);
+    ASSERT_FALSE(form->idle());
+    EXPECT_EQ(form->now(), rig.clock.now().toLocalTime());
+    EXPECT_EQ(ticks.count(), 2);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "core/idle_gate.h"
 #include "core/perf_mode.h"
 #include "support/fake_clock.h"
+#include "support/wait.h"
+#include "ui/clock_face.h"
 #include "ui/loop.h"
 #include "ui/scene_clock.h"
 
@@ -73,6 +75,121 @@ TEST(LoopController, RestsInLiteModeAndPausesWhileIdle) {
     EXPECT_FALSE(glow.running()) << "paused while idle";
     gate.recordInput();
     EXPECT_TRUE(glow.running());
+}
+
+// On a pace clock a loop moves only on that clock's ticks, read off its time, and rests with
+// it while idle; in lite mode it stays at 0.
+TEST(LoopController, OnAPaceClockMovesOnlyOnItsTicks) {
+    test::FakeClock clock;
+    AgentPerf::overrideForTests(false);
+    SceneClock pace(clock);
+    double seconds = 0;
+    pace.setTimeSource([&] { return seconds; });
+
+    const struct {
+        bool reverse;
+        double at;  // seconds on the pace clock
+        double value;
+    } rows[] = {
+        {false, 2.0, 0.25},  {false, 9.0, 0.125}, {true, 2.0, 0.25},
+        {true, 13.0, 0.375}, {true, 8.0, 1.0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.at);
+        LoopController loop;
+        loop.setDuration(8000);
+        loop.setReverse(row.reverse);
+        loop.setPace(&pace);
+        loop.start();
+        EXPECT_TRUE(loop.running());
+        QSignalSpy moved(&loop, &LoopController::valueChanged);
+        seconds = row.at;
+        clock.advance(10);
+        EXPECT_EQ(moved.count(), 0) << "no tick yet, no move";
+        clock.advance(32);
+        EXPECT_DOUBLE_EQ(loop.value(), row.value);
+        EXPECT_EQ(moved.count(), 1);
+    }
+
+    LoopController ring;
+    ring.setDuration(8000);
+    ring.setPace(&pace);
+    ring.start();
+    {
+        IdleGate gate(clock, 1000, 100);
+        clock.advance(1100);
+        ASSERT_TRUE(IdleState::instance().idle());
+        EXPECT_FALSE(ring.running());
+        const double resting = ring.value();
+        seconds += 3;
+        clock.advance(420);
+        EXPECT_EQ(ring.value(), resting) << "still while idle";
+    }
+    clock.advance(42);
+    EXPECT_TRUE(ring.running());
+
+    AgentPerf::overrideForTests(true);
+    LoopController lite;
+    lite.setDuration(8000);
+    lite.setPace(&pace);
+    lite.start();
+    seconds += 1;
+    clock.advance(84);
+    EXPECT_EQ(lite.value(), 0.0);
+    EXPECT_FALSE(lite.running());
+    AgentPerf::overrideForTests(false);
+}
+
+// On a pace clock the digits' flips and the colon's and the bar's glides are shown on its ticks
+// only; instant changes (the first time, a new minute's empty bar) land at once.
+TEST(ClockFace, OnAPaceClockShowsItsGlidesOnTheTicks) {
+    test::FakeClock clock;
+    AgentPerf::overrideForTests(false);
+    SceneClock pace(clock);
+    ClockFace face;
+    face.setPace(&pace);
+    const QDateTime start(QDate(2026, 11, 18), QTime(9, 5, 6));
+    face.setTime(start);
+    EXPECT_EQ(face.colonOpacity(), 1.0);
+    EXPECT_DOUBLE_EQ(face.bar(), 0.1);
+
+    QSignalSpy colon(&face, &ClockFace::colonOpacityChanged);
+    QSignalSpy bar(&face, &ClockFace::barChanged);
+    face.setTime(start.addSecs(1));
+    test::spinFor(150);  // the glides run on Qt's animation timer
+    EXPECT_EQ(colon.count(), 0) << "no tick, nothing shown";
+    EXPECT_EQ(bar.count(), 0);
+    clock.advance(42);
+    EXPECT_EQ(colon.count(), 1);
+    EXPECT_EQ(bar.count(), 1);
+    EXPECT_LT(face.colonOpacity(), 1.0);
+    EXPECT_GT(face.bar(), 0.1);
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            clock.advance(42);
+            return face.colonOpacity() == 0.25 && face.bar() == 7 / 60.0;
+        },
+        3000));
+
+    bar.clear();
+    face.setTime(QDateTime(start.date(), QTime(9, 6, 0)));
+    EXPECT_EQ(face.bar(), 0.0);
+    EXPECT_EQ(bar.count(), 1) << "the new minute empties the bar at once";
+
+    // A digit's flip moves on the ticks too, and ends on one.
+    CrossSwitch* ones = face.minuteOnes();
+    face.setTime(QDateTime(start.date(), QTime(9, 7, 0)));
+    ASSERT_TRUE(ones->switching());
+    QSignalSpy flip(ones, &CrossSwitch::progressChanged);
+    test::spinFor(150);
+    EXPECT_EQ(flip.count(), 0);
+    clock.advance(42);
+    EXPECT_EQ(flip.count(), 1);
+    test::spinFor(900);  // longer than the flip
+    EXPECT_TRUE(ones->switching()) << "its end waits for a tick";
+    clock.advance(42);
+    EXPECT_FALSE(ones->switching());
+    EXPECT_EQ(ones->current(), QStringLiteral("۷"));
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // The glow ring around a panel: a soft band (a 7-px stroke under a Gaussian blur, in closed
 // form across the outline) and a sharp line, both centred on the panel's rounded outline and
 // coloured by a turning sweep of five colours. The item reaches `margin` past the panel on
-// every side, so the outer half of both strokes and the glow fit.
+// every side, so the outer half of both strokes and the glow fit. The layer is drawn in parts
+// around the panel's inside, where neither reaches.
 layout(location = 0) in vec2 qt_TexCoord0;
 layout(location = 0) out vec4 fragColor;
 layout(std140, binding = 0) uniform buf {
@@ -23,6 +24,8 @@ layout(std140, binding = 0) uniform buf {
     float bandAlpha;
     float lineWidth;
     float lineAlpha;
+    vec2 origin;  // where this part of the layer starts, in px of the layer
+    vec2 part;    // the part's size in px
 };
 
 float erfApprox(float x) {
@@ -45,7 +48,7 @@ vec4 sweep(float f) {
 
 void main() {
     vec2 panel = box - 2.0 * margin;
-    vec2 p = qt_TexCoord0 * box - 0.5 * box;
+    vec2 p = origin + qt_TexCoord0 * part - 0.5 * box;
     float r = min(radius, 0.5 * min(panel.x, panel.y));
     float d = roundBox(p, 0.5 * panel, r);
 
