@@ -124,7 +124,10 @@ void ArcadePainter::paint(QPainter& p, QSizeF size, double t) const {
     paintScanLines(p, size);
 }
 
-QRectF ArcadePainter::stillBounds(int, QSizeF size) const { return QRectF(QPointF(0, 0), size); }
+QRectF ArcadePainter::stillBounds(int index, QSizeF size) const {
+    if (index == kScanLines) return QRectF(0, 0, 8, 6);  // one period is all the engine reads
+    return QRectF(QPointF(0, 0), size);
+}
 
 void ArcadePainter::paintStill(int index, QPainter& p, QSizeF size) const {
     if (index == kBackground) paintBackground(p, size);
@@ -133,35 +136,47 @@ void ArcadePainter::paintStill(int index, QPainter& p, QSizeF size) const {
 
 void ArcadePainter::frame(SceneFrame& out, QSizeF size, double t) const {
     const double w = size.width(), h = size.height();
-    // The scan lines are baked into the background. Over the faint grid that changes the
-    // colour by under one step, so only the pixels and pieces get a patch of the scan lines
-    // laid over them again, as the table draws them last.
+    // The scan lines are baked into the background; over the faint grid, the pixels and the
+    // pieces the engine lays them again in its shaders (scanStill), as the table draws them
+    // last.
     out.still(kBackground);
     const double g = ArcadeLayout::gridOffset(t);
     const QRgb grid = sceneAlpha(kGrid, kGridAlpha);
     for (double x = g; x < w; x += 48) out.line(QPointF(x, 0), QPointF(x, h), 1, grid);
     for (double y = g; y < h; y += 48) out.line(QPointF(0, y), QPointF(w, y), 1, grid);
-    std::vector<QRectF> patches;
-    for (const auto& px : layout_.pixels) {
-        const QRectF square(px.x * w, px.y * h, 3, 3);
-        out.rect(square, sceneAlpha(ArcadeLayout::kPixelColours[std::size_t(px.kind)],
-                                    ArcadeLayout::pixelAlpha(px, t)));
-        patches.push_back(square.adjusted(-2, -2, 2, 2));
-    }
-    for (const auto& piece : layout_.pieces) {
+    for (const auto& px : layout_.pixels)
+        out.rect(QRectF(px.x * w, px.y * h, 3, 3),
+                 sceneAlpha(ArcadeLayout::kPixelColours[std::size_t(px.kind)],
+                            ArcadeLayout::pixelAlpha(px, t)));
+    for (int i = 0; i < int(layout_.pieces.size()); ++i) {
+        const auto& piece = layout_.pieces[std::size_t(i)];
         QTransform toScene;
         const QPointF c = ArcadeLayout::pieceCentre(piece, size, t);
         toScene.translate(c.x(), c.y());
         toScene.rotate(qRadiansToDegrees(ArcadeLayout::pieceAngle(piece, t)));
-        QRectF reach;
-        for (const QPoint& cell : ArcadeLayout::kShapes[std::size_t(piece.shape)].cells)
-            for (const auto& part : ArcadeLayout::cellParts(piece, cell)) {
-                out.rect(part.rect, toScene, part.colour);
-                reach |= toScene.mapRect(part.rect);
-            }
-        patches.push_back(reach.adjusted(-2, -2, 2, 2));
+        out.sprite(i, toScene);
     }
-    for (const QRectF& r : patches) out.stillPart(kScanLines, r);
+}
+
+ScenePicture ArcadePainter::sprite(int index, QSizeF) const {
+    const auto& piece = layout_.pieces[std::size_t(index)];
+    QRectF reach;
+    for (const QPoint& cell : ArcadeLayout::kShapes[std::size_t(piece.shape)].cells)
+        reach |= ArcadeLayout::cellParts(piece, cell)[0].rect;
+    // A pixel of clear margin keeps the turned edges filtered against transparency.
+    const QRect pixels = reach.adjusted(-1, -1, 1, 1).toAlignedRect();
+    ScenePicture picture;
+    picture.rect = QRectF(pixels);
+    picture.image = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.image.fill(Qt::transparent);
+    QPainter p(&picture.image);
+    prepare(p);
+    p.translate(-pixels.topLeft());
+    for (const QPoint& cell : ArcadeLayout::kShapes[std::size_t(piece.shape)].cells)
+        for (const auto& part : ArcadeLayout::cellParts(piece, cell))
+            p.fillRect(part.rect, QColor::fromRgba(part.colour));
+    p.end();
+    return picture;
 }
 
 std::unique_ptr<ScenePainter> buildArcadeScene(const SceneClock* clock) {

@@ -222,6 +222,12 @@ public:
     // and tells where it lies.
     SceneFrame::TextureInfo bakeLive(int index, QSizeF size, double t, QImage& into) const;
 
+    // Scan lines over the moving parts: the still layer that holds one period of them alone
+    // (from row 0) and the period in rows. The engine darkens every moving part's pixels by
+    // the lines' alpha on its row, as if the lines were laid over the whole scene last.
+    virtual int scanStill() const { return -1; }
+    virtual int scanPeriod() const { return 0; }
+
     // The moving parts and the layers in drawing order for (size, t).
     virtual void frame(SceneFrame& out, QSizeF size, double t) const = 0;
 
