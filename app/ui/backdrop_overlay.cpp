@@ -11,6 +11,8 @@ public:
         geometry_.setDrawingMode(QSGGeometry::DrawTriangles);
         setGeometry(&geometry_);
         material_.tone = &tone;
+        // Opaque: behind an opaque slide the renderer's depth test drops it.
+        material_.setFlag(QSGMaterial::Blending, false);
         setMaterial(&material_);
     }
     void set(const QRectF& r, const QColor& c) {

@@ -128,7 +128,8 @@ public:
 
 class SceneTextureShader : public SceneShader {
 public:
-    explicit SceneTextureShader(bool toned) : SceneShader(QStringLiteral("scene_texture"), toned) {}
+    explicit SceneTextureShader(bool toned, const QString& name = QStringLiteral("scene_texture"))
+        : SceneShader(name, toned) {}
     void updateSampledImage(RenderState& state, int binding, QSGTexture** texture, QSGMaterial* now,
                             QSGMaterial*) override {
         if (binding != 1) return;
@@ -158,6 +159,15 @@ int SceneTextureMaterial::compare(const QSGMaterial* other) const {
     const auto* o = static_cast<const SceneTextureMaterial*>(other);
     if (texture != o->texture) return texture < o->texture ? -1 : 1;
     return compareTone(o);
+}
+
+QSGMaterialType* SceneGradedMaterial::type() const {
+    static QSGMaterialType kind;
+    return &kind;
+}
+
+QSGMaterialShader* SceneGradedMaterial::createShader(QSGRendererInterface::RenderMode) const {
+    return new SceneTextureShader(false, QStringLiteral("scene_graded"));
 }
 
 SceneShapeMaterial::SceneShapeMaterial() { setFlag(Blending | RequiresFullMatrix); }

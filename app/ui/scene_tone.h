@@ -67,6 +67,14 @@ public:
     QSGTexture* texture = nullptr;
 };
 
+// A texture under an overlay given per vertex: the vertex colour holds the added colour in
+// rgb and the share of the texel kept in alpha (smooth overlays on a mesh of a few dozen cells).
+class SceneGradedMaterial : public SceneTextureMaterial {
+public:
+    QSGMaterialType* type() const override;
+    QSGMaterialShader* createShader(QSGRendererInterface::RenderMode) const override;
+};
+
 // Boxes and capsules that cover themselves (shaders/scene_shape.*).
 class SceneShapeMaterial : public SceneToneMaterial {
 public:
