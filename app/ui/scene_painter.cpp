@@ -339,6 +339,19 @@ void SceneFrame::still(int index) {
     texturedQuad(SceneBatch::Source::Still, index, corners, QRectF(0, 0, 1, 1), 0xFFFFFFFF);
 }
 
+void SceneFrame::stillMoved(int index, QPointF by, const QRectF& clip) {
+    if (index < 0 || index >= int(stills_.size())) return;
+    const QRectF bounds = stills_[index].rect;
+    const QRectF r = bounds.translated(by).intersected(clip);
+    if (r.isEmpty()) return;
+    const QPointF corners[4] = {r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()};
+    const QRectF source = r.translated(-by);
+    const QRectF uv((source.x() - bounds.x()) / bounds.width(),
+                    (source.y() - bounds.y()) / bounds.height(), source.width() / bounds.width(),
+                    source.height() / bounds.height());
+    texturedQuad(SceneBatch::Source::Still, index, corners, uv, 0xFFFFFFFF);
+}
+
 void SceneFrame::live(int index) {
     if (index < 0 || index >= int(lives_.size())) return;
     const QRectF r = lives_[index].rect;

@@ -133,6 +133,8 @@ public:
     void sprite(int index, const QTransform& toScene, QRgb tint = 0xFFFFFFFF);
     // A whole still layer at its bounds.
     void still(int index);
+    // A whole still layer moved by `by`, only where it lands inside `clip`.
+    void stillMoved(int index, QPointF by, const QRectF& clip);
     // The part of a still layer inside `rect` (scene coordinates, clipped to the layer's
     // bounds), drawn where it lies.
     void stillPart(int index, const QRectF& rect);

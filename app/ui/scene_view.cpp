@@ -498,9 +498,9 @@ QSGNode* SceneView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
                           filtering, &baked.mixedTiles);
                 continue;
             }
-            // A whole opaque layer needs no blending; its feathered parts do.
+            // An opaque layer drawn as one plain quad needs no blending; feathered parts do.
             place(batch.source, batch.vertices, noShapes, baked.texture.get(),
-                  !(baked.opaque && whole), filtering, nullptr);
+                  !(baked.opaque && batch.vertices.size() == 6), filtering, nullptr);
         } else if (batch.source == SceneBatch::Source::Live &&
                    batch.index < int(root->lives.size())) {
             const SceneRootNode::Baked& baked = root->lives[batch.index];
