@@ -1,6 +1,7 @@
 #include "ui/arcade_scene.h"
 
 #include <QLinearGradient>
+#include <algorithm>
 #include <cmath>
 
 namespace quillarene {
@@ -162,27 +163,49 @@ void ArcadePainter::frame(SceneFrame& out, QSizeF size, double t) const {
         const QPointF c = ArcadeLayout::pieceCentre(piece, size, t);
         toScene.translate(c.x(), c.y());
         toScene.rotate(qRadiansToDegrees(ArcadeLayout::pieceAngle(piece, t)));
-        out.sprite(i, toScene);
+        const QRect reach = pieceReach(i);
+        const QPoint at = atlasOffset(i);
+        out.spritePart(0, QRectF(QRectF(reach).translated(at - reach.topLeft())),
+                       QTransform::fromTranslate(reach.x() - at.x(), reach.y() - at.y()) * toScene);
     }
 }
 
-ScenePicture ArcadePainter::sprite(int index, QSizeF) const {
-    const auto& piece = layout_.pieces[std::size_t(index)];
+QRect ArcadePainter::pieceReach(int i) const {
+    const auto& piece = layout_.pieces[std::size_t(i)];
     QRectF reach;
     for (const QPoint& cell : ArcadeLayout::kShapes[std::size_t(piece.shape)].cells)
         reach |= ArcadeLayout::cellParts(piece, cell)[0].rect;
     // A pixel of clear margin keeps the turned edges filtered against transparency.
-    const QRect pixels = reach.adjusted(-1, -1, 1, 1).toAlignedRect();
+    return reach.adjusted(-1, -1, 1, 1).toAlignedRect();
+}
+
+// The pieces stacked in one column, two clear pixels apart.
+QPoint ArcadePainter::atlasOffset(int i) const {
+    int y = 0;
+    for (int k = 0; k < i; ++k) y += pieceReach(k).height() + 2;
+    return {0, y};
+}
+
+ScenePicture ArcadePainter::sprite(int, QSizeF) const {
+    const int n = int(layout_.pieces.size());
+    int width = 1;
+    for (int i = 0; i < n; ++i) width = std::max(width, pieceReach(i).width());
+    const int height = n > 0 ? atlasOffset(n - 1).y() + pieceReach(n - 1).height() : 1;
     ScenePicture picture;
-    picture.rect = QRectF(pixels);
-    picture.image = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.rect = QRectF(0, 0, width, height);
+    picture.image = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
     picture.image.fill(Qt::transparent);
     QPainter p(&picture.image);
     prepare(p);
-    p.translate(-pixels.topLeft());
-    for (const QPoint& cell : ArcadeLayout::kShapes[std::size_t(piece.shape)].cells)
-        for (const auto& part : ArcadeLayout::cellParts(piece, cell))
-            p.fillRect(part.rect, QColor::fromRgba(part.colour));
+    for (int i = 0; i < n; ++i) {
+        const auto& piece = layout_.pieces[std::size_t(i)];
+        p.save();
+        p.translate(atlasOffset(i) - pieceReach(i).topLeft());
+        for (const QPoint& cell : ArcadeLayout::kShapes[std::size_t(piece.shape)].cells)
+            for (const auto& part : ArcadeLayout::cellParts(piece, cell))
+                p.fillRect(part.rect, QColor::fromRgba(part.colour));
+        p.restore();
+    }
     p.end();
     return picture;
 }

@@ -64,8 +64,9 @@ public:
     int stillCount() const override { return 2; }
     QRectF stillBounds(int index, QSizeF size) const override;
     void paintStill(int index, QPainter& p, QSizeF size) const override;
-    // One sprite per piece: its cells baked once, drawn turned.
-    int spriteCount() const override { return int(layout_.pieces.size()); }
+    // One sprite holding every piece's cells, baked once; each piece is drawn turned from its
+    // part of it.
+    int spriteCount() const override { return 1; }
     int scanStill() const override { return kScanLines; }
     int scanPeriod() const override { return 6; }
     ScenePicture sprite(int index, QSizeF size) const override;
@@ -74,6 +75,11 @@ public:
     enum Still { kBackground, kScanLines };
 
 private:
+    // Piece i's cells in its own frame (with a clear pixel around) and where they lie in the
+    // sprite.
+    QRect pieceReach(int i) const;
+    QPoint atlasOffset(int i) const;
+
     ArcadeLayout layout_;
 };
 

@@ -332,6 +332,16 @@ void SceneFrame::sprite(int index, const QTransform& toScene, QRgb tint) {
     texturedQuad(SceneBatch::Source::Sprite, index, corners, QRectF(0, 0, 1, 1), tint);
 }
 
+void SceneFrame::spritePart(int index, const QRectF& part, const QTransform& toScene, QRgb tint) {
+    if (index < 0 || index >= int(sprites_.size())) return;
+    const QRectF r = sprites_[index].rect;
+    const QPointF corners[4] = {toScene.map(part.topLeft()), toScene.map(part.topRight()),
+                                toScene.map(part.bottomRight()), toScene.map(part.bottomLeft())};
+    const QRectF uv((part.x() - r.x()) / r.width(), (part.y() - r.y()) / r.height(),
+                    part.width() / r.width(), part.height() / r.height());
+    texturedQuad(SceneBatch::Source::Sprite, index, corners, uv, tint);
+}
+
 void SceneFrame::still(int index) {
     if (index < 0 || index >= int(stills_.size())) return;
     const QRectF r = stills_[index].rect;

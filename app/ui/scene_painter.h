@@ -131,6 +131,10 @@ public:
     // A sprite of the painter (see ScenePainter::sprite): its rect mapped through `toScene`,
     // every texel multiplied by `tint` (white at alpha a fades it; a colour tints a white mask).
     void sprite(int index, const QTransform& toScene, QRgb tint = 0xFFFFFFFF);
+    // The part `part` (sprite units) of a sprite, mapped through `toScene`: several pictures
+    // in one sprite are one draw (every draw has a fixed cost under a software rasteriser).
+    void spritePart(int index, const QRectF& part, const QTransform& toScene,
+                    QRgb tint = 0xFFFFFFFF);
     // A whole still layer at its bounds.
     void still(int index);
     // A whole still layer moved by `by`, only where it lands inside `clip`.
