@@ -185,6 +185,7 @@ void runMode(const Options& o, bool lite) {
 
 int main(int argc, char** argv) {
     using namespace quillarene;
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures show as they come
     QGuiApplication app(argc, argv);
     Options o;
     for (int i = 1; i < argc; ++i) {

@@ -29,6 +29,7 @@
 #include "ui/art_backdrop.h"
 #include "ui/backdrop.h"
 #include "ui/backdrop_layers.h"
+#include "ui/backdrop_overlay.h"
 #include "ui/brand.h"
 #include "ui/clock_face.h"
 #include "ui/cover_image.h"
@@ -458,6 +459,12 @@ struct VignetteType {
     Q_GADGET
     QML_FOREIGN(quillarene::Vignette)
     QML_NAMED_ELEMENT(Vignette)
+};
+
+struct BackdropOverlayType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::BackdropOverlay)
+    QML_NAMED_ELEMENT(BackdropOverlay)
 };
 
 // Phone login and the Steam chip: the chip's glyph and the spinner's arc.

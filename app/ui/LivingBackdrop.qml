@@ -20,11 +20,19 @@ Item {
         interval: backdrop.interval
     }
 
-    Rectangle {
+    // The dimming, the page-colour gradient and the vignette over every slide. The slides
+    // apply it to their own pixels (three blended full-screen layers would cost three times a
+    // frame); the item itself draws the page colour under them while a fade lets it show.
+    BackdropOverlay {
+        id: overlay
+        objectName: "livingOverlay"
         anchors.fill: parent
         color: Theme.background
+        dim: dimLevel.opacity
+        visible: slides.fading
     }
     CrossFade {
+        id: slides
         objectName: "livingSlides"
         anchors.fill: parent
         duration: 1800
@@ -38,6 +46,14 @@ Item {
                                                            || cover.status === CoverImage.Error)
                 objectName: "livingSlide"
 
+                // The page colour while the picture is on its way.
+                BackdropOverlay {
+                    anchors.fill: parent
+                    color: overlay.color
+                    dim: overlay.dim
+                    visible: slideItem.picture && !slideItem.failed
+                             && cover.status !== CoverImage.Ready
+                }
                 CoverImage {
                     id: cover
                     objectName: "livingImage"
@@ -47,6 +63,7 @@ Item {
                     source: slideItem.picture ? slideItem.slide.image : ""
                     scale: 1.08 + 0.06 * living.zoom
                     x: (0.5 - living.zoom) * 70
+                    overlay: overlay
                 }
                 SceneView {
                     objectName: "livingScene"
@@ -55,32 +72,18 @@ Item {
                     // Off the clock unless it is the slide's picture.
                     scenes: visible ? living.scenes : null
                     scene: slideItem.slide.scene
+                    overlay: overlay
                 }
             }
         }
     }
-    Rectangle {
+    // The dimming's level: 0.28 on picture slides, eased over 900 ms; the overlay applies it.
+    Item {
+        id: dimLevel
         objectName: "livingDim"
-        anchors.fill: parent
-        color: "black"
+        visible: false
         opacity: living.dim ? 0.28 : 0
         Behavior on opacity { NumberAnimation { duration: 900 } }
-    }
-    Rectangle {
-        objectName: "livingShade"
-        anchors.fill: parent
-        gradient: Gradient {
-            GradientStop { position: 0; color: Kit.alpha(Theme.background, 0.64) }
-            GradientStop { position: 0.5; color: Kit.alpha(Theme.background, 0.204) }
-            GradientStop { position: 1; color: Kit.alpha(Theme.background, 0.68) }
-        }
-    }
-    Vignette {
-        anchors.fill: parent
-        color: "black"
-        alpha: 0.5
-        radiusFactor: 1.1
-        from: 0.5
     }
     CrossFade {
         objectName: "livingCredit"

@@ -1,6 +1,7 @@
 #include "ui/arcade_scene.h"
 
 #include <QLinearGradient>
+#include <algorithm>
 #include <cmath>
 
 namespace quillarene {
@@ -9,23 +10,23 @@ namespace {
 
 QColor at(QRgb c, double alpha) { return QColor::fromRgba(sceneAlpha(c, alpha)); }
 
-void paintBackground(QPainter& p, QSizeF size) {
-    QLinearGradient back(0, 0, 0, size.height());
+void paintBackground(QPainter& p, const QRectF& area) {
+    QLinearGradient back(0, 0, 0, area.height());
     back.setColorAt(0, QColor::fromRgba(0xFF080219));
     back.setColorAt(0.5, QColor::fromRgba(0xFF160838));
     back.setColorAt(1, QColor::fromRgba(0xFF240A55));
-    p.fillRect(QRectF(QPointF(0, 0), size), back);
+    p.fillRect(area, back);
 }
 
 constexpr QRgb kGrid = 0xFF8E5CFF;
 constexpr double kGridAlpha = 0.07;
 constexpr double kScanAlpha = 0.12;
 
-void paintScanLines(QPainter& p, QSizeF size) {
+void paintScanLines(QPainter& p, const QRectF& area) {
     p.save();
     p.setPen(QPen(at(0xFF000000, kScanAlpha), 1, Qt::SolidLine, Qt::FlatCap));
-    for (double y = 0; y < size.height(); y += 6)
-        p.drawLine(QPointF(0, y), QPointF(size.width(), y));
+    for (double y = 0; y < area.height(); y += 6)
+        p.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
     p.restore();
 }
 
@@ -97,7 +98,7 @@ ArcadePainter::ArcadePainter(const SceneClock* clock) : ScenePainter(ArcadeLayou
 void ArcadePainter::paint(QPainter& p, QSizeF size, double t) const {
     const double w = size.width(), h = size.height();
     // 1 background
-    paintBackground(p, size);
+    paintBackground(p, QRectF(QPointF(0, 0), size));
     p.save();
     // 2 grid
     const double g = ArcadeLayout::gridOffset(t);
@@ -121,47 +122,92 @@ void ArcadePainter::paint(QPainter& p, QSizeF size, double t) const {
     }
     p.restore();
     // 5 scan lines
-    paintScanLines(p, size);
+    paintScanLines(p, QRectF(QPointF(0, 0), size));
 }
 
-QRectF ArcadePainter::stillBounds(int, QSizeF size) const { return QRectF(QPointF(0, 0), size); }
+// The background holds the vertical grid lines too, one grid step wider than the area: the
+// lines move along the rows only, and every row's colour is the same along it, so the layer
+// is simply drawn moved (by whole pixels: one texel per pixel, no filtering).
+QRectF ArcadePainter::stillBounds(int index, QSizeF size) const {
+    if (index == kScanLines) return QRectF(0, 0, 8, 6);  // one period is all the engine reads
+    return QRectF(-48, 0, size.width() + 48, size.height());
+}
 
 void ArcadePainter::paintStill(int index, QPainter& p, QSizeF size) const {
-    if (index == kBackground) paintBackground(p, size);
-    paintScanLines(p, size);
+    const QRectF bounds = stillBounds(index, size);
+    if (index == kBackground) {
+        paintBackground(p, bounds);
+        p.setPen(QPen(at(kGrid, kGridAlpha), 1, Qt::SolidLine, Qt::FlatCap));
+        for (double x = bounds.left(); x < bounds.right(); x += 48)
+            p.drawLine(QPointF(x, 0), QPointF(x, size.height()));
+    }
+    paintScanLines(p, bounds);
 }
 
 void ArcadePainter::frame(SceneFrame& out, QSizeF size, double t) const {
     const double w = size.width(), h = size.height();
-    // The scan lines are baked into the background. Over the faint grid that changes the
-    // colour by under one step, so only the pixels and pieces get a patch of the scan lines
-    // laid over them again, as the table draws them last.
-    out.still(kBackground);
+    // The scan lines are baked into the background with the vertical grid lines; over the
+    // pixels and the pieces the engine lays them again in its shaders (scanStill), as the
+    // table draws them last (over the faint horizontal lines they would change under a step).
     const double g = ArcadeLayout::gridOffset(t);
+    out.stillMoved(kBackground, QPointF(std::round(g) + 48, 0), QRectF(QPointF(0, 0), size));
     const QRgb grid = sceneAlpha(kGrid, kGridAlpha);
-    for (double x = g; x < w; x += 48) out.line(QPointF(x, 0), QPointF(x, h), 1, grid);
     for (double y = g; y < h; y += 48) out.line(QPointF(0, y), QPointF(w, y), 1, grid);
-    std::vector<QRectF> patches;
-    for (const auto& px : layout_.pixels) {
-        const QRectF square(px.x * w, px.y * h, 3, 3);
-        out.rect(square, sceneAlpha(ArcadeLayout::kPixelColours[std::size_t(px.kind)],
-                                    ArcadeLayout::pixelAlpha(px, t)));
-        patches.push_back(square.adjusted(-2, -2, 2, 2));
-    }
-    for (const auto& piece : layout_.pieces) {
+    for (const auto& px : layout_.pixels)
+        out.rect(QRectF(px.x * w, px.y * h, 3, 3),
+                 sceneAlpha(ArcadeLayout::kPixelColours[std::size_t(px.kind)],
+                            ArcadeLayout::pixelAlpha(px, t)));
+    for (int i = 0; i < int(layout_.pieces.size()); ++i) {
+        const auto& piece = layout_.pieces[std::size_t(i)];
         QTransform toScene;
         const QPointF c = ArcadeLayout::pieceCentre(piece, size, t);
         toScene.translate(c.x(), c.y());
         toScene.rotate(qRadiansToDegrees(ArcadeLayout::pieceAngle(piece, t)));
-        QRectF reach;
-        for (const QPoint& cell : ArcadeLayout::kShapes[std::size_t(piece.shape)].cells)
-            for (const auto& part : ArcadeLayout::cellParts(piece, cell)) {
-                out.rect(part.rect, toScene, part.colour);
-                reach |= toScene.mapRect(part.rect);
-            }
-        patches.push_back(reach.adjusted(-2, -2, 2, 2));
+        const QRect reach = pieceReach(i);
+        const QPoint at = atlasOffset(i);
+        out.spritePart(0, QRectF(QRectF(reach).translated(at - reach.topLeft())),
+                       QTransform::fromTranslate(reach.x() - at.x(), reach.y() - at.y()) * toScene);
     }
-    for (const QRectF& r : patches) out.stillPart(kScanLines, r);
+}
+
+QRect ArcadePainter::pieceReach(int i) const {
+    const auto& piece = layout_.pieces[std::size_t(i)];
+    QRectF reach;
+    for (const QPoint& cell : ArcadeLayout::kShapes[std::size_t(piece.shape)].cells)
+        reach |= ArcadeLayout::cellParts(piece, cell)[0].rect;
+    // A pixel of clear margin keeps the turned edges filtered against transparency.
+    return reach.adjusted(-1, -1, 1, 1).toAlignedRect();
+}
+
+// The pieces stacked in one column, two clear pixels apart.
+QPoint ArcadePainter::atlasOffset(int i) const {
+    int y = 0;
+    for (int k = 0; k < i; ++k) y += pieceReach(k).height() + 2;
+    return {0, y};
+}
+
+ScenePicture ArcadePainter::sprite(int, QSizeF) const {
+    const int n = int(layout_.pieces.size());
+    int width = 1;
+    for (int i = 0; i < n; ++i) width = std::max(width, pieceReach(i).width());
+    const int height = n > 0 ? atlasOffset(n - 1).y() + pieceReach(n - 1).height() : 1;
+    ScenePicture picture;
+    picture.rect = QRectF(0, 0, width, height);
+    picture.image = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+    picture.image.fill(Qt::transparent);
+    QPainter p(&picture.image);
+    prepare(p);
+    for (int i = 0; i < n; ++i) {
+        const auto& piece = layout_.pieces[std::size_t(i)];
+        p.save();
+        p.translate(atlasOffset(i) - pieceReach(i).topLeft());
+        for (const QPoint& cell : ArcadeLayout::kShapes[std::size_t(piece.shape)].cells)
+            for (const auto& part : ArcadeLayout::cellParts(piece, cell))
+                p.fillRect(part.rect, QColor::fromRgba(part.colour));
+        p.restore();
+    }
+    p.end();
+    return picture;
 }
 
 std::unique_ptr<ScenePainter> buildArcadeScene(const SceneClock* clock) {

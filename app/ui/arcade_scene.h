@@ -51,9 +51,10 @@ struct ArcadeLayout {
     static std::array<CellPart, 4> cellParts(const Piece& piece, QPoint cell);
 };
 
-// Scene 4. Still: the background with the scan lines, and the scan lines alone, laid in
-// patches over the pixels and pieces. Moving: the grid lines, the pixels and the pieces'
-// rotated cells, all vertex geometry.
+// Scene 4. Still: the background with the scan lines, and one period of the scan lines alone,
+// which the engine lays over the pixels and pieces in their shaders. Moving: the grid lines and
+// pixels as vertex geometry, the pieces as sprites (a shape whose fragments work out their own
+// coverage costs several times a texel under a software rasteriser).
 class ArcadePainter final : public ScenePainter {
 public:
     explicit ArcadePainter(const SceneClock* clock);
@@ -63,11 +64,22 @@ public:
     int stillCount() const override { return 2; }
     QRectF stillBounds(int index, QSizeF size) const override;
     void paintStill(int index, QPainter& p, QSizeF size) const override;
+    // One sprite holding every piece's cells, baked once; each piece is drawn turned from its
+    // part of it.
+    int spriteCount() const override { return 1; }
+    int scanStill() const override { return kScanLines; }
+    int scanPeriod() const override { return 6; }
+    ScenePicture sprite(int index, QSizeF size) const override;
     void frame(SceneFrame& out, QSizeF size, double t) const override;
 
     enum Still { kBackground, kScanLines };
 
 private:
+    // Piece i's cells in its own frame (with a clear pixel around) and where they lie in the
+    // sprite.
+    QRect pieceReach(int i) const;
+    QPoint atlasOffset(int i) const;
+
     ArcadeLayout layout_;
 };
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QImage>
+#include <QPointer>
 #include <QQuickItem>
 #include <QUrl>
 #include <memory>
 
+#include "ui/backdrop_overlay.h"
 #include "ui/bounded_decode.h"
 
 class QNetworkAccessManager;
@@ -24,6 +26,9 @@ class CoverImage : public QQuickItem {
     Q_PROPERTY(QString error READ error NOTIFY statusChanged)
     Q_PROPERTY(QSize decodedSize READ decodedSize NOTIFY pictureChanged)
     Q_PROPERTY(QSize sourceSize READ sourceSize NOTIFY pictureChanged)
+    // Drawn under a backdrop's overlay: the picture applies it to its own pixels.
+    Q_PROPERTY(
+        quillarene::BackdropOverlay* overlay READ overlay WRITE setOverlay NOTIFY overlayChanged)
 public:
     enum Status { Null, Loading, Ready, Error };
     Q_ENUM(Status)
@@ -37,6 +42,8 @@ public:
     QString error() const { return error_; }
     QSize decodedSize() const { return picture_.isNull() ? QSize() : picture_.size(); }
     QSize sourceSize() const { return sourceSize_; }
+    BackdropOverlay* overlay() const { return overlay_; }
+    void setOverlay(BackdropOverlay* overlay);
 
     // The part of a picture of `picture` size that covers a box of `box` size.
     static QRectF coverRect(QSizeF picture, QSizeF box);
@@ -45,6 +52,7 @@ signals:
     void sourceChanged();
     void statusChanged();
     void pictureChanged();
+    void overlayChanged();
 
 protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
@@ -63,6 +71,9 @@ private:
     QImage picture_;
     QSize sourceSize_;
     bool textureDirty_ = false;
+    bool tonedNode_ = false;
+    QPointer<BackdropOverlay> overlay_;
+    QList<QMetaObject::Connection> overlayWatch_;
     std::unique_ptr<ImageFetch> fetch_;
     std::unique_ptr<QNetworkAccessManager> ownNetwork_;
 };

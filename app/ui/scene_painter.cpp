@@ -175,6 +175,41 @@ void SceneFrame::line(QPointF from, QPointF to, double width, QRgb fromColour, Q
     const QPointF d = to - from;
     const double length = std::hypot(d.x(), d.y());
     if (width <= 0 || (length <= 0 && cap == Cap::Butt)) return;
+    // An axis-aligned line of one colour between whole pixels covers whole pixel rows (or
+    // columns) with a known share each: flat quads of solid colour are exact and far cheaper
+    // to fill than a shape whose every fragment works out its own coverage.
+    const bool horizontal = d.y() == 0, vertical = d.x() == 0;
+    auto whole = [](double v) { return v == std::floor(v); };
+    if (cap == Cap::Butt && fromColour == toColour && length > 0 && (horizontal || vertical) &&
+        whole(horizontal ? from.x() : from.y()) && whole(horizontal ? to.x() : to.y())) {
+        const double a0 = horizontal ? std::min(from.x(), to.x()) : std::min(from.y(), to.y());
+        const double a1 = a0 + length;
+        const double centre = horizontal ? from.y() : from.x();
+        const double lo = centre - width / 2, hi = centre + width / 2;
+        auto span = [&](double b0, double b1, double coverage) {
+            SceneVertex v[4];
+            const double xs[4] = {horizontal ? a0 : b0, horizontal ? a1 : b1, horizontal ? a1 : b1,
+                                  horizontal ? a0 : b0};
+            const double ys[4] = {horizontal ? b0 : a0, horizontal ? b0 : a0, horizontal ? b1 : a1,
+                                  horizontal ? b1 : a1};
+            for (int i = 0; i < 4; ++i) v[i] = vertex(xs[i], ys[i], fromColour, coverage);
+            solidTriangle(v[0], v[1], v[2]);
+            solidTriangle(v[0], v[2], v[3]);
+        };
+        const double first = std::floor(lo), last = std::ceil(hi);
+        double runStart = first;
+        for (double j = first; j < last; ++j) {
+            const double coverage = std::min(j + 1, hi) - std::max(j, lo);
+            const bool full = coverage >= 1;
+            if (!full) {
+                if (runStart < j) span(runStart, j, 1);
+                span(j, j + 1, coverage);
+                runStart = j + 1;
+            }
+        }
+        if (runStart < last) span(runStart, last, 1);
+        return;
+    }
     const QPointF u = length > 0 ? d / length : QPointF(1, 0);
     shape((from + to) / 2, u, length / 2, width / 2, cap == Cap::Round ? 1 : 0, fromColour,
           toColour, cap == Cap::Round ? discFactor(width / 2) : 1.0);
@@ -297,11 +332,34 @@ void SceneFrame::sprite(int index, const QTransform& toScene, QRgb tint) {
     texturedQuad(SceneBatch::Source::Sprite, index, corners, QRectF(0, 0, 1, 1), tint);
 }
 
+void SceneFrame::spritePart(int index, const QRectF& part, const QTransform& toScene, QRgb tint) {
+    if (index < 0 || index >= int(sprites_.size())) return;
+    const QRectF r = sprites_[index].rect;
+    const QPointF corners[4] = {toScene.map(part.topLeft()), toScene.map(part.topRight()),
+                                toScene.map(part.bottomRight()), toScene.map(part.bottomLeft())};
+    const QRectF uv((part.x() - r.x()) / r.width(), (part.y() - r.y()) / r.height(),
+                    part.width() / r.width(), part.height() / r.height());
+    texturedQuad(SceneBatch::Source::Sprite, index, corners, uv, tint);
+}
+
 void SceneFrame::still(int index) {
     if (index < 0 || index >= int(stills_.size())) return;
     const QRectF r = stills_[index].rect;
     const QPointF corners[4] = {r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()};
     texturedQuad(SceneBatch::Source::Still, index, corners, QRectF(0, 0, 1, 1), 0xFFFFFFFF);
+}
+
+void SceneFrame::stillMoved(int index, QPointF by, const QRectF& clip) {
+    if (index < 0 || index >= int(stills_.size())) return;
+    const QRectF bounds = stills_[index].rect;
+    const QRectF r = bounds.translated(by).intersected(clip);
+    if (r.isEmpty()) return;
+    const QPointF corners[4] = {r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()};
+    const QRectF source = r.translated(-by);
+    const QRectF uv((source.x() - bounds.x()) / bounds.width(),
+                    (source.y() - bounds.y()) / bounds.height(), source.width() / bounds.width(),
+                    source.height() / bounds.height());
+    texturedQuad(SceneBatch::Source::Still, index, corners, uv, 0xFFFFFFFF);
 }
 
 void SceneFrame::live(int index) {

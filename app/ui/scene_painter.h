@@ -131,8 +131,14 @@ public:
     // A sprite of the painter (see ScenePainter::sprite): its rect mapped through `toScene`,
     // every texel multiplied by `tint` (white at alpha a fades it; a colour tints a white mask).
     void sprite(int index, const QTransform& toScene, QRgb tint = 0xFFFFFFFF);
+    // The part `part` (sprite units) of a sprite, mapped through `toScene`: several pictures
+    // in one sprite are one draw (every draw has a fixed cost under a software rasteriser).
+    void spritePart(int index, const QRectF& part, const QTransform& toScene,
+                    QRgb tint = 0xFFFFFFFF);
     // A whole still layer at its bounds.
     void still(int index);
+    // A whole still layer moved by `by`, only where it lands inside `clip`.
+    void stillMoved(int index, QPointF by, const QRectF& clip);
     // The part of a still layer inside `rect` (scene coordinates, clipped to the layer's
     // bounds), drawn where it lies.
     void stillPart(int index, const QRectF& rect);
@@ -221,6 +227,12 @@ public:
     // Paints live layer `index` into `into` (reused from frame to frame while its size holds)
     // and tells where it lies.
     SceneFrame::TextureInfo bakeLive(int index, QSizeF size, double t, QImage& into) const;
+
+    // Scan lines over the moving parts: the still layer that holds one period of them alone
+    // (from row 0) and the period in rows. The engine darkens every moving part's pixels by
+    // the lines' alpha on its row, as if the lines were laid over the whole scene last.
+    virtual int scanStill() const { return -1; }
+    virtual int scanPeriod() const { return 0; }
 
     // The moving parts and the layers in drawing order for (size, t).
     virtual void frame(SceneFrame& out, QSizeF size, double t) const = 0;

@@ -6,10 +6,13 @@
 #include <QSGMaterialShader>
 #include <QSGTexture>
 #include <QSGTextureMaterial>
-#include <QSGVertexColorMaterial>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
+#include "ui/backdrop_overlay.h"
 #include "ui/scene_clock.h"
+#include "ui/scene_tone.h"
 
 namespace quillarene {
 
@@ -29,89 +32,6 @@ void SceneSet::dispose() { clock_->dispose(); }
 // ---- Scene-graph pieces ----------------------------------------------------------------------
 
 namespace {
-
-// A texture times the vertex colour (premultiplied), for still layers and sprites.
-class SceneTextureMaterial : public QSGMaterial {
-public:
-    // The kit's shaders are baked without the batchable variant; a view has only a few
-    // nodes, so the renderer need not merge them.
-    SceneTextureMaterial() { setFlag(RequiresFullMatrix); }
-    QSGMaterialType* type() const override {
-        static QSGMaterialType kind;
-        return &kind;
-    }
-    QSGMaterialShader* createShader(QSGRendererInterface::RenderMode) const override;
-    int compare(const QSGMaterial* other) const override {
-        const auto* o = static_cast<const SceneTextureMaterial*>(other);
-        if (texture == o->texture) return 0;
-        return texture < o->texture ? -1 : 1;
-    }
-    QSGTexture* texture = nullptr;
-};
-
-// Both scene shaders take the same uniforms: the combined matrix, then the opacity.
-class SceneShader : public QSGMaterialShader {
-public:
-    explicit SceneShader(const QString& name) {
-        setShaderFileName(VertexStage,
-                          QStringLiteral(":/shaders/") + name + QStringLiteral(".vert.qsb"));
-        setShaderFileName(FragmentStage,
-                          QStringLiteral(":/shaders/") + name + QStringLiteral(".frag.qsb"));
-    }
-    bool updateUniformData(RenderState& state, QSGMaterial*, QSGMaterial*) override {
-        QByteArray* buf = state.uniformData();
-        bool changed = false;
-        if (state.isMatrixDirty()) {
-            const QMatrix4x4 m = state.combinedMatrix();
-            std::memcpy(buf->data(), m.constData(), 64);
-            changed = true;
-        }
-        if (state.isOpacityDirty()) {
-            const float opacity = state.opacity();
-            std::memcpy(buf->data() + 64, &opacity, 4);
-            changed = true;
-        }
-        return changed;
-    }
-};
-
-class SceneTextureShader : public SceneShader {
-public:
-    SceneTextureShader() : SceneShader(QStringLiteral("scene_texture")) {}
-    void updateSampledImage(RenderState& state, int binding, QSGTexture** texture, QSGMaterial* now,
-                            QSGMaterial*) override {
-        if (binding != 1) return;
-        auto* m = static_cast<SceneTextureMaterial*>(now);
-        if (m->texture)
-            m->texture->commitTextureOperations(state.rhi(), state.resourceUpdateBatch());
-        *texture = m->texture;
-    }
-};
-
-QSGMaterialShader* SceneTextureMaterial::createShader(QSGRendererInterface::RenderMode) const {
-    return new SceneTextureShader;
-}
-
-// Boxes and capsules that cover themselves (shaders/scene_shape.*).
-class SceneShapeMaterial : public QSGMaterial {
-public:
-    SceneShapeMaterial() { setFlag(Blending | RequiresFullMatrix); }
-    QSGMaterialType* type() const override {
-        static QSGMaterialType kind;
-        return &kind;
-    }
-    QSGMaterialShader* createShader(QSGRendererInterface::RenderMode) const override;
-    int compare(const QSGMaterial*) const override { return 0; }
-};
-
-class SceneShapeShader : public SceneShader {
-public:
-    SceneShapeShader() : SceneShader(QStringLiteral("scene_shape")) {}
-};
-
-QSGMaterialShader* SceneShapeMaterial::createShader(QSGRendererInterface::RenderMode) const {
-    return new SceneShapeShader;
-}
 
 const QSGGeometry::AttributeSet& shapeAttributes() {
     static const QSGGeometry::Attribute attributes[] = {
@@ -146,7 +66,7 @@ const QSGGeometry::AttributeSet& texturedAttributes() {
 // One batch of the draw list as a node; it keeps its geometry between frames.
 class BatchNode : public QSGGeometryNode {
 public:
-    BatchNode(SceneBatch::Source source, bool plain)
+    BatchNode(SceneBatch::Source source, bool plain, const SceneTone* tone)
         : source_(source),
           plain_(plain),
           geometry_(
@@ -155,6 +75,16 @@ public:
         geometry_.setVertexDataPattern(QSGGeometry::StreamPattern);
         setGeometry(&geometry_);
         opaque_.setFiltering(QSGTexture::Linear);
+        for (SceneToneMaterial* m :
+             {static_cast<SceneToneMaterial*>(&solid_), static_cast<SceneToneMaterial*>(&shape_),
+              static_cast<SceneToneMaterial*>(&textured_)})
+            m->tone = tone;
+        // Flat geometry (grid lines) skips the scan lines: over a faint line they change the
+        // colour by under one step, and the lines cover many rows.
+        solid_.scanned = false;
+        // Still and live layers carry the overlay in their pixels already.
+        textured_.prebaked =
+            source == SceneBatch::Source::Still || source == SceneBatch::Source::Live;
         if (plain)
             setMaterial(&opaque_);
         else if (source == SceneBatch::Source::Solid)
@@ -173,39 +103,60 @@ public:
         return source == SceneBatch::Source::Shape ? shapeAttributes() : texturedAttributes();
     }
 
-    void fill(const SceneBatch& batch, QSGTexture* texture, bool blend) {
-        const int count =
-            int(source_ == SceneBatch::Source::Shape ? batch.shapes.size() : batch.vertices.size());
-        if (geometry_.vertexCount() != count) geometry_.allocate(count);
+    // `vertices` (or `shapes` for Source::Shape) as this frame's geometry; `fixed` marks data
+    // that never changes while the node holds it, so it is copied once.
+    void fill(const std::vector<SceneVertex>& vertices, const std::vector<SceneShapeVertex>& shapes,
+              QSGTexture* texture, bool blend, QSGTexture::Filtering filtering,
+              const void* fixed = nullptr) {
+        const bool live = source_ == SceneBatch::Source::Live;
         if (plain_) {
-            auto* out = geometry_.vertexDataAsTexturedPoint2D();
-            for (int i = 0; i < count; ++i) {
-                const SceneVertex& v = batch.vertices[i];
-                out[i].set(v.x, v.y, v.u, v.v);
-            }
-            if (source_ == SceneBatch::Source::Live || opaque_.texture() != texture) {
+            if (live || opaque_.texture() != texture || opaque_.filtering() != filtering) {
                 opaque_.setTexture(texture);
+                opaque_.setFiltering(filtering);
                 markDirty(DirtyMaterial);
             }
-        } else if (source_ == SceneBatch::Source::Shape) {
-            std::memcpy(geometry_.vertexData(), batch.shapes.data(),
-                        size_t(count) * sizeof(SceneShapeVertex));
-        } else if (source_ == SceneBatch::Source::Solid) {
-            auto* out = geometry_.vertexDataAsColoredPoint2D();
-            for (int i = 0; i < count; ++i) {
-                const SceneVertex& v = batch.vertices[i];
-                out[i].set(v.x, v.y, v.r, v.g, v.b, v.a);
-            }
-        } else {
-            std::memcpy(geometry_.vertexData(), batch.vertices.data(),
-                        size_t(count) * sizeof(SceneVertex));
+        } else if (source_ != SceneBatch::Source::Shape && source_ != SceneBatch::Source::Solid) {
             // A live layer's texture is new on every frame (and may reuse an old address).
-            if (source_ == SceneBatch::Source::Live || textured_.texture != texture ||
+            if (live || textured_.texture != texture ||
                 bool(textured_.flags() & QSGMaterial::Blending) != blend) {
                 textured_.texture = texture;
                 textured_.setFlag(QSGMaterial::Blending, blend);
                 markDirty(DirtyMaterial);
             }
+        }
+        if (!plain_) {
+            const SceneToneMaterial& m = source_ == SceneBatch::Source::Solid ? solid_
+                                         : source_ == SceneBatch::Source::Shape
+                                             ? shape_
+                                             : static_cast<const SceneToneMaterial&>(textured_);
+            if (m.toned() != toned_) {
+                toned_ = m.toned();
+                markDirty(DirtyMaterial);
+            }
+        }
+        if (fixed && fixed == fixed_) return;
+        fixed_ = fixed;
+        const int count =
+            int(source_ == SceneBatch::Source::Shape ? shapes.size() : vertices.size());
+        if (geometry_.vertexCount() != count) geometry_.allocate(count);
+        if (plain_) {
+            auto* out = geometry_.vertexDataAsTexturedPoint2D();
+            for (int i = 0; i < count; ++i) {
+                const SceneVertex& v = vertices[i];
+                out[i].set(v.x, v.y, v.u, v.v);
+            }
+        } else if (source_ == SceneBatch::Source::Shape) {
+            std::memcpy(geometry_.vertexData(), shapes.data(),
+                        size_t(count) * sizeof(SceneShapeVertex));
+        } else if (source_ == SceneBatch::Source::Solid) {
+            auto* out = geometry_.vertexDataAsColoredPoint2D();
+            for (int i = 0; i < count; ++i) {
+                const SceneVertex& v = vertices[i];
+                out[i].set(v.x, v.y, v.r, v.g, v.b, v.a);
+            }
+        } else {
+            std::memcpy(geometry_.vertexData(), vertices.data(),
+                        size_t(count) * sizeof(SceneVertex));
         }
         markDirty(DirtyGeometry);
     }
@@ -215,9 +166,11 @@ private:
     bool plain_;
     QSGGeometry geometry_;
     QSGOpaqueTextureMaterial opaque_;
-    QSGVertexColorMaterial solid_;
+    SceneSolidMaterial solid_;
     SceneShapeMaterial shape_;
     SceneTextureMaterial textured_;
+    const void* fixed_ = nullptr;
+    bool toned_ = false;
 };
 
 // The view's root: owns the textures baked for one painter at one size, so they go with the
@@ -227,9 +180,14 @@ public:
     struct Baked {
         std::unique_ptr<QSGTexture> texture;
         bool opaque = false;
+        // A layer with transparent parts is drawn as tiles: the opaque ones without blending,
+        // the mixed ones blended, the empty ones not at all (every blended pixel costs).
+        std::vector<SceneVertex> opaqueTiles, mixedTiles;
     };
     const ScenePainter* painter = nullptr;
     QSizeF size;
+    SceneTone tone;       // this frame's
+    SceneTone bakedTone;  // the one the still layers carry
     std::vector<Baked> stills, sprites, lives;
     std::vector<QImage> liveImages;  // repainted in place every frame
     std::vector<SceneFrame::TextureInfo> stillInfo, spriteInfo;
@@ -243,6 +201,69 @@ bool fullyOpaque(const QImage& image) {
             if (qAlpha(line[x]) != 255) return false;
     }
     return true;
+}
+
+constexpr int kTile = 32;
+
+// Sorts the tiles of a still layer's picture (lying at `rect`) into opaque, mixed and empty.
+void tile(const QImage& image, const QRectF& rect, SceneRootNode::Baked& into) {
+    const int w = image.width(), h = image.height();
+    if (w <= 0 || h <= 0) return;
+    const double sx = rect.width() / w, sy = rect.height() / h;
+    auto quad = [&](std::vector<SceneVertex>& out, int x0, int y0, int x1, int y1) {
+        auto v = [&](int x, int y) {
+            SceneVertex r{};
+            r.x = float(rect.x() + x * sx);
+            r.y = float(rect.y() + y * sy);
+            r.u = float(double(x) / w);
+            r.v = float(double(y) / h);
+            r.r = r.g = r.b = r.a = 255;
+            return r;
+        };
+        const SceneVertex c[4] = {v(x0, y0), v(x1, y0), v(x1, y1), v(x0, y1)};
+        for (int i : {0, 1, 2, 0, 2, 3}) out.push_back(c[i]);
+    };
+    for (int ty = 0; ty < h; ty += kTile) {
+        const int y1 = std::min(h, ty + kTile);
+        // Runs of tiles of one kind along the row become one quad.
+        int runStart = 0, runKind = -1;
+        for (int tx = 0; tx <= w; tx += kTile) {
+            int kind = -1;  // past the end
+            if (tx < w) {
+                const int x1 = std::min(w, tx + kTile);
+                bool any = false, all = true;
+                for (int y = ty; y < y1; ++y) {
+                    const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+                    for (int x = tx; x < x1; ++x) {
+                        const int a = qAlpha(line[x]);
+                        any = any || a != 0;
+                        all = all && a == 255;
+                    }
+                }
+                kind = all ? 2 : any ? 1 : 0;
+            }
+            if (kind != runKind) {
+                if (runKind == 2) quad(into.opaqueTiles, runStart, ty, tx, y1);
+                if (runKind == 1) quad(into.mixedTiles, runStart, ty, tx, y1);
+                runStart = tx;
+                runKind = kind;
+            }
+        }
+    }
+}
+
+// Whether a still batch is exactly the whole layer at `rect`.
+bool wholeLayer(const SceneBatch& batch, const QRectF& rect) {
+    if (batch.vertices.size() != 6) return false;
+    float x0 = batch.vertices[0].x, x1 = x0, y0 = batch.vertices[0].y, y1 = y0;
+    for (const SceneVertex& v : batch.vertices) {
+        x0 = std::min(x0, v.x);
+        x1 = std::max(x1, v.x);
+        y0 = std::min(y0, v.y);
+        y1 = std::max(y1, v.y);
+    }
+    return x0 == float(rect.left()) && x1 == float(rect.right()) && y0 == float(rect.top()) &&
+           y1 == float(rect.bottom());
 }
 
 }  // namespace
@@ -259,6 +280,18 @@ void SceneView::setScenes(SceneSet* set) {
     follow();
     emit scenesChanged();
     emit clockChanged();
+}
+
+void SceneView::setOverlay(BackdropOverlay* overlay) {
+    if (overlay_ == overlay) return;
+    disconnect(overlayWatch_);
+    overlay_ = overlay;
+    if (overlay_)
+        overlayWatch_ = connect(overlay_, &BackdropOverlay::changed, this, [this] {
+            if (shown()) update();
+        });
+    emit overlayChanged();
+    refresh();
 }
 
 SceneClock* SceneView::clock() const {
@@ -342,8 +375,20 @@ QSGNode* SceneView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     if (!root) root = new SceneRootNode;
     ++frames_;
 
-    // Still layers and sprites: baked again only for another painter or size.
-    if (root->painter != p || root->size != area) {
+    // Drawn one texel per pixel, a still layer needs no filtering at all (under a software
+    // rasteriser linear filtering costs about a third of a full-screen pass).
+    const QTransform toScene = itemTransform(nullptr, nullptr);
+    const QPointF origin = toScene.map(QPointF(0, 0));
+    const bool aligned = window()->effectiveDevicePixelRatio() == 1 &&
+                         toScene.type() <= QTransform::TxTranslate &&
+                         origin == QPointF(std::round(origin.x()), std::round(origin.y()));
+
+    SceneTone tone = overlay_ ? overlay_->toneFor(this) : SceneTone();
+    if (const int still = p->scanStill(); still >= 0) tone.scanPeriod = p->scanPeriod();
+    const bool dimmed = tone.overlay && tone.dim > 0;
+
+    // Still layers and sprites: baked again only for another painter, size or overlay.
+    if (root->painter != p || root->size != area || !root->bakedTone.sameBake(tone)) {
         while (QSGNode* child = root->firstChild()) {
             root->removeChildNode(child);
             delete child;
@@ -356,34 +401,51 @@ QSGNode* SceneView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         std::vector<SceneFrame::TextureInfo>& spriteInfo = root->spriteInfo;
         stillInfo.clear();
         spriteInfo.clear();
-        auto upload = [this](const ScenePicture& picture, std::vector<SceneRootNode::Baked>& into) {
+        auto upload = [this](const ScenePicture& picture, std::vector<SceneRootNode::Baked>& into,
+                             bool tiled) {
             SceneRootNode::Baked baked;
             baked.opaque = fullyOpaque(picture.image);
+            if (tiled && !baked.opaque) tile(picture.image, picture.rect, baked);
             baked.texture.reset(window()->createTextureFromImage(
                 picture.image, baked.opaque ? QQuickWindow::CreateTextureOptions()
                                             : QQuickWindow::TextureHasAlphaChannel));
             baked.texture->setFiltering(QSGTexture::Linear);
             into.push_back(std::move(baked));
         };
+        root->tone.scan = {};
         for (int i = 0; i < p->stillCount(); ++i) {
-            const ScenePicture picture = p->bakeStill(i, area);
+            ScenePicture picture = p->bakeStill(i, area);
+            // The scan lines' darkening per row, read off the layer that holds them alone.
+            if (i == p->scanStill() && tone.scanPeriod > 0) {
+                const int x = picture.image.width() / 2;
+                for (int row = 0; row < tone.scanPeriod && row < 6; ++row) {
+                    const int y = row - int(picture.rect.y());
+                    if (y >= 0 && y < picture.image.height())
+                        root->tone.scan[size_t(row)] = qAlpha(picture.image.pixel(x, y)) / 255.0f;
+                }
+            }
+            tone.bake(picture.image, picture.rect);
             stillInfo.push_back({picture.rect, picture.image.size()});
-            upload(picture, root->stills);
+            upload(picture, root->stills, true);
         }
         for (int i = 0; i < p->spriteCount(); ++i) {
             const ScenePicture picture = p->sprite(i, area);
             spriteInfo.push_back({picture.rect, picture.image.size()});
-            upload(picture, root->sprites);
+            upload(picture, root->sprites, false);
         }
         root->painter = p;
         root->size = area;
+        root->bakedTone = tone;
     }
+    tone.scan = root->tone.scan;
+    root->tone = tone;
 
     // Live layers: repainted small and uploaded again on every frame.
     std::vector<SceneFrame::TextureInfo> liveInfo;
     root->lives.resize(root->liveImages.size());
     for (int i = 0; i < int(root->liveImages.size()); ++i) {
         liveInfo.push_back(p->bakeLive(i, area, t_, root->liveImages[i]));
+        tone.bake(root->liveImages[i], liveInfo.back().rect);
         SceneRootNode::Baked& baked = root->lives[i];
         baked.opaque = fullyOpaque(root->liveImages[i]);
         baked.texture.reset(window()->createTextureFromImage(
@@ -396,37 +458,63 @@ QSGNode* SceneView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     frame_.clear();
     p->frame(frame_, area, t_);
 
-    // One node per batch, reused in place while the batch order stays the same.
+    // One node per draw, reused in place while the order of draws stays the same.
     QSGNode* child = root->firstChild();
-    for (const SceneBatch& batch : frame_.batches()) {
-        QSGTexture* texture = nullptr;
-        bool blend = true;
-        if (batch.source == SceneBatch::Source::Still && batch.index < int(root->stills.size())) {
-            texture = root->stills[batch.index].texture.get();
-            // A whole opaque layer needs no blending; its feathered parts do.
-            blend = !root->stills[batch.index].opaque || batch.vertices.size() != 6;
-        } else if (batch.source == SceneBatch::Source::Live &&
-                   batch.index < int(root->lives.size())) {
-            texture = root->lives[batch.index].texture.get();
-            blend = !root->lives[batch.index].opaque || batch.vertices.size() != 6;
-        } else if (batch.source == SceneBatch::Source::Sprite &&
-                   batch.index < int(root->sprites.size())) {
-            texture = root->sprites[batch.index].texture.get();
-        }
+    static const std::vector<SceneVertex> noVertices;
+    static const std::vector<SceneShapeVertex> noShapes;
+    auto place = [&](SceneBatch::Source source, const std::vector<SceneVertex>& vertices,
+                     const std::vector<SceneShapeVertex>& shapes, QSGTexture* texture, bool blend,
+                     QSGTexture::Filtering filtering, const void* fixed) {
         // A whole opaque layer takes Qt's own opaque texture material: under a software
         // rasteriser its plain shader is measurably cheaper than texture times colour.
-        const bool plain = texture && !blend;
+        // Dimmed, the layers' pixels need the shader's last step.
+        const bool plain = texture && !blend && !dimmed;
         auto* node = static_cast<BatchNode*>(child);
-        if (!node || node->source() != batch.source || node->plain() != plain) {
-            auto* fresh = new BatchNode(batch.source, plain);
+        if (!node || node->source() != source || node->plain() != plain) {
+            auto* fresh = new BatchNode(source, plain, &root->tone);
             if (node)
                 root->insertChildNodeBefore(fresh, node);
             else
                 root->appendChildNode(fresh);
             node = fresh;
         }
-        node->fill(batch, texture, blend);
+        node->fill(vertices, shapes, texture, blend, filtering, fixed);
         child = node->nextSibling();
+    };
+    for (const SceneBatch& batch : frame_.batches()) {
+        if (batch.source == SceneBatch::Source::Still && batch.index < int(root->stills.size())) {
+            const SceneRootNode::Baked& baked = root->stills[batch.index];
+            const SceneFrame::TextureInfo& info = root->stillInfo[batch.index];
+            const bool exact = aligned && info.pixels == info.rect.size().toSize();
+            const auto filtering = exact ? QSGTexture::Nearest : QSGTexture::Linear;
+            baked.texture->setFiltering(filtering);
+            const bool whole = wholeLayer(batch, info.rect);
+            if (whole && !baked.opaque) {
+                if (!baked.opaqueTiles.empty())
+                    place(batch.source, baked.opaqueTiles, noShapes, baked.texture.get(), false,
+                          filtering, &baked.opaqueTiles);
+                if (!baked.mixedTiles.empty())
+                    place(batch.source, baked.mixedTiles, noShapes, baked.texture.get(), true,
+                          filtering, &baked.mixedTiles);
+                continue;
+            }
+            // An opaque layer drawn as one plain quad needs no blending; feathered parts do.
+            place(batch.source, batch.vertices, noShapes, baked.texture.get(),
+                  !(baked.opaque && batch.vertices.size() == 6), filtering, nullptr);
+        } else if (batch.source == SceneBatch::Source::Live &&
+                   batch.index < int(root->lives.size())) {
+            const SceneRootNode::Baked& baked = root->lives[batch.index];
+            place(batch.source, batch.vertices, noShapes, baked.texture.get(),
+                  !baked.opaque || batch.vertices.size() != 6, QSGTexture::Linear, nullptr);
+        } else if (batch.source == SceneBatch::Source::Sprite &&
+                   batch.index < int(root->sprites.size())) {
+            place(batch.source, batch.vertices, noShapes, root->sprites[batch.index].texture.get(),
+                  true, QSGTexture::Linear, nullptr);
+        } else if (batch.source == SceneBatch::Source::Shape ||
+                   batch.source == SceneBatch::Source::Solid) {
+            place(batch.source, batch.vertices, batch.shapes, nullptr, true, QSGTexture::Linear,
+                  nullptr);
+        }
     }
     while (child) {
         QSGNode* next = child->nextSibling();

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "base/clock.h"
+#include "ui/backdrop_overlay.h"
 #include "ui/scene_painter.h"
 
 namespace quillarene {
@@ -48,6 +49,9 @@ class SceneView : public QQuickItem {
     Q_PROPERTY(quillarene::SceneSet* scenes READ scenes WRITE setScenes NOTIFY scenesChanged)
     Q_PROPERTY(quillarene::SceneClock* clock READ clock WRITE setClock NOTIFY clockChanged)
     Q_PROPERTY(int scene READ scene WRITE setScene NOTIFY sceneChanged)
+    // Drawn under a backdrop's overlay: the view applies it to its own pixels.
+    Q_PROPERTY(
+        quillarene::BackdropOverlay* overlay READ overlay WRITE setOverlay NOTIFY overlayChanged)
     // Scene-graph updates so far (tests and the bench count them).
     Q_PROPERTY(int frames READ frames)
 public:
@@ -62,6 +66,8 @@ public:
     int scene() const { return scene_; }
     void setScene(int index);
     int frames() const { return frames_.load(); }
+    BackdropOverlay* overlay() const { return overlay_; }
+    void setOverlay(BackdropOverlay* overlay);
 
     // The painter drawn now (the set's, or the view's own), null before one is known.
     const ScenePainter* painter() const;
@@ -72,6 +78,7 @@ signals:
     void scenesChanged();
     void clockChanged();
     void sceneChanged();
+    void overlayChanged();
 
 protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
@@ -86,6 +93,8 @@ private:
 
     QPointer<SceneSet> scenes_;
     QPointer<SceneClock> clock_;
+    QPointer<BackdropOverlay> overlay_;
+    QMetaObject::Connection overlayWatch_;
     QMetaObject::Connection tickConnection_;
     std::unique_ptr<ScenePainter> own_;
     int ownScene_ = -1;

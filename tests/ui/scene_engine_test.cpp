@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QLinearGradient>
+#include <QPainter>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QRadialGradient>
 #include <QSignalSpy>
 #include <functional>
+#include <utility>
 
 #include "core/idle_gate.h"
 #include "qml/qml_engine.h"
 #include "scene_check.h"
+#include "ui/backdrop_overlay.h"
 #include "ui/neon_city_scene.h"
 #include "ui/space_scene.h"
 
@@ -248,6 +253,70 @@ TEST(SceneView, AHiddenViewAsksForNoFrames) {
         EXPECT_EQ(window->grabWindow(), before);
         gate.recordInput();
         EXPECT_GT(framesOverTicks(), 0) << "input wakes the scene";
+    }
+}
+
+}  // namespace
+}  // namespace quillarene
+
+namespace quillarene {
+namespace {
+
+// The living backdrop's overlay over a reference picture, as separate layers would lay it:
+// the dimming, the page-colour gradient, the vignette.
+QImage underOverlay(QImage picture, const QColor& page, double dim) {
+    QPainter p(&picture);
+    const QRectF area(QPointF(0, 0), QSizeF(picture.size()));
+    p.fillRect(area, QColor(0, 0, 0, int(std::lround(dim * 255))));
+    QLinearGradient shade(0, 0, 0, area.height());
+    for (auto [at, alpha] : {std::pair{0.0, 0.64}, {0.5, 0.204}, {1.0, 0.68}}) {
+        QColor c = page;
+        c.setAlphaF(float(alpha));
+        shade.setColorAt(at, c);
+    }
+    p.fillRect(area, shade);
+    QRadialGradient vignette(area.center(), 1.1 * std::min(area.width(), area.height()));
+    vignette.setColorAt(0, Qt::transparent);
+    vignette.setColorAt(0.5, Qt::transparent);
+    vignette.setColorAt(1, QColor(0, 0, 0, 128));
+    p.fillRect(area, vignette);
+    p.end();
+    return picture.convertToFormat(QImage::Format_RGB32);
+}
+
+TEST(SceneView, UnderABackdropOverlayMatchesTheLayersItReplaces) {
+    const QSize size(960, 540);
+    const QColor page(12, 10, 24);
+    test::FakeClock fake;
+    SceneClock clock(fake);
+    const double t = 12.5;
+    clock.setTimeSource([t] { return t; });
+    QQuickWindow window;
+    window.setColor(Qt::black);
+    window.resize(size);
+    auto* overlay = new BackdropOverlay(window.contentItem());
+    overlay->setSize(QSizeF(size));
+    overlay->setColor(page);
+    overlay->setVisible(false);  // it only applies, the slides draw
+    auto* view = new SceneView(window.contentItem());
+    view->setClock(&clock);
+    view->setSize(QSizeF(size));
+    view->setOverlay(overlay);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    struct Case {
+        int scene;
+        double dim;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 0.28}, Case{2, 0}, Case{3, 0.28}, Case{4, 0}}) {
+        overlay->setDim(c.dim);
+        view->setScene(c.scene);
+        emit clock.ticked();
+        const QImage shown = window.grabWindow();
+        const QImage expected =
+            underOverlay(kScenes[size_t(c.scene)].build(nullptr)->reference(size, t), page, c.dim);
+        EXPECT_LE(test::meanAbsDiff(shown, expected), 3.0)
+            << kScenes[size_t(c.scene)].name << " dim " << c.dim;
     }
 }
 

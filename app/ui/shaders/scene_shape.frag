@@ -6,13 +6,26 @@ layout(location = 0) in vec2 vLocal;
 layout(location = 1) in vec4 vParams;
 layout(location = 2) in vec4 vColorA;
 layout(location = 3) in vec4 vColorB;
+layout(location = 4) in vec2 vPos;
 
 layout(location = 0) out vec4 fragColor;
 
 layout(std140, binding = 0) uniform buf {
     mat4 qt_Matrix;
     float qt_Opacity;
+    // The backdrop's overlay and the scan lines, worked out per fragment (scene_tone.h).
+    float toneOn;
+    float scanPeriod;
+    float prebaked;
+    vec4 scanA;
+    vec4 scanB;
+    vec4 shade;
+    vec4 stops;
+    vec4 vig;
+    vec4 mapX;
+    vec4 mapY;
 };
+
 
 // How much of a one-pixel span around l lies within [-e, e] (a box filter).
 float cover(float l, float e) {
