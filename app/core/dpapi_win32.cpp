@@ -1,7 +1,8 @@
 #include "core/dpapi_win32.h"
 
-#include <wincrypt.h>
 #include <windows.h>
+// wincrypt.h needs windows.h first.
+#include <wincrypt.h>
 
 #include <cstring>
 #include <new>

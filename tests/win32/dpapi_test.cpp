@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
-#include <psapi.h>
 #include <windows.h>
+// psapi.h needs windows.h first.
+#include <psapi.h>
 
 #include <new>
 #include <string>
