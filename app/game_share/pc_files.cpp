@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <filesystem>
 #include <system_error>
 
+#include "base/atomic_file.h"
 #include "base/text_match.h"
 
 namespace quillarene {
@@ -123,6 +125,80 @@ std::optional<QString> PcFiles::readUtf8(const QString& pcPath) const {
     auto bytes = readAll(pcPath);
     if (!bytes) return std::nullopt;
     return QString::fromUtf8(*bytes);
+}
+
+namespace {
+
+std::filesystem::path fsPath(const QString& local) {
+#ifdef Q_OS_WIN
+    return std::filesystem::path(local.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(local).toStdString());
+#endif
+}
+
+QString refusedPath(const QString& pcPath) {
+    return QStringLiteral("%1: not a path this agent may change").arg(pcPath);
+}
+
+}  // namespace
+
+std::optional<QString> PcFiles::changeableLocal(const QString& pcPath, bool rootAllowed) const {
+    if (pcPath.size() < 3 || !hasDriveLetter(pcPath) ||
+        (pcPath.at(2) != u'\\' && pcPath.at(2) != u'/'))
+        return std::nullopt;
+    static const QRegularExpression separators(QStringLiteral("[\\\\/]"));
+    QStringList kept;
+    for (const QString& segment : pcPath.mid(3).split(separators, Qt::SkipEmptyParts)) {
+        if (segment == u'.') continue;
+        if (segment == QLatin1String("..")) {
+            if (kept.isEmpty()) return std::nullopt;
+            kept.removeLast();
+            continue;
+        }
+        kept.append(segment);
+    }
+    if (kept.isEmpty() && !rootAllowed) return std::nullopt;
+    const QChar drive = pcPath.at(0).toUpper();
+    const auto it = drives_.constFind(drive);
+    if (it != drives_.constEnd()) return resolveUnder(it.value(), kept);
+    if (!drives_.isEmpty()) return std::nullopt;
+#ifdef Q_OS_WIN
+    return QString(drive) + QStringLiteral(":\\") + kept.join(u'\\');
+#else
+    // Without a mapping there is no Windows drive here to change.
+    return std::nullopt;
+#endif
+}
+
+QString PcFiles::writeFile(const QString& pcPath, const QByteArray& content) const {
+    const auto local = changeableLocal(pcPath, false);
+    if (!local) return refusedPath(pcPath);
+    return writeFileAtomically(*local, content);
+}
+
+QString PcFiles::removeAll(const QString& pcPath) const {
+    const auto local = changeableLocal(pcPath, false);
+    if (!local) return refusedPath(pcPath);
+    std::error_code ec;
+    std::filesystem::remove_all(fsPath(*local), ec);
+    if (ec) return QString::fromStdString(ec.message());
+    return {};
+}
+
+QString PcFiles::makeDirs(const QString& pcPath) const {
+    const auto local = changeableLocal(pcPath, true);
+    if (!local) return refusedPath(pcPath);
+    if (!QDir().mkpath(*local)) return QStringLiteral("cannot create the folder %1").arg(pcPath);
+    return {};
+}
+
+QString PcFiles::rename(const QString& fromPcPath, const QString& toPcPath) const {
+    const auto from = changeableLocal(fromPcPath, false);
+    if (!from) return refusedPath(fromPcPath);
+    const auto to = changeableLocal(toPcPath, false);
+    if (!to) return refusedPath(toPcPath);
+    return replaceFile(*from, *to);
 }
 
 }  // namespace quillarene

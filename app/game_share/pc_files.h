@@ -50,7 +50,26 @@ public:
     std::optional<QByteArray> readAll(const QString& pcPath) const;
     std::optional<QString> readUtf8(const QString& pcPath) const;
 
+    // Changes to the PC's files, each returning the error text, empty on success. They take
+    // only absolute drive paths ("X:\\..."), whose ".." segments never climb above the drive's
+    // root; once a drive is mapped, only paths on a mapped drive, so nothing outside the
+    // mapping is touched.
+    //
+    // Writes the whole file through a temporary file that replaces it, flushed to disk; the
+    // folders above it are created.
+    QString writeFile(const QString& pcPath, const QByteArray& content) const;
+    // Deletes a file, or a folder with everything in it; an absent one is no error.
+    QString removeAll(const QString& pcPath) const;
+    // Creates the folder with its parents.
+    QString makeDirs(const QString& pcPath) const;
+    // Moves from into to's place, replacing a file there in one step.
+    QString rename(const QString& fromPcPath, const QString& toPcPath) const;
+
 private:
+    // The local path a change may touch, or nothing (see writeFile). A drive's root itself
+    // is refused unless rootAllowed.
+    std::optional<QString> changeableLocal(const QString& pcPath, bool rootAllowed) const;
+
     QString resolveUnder(const QString& root, const QStringList& segments) const;
 
     QMap<QChar, QString> drives_;
