@@ -7,6 +7,7 @@
 // (otherwise it comes at once). --entered-event: set as the entry point starts.
 // --splash-delay: the splash thread waits that long before making its window.
 // --splash-ended-event: set as the splash thread ends.
+// --args-file=PATH: the engine writes the entry-point arguments it got there, one a line.
 #include <windows.h>
 
 #include <memory>
@@ -94,8 +95,19 @@ LRESULT CALLBACK viewProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 
 class FakeLibrary : public EngineLibrary {
 public:
-    FakeLibrary(bool fail, HANDLE frameEvent) : fail_(fail), frameEvent_(frameEvent) {}
-    std::unique_ptr<EngineController> createController(int, int, const EngineProject&) override {
+    FakeLibrary(bool fail, HANDLE frameEvent, std::wstring argsFile)
+        : fail_(fail), frameEvent_(frameEvent), argsFile_(std::move(argsFile)) {}
+    std::unique_ptr<EngineController> createController(int, int,
+                                                       const EngineProject& project) override {
+        if (!argsFile_.empty()) {
+            std::string lines;
+            for (const std::string& arg : project.entryPointArgs) lines += arg + "\n";
+            HANDLE file = CreateFileW(argsFile_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+            DWORD written = 0;
+            WriteFile(file, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr);
+            CloseHandle(file);
+        }
         if (fail_) return nullptr;
         return std::make_unique<FakeController>(frameEvent_);
     }
@@ -105,6 +117,7 @@ public:
 private:
     bool fail_;
     HANDLE frameEvent_;
+    std::wstring argsFile_;
 };
 
 void registerNothing(void*) {}
@@ -124,7 +137,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
     SetSplashSeams(std::move(seams));
 
     FakeLibrary library(std::wstring(commandLine).find(L"--fail") != std::wstring::npos,
-                        openEvent(option(commandLine, L"frame-event")));
+                        openEvent(option(commandLine, L"frame-event")),
+                        option(commandLine, L"args-file"));
     const NativePlugins plugins = {{"audio", registerNothing},
                                    {"video-libraries", registerNothing},
                                    {"video-output", registerNothing},

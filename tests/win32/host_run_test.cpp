@@ -225,6 +225,27 @@ TEST(HostRun, FailingEngineExitsWithOneAndLeavesNoSplash) {
     EXPECT_EQ(FindWindowW(kSplashClassName, nullptr), nullptr);
 }
 
+TEST(HostRun, EveryArgumentReachesTheEngineAsUtf8) {
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    const std::wstring argsFile = std::wstring(folder) + uniqueName(L"args") + L".txt";
+    Probe probe(L"--fail --args-file=" + argsFile +
+                L" \"two words\" \u06A9\u0627\u0641\u0647 -platform x");
+    ASSERT_TRUE(probe.started());
+    EXPECT_EQ(probe.waitForExit(), 1);
+    HANDLE file = CreateFileW(argsFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    char buffer[4096];
+    DWORD read = 0;
+    ReadFile(file, buffer, sizeof buffer, &read, nullptr);
+    CloseHandle(file);
+    DeleteFileW(argsFile.c_str());
+    EXPECT_EQ(std::string(buffer, read),
+              "--fail\n--args-file=" + std::string(argsFile.begin(), argsFile.end()) +
+                  "\ntwo words\n\xDA\xA9\xD8\xA7\xD9\x81\xD9\x87\n-platform\nx\n");
+}
+
 TEST(HostRun, LateSplashThreadLeavesNoSplash) {
     // The splash thread makes its window 3 s late: the start gate gave up after 2 s and the
     // first frame has come and gone.
