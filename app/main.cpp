@@ -46,7 +46,7 @@ void tuneHeapForPictures() {
 #endif
 }
 
-int agentMain(const QStringList& args) {
+int agentMain(const QStringList& args, const AgentHooks& hooks) {
     tuneHeapForPictures();
     // 1-2. Options first: the data folder depends on developer mode.
     const StartupOptions options = parseOptions(args);
@@ -95,6 +95,9 @@ int agentMain(const QStringList& args) {
                        ? nullptr
                        : qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
     if (!window) return 1;
+    if (hooks.firstFrame)
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, hooks.firstFrame,
+                         Qt::SingleShotConnection);
 
     // 6. The frame guard watches the one window from its first frame (it needs the window,
     // so it comes right after it).

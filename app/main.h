@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace quillarene {
@@ -27,8 +28,15 @@ bool wantsFrameGuard(bool developer, const std::optional<QString>& perf);
 // hour of slides. Pinning the threshold at 1 MiB returns each big block on free.
 void tuneHeapForPictures();
 
+// What the host may learn of the application's start.
+struct AgentHooks {
+    // Runs once on the UI thread when the window has drawn its first frame (the Windows
+    // host shows its window and closes the splash there).
+    std::function<void()> firstFrame;
+};
+
 // The application's entry point: the host hands it every argument after the program path.
 // Runs the event loop and returns the process exit code (0 after an early exit).
-int agentMain(const QStringList& args);
+int agentMain(const QStringList& args, const AgentHooks& hooks = {});
 
 }  // namespace quillarene
