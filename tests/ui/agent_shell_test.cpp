@@ -18,6 +18,7 @@
 #include "lan/frame.h"
 #include "qml/qml_engine.h"
 #include "support/fake_hub.h"
+#include "support/shell_window.h"
 #include "support/wait.h"
 
 namespace quillarene {
@@ -66,29 +67,8 @@ protected:
     }
 
     void showShell() {
-        useQmlModule(engine);
-        QQmlComponent component(&engine);
-        component.setData(R"(
-import QtQuick
-import QtQuick.Window
-import Quillarene
-
-Window {
-    id: root
-    required property AgentApp app
-    width: 1100
-    height: 720
-    color: "black"
-    AgentShell {
-        anchors.fill: parent
-        app: root.app
-    }
-})",
-                          QUrl(QStringLiteral("qrc:/gallery/ShellScene.qml")));
-        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-        root.reset(
-            component.createWithInitialProperties({{"app", QVariant::fromValue(app.get())}}));
-        ASSERT_TRUE(root) << component.errorString().toStdString();
+        root = test::createShellWindow(engine, app.get(), QSize(1100, 720),
+                                       QStringLiteral("ShellScene"));
         window = qobject_cast<QQuickWindow*>(root.get());
         ASSERT_TRUE(window);
         window->show();

@@ -14,6 +14,7 @@
 #include "features/lock_texts.h"
 #include "qml/qml_engine.h"
 #include "scene.h"
+#include "support/shell_window.h"
 #include "support/signin_rig.h"
 #include "ui/text_format.h"
 
@@ -42,29 +43,8 @@ protected:
     }
 
     void showShell() {
-        useQmlModule(engine);
-        QQmlComponent component(&engine);
-        component.setData(R"(
-import QtQuick
-import QtQuick.Window
-import Quillarene
-
-Window {
-    id: root
-    required property AgentApp app
-    width: 1920
-    height: 1080
-    color: "black"
-    AgentShell {
-        anchors.fill: parent
-        app: root.app
-    }
-})",
-                          QUrl(QStringLiteral("qrc:/gallery/LockRoad.qml")));
-        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-        root.reset(
-            component.createWithInitialProperties({{"app", QVariant::fromValue(app.get())}}));
-        ASSERT_TRUE(root) << component.errorString().toStdString();
+        root = test::createShellWindow(engine, app.get(), QSize(1920, 1080),
+                                       QStringLiteral("LockRoad"));
         window = qobject_cast<QQuickWindow*>(root.get());
         ASSERT_TRUE(window);
         window->show();

@@ -19,6 +19,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_hub.h"
 #include "support/fake_hub_discovery.h"
+#include "support/shell_window.h"
 #include "support/wait.h"
 
 namespace quillarene {
@@ -74,27 +75,8 @@ protected:
 
     // The whole shell, which shows the setup screen for the view.
     void show(int width = 1920, int height = 1080) {
-        useQmlModule(engine);
-        QQmlComponent component(&engine);
-        component.setData(R"(
-import QtQuick
-import QtQuick.Window
-import Quillarene
-
-Window {
-    id: root
-    required property AgentApp app
-    color: "black"
-    AgentShell {
-        anchors.fill: parent
-        app: root.app
-    }
-})",
-                          QUrl(QStringLiteral("qrc:/gallery/SetupScene.qml")));
-        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-        root.reset(
-            component.createWithInitialProperties({{"app", QVariant::fromValue(app.get())}}));
-        ASSERT_TRUE(root) << component.errorString().toStdString();
+        root = test::createShellWindow(engine, app.get(), QSize(width, height),
+                                       QStringLiteral("SetupScene"));
         window = qobject_cast<QQuickWindow*>(root.get());
         ASSERT_TRUE(window);
         window->resize(width, height);

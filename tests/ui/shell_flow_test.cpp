@@ -22,6 +22,7 @@
 #include "scene.h"
 #include "support/fake_clock.h"
 #include "support/fake_hub.h"
+#include "support/shell_window.h"
 #include "support/wait.h"
 
 namespace quillarene {
@@ -79,28 +80,8 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return c->isOnline(); }, 10000));
         ASSERT_EQ(c->view(), AgentView::locked);
 
-        useQmlModule(engine);
-        QQmlComponent component(&engine);
-        component.setData(R"(
-import QtQuick
-import QtQuick.Window
-import Quillarene
-
-Window {
-    id: root
-    required property AgentApp app
-    width: 1100
-    height: 720
-    color: "black"
-    AgentShell {
-        anchors.fill: parent
-        app: root.app
-    }
-})",
-                          QUrl(QStringLiteral("qrc:/gallery/AdminScene.qml")));
-        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-        root.reset(
-            component.createWithInitialProperties({{"app", QVariant::fromValue(app.get())}}));
+        root = test::createShellWindow(engine, app.get(), QSize(1100, 720),
+                                       QStringLiteral("AdminScene"));
         window = qobject_cast<QQuickWindow*>(root.get());
         ASSERT_TRUE(window);
         window->show();

@@ -19,6 +19,7 @@
 #include "lan/frame.h"
 #include "qml/qml_engine.h"
 #include "support/fake_hub.h"
+#include "support/shell_window.h"
 #include "support/wait.h"
 
 namespace quillarene {
@@ -63,26 +64,7 @@ protected:
                                          std::move(store), std::move(controller), std::move(music),
                                          false);
 
-        useQmlModule(engine);
-        QQmlComponent component(&engine);
-        component.setData(R"(
-import QtQuick
-import QtQuick.Window
-import Quillarene
-
-Window {
-    id: root
-    required property AgentApp app
-    color: "black"
-    AgentShell {
-        anchors.fill: parent
-        app: root.app
-    }
-})",
-                          QUrl(QStringLiteral("qrc:/gallery/WindowModes.qml")));
-        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-        root.reset(
-            component.createWithInitialProperties({{"app", QVariant::fromValue(app.get())}}));
+        root = test::createShellWindow(engine, app.get(), QSize(), QStringLiteral("WindowModes"));
         window = qobject_cast<QQuickWindow*>(root.get());
         ASSERT_TRUE(window);
         windows = std::make_unique<QtWindowManager>(window);

@@ -1,0 +1,47 @@
+#include "support/shell_window.h"
+
+#include <gtest/gtest.h>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QUrl>
+#include <QVariantMap>
+
+#include "features/agent_app.h"
+#include "qml/qml_engine.h"
+
+namespace quillarene::test {
+
+std::unique_ptr<QObject> createShellWindow(QQmlEngine& engine, AgentApp* app, QSize size,
+                                           const QString& sceneName) {
+    useQmlModule(engine);
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQuick
+import QtQuick.Window
+import Quillarene
+
+Window {
+    id: root
+    required property AgentApp app
+    color: "black"
+    AgentShell {
+        anchors.fill: parent
+        app: root.app
+    }
+})",
+                      QUrl(QStringLiteral("qrc:/gallery/%1.qml").arg(sceneName)));
+    if (!component.isReady()) {
+        ADD_FAILURE() << component.errorString().toStdString();
+        return nullptr;
+    }
+    QVariantMap properties{{QStringLiteral("app"), QVariant::fromValue(app)}};
+    if (!size.isEmpty()) {
+        properties.insert(QStringLiteral("width"), size.width());
+        properties.insert(QStringLiteral("height"), size.height());
+    }
+    std::unique_ptr<QObject> root(component.createWithInitialProperties(properties));
+    if (!root) ADD_FAILURE() << component.errorString().toStdString();
+    return root;
+}
+
+}  // namespace quillarene::test
