@@ -158,8 +158,14 @@ TEST(HostRun, SplashUpAtOnceMainHiddenUntilTheFirstFrameThenCloseEndsWithZero) {
     s.probe.emplace(L"--entered-event=" + s.entered.name() + L" --frame-event=" + s.frame.name());
     ASSERT_TRUE(s.probe->started());
     ASSERT_TRUE(s.entered.wait());
-    // The splash within 2 s of the entry point.
-    ASSERT_TRUE(waitFor([&] { return splashOf(*s.probe) != nullptr; }, 2000));
+    // The splash on screen within 2 s of the entry point (its window exists a moment before
+    // it is shown).
+    ASSERT_TRUE(waitFor(
+        [&] {
+            HWND found = splashOf(*s.probe);
+            return found != nullptr && IsWindowVisible(found);
+        },
+        2000));
     HWND splash = splashOf(*s.probe);
     EXPECT_EQ(titleOf(splash), L"Quillarene Agent");
     const LONG_PTR exStyle = GetWindowLongPtrW(splash, GWL_EXSTYLE);
