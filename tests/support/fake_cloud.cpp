@@ -186,7 +186,8 @@ void FakeCloud::write(QTcpSocket* socket, const CloudAnswer& answer) {
     for (const auto& [name, value] : answer.headers) head += name + ": " + value + "\r\n";
     if (answer.dripMs > 0) {
         // Announces a body far longer than it will ever send.
-        head += "Content-Length: 100000000\r\nConnection: close\r\n\r\n";
+        head += "Content-Length: " + QByteArray::number(answer.dripLength) +
+                "\r\nConnection: close\r\n\r\n";
         socket->write(head);
         auto* drip = new QTimer(socket);
         connect(drip, &QTimer::timeout, socket, [socket] { socket->write("x"); });

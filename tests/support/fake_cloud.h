@@ -44,6 +44,8 @@ struct CloudAnswer {
     bool hang = false;
     // Sends the status line and headers, then one body byte every dripMs without end.
     int dripMs = 0;
+    // The Content-Length a drip announces.
+    qint64 dripLength = 100000000;
     // Waits until the test calls releaseHeld().
     bool hold = false;
     // More header lines, e.g. {"Location", "..."}.
