@@ -119,7 +119,9 @@ void LocalMusicController::play(int i, Done done) {
                     self->currentLoad_ = self->player_.setUrl(t->url(), [self, t, finish] {
                         if (!self || !self->stillCurrent(t)) return finish();
                         self->player_.play([self, t, finish] {
-                            if (self && self->stillCurrent(t)) {
+                            // A failure that came in while loading has paused it already.
+                            if (self && self->stillCurrent(t) &&
+                                self->status_ == LocalMusicStatus::loading) {
                                 self->status_ = LocalMusicStatus::playing;
                                 self->stamp(0);
                                 self->restartTick();
