@@ -17,7 +17,8 @@ inline const QString musicAudiusUnavailable = QStringLiteral("Audius در دست
 inline const QString musicJamendoNoKey = QStringLiteral("کلید Jamendo تنظیم نشده");
 inline const QString musicResultsFailed = QStringLiteral("خطا در دریافت نتایج");
 inline const QString musicCannotLoad = QStringLiteral(
-    "این آهنگ یا رادیو روی این کامپیوتر پخش نمی‌شود؛ یکی دیگر را امتحان "
+    "این آهنگ یا رادیو روی این کامپیوتر پخش نمی‌شود؛ یکی دیگر را "
+    "امتحان "
     "کن");
 inline const QString musicCannotPlay = QStringLiteral("پخش این آهنگ روی این کامپیوتر ممکن نیست");
 

@@ -65,8 +65,8 @@ private:
 };
 
 MusicTrackRef track(const QString& url, bool live = false, qint64 seconds = 100) {
-    return std::make_shared<const MusicTrack>(live ? MusicSource::radio : MusicSource::jamendo,
-                                              url, url, "", url, std::nullopt, seconds, live);
+    return std::make_shared<const MusicTrack>(live ? MusicSource::radio : MusicSource::jamendo, url,
+                                              url, "", url, std::nullopt, seconds, live);
 }
 
 struct Queue : ::testing::Test {
