@@ -87,6 +87,7 @@ TEST_F(Player, PlaysTheToneToItsEndOnceAndSeeks) {
     bool sought = false;
     player->seek(3000, [&] { sought = true; });
     ASSERT_TRUE(test::waitUntil([&] { return sought; }));
+    step(&StreamMusicPlayer::play);
     ASSERT_TRUE(test::waitUntil([&] { return player->position().value_or(0) >= 2900; }));
     step(&StreamMusicPlayer::stop);
     EXPECT_FALSE(player->position().has_value());
