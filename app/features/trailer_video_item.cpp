@@ -167,7 +167,9 @@ TrailerVideoItem::TrailerVideoItem(QQuickItem* parent) : QQuickItem(parent) {
     setFlag(ItemHasContents, true);
 }
 
-TrailerVideoItem::~TrailerVideoItem() { unbind(); }
+TrailerVideoItem::~TrailerVideoItem() {
+    if (renderer_) renderer_->stop();
+}
 
 bool TrailerVideoItem::bind(mpv_handle* mpv) {
     unbind();

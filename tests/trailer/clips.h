@@ -5,9 +5,9 @@
 
 namespace quillarene::test {
 
-// Media clips that ffmpeg makes once per test run, in a folder that lives as long as the
-// process: a solid-colour H.264 mp4, a solid-colour VP8 webm of another colour, an
-// audio-only mp4 and a poster picture.
+// Media clips that ffmpeg makes into the build folder the first time a test needs them: a
+// solid-colour H.264 mp4, a solid-colour VP8 webm of another colour, an audio-only mp4, and a
+// poster picture.
 struct Clips {
     QString folder;
     bool ok = false;

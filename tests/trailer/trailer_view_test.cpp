@@ -270,6 +270,9 @@ TEST_F(TrailerViewTest, GalleryPosterPlayingFailed) {
     rig.scene->grab(QStringLiteral("trailer_poster.png"));
     rig.form()->play();
     ASSERT_TRUE(waitUntil([&] { return rig.centreNear(Clips::mp4Colour()); }, 5000));
+    // The pointer over the picture brings up the playback controls.
+    QTest::mouseMove(rig.scene->window, QPoint(300, 200));
+    rig.scene->settle(400);
     rig.scene->grab(QStringLiteral("trailer_playing.png"));
     emit rig.player()->error(QStringLiteral("gallery"));
     ASSERT_TRUE(waitUntil([&] { return rig.form()->failed(); }));
