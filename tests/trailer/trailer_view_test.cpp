@@ -71,6 +71,8 @@ TEST_F(TrailerViewTest, Mp4PlaysAndKeepsPlayingPastTheStartCheck) {
     EXPECT_TRUE(rig.centreNear(Clips::mp4Colour()));
     ASSERT_NE(rig.player(), nullptr);
     EXPECT_EQ(rig.player()->videoWidth().value_or(0), 320);
+    // Opened paused, then started right after the open.
+    EXPECT_FALSE(rig.player()->paused());
     EXPECT_TRUE(rig.player()->refused().isEmpty());
 }
 
