@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QFile>
 #include <QTemporaryDir>
+#include <QTextStream>
 #include <QVariantMap>
 #include <memory>
 
@@ -100,6 +102,29 @@ struct TrailerRig {
     ClipServer server;
     std::unique_ptr<Scene> scene;
 };
+
+// The visible item tree under an item, one line per item, for the gallery next to its picture.
+inline void dumpItems(QQuickItem* item, QTextStream& out, int depth = 0) {
+    if (!item || !item->isVisible()) return;
+    out << QString(depth * 2, QLatin1Char(' ')) << item->metaObject()->className();
+    if (!item->objectName().isEmpty()) out << " \"" << item->objectName() << '"';
+    const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    out << " [" << box.x() << ',' << box.y() << ' ' << box.width() << 'x' << box.height() << ']';
+    if (item->opacity() < 1) out << " opacity=" << item->opacity();
+    const QVariant text = item->property("text");
+    if (text.isValid() && !text.toString().isEmpty()) out << " text=\"" << text.toString() << '"';
+    out << '\n';
+    for (QQuickItem* child : item->childItems()) dumpItems(child, out, depth + 1);
+}
+
+// The window's picture and its item tree under the build folder's gallery/.
+inline void galleryShot(Scene& scene, const QString& name) {
+    scene.grab(name + QStringLiteral(".png"));
+    QFile file(QStringLiteral(QUILLARENE_UI_OUT_DIR "/gallery/") + name + QStringLiteral(".txt"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    QTextStream out(&file);
+    dumpItems(scene.window->contentItem(), out);
+}
 
 inline QVariantMap mp4Trailer(const QString& address) {
     return {{QStringLiteral("name"), QStringLiteral("clip")}, {QStringLiteral("mp4"), address}};

@@ -269,18 +269,19 @@ TEST_F(TrailerViewTest, GalleryPosterPlayingFailed) {
     ASSERT_TRUE(
         waitUntil([&] { return rig.server.requests(QStringLiteral("/files/poster.png")); }));
     rig.scene->settle(400);
-    rig.scene->grab(QStringLiteral("trailer_poster.png"));
+    test::galleryShot(*rig.scene, QStringLiteral("trailer_poster"));
     rig.form()->play();
     ASSERT_TRUE(waitUntil([&] { return rig.centreNear(Clips::mp4Colour()); }, 5000));
     // The pointer over the picture brings up the playback controls.
     QTest::mouseMove(rig.scene->window, QPoint(300, 200));
     rig.scene->settle(400);
-    rig.scene->grab(QStringLiteral("trailer_playing.png"));
+    test::galleryShot(*rig.scene, QStringLiteral("trailer_playing"));
     emit rig.player()->error(QStringLiteral("gallery"));
     ASSERT_TRUE(waitUntil([&] { return rig.form()->failed(); }));
     rig.scene->settle(300);
-    const QImage failed = rig.scene->grab(QStringLiteral("trailer_failed.png"));
-    EXPECT_FALSE(failed.isNull());
+    test::galleryShot(*rig.scene, QStringLiteral("trailer_failed"));
+    EXPECT_TRUE(
+        QFileInfo::exists(QStringLiteral(QUILLARENE_UI_OUT_DIR "/gallery/trailer_failed.png")));
 }
 
 }  // namespace
