@@ -81,6 +81,7 @@ protected:
                         .toJson());
             }
             if (r.path == "/users/me/steam-vault" && r.method == "PUT") {
+                if (refuseUploads) return test::CloudAnswer::json(500, R"({"message":"خطا"})");
                 c->blob = QByteArray::fromBase64(
                     QJsonDocument::fromJson(r.body).object().value("blob").toString().toLatin1());
                 return test::CloudAnswer::json(200, "{}");
@@ -171,6 +172,7 @@ protected:
     InertSteamLinkProbe probe;
     NoProcessImagePaths images;
     QList<Customer> customers;
+    bool refuseUploads = false;
     test::SigninRig rig;
 };
 
@@ -318,7 +320,8 @@ TEST_F(SteamSessions, ASessionEndWhoseProgramsNeverAnswerStillEndsAndWipes) {
     EXPECT_TRUE(calls().contains("reg delete HKCU\\Software\\Valve\\Steam /v AutoLoginUser /f"));
     EXPECT_EQ(pc.reg(FakeSteamPc::kSteamKey, "AutoLoginUser"), std::nullopt);
     // The status read after the wipe has its own time-out; then the queue is free again.
-    EXPECT_GE(test::driveUntil(rig.clock, [&] { return c().steam()->queuedWork() == 0; }, 31'000),
+    EXPECT_GE(test::driveUntil(
+                  rig.clock, [&] { return c().steam()->queuedWork() == 0; }, 31'000),
               0);
 }
 
@@ -338,6 +341,62 @@ TEST_F(SteamSessions, ForgettingEverywhereRevokesTheKey) {
     EXPECT_EQ(c().steamNoticeText(), QStringLiteral("Steam تو از همهٔ کامپیوترها فراموش شد"));
     EXPECT_EQ(rig.cloud.count("DELETE", "/users/me/steam-session-key"), 1);
     EXPECT_FALSE(c().hasVaultKey());
+}
+
+TEST_F(SteamSessions, AFailedUploadStillSavesOnThisPc) {
+    refuseUploads = true;
+    login(customers[0]);
+    hubState("active");
+    c().setSteamRemember(true);
+    steamSignsIn("Kim_Player7");
+    hubState("locked");
+    ASSERT_GE(driveUntilEvent("steam-signout"), 0);
+    EXPECT_EQ(steamEvents().first(),
+              (QJsonObject{{"kind", "steam-vault-save"}, {"ok", true}, {"cloud", false}}));
+    EXPECT_TRUE(QFile::exists(vaultFile(customers[0])));
+}
+
+TEST_F(SteamSessions, ASignInSealedUnderAnOldKeyIsDroppedAndSavingTurnsOff) {
+    SteamSnapshot old;
+    old.account = "Kim_Player7";
+    old.users = kUsers;
+    customers[0].blob = *SteamVault(rig.dir.filePath("other")).seal(QByteArray(32, 'Z'), old);
+    login(customers[0]);
+    EXPECT_TRUE(c().steamSaved());
+    hubState("active");
+    ASSERT_GE(test::driveUntil(rig.clock, [&] { return c().steam()->queuedWork() == 0; }), 0);
+    EXPECT_FALSE(c().steamRestoring());
+    EXPECT_FALSE(c().steamSaved());
+    EXPECT_FALSE(c().steamCloudSaved());
+    EXPECT_FALSE(c().steamRemember());
+    EXPECT_FALSE(hasEvent("steam-vault-restore"));
+    EXPECT_FALSE(calls().join('\n').contains("AutoLoginUser /t REG_SZ"));
+}
+
+TEST_F(SteamSessions, TheConnectWatchEndsAfterFortyFiveReads) {
+    login(customers[0]);
+    hubState("active");
+    c().connectSteam();
+    ASSERT_TRUE(test::waitUntil([&] { return !pc.starter.calls().isEmpty(); }));
+    EXPECT_EQ(pc.starter.calls().last().program, pc.steamExe());
+    EXPECT_TRUE(pc.starter.calls().last().arguments.isEmpty());
+    auto reads = [&] { return calls().filter("ActiveProcess").size(); };
+    test::driveUntil(
+        rig.clock, [] { return false; }, 200'000);
+    const qsizetype after = reads();
+    EXPECT_GE(after, 45);
+    test::driveUntil(
+        rig.clock, [] { return false; }, 40'000);
+    EXPECT_EQ(reads(), after);  // neither the watch nor the session refresh reads any more
+    EXPECT_FALSE(c().steamBusy());
+}
+
+TEST_F(SteamSessions, TheSavingSwitchNeedsASessionKey) {
+    customers[0].id = "not-a-vault-id";
+    login(customers[0]);
+    EXPECT_FALSE(c().hasVaultKey());
+    c().setSteamRemember(true);
+    EXPECT_FALSE(c().steamRemember());
 }
 
 }  // namespace
