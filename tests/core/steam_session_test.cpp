@@ -33,6 +33,21 @@ const QString kConfig = QStringLiteral(
     "\"InstallConfigStore\"\n{\n\t\"Software\"\n\t{\n\t\t\"Valve\"\n\t\t{\n\t\t\t\"Steam\"\n"
     "\t\t\t{\n\t\t\t\t\"CurrentCellID\"\t\t\"52\"\n\t\t\t\t%1\n\t\t\t}\n\t\t}\n\t}\n}\n");
 
+// Answers the chip's two questions as the test says, counting them.
+class ScriptedProbe final : public SteamLinkProbe {
+public:
+    void online(QObject*, std::function<void(std::optional<bool>)> done) override {
+        ++asked;
+        done(onlineAnswer);
+    }
+    void downloads(QObject*, std::function<void(SteamDownloads)> done) override {
+        done(downloadsAnswer);
+    }
+    std::optional<bool> onlineAnswer = true;
+    SteamDownloads downloadsAnswer;
+    int asked = 0;
+};
+
 struct Customer {
     QString token;
     QString id;
@@ -169,7 +184,7 @@ protected:
     }
 
     FakeSteamPc pc;
-    InertSteamLinkProbe probe;
+    ScriptedProbe probe;
     NoProcessImagePaths images;
     QList<Customer> customers;
     bool refuseUploads = false;
@@ -397,6 +412,39 @@ TEST_F(SteamSessions, TheSavingSwitchNeedsASessionKey) {
     EXPECT_FALSE(c().hasVaultKey());
     c().setSteamRemember(true);
     EXPECT_FALSE(c().steamRemember());
+}
+
+TEST_F(SteamSessions, TheLinkCheckFollowsSteamAndStandsStillInAdminMode) {
+    SteamLinkNotifier* link = c().steamLink();
+    c().startSteamPolling();
+    ASSERT_TRUE(test::waitUntil([&] {
+        rig.clock.advance(0);
+        return link->value().state == SteamLinkState::stopped;
+    }));
+    EXPECT_EQ(probe.asked, 0);  // no network question while Steam is not signed in
+    steamSignsIn("Kim_Player7");
+    probe.downloadsAnswer = {42, 2};
+    rig.clock.advance(SteamSession::kPollMs);
+    ASSERT_TRUE(test::waitUntil([&] {
+        rig.clock.advance(0);
+        return link->value().state == SteamLinkState::downloading;
+    }));
+    EXPECT_EQ(link->value().account, QStringLiteral("کیم"));
+    EXPECT_EQ(link->value().title(), QStringLiteral("Steam: دانلود ۴۲٪"));
+    probe.onlineAnswer = false;
+    c().enterAdminFromHub();
+    ASSERT_TRUE(c().adminMode());
+    const int asked = probe.asked;
+    rig.clock.advance(SteamSession::kPollMs);
+    test::spinFor(100);
+    EXPECT_EQ(probe.asked, asked);
+    EXPECT_EQ(link->value().state, SteamLinkState::downloading);
+    c().endAdminMode();
+    rig.clock.advance(SteamSession::kPollMs);
+    ASSERT_TRUE(test::waitUntil([&] {
+        rig.clock.advance(0);
+        return link->value().state == SteamLinkState::noInternet;
+    }));
 }
 
 }  // namespace
