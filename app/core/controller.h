@@ -24,6 +24,7 @@ Q_MOC_INCLUDE("core/session_clock.h")
 Q_MOC_INCLUDE("core/topup_flow.h")
 Q_MOC_INCLUDE("core/update_watch.h")
 Q_MOC_INCLUDE("core/steam_link.h")
+Q_MOC_INCLUDE("core/game_info_library.h")
 
 namespace quillarene {
 
@@ -41,6 +42,7 @@ class CustomerLogin;
 class DeviceSettings;
 class EventQueue;
 class GameLibrary;
+class GameInfoLibrary;
 class GameTransferServer;
 class Launching;
 class ProcessRunner;
@@ -125,6 +127,8 @@ class AgentController : public QObject {
     // The host of the customer web site, named in the sign-in hints.
     Q_PROPERTY(QString webHost READ webHost CONSTANT)
     Q_PROPERTY(quillarene::SteamLinkNotifier* steamLink READ steamLink CONSTANT)
+    // The game catalogue and details the library and detail screens read; null without one.
+    Q_PROPERTY(quillarene::GameInfoLibrary* gameInfo READ gameInfo CONSTANT)
 public:
     static constexpr int kTickMs = 1000;
     static constexpr int kTelemetryMs = 30000;
@@ -209,6 +213,7 @@ public:
     QString deviceLabel() const;
     QString webHost() const;
     SteamLinkNotifier* steamLink() const { return steamLink_.get(); }
+    GameInfoLibrary* gameInfo() const { return gameInfo_.get(); }
     QVariant balanceValue() const;
     QString customerName() const;
     int linkStatusIndex() const { return static_cast<int>(linkStatus_); }
@@ -344,6 +349,8 @@ private:
     void takeSessionSnapshot();
     void restoreSessionSnapshot();
     void setLinkStatus(LinkStatus status);
+    // Hands the launch list to the game information sync; its failures are ignored.
+    void syncGameInfo();
 
     // Defaults for collaborators not handed in; declared first so they exist before use.
     std::unique_ptr<ProcessRunner> ownRunner_;
@@ -356,6 +363,7 @@ private:
     std::unique_ptr<AppLauncher> ownLauncher_;
     std::unique_ptr<GameLibrary> ownLibrary_;
     std::unique_ptr<TalkInstaller> ownTalkInstaller_;
+    std::shared_ptr<GameInfoLibrary> gameInfo_;
     ConfigStore& store_;
     Clock& clock_;
     ProcessRunner& runner_;
