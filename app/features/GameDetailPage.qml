@@ -29,6 +29,8 @@ Popup {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     padding: 0
     background: null
+    // Each opening starts at the top of both columns.
+    onAboutToShow: { mainScroll.contentY = 0; sideScroll.contentY = 0 }
 
     T.Overlay.modal: Rectangle {
         objectName: "detailBarrier"
@@ -254,6 +256,7 @@ Popup {
 
             // The side panel.
             Flickable {
+                id: sideScroll
                 objectName: "detailSidePanel"
                 Layout.preferredWidth: form.compact ? 250 : 300
                 Layout.fillHeight: true
