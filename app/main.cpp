@@ -1,5 +1,6 @@
 #include "main.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QQmlApplicationEngine>
@@ -18,6 +19,7 @@
 #include "features/agent_app.h"
 #include "features/boot_app.h"
 #include "features/quick_frame_timings.h"
+#include "features/trailer_surface.h"
 #include "features/window_manager.h"
 #include "qml/qml_engine.h"
 #include "single_instance.h"
@@ -78,6 +80,10 @@ int agentMain(const QStringList& args, const AgentHooks& hooks) {
     // Persian of Iran is the agent's one locale (the toolkit's own texts follow it).
     QLocale::setDefault(QLocale(QLocale::Persian, QLocale::Iran));
     loadAppFonts();
+    // Trailers play through libmpv; its disk cache lives in the agent's temporary folder.
+    setTrailerSurfaceBuilder(trailerVideoSurface(
+        SystemClock::instance(),
+        {QDir(QDir::tempPath()).filePath(QStringLiteral("Quillarene Agent/trailers")), {}}));
 
     // The window and its manager are filled in below, before the loader first runs.
     BootContext context{options.developer, options.shell, &SystemClock::instance()};
