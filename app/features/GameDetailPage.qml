@@ -494,28 +494,20 @@ Popup {
                                 decodeWidth: 1200
                                 tileGlyph: 120
                             }
-                            // The trailer's place: the trailer view takes the source and poster.
+                            // The trailer's place; a picture slot stops the trailer.
                             Item {
                                 id: trailerSlot
                                 objectName: "trailerSlot"
                                 property string source: form.trailerSource
-                                property string poster: form.trailerPoster
-                                property var posterFallbackUrls: form.posterFallbackUrls
-                                property string trailerName: form.trailerName
                                 anchors.fill: parent
                                 visible: opacity > 0
                                 opacity: form.showTrailer ? 1 : 0
                                 Behavior on opacity { NumberAnimation { duration: 260 } }
-                                Pic {
+                                TrailerView {
                                     anchors.fill: parent
-                                    urls: form.trailerPosterUrls
-                                    decodeWidth: 1200
-                                }
-                                Icon {
-                                    anchors.centerIn: parent
-                                    name: "play_circle_filled"
-                                    size: 64
-                                    color: Kit.alpha("white", 0.9)
+                                    artLibrary: dialog.artLibrary
+                                    trailer: form.shownTrailer
+                                    fallbackPosters: form.trailerFallbackPosters
                                 }
                             }
                         }

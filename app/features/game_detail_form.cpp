@@ -356,6 +356,16 @@ QVariantList GameDetailForm::trailerPosterUrls() const {
     return urls;
 }
 
+QVariantMap GameDetailForm::trailerJson() const {
+    const auto t = trailer();
+    return t ? t->toJson().toJsonObject().toVariantMap() : QVariantMap();
+}
+
+QStringList GameDetailForm::trailerFallbackPosters() const {
+    const QStringList shots = screenshotUrls();
+    return shots.isEmpty() ? heroList() : QStringList{shots.first()};
+}
+
 DetailText::DetailText(QObject* parent)
     : QObject(parent),
       close_(texts::detailClose),

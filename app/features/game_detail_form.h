@@ -106,6 +106,11 @@ class GameDetailForm : public QObject {
     // Rows: maps of label (the shown text, empty for none) and value.
     Q_PROPERTY(QVariantList minimumRows READ minimumRows NOTIFY changed)
     Q_PROPERTY(QVariantList recommendedRows READ recommendedRows NOTIFY changed)
+    // The trailer in its JSON form and the raw poster fallbacks, for the trailer view.
+    Q_PROPERTY(QVariantMap trailerJson READ trailerJson NOTIFY changed)
+    Q_PROPERTY(QStringList trailerFallbackPosters READ trailerFallbackPosters NOTIFY changed)
+    // The trailer while its slot is selected, else empty: leaving the slot stops it.
+    Q_PROPERTY(QVariantMap shownTrailer READ shownTrailer NOTIFY changed)
     // The trailer's picture before it plays: the poster, then its fallbacks.
     Q_PROPERTY(QVariantList trailerPosterUrls READ trailerPosterUrls NOTIFY changed)
 public:
@@ -168,6 +173,9 @@ public:
     QVariantList minimumRows() const;
     QVariantList recommendedRows() const;
     QVariantList trailerPosterUrls() const;
+    QVariantMap trailerJson() const;
+    QStringList trailerFallbackPosters() const;
+    QVariantMap shownTrailer() const { return showTrailer() ? trailerJson() : QVariantMap(); }
 
     // A thumbnail click.
     Q_INVOKABLE void select(int slot);

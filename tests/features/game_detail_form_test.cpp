@@ -186,13 +186,19 @@ TEST_F(GameDetailFormTest, TheCachedDetailShowsAtOnceAndTheFreshOneReplacesIt) {
     EXPECT_TRUE(form.showTrailer());
     EXPECT_EQ(form.trailerSource(), "https://m/t.mp4");
     EXPECT_EQ(form.mediaKey(), "trailer:https://m/t.mp4");
+    // The trailer view takes the trailer's JSON form and the raw poster fallbacks.
+    EXPECT_EQ(form.trailerJson().value("mp4").toString(), "https://m/t.mp4");
+    EXPECT_TRUE(form.trailerJson().value("hls").isNull());
+    EXPECT_EQ(form.trailerFallbackPosters().size(), form.heroUrls().size());
     const QVariantList thumbs = form.thumbs();
     ASSERT_EQ(thumbs.size(), 2);
     EXPECT_TRUE(thumbs[0].toMap().value("trailer").toBool());
     EXPECT_EQ(thumbs[0].toMap().value("urls").toList().first(), "https://p/t.jpg");
     EXPECT_EQ(thumbs[1].toMap().value("urls").toList(), form.heroUrls());
+    EXPECT_EQ(form.shownTrailer(), form.trailerJson());
     form.select(1);
     EXPECT_FALSE(form.showTrailer());
+    EXPECT_TRUE(form.shownTrailer().isEmpty());
     EXPECT_EQ(form.mediaKey(), "shot:0");
     EXPECT_EQ(form.mainImageUrls(), form.heroUrls());
 }

@@ -185,7 +185,8 @@ protected:
         g.description = QStringLiteral(
             "<b>نبرد</b> دو تیم پنج نفره برای نابودی پایگاه یکدیگر. <img "
             "src=\"http://127.0.0.1:9/x.png\">"
-            " هر قهرمان توانایی‌های خودش را دارد و هر بازی با بازی قبلی "
+            " هر قهرمان توانایی‌های خودش را دارد و هر بازی با بازی "
+            "قبلی "
             "فرق "
             "می‌کند.");
         g.coverImageUrl = QStringLiteral("/media/cover.png");
@@ -279,6 +280,8 @@ TEST_F(GameDetailPageTest, GalleryOfTheDetailPage) {
                 }
                 EXPECT_TRUE(find("media:3"));  // the trailer and three pictures
                 EXPECT_TRUE(find("trailerSlot")->isVisible());
+                EXPECT_TRUE(find("trailer-view"));
+                EXPECT_TRUE(find("trailer-play")->isVisible());  // the poster, not yet played
                 EXPECT_EQ(find("trailerSlot")->property("source").toString(),
                           cloud.baseUrl() + "/media/t.mp4");
                 EXPECT_TRUE(find("detailUserRating")->isVisible());
