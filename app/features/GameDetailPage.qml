@@ -60,7 +60,7 @@ Popup {
 
     // A picture that tries its addresses in order and ends at its fallback: the item's tile
     // (tileGlyph above 0), the unknown-name letter tile (letterTile) or nothing.
-    component Pic: Item {
+    component DetailPic: Item {
         id: pic
         property var urls: []
         property int decodeWidth: 400
@@ -80,19 +80,19 @@ Popup {
             source: pic.failed ? "" : pic.urls[pic.tried]
             onStatusChanged: if (status === Image.Error) pic.tried++
         }
-        ItemTile {
+        DetailTile {
             anchors.fill: parent
             visible: pic.failed && pic.tileGlyph > 0
             glyphSize: pic.tileGlyph
         }
-        LetterTile {
+        DetailLetter {
             anchors.fill: parent
             visible: pic.failed && pic.letterTile
         }
     }
 
     // The item's own tile: a gradient with the game glyph.
-    component ItemTile: Rectangle {
+    component DetailTile: Rectangle {
         property real glyphSize: 80
         gradient: Gradient {
             GradientStop { position: 0; color: Kit.alpha(Theme.accent, 0.55) }
@@ -107,7 +107,7 @@ Popup {
     }
 
     // A letter tile of an unknown name.
-    component LetterTile: Rectangle {
+    component DetailLetter: Rectangle {
         color: Kit.alpha(Theme.accent, 0.22)
         AppText {
             anchors.centerIn: parent
@@ -226,7 +226,7 @@ Popup {
             anchors.margins: 1
             radius: 29
 
-            Pic {
+            DetailPic {
                 anchors.fill: parent
                 opacity: 0.22
                 urls: form.heroUrls
@@ -282,7 +282,7 @@ Popup {
                         RoundClip {
                             anchors.fill: parent
                             radius: 21
-                            Pic {
+                            DetailPic {
                                 anchors.fill: parent
                                 urls: form.coverUrls
                                 decodeWidth: 400
@@ -485,7 +485,7 @@ Popup {
                             anchors.fill: parent
                             radius: 21
                             Rectangle { anchors.fill: parent; color: "black" }
-                            Pic {
+                            DetailPic {
                                 objectName: "detailPicture"
                                 anchors.fill: parent
                                 opacity: form.showTrailer ? 0 : 1
@@ -544,7 +544,7 @@ Popup {
                                 anchors.fill: parent
                                 anchors.margins: 2
                                 radius: 12
-                                Pic {
+                                DetailPic {
                                     anchors.fill: parent
                                     urls: thumb.modelData.urls
                                     decodeWidth: 240
