@@ -8,10 +8,14 @@
 #include <memory>
 
 #include "base/preferences.h"
+#include "core/config.h"
+#include "core/controller_deps.h"
 #include "core/endpoints.h"
 #include "core/game_art_library.h"
+#include "lan/models.h"
 #include "support/fake_clock.h"
 #include "support/fake_cloud.h"
+#include "support/fake_process_runner.h"
 #include "support/wait.h"
 
 namespace quillarene {
@@ -269,6 +273,47 @@ TEST_F(GameDetailFormTest, TagsFactsAndTheLaunchAction) {
     form.launch();
     ASSERT_EQ(launched.count(), 1);
     EXPECT_EQ(launched.first().first().toString(), "steam:570");
+}
+
+// The home screen names the item by id; the page finds it and its entry through the controller.
+TEST_F(GameDetailFormTest, TheItemIsFoundByIdThroughTheController) {
+    cloud.answer("POST", "/games/launcher-match",
+                 CloudAnswer::json(200, R"([{"slug":"np","title":"Notepad Plus",
+                                             "developer":"Don"}])"));
+    cloud.answer("GET", "/games/np", CloudAnswer::json(200, detailJson(true)));
+    QTemporaryDir dir;
+    ConfigStore store(dir.filePath("agent.json"), clock);
+    test::FakeProcessRunner runner;
+    ControllerDeps deps;
+    deps.store = &store;
+    deps.clock = &clock;
+    deps.runner = &runner;
+    deps.dataDir = [&dir] { return dir.path(); };
+    deps.developer = true;
+    auto shared = std::make_shared<GameInfoLibrary>(api, *art, prefs, clock);
+    GameInfoLibrary* lib = shared.get();
+    deps.gameInfo = std::move(shared);
+    AgentController controller(std::move(deps));
+    controller.onConfig(*HubConfig::fromJson(
+        QJsonDocument::fromJson(
+            R"({"apps":[{"id":"n","name":"Notepad Plus","exe":"C:\\np\\np.exe"}]})")
+            .object()));
+    ASSERT_TRUE(waitUntil([&] { return lib->entryCount() > 0; }));
+
+    GameDetailForm page;
+    page.setArtLibrary(art.get());
+    page.setItemId("m:n");
+    EXPECT_FALSE(page.hasItem());
+    page.setController(&controller);
+    ASSERT_TRUE(page.hasItem());
+    EXPECT_EQ(page.gameInfo(), lib);
+    EXPECT_TRUE(page.hasInfo());
+    EXPECT_EQ(page.facts()[0].toMap().value("value"), "Don");
+    ASSERT_TRUE(waitUntil([&] { return !page.loading(); }));
+    EXPECT_TRUE(page.hasTrailer());
+    // The same id again starts nothing new.
+    page.setItemId("m:n");
+    EXPECT_FALSE(page.loading());
 }
 
 }  // namespace quillarene
