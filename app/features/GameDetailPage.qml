@@ -449,6 +449,8 @@ Popup {
 
                 ColumnLayout {
                     id: main
+                    // 6 px free at the end (left) edge.
+                    x: 6
                     width: mainScroll.width - 6
                     spacing: 0
 
