@@ -8,6 +8,7 @@
 #include "core/core_texts.h"
 #include "core/endpoints.h"
 #include "core/game_art_library.h"
+#include "core/game_info_library.h"
 #include "core/network_probe.h"
 #include "core/pc_probes.h"
 #include "core/stall_watch.h"
@@ -90,6 +91,8 @@ void bootLoad(const BootContext& context, BootApp::Progress progress,
         deps.shell = run->context.shell;
         ApiClient* api = run->api.get();
         deps.api = api;
+        deps.gameInfo = std::make_shared<GameInfoLibrary>(*api, *run->art, *run->preferences,
+                                                          *run->context.clock);
         deps.fetchImage = [api](const QString& url, QObject* context,
                                 std::function<void(std::optional<QByteArray>)> done) {
             api->fetchImage(url, context, std::move(done));

@@ -22,6 +22,7 @@
 #include "core/device_settings.h"
 #include "core/endpoints.h"
 #include "core/event_queue.h"
+#include "core/game_info_library.h"
 #include "core/launching.h"
 #include "core/session_clock.h"
 #include "core/steam_parts.h"
@@ -47,6 +48,7 @@ namespace quillarene {
 
 AgentController::AgentController(ControllerDeps deps, QObject* parent)
     : QObject(parent),
+      gameInfo_(std::move(deps.gameInfo)),
       store_(*deps.store),
       clock_(*deps.clock),
       runner_(deps.runner ? *deps.runner : *(ownRunner_ = std::make_unique<QtProcessRunner>())),
@@ -89,10 +91,15 @@ AgentController::AgentController(ControllerDeps deps, QObject* parent)
     makeAreas(deps);
     connect(&library_, &GameLibrary::inventoryChanged, this,
             [this](const QJsonObject& data) { queueEvent(QStringLiteral("inventory"), data); });
-    connect(&library_, &GameLibrary::steamItemsScanned, this, [this] { services_.syncGameInfo(); });
+    connect(&library_, &GameLibrary::steamItemsScanned, this, [this] { syncGameInfo(); });
     library_.setCopiedGames([this] { return copiedGames_->items(); });
     // A library of its own looks for the companion where the launcher starts it from.
     if (ownLibrary_) library_.setTalkLocator([this] { return talkPlugin_->locate(); });
+}
+
+void AgentController::syncGameInfo() {
+    services_.syncGameInfo();
+    if (gameInfo_) gameInfo_->sync(launchItems());
 }
 
 void AgentController::makeAreas(ControllerDeps& deps) {

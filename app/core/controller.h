@@ -25,6 +25,7 @@ Q_MOC_INCLUDE("core/topup_flow.h")
 Q_MOC_INCLUDE("core/update_watch.h")
 Q_MOC_INCLUDE("core/steam_link.h")
 Q_MOC_INCLUDE("core/steam_session.h")
+Q_MOC_INCLUDE("core/game_info_library.h")
 
 namespace quillarene {
 
@@ -42,6 +43,7 @@ class CustomerLogin;
 class DeviceSettings;
 class EventQueue;
 class GameLibrary;
+class GameInfoLibrary;
 class GameTransferServer;
 class Launching;
 class ProcessRunner;
@@ -139,6 +141,8 @@ class AgentController : public QObject {
     Q_PROPERTY(bool steamSaved READ steamSaved NOTIFY steamChanged)
     Q_PROPERTY(bool steamCloudSaved READ steamCloudSaved NOTIFY steamChanged)
     Q_PROPERTY(bool steamRestoring READ steamRestoring NOTIFY steamChanged)
+    // The game catalogue and details the library and detail screens read; null without one.
+    Q_PROPERTY(quillarene::GameInfoLibrary* gameInfo READ gameInfo CONSTANT)
 public:
     static constexpr int kTickMs = 1000;
     static constexpr int kTelemetryMs = 30000;
@@ -241,6 +245,7 @@ public:
     Q_INVOKABLE void forgetSteamEverywhere();
     Q_INVOKABLE void refreshSteamStatus();
     void startSteamPolling();
+    GameInfoLibrary* gameInfo() const { return gameInfo_.get(); }
     QVariant balanceValue() const;
     QString customerName() const;
     int linkStatusIndex() const { return static_cast<int>(linkStatus_); }
@@ -380,6 +385,8 @@ private:
     void makeSteam(ControllerDeps& deps);
     // The session left active: the customer's tokens go, and Steam's session end starts.
     void endSteamSession();
+    // Hands the launch list to the game information sync; its failures are ignored.
+    void syncGameInfo();
 
     // Defaults for collaborators not handed in; declared first so they exist before use.
     std::unique_ptr<ProcessRunner> ownRunner_;
@@ -392,6 +399,7 @@ private:
     std::unique_ptr<AppLauncher> ownLauncher_;
     std::unique_ptr<GameLibrary> ownLibrary_;
     std::unique_ptr<TalkInstaller> ownTalkInstaller_;
+    std::shared_ptr<GameInfoLibrary> gameInfo_;
     ConfigStore& store_;
     Clock& clock_;
     ProcessRunner& runner_;

@@ -22,6 +22,7 @@ class ApiClient;
 class AppLauncher;
 class DeviceSettings;
 class GameLibrary;
+class GameInfoLibrary;
 class ProcessRunner;
 class SystemSampler;
 class ProgramStarter;
@@ -45,6 +46,8 @@ struct ControllerDeps {
     ApiClient* api = nullptr;
     // The launch list's scans and the launcher; built over the runner when not handed in.
     GameLibrary* library = nullptr;
+    // The game catalogue and detail cache; the controller keeps it and syncs it.
+    std::shared_ptr<GameInfoLibrary> gameInfo;
     AppLauncher* launcher = nullptr;
     // Starts the customer's programs and the talk companion; the Qt starter when not handed in.
     ProgramStarter* starter = nullptr;

@@ -137,13 +137,13 @@ void AgentController::onConfig(const HubConfig& hub) {
         };
         if (text(*hub.apps) != text(config.apps)) {
             config.apps = *hub.apps;
-            services_.syncGameInfo();
+            syncGameInfo();
             changedConfig = true;
         }
     }
     if (hub.sp && !(*hub.sp == config.steam)) {
         config.steam = *hub.sp;
-        services_.syncGameInfo();
+        syncGameInfo();
         changedConfig = true;
     }
     if (hub.gn && hub.gn != config.gamenetName) {

@@ -15,6 +15,7 @@
 #include "core/customer_login.h"
 #include "core/event_queue.h"
 #include "core/game_art_library.h"
+#include "core/game_info_library.h"
 #include "core/idle_gate.h"
 #include "core/launching.h"
 #include "core/perf_mode.h"
@@ -171,6 +172,14 @@ struct GameArtLibraryType {
     Q_GADGET
     QML_FOREIGN(quillarene::GameArtLibrary)
     QML_NAMED_ELEMENT(GameArtLibrary)
+    QML_UNCREATABLE("made in C++")
+};
+
+// The game catalogue the library and detail pages read.
+struct GameInfoLibraryType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::GameInfoLibrary)
+    QML_NAMED_ELEMENT(GameInfoLibrary)
     QML_UNCREATABLE("made in C++")
 };
 

@@ -14,7 +14,7 @@ namespace quillarene {
 namespace {
 
 // Codepoints as material-icons 1.13.14 lists them in css/_codepoints.scss.
-constexpr std::array<IconEntry, 94> kIcons{{
+constexpr std::array<IconEntry, 99> kIcons{{
     {"account_balance_wallet", 0xe850},
     {"add", 0xe145},
     {"admin_panel_settings", 0xef3d},
@@ -37,6 +37,7 @@ constexpr std::array<IconEntry, 94> kIcons{{
     {"content_copy", 0xe14d},
     {"credit_card", 0xe870},
     {"desktop_windows", 0xe30c},
+    {"developer_board", 0xe30d},
     {"download", 0xf090},
     {"download_for_offline", 0xf000},
     {"downloading", 0xf001},
@@ -61,6 +62,7 @@ constexpr std::array<IconEntry, 94> kIcons{{
     {"login", 0xea77},
     {"logout", 0xe9ba},
     {"memory", 0xe322},
+    {"menu_book", 0xea19},
     {"mic", 0xe029},
     {"mic_off", 0xe02b},
     {"mouse", 0xe323},
@@ -72,6 +74,7 @@ constexpr std::array<IconEntry, 94> kIcons{{
     {"phone", 0xe0cd},
     {"pin", 0xf045},
     {"play_arrow", 0xe037},
+    {"play_circle_filled", 0xe038},
     {"point_of_sale", 0xf17e},
     {"power", 0xe63c},
     {"power_settings_new", 0xe8ac},
@@ -92,6 +95,8 @@ constexpr std::array<IconEntry, 94> kIcons{{
     {"speed", 0xe9e4},
     {"sports_esports", 0xea28},
     {"star", 0xe838},
+    {"star_border", 0xe83a},
+    {"star_half", 0xe839},
     {"storage", 0xe1db},
     {"swap_horiz", 0xe8d4},
     {"sync", 0xe627},
