@@ -333,6 +333,8 @@ signals:
     void weatherChanged();
     void copyChanged();
     void topupChanged();
+    // The device snapshot changed (read, or overlaid by a change).
+    void deviceChanged();
 
 private:
     QString dataFile(const QString& name) const;
