@@ -13,6 +13,8 @@
 #include "core/network_probe.h"
 #include "core/pc_probes.h"
 #include "core/stall_watch.h"
+#include "core/steam_link_probe.h"
+#include "core/steam_watcher.h"
 #include "features/agent_app.h"
 #include "features/window_mode.h"
 #include "music/agent_music.h"
@@ -82,6 +84,8 @@ private:
         // The shell holds the services now; the extras and the sampler live in the controller.
         extras_.clear();
         networkProbe_.reset();
+        steamWatcher_.reset();
+        linkProbe_.reset();
         sampler_.reset();
         done_(std::move(app));
     }
@@ -135,16 +139,22 @@ private:
         done(bootstep::networkProbe);
     }
 
-    // The Steam download watcher has no implementation yet: telemetry goes without its keys.
-    void makeSteamWatcher() { done(bootstep::steamWatcher); }
+    void makeSteamWatcher() {
+        steamWatcher_ = quillarene::makeSteamWatcher(*context_.clock);
+        done(bootstep::steamWatcher, steamWatcher_.get());
+    }
 
     void makeTelemetryExtras() {
-        extras_ = {networkProbe_};
+        extras_ = {networkProbe_, steamWatcher_};
         done(bootstep::telemetryExtras);
     }
 
-    // The Steam link probe has no implementation yet: the controller's Steam check has none.
-    void makeSteamLinkProbe() { done(bootstep::steamLinkProbe); }
+    // The Steam chip's questions, over a watcher of its own.
+    void makeSteamLinkProbe() {
+        linkProbe_ = std::make_shared<RealSteamLinkProbe>(
+            quillarene::makeSteamWatcher(*context_.clock), *context_.clock);
+        done(bootstep::steamLinkProbe, linkProbe_.get());
+    }
 
     void makeSystemSampler() {
         sampler_ = context_.makeSystemSampler ? context_.makeSystemSampler()
@@ -161,6 +171,7 @@ private:
         deps.developer = context_.developer;
         deps.shell = context_.shell;
         deps.transferPort = context_.transferPort;
+        deps.steam.ownedProbe = linkProbe_;
         ApiClient* api = api_.get();
         deps.api = api;
         deps.fetchImage = [api](const QString& url, QObject* context,
@@ -182,8 +193,10 @@ private:
         });
     }
 
-    // The controller has no Steam polling yet; its place in the order is kept.
-    void startSteamPolling() { done(bootstep::steamPolling); }
+    void startSteamPolling() {
+        controller_->startSteamPolling();
+        done(bootstep::steamPolling);
+    }
 
     void startArtLoad() {
         art_->load();  // not waited for
@@ -286,7 +299,9 @@ private:
         music_.reset();       // with the window-mode driver
         controller_.reset();  // with the stall watch, the hub link and the transfer server
         sampler_.reset();
+        linkProbe_.reset();
         extras_.clear();
+        steamWatcher_.reset();
         networkProbe_.reset();
         store_.reset();
         art_.reset();
@@ -312,7 +327,9 @@ private:
     std::unique_ptr<GameArtLibrary> art_;
     std::unique_ptr<ConfigStore> store_;
     std::shared_ptr<TelemetryExtra> networkProbe_;
+    std::shared_ptr<SteamWatcher> steamWatcher_;
     std::vector<std::shared_ptr<TelemetryExtra>> extras_;
+    std::shared_ptr<RealSteamLinkProbe> linkProbe_;
     std::shared_ptr<SystemSampler> sampler_;
     std::unique_ptr<AgentController> controller_;
     std::unique_ptr<AgentMusic> music_;

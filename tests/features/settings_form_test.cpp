@@ -9,6 +9,7 @@
 #include "core/config.h"
 #include "core/controller_deps.h"
 #include "core/device_settings.h"
+#include "core/steam_session.h"
 #include "support/wait.h"
 
 namespace quillarene {
@@ -167,7 +168,8 @@ TEST(SteamCardView, FollowsTheStatusAndTheSecureSave) {
     const SteamStatus signedIn{true, true, true, QStringLiteral("gamer42"), false};
     const SteamStatus anonymous{true, true, true, std::nullopt, false};
     const QString noteWithout = QStringLiteral(
-        "حساب Steam تو فقط تا پایان همین نشست روی این کامپیوتر می‌ماند و بعد از آن "
+        "حساب Steam تو فقط تا پایان همین نشست روی این کامپیوتر می‌ماند و بعد از "
+        "آن "
         "کامل "
         "پاک "
         "می‌شود؛ مشتری بعدی هیچ‌وقت آن را نمی‌بیند.");
@@ -259,7 +261,8 @@ TEST(SteamCardView, FollowsTheStatusAndTheSecureSave) {
          "روی این کامپیوتر ذخیره شده است؛ دفعهٔ بعد که وارد شوی Steam خودش وصل "
          "می‌شود"},
         {true, false, false, "lock_open",
-         "بعد از پایان نشست در حساب کوییلارین تو ذخیره می‌شود (در Steam تیک "
+         "بعد از پایان نشست در حساب کوییلارین تو ذخیره می‌شود (در Steam "
+         "تیک "
          "«Remember "
          "my "
          "password» را بزن)"},
@@ -363,6 +366,15 @@ TEST_F(SettingsFormTest, TheClickPadHoldsButtonsAndCountsDoubleClicks) {
     form.resetPad();
     EXPECT_EQ(form.padCount(), 0);
     EXPECT_EQ(form.padMiddle(), "امتحان دکمه‌ها و دابل‌کلیک");
+}
+
+TEST_F(SettingsFormTest, TheSteamCardReadsTheControllersSteamSession) {
+    SettingsForm form;
+    form.setController(controller.get());
+    ASSERT_TRUE(controller->steam());
+    EXPECT_EQ(form.steam(), SteamCard::of({controller->steam()->steamStatus()}));
+    EXPECT_EQ(form.steam().showSave, controller->steam()->hasVaultKey());
+    EXPECT_EQ(form.steam().showButton, controller->steam()->steamStatus().installed);
 }
 
 TEST_F(SettingsFormTest, TheSteamCardReadsAndDrivesItsLink) {
