@@ -136,19 +136,22 @@ void SteamSession::restoreSteam() {
         return;
     }
     QPointer<SteamSession> self(this);
-    refreshSteamStatus([self] {
-        if (self) self->startSteamRefresh();
+    const quint64 epoch = refreshEpoch_;
+    refreshSteamStatus([self, epoch] {
+        // Opening Steam meanwhile stopped the session's refresh for good.
+        if (self && epoch == self->refreshEpoch_) self->startSteamRefresh();
     });
 }
 
 void SteamSession::restoreWork(quint64 generation, std::function<void()> finished) {
     QPointer<SteamSession> self(this);
-    auto end = [self, finished] {
+    const quint64 epoch = refreshEpoch_;
+    auto end = [self, finished, epoch] {
         if (!self) return finished();
         self->restoring_ = false;
         emit self->changed();
-        self->refreshSteamStatus([self, finished] {
-            if (self) self->startSteamRefresh();
+        self->refreshSteamStatus([self, finished, epoch] {
+            if (self && epoch == self->refreshEpoch_) self->startSteamRefresh();
             finished();
         });
     };
@@ -329,6 +332,8 @@ void SteamSession::connectSteam(std::function<void()> done) {
     busy_ = true;
     setError(std::nullopt);
     emit changed();
+    ++refreshEpoch_;
+    stopTimer(refreshTimer_);
     QPointer<SteamSession> self(this);
     enqueue([self, done](std::function<void()> finished) {
         if (!self) return finished();

@@ -136,6 +136,9 @@ private:
     bool cloudSaved_ = false;
     bool restoring_ = false;
     std::unique_ptr<Timer> refreshTimer_;
+    // Bumped when opening Steam stops the session's refresh; a restore finishing later leaves
+    // it stopped.
+    quint64 refreshEpoch_ = 0;
     // Bumped whenever a session's Steam details are dropped; work of an older one stops.
     quint64 generation_ = 0;
     std::deque<Job> queue_;

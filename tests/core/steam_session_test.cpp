@@ -33,6 +33,21 @@ const QString kConfig = QStringLiteral(
     "\"InstallConfigStore\"\n{\n\t\"Software\"\n\t{\n\t\t\"Valve\"\n\t\t{\n\t\t\t\"Steam\"\n"
     "\t\t\t{\n\t\t\t\t\"CurrentCellID\"\t\t\"52\"\n\t\t\t\t%1\n\t\t\t}\n\t\t}\n\t}\n}\n");
 
+// Answers the chip's two questions as the test says, counting them.
+class ScriptedProbe final : public SteamLinkProbe {
+public:
+    void online(QObject*, std::function<void(std::optional<bool>)> done) override {
+        ++asked;
+        done(onlineAnswer);
+    }
+    void downloads(QObject*, std::function<void(SteamDownloads)> done) override {
+        done(downloadsAnswer);
+    }
+    std::optional<bool> onlineAnswer = true;
+    SteamDownloads downloadsAnswer;
+    int asked = 0;
+};
+
 struct Customer {
     QString token;
     QString id;
@@ -81,6 +96,7 @@ protected:
                         .toJson());
             }
             if (r.path == "/users/me/steam-vault" && r.method == "PUT") {
+                if (refuseUploads) return test::CloudAnswer::json(500, R"({"message":"خطا"})");
                 c->blob = QByteArray::fromBase64(
                     QJsonDocument::fromJson(r.body).object().value("blob").toString().toLatin1());
                 return test::CloudAnswer::json(200, "{}");
@@ -92,7 +108,28 @@ protected:
 
     AgentController& c() { return *rig.c(); }
 
+    // Fast fake time may outrun the hub's pings; the link then reconnects by itself and is
+    // online again once the hub sends its state.
+    void backOnline() {
+        if (c().isOnline()) return;
+        const qsizetype hellos = rig.hub.framesOf("hello").size();
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                rig.clock.advance(250);
+                return rig.hub.framesOf("hello").size() > hellos;
+            },
+            20000));
+        rig.hub.sendSigned("state", {{"mode", "locked"}, {"dev", "PC-07"}});
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                rig.clock.advance(0);
+                return c().isOnline();
+            },
+            10000));
+    }
+
     void login(const Customer& who) {
+        backOnline();
         const QByteArray tokens =
             QStringLiteral(R"({"accessToken":"%1","refreshToken":"r-%1"})").arg(who.token).toUtf8();
         rig.cloud.answerOnce("POST", "/auth/login", test::CloudAnswer::json(200, tokens));
@@ -168,9 +205,10 @@ protected:
     }
 
     FakeSteamPc pc;
-    InertSteamLinkProbe probe;
+    ScriptedProbe probe;
     NoProcessImagePaths images;
     QList<Customer> customers;
+    bool refuseUploads = false;
     test::SigninRig rig;
 };
 
@@ -318,7 +356,8 @@ TEST_F(SteamSessions, ASessionEndWhoseProgramsNeverAnswerStillEndsAndWipes) {
     EXPECT_TRUE(calls().contains("reg delete HKCU\\Software\\Valve\\Steam /v AutoLoginUser /f"));
     EXPECT_EQ(pc.reg(FakeSteamPc::kSteamKey, "AutoLoginUser"), std::nullopt);
     // The status read after the wipe has its own time-out; then the queue is free again.
-    EXPECT_GE(test::driveUntil(rig.clock, [&] { return c().steam()->queuedWork() == 0; }, 31'000),
+    EXPECT_GE(test::driveUntil(
+                  rig.clock, [&] { return c().steam()->queuedWork() == 0; }, 31'000),
               0);
 }
 
@@ -338,6 +377,95 @@ TEST_F(SteamSessions, ForgettingEverywhereRevokesTheKey) {
     EXPECT_EQ(c().steamNoticeText(), QStringLiteral("Steam تو از همهٔ کامپیوترها فراموش شد"));
     EXPECT_EQ(rig.cloud.count("DELETE", "/users/me/steam-session-key"), 1);
     EXPECT_FALSE(c().hasVaultKey());
+}
+
+TEST_F(SteamSessions, AFailedUploadStillSavesOnThisPc) {
+    refuseUploads = true;
+    login(customers[0]);
+    hubState("active");
+    c().setSteamRemember(true);
+    steamSignsIn("Kim_Player7");
+    hubState("locked");
+    ASSERT_GE(driveUntilEvent("steam-signout"), 0);
+    EXPECT_EQ(steamEvents().first(),
+              (QJsonObject{{"kind", "steam-vault-save"}, {"ok", true}, {"cloud", false}}));
+    EXPECT_TRUE(QFile::exists(vaultFile(customers[0])));
+}
+
+TEST_F(SteamSessions, ASignInSealedUnderAnOldKeyIsDroppedAndSavingTurnsOff) {
+    SteamSnapshot old;
+    old.account = "Kim_Player7";
+    old.users = kUsers;
+    customers[0].blob = *SteamVault(rig.dir.filePath("other")).seal(QByteArray(32, 'Z'), old);
+    login(customers[0]);
+    EXPECT_TRUE(c().steamSaved());
+    hubState("active");
+    ASSERT_GE(test::driveUntil(rig.clock, [&] { return c().steam()->queuedWork() == 0; }), 0);
+    EXPECT_FALSE(c().steamRestoring());
+    EXPECT_FALSE(c().steamSaved());
+    EXPECT_FALSE(c().steamCloudSaved());
+    EXPECT_FALSE(c().steamRemember());
+    EXPECT_FALSE(hasEvent("steam-vault-restore"));
+    EXPECT_FALSE(calls().join('\n').contains("AutoLoginUser /t REG_SZ"));
+}
+
+TEST_F(SteamSessions, TheConnectWatchEndsAfterFortyFiveReads) {
+    login(customers[0]);
+    hubState("active");
+    c().connectSteam();
+    ASSERT_TRUE(test::waitUntil([&] { return !pc.starter.calls().isEmpty(); }));
+    EXPECT_EQ(pc.starter.calls().last().program, pc.steamExe());
+    EXPECT_TRUE(pc.starter.calls().last().arguments.isEmpty());
+    auto reads = [&] { return calls().filter("ActiveProcess").size(); };
+    test::driveUntil(
+        rig.clock, [] { return false; }, 200'000);
+    const qsizetype after = reads();
+    EXPECT_GE(after, 45);
+    test::driveUntil(
+        rig.clock, [] { return false; }, 40'000);
+    EXPECT_EQ(reads(), after);  // neither the watch nor the session refresh reads any more
+    EXPECT_FALSE(c().steamBusy());
+}
+
+TEST_F(SteamSessions, TheSavingSwitchNeedsASessionKey) {
+    customers[0].id = "not-a-vault-id";
+    login(customers[0]);
+    EXPECT_FALSE(c().hasVaultKey());
+    c().setSteamRemember(true);
+    EXPECT_FALSE(c().steamRemember());
+}
+
+TEST_F(SteamSessions, TheLinkCheckFollowsSteamAndStandsStillInAdminMode) {
+    SteamLinkNotifier* link = c().steamLink();
+    c().startSteamPolling();
+    ASSERT_TRUE(test::waitUntil([&] {
+        rig.clock.advance(0);
+        return link->value().state == SteamLinkState::stopped;
+    }));
+    EXPECT_EQ(probe.asked, 0);  // no network question while Steam is not signed in
+    steamSignsIn("Kim_Player7");
+    probe.downloadsAnswer = {42, 2};
+    rig.clock.advance(SteamSession::kPollMs);
+    ASSERT_TRUE(test::waitUntil([&] {
+        rig.clock.advance(0);
+        return link->value().state == SteamLinkState::downloading;
+    }));
+    EXPECT_EQ(link->value().account, QStringLiteral("کیم"));
+    EXPECT_EQ(link->value().title(), QStringLiteral("Steam: دانلود ۴۲٪"));
+    probe.onlineAnswer = false;
+    c().enterAdminFromHub();
+    ASSERT_TRUE(c().adminMode());
+    const int asked = probe.asked;
+    rig.clock.advance(SteamSession::kPollMs);
+    test::spinFor(100);
+    EXPECT_EQ(probe.asked, asked);
+    EXPECT_EQ(link->value().state, SteamLinkState::downloading);
+    c().endAdminMode();
+    rig.clock.advance(SteamSession::kPollMs);
+    ASSERT_TRUE(test::waitUntil([&] {
+        rig.clock.advance(0);
+        return link->value().state == SteamLinkState::noInternet;
+    }));
 }
 
 }  // namespace
