@@ -167,12 +167,9 @@ TEST(SteamCardView, FollowsTheStatusAndTheSecureSave) {
     const SteamStatus running{true, true, false, std::nullopt, false};
     const SteamStatus signedIn{true, true, true, QStringLiteral("gamer42"), false};
     const SteamStatus anonymous{true, true, true, std::nullopt, false};
-    const QString noteWithout = QStringLiteral(
-        "حساب Steam تو فقط تا پایان همین نشست روی این کامپیوتر می‌ماند و بعد از "
-        "آن "
-        "کامل "
-        "پاک "
-        "می‌شود؛ مشتری بعدی هیچ‌وقت آن را نمی‌بیند.");
+    // clang-format off
+    const QString noteWithout = QStringLiteral("حساب Steam تو فقط تا پایان همین نشست روی این کامپیوتر می‌ماند و بعد از آن کامل پاک می‌شود؛ مشتری بعدی هیچ‌وقت آن را نمی‌بیند.");
+    // clang-format on
     struct Case {
         const char* name;
         SteamCardInput in;
@@ -261,7 +258,9 @@ TEST(SteamCardView, FollowsTheStatusAndTheSecureSave) {
          "روی این کامپیوتر ذخیره شده است؛ دفعهٔ بعد که وارد شوی Steam خودش وصل "
          "می‌شود"},
         {true, false, false, "lock_open",
-         "بعد از پایان نشست در حساب کوییلارین تو ذخیره می‌شود (در Steam "
+         "بعد از پایان نشست در حساب کوییلارین تو ذخیره می‌شود "
+         "(در "
+         "Steam "
          "تیک "
          "«Remember "
          "my "
