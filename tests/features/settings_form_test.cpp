@@ -250,25 +250,14 @@ TEST(SteamCardView, FollowsTheStatusAndTheSecureSave) {
         bool remember, here, cloud;
         QString lock, text;
     };
+    // clang-format off
     const std::vector<Save> saves = {
-        {true, true, true, "lock",
-         "در حساب کوییلارین تو ذخیره شده؛ روی هر کامپیوتر سالن که وارد شوی Steam خودش وصل "
-         "می‌شود"},
-        {true, true, false, "lock",
-         "روی این کامپیوتر ذخیره شده است؛ دفعهٔ بعد که وارد شوی Steam خودش وصل "
-         "می‌شود"},
-        {true, false, false, "lock_open",
-         "بعد از پایان نشست در حساب کوییلارین تو ذخیره می‌شود "
-         "(در "
-         "Steam "
-         "تیک "
-         "«Remember "
-         "my "
-         "password» را بزن)"},
-        {false, false, false, "lock_open",
-         "خاموش است؛ بعد از پایان نشست همه‌چیز پاک "
-         "می‌شود"},
+        {true, true, true, "lock", "در حساب کوییلارین تو ذخیره شده؛ روی هر کامپیوتر سالن که وارد شوی Steam خودش وصل می‌شود"},
+        {true, true, false, "lock", "روی این کامپیوتر ذخیره شده است؛ دفعهٔ بعد که وارد شوی Steam خودش وصل می‌شود"},
+        {true, false, false, "lock_open", "بعد از پایان نشست در حساب کوییلارین تو ذخیره می‌شود (در Steam تیک «Remember my password» را بزن)"},
+        {false, false, false, "lock_open", "خاموش است؛ بعد از پایان نشست همه‌چیز پاک می‌شود"},
     };
+    // clang-format on
     for (const Save& s : saves) {
         SCOPED_TRACE(s.text.toStdString());
         SteamCardInput in{signedIn};
