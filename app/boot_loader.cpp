@@ -1,5 +1,7 @@
 #include "boot_loader.h"
 
+#include <QNetworkAccessManager>
+
 #include "base/preferences.h"
 #include "core/api.h"
 #include "core/config.h"
@@ -26,70 +28,152 @@
 namespace quillarene {
 namespace {
 
-// One run of the loader; it lives until it has answered.
-struct BootRun {
-    BootContext context;
-    BootApp::Progress progress;
-    std::function<void(BootApp::Outcome)> done;
-    std::unique_ptr<Preferences> preferences;
-    std::unique_ptr<ConfigStore> store;
-    std::unique_ptr<ApiClient> api;
-    std::unique_ptr<GameArtLibrary> art;
-    std::unique_ptr<AgentController> controller;
-    std::unique_ptr<AgentMusic> music;
-};
+// One run of the loader, in the order of its steps. It holds what it builds until the shell
+// takes it over; a failure releases all of it before answering.
+class BootRun : public std::enable_shared_from_this<BootRun> {
+public:
+    BootRun(BootContext context, BootApp::Progress progress,
+            std::function<void(BootApp::Outcome)> done)
+        : context_(std::move(context)), progress_(std::move(progress)), done_(std::move(done)) {}
 
-// Lets the boot screen paint between steps.
-void next(const std::shared_ptr<BootRun>& run, std::function<void()> step) {
-    run->context.clock->callLater(0, nullptr, std::move(step));
-}
+    void begin() {
+        progress_(texts::bootReadingSettings, 0.15);
+        later([](BootRun& r) { r.buildServices(); });
+    }
 
-}  // namespace
+private:
+    using Step = void (BootRun::*)();
 
-void bootLoad(const BootContext& context, BootApp::Progress progress,
-              std::function<void(BootApp::Outcome)> done) {
-    auto run = std::make_shared<BootRun>();
-    run->context = context;
-    run->progress = std::move(progress);
-    run->done = std::move(done);
+    // Steps 2 to 13: everything the controller is built over, then the controller.
+    void buildServices() {
+        for (Step step :
+             {&BootRun::makePreferences, &BootRun::makeHttpClient, &BootRun::makeApiClient,
+              &BootRun::makeArtLibrary, &BootRun::makeConfigStore, &BootRun::makeGameInfo,
+              &BootRun::makeNetworkProbe, &BootRun::makeSteamWatcher, &BootRun::makeTelemetryExtras,
+              &BootRun::makeSteamLinkProbe, &BootRun::makeSystemSampler,
+              &BootRun::makeController}) {
+            (this->*step)();
+            if (failed_) return;
+        }
+        progress_(texts::bootConnectingHub, 0.45);
+        startController();
+    }
 
-    run->progress(texts::bootReadingSettings, 0.15);
-    next(run, [run] {
+    // Steps 16 to 22, once the controller has started.
+    void startServices() {
+        for (Step step :
+             {&BootRun::startSteamPolling, &BootRun::startArtLoad, &BootRun::makeStallWatch,
+              &BootRun::makeMusic, &BootRun::makeGuards, &BootRun::makeWindowModeDriver}) {
+            (this->*step)();
+            if (failed_) return;
+            // The images status follows the Steam polling, before the art starts loading.
+            if (step == &BootRun::startSteamPolling) progress_(texts::bootPreparingImages, 0.8);
+        }
+        later([](BootRun& r) { r.finish(); });
+    }
+
+    // Steps 23 to 25.
+    void finish() {
+        progress_(texts::bootReady, 0.98);
+        makeTheme();
+        if (failed_) return;
+        auto app = std::make_unique<AgentApp>(
+            std::move(preferences_), std::move(api_), std::move(store_), std::move(controller_),
+            std::move(music_), context_.developer, std::move(art_));
+        app->setTheme(std::move(theme_));
+        if (!done(bootstep::app, app.get())) return;
+        // The shell holds the services now; the extras and the sampler live in the controller.
+        extras_.clear();
+        networkProbe_.reset();
+        steamWatcher_.reset();
+        linkProbe_.reset();
+        sampler_.reset();
+        done_(std::move(app));
+    }
+
+    void makePreferences() {
         // Before anything reads the API origin (the art library keeps its own copy).
-        Endpoints::takeApiBaseFromEnvironment(run->context.developer);
-        if (run->context.developer)
-            run->preferences = std::make_unique<MemoryPreferences>();
+        Endpoints::takeApiBaseFromEnvironment(context_.developer);
+        if (context_.developer)
+            preferences_ = std::make_unique<MemoryPreferences>();
         else
-            run->preferences =
+            preferences_ =
                 std::make_unique<SettingsPreferences>(agentDataFile(QStringLiteral("prefs.ini")));
-        run->api = std::make_unique<ApiClient>(nullptr, run->context.clock);
+        done(bootstep::preferences);
+    }
+
+    void makeHttpClient() {
+        http_ = std::make_unique<QNetworkAccessManager>();
+        done(bootstep::httpClient, http_.get());
+    }
+
+    void makeApiClient() {
+        api_ = std::make_unique<ApiClient>(http_.get(), context_.clock);
+        // The client keeps its transport for as long as it lives.
+        http_.release()->setParent(api_.get());
+        done(bootstep::apiClient, api_.get());
+    }
+
+    void makeArtLibrary() {
         // The data folder follows the mode, so a developer run caches beside its own files.
-        run->art = std::make_unique<GameArtLibrary>(*run->api, *run->preferences,
-                                                    agentDataFile(QStringLiteral("art")),
-                                                    run->context.artHosts);
-        run->store = std::make_unique<ConfigStore>(agentDataFile(QStringLiteral("agent.json")),
-                                                   *run->context.clock);
+        art_ = std::make_unique<GameArtLibrary>(
+            *api_, *preferences_, agentDataFile(QStringLiteral("art")), context_.artHosts);
+        done(bootstep::artLibrary, art_.get());
+    }
+
+    void makeConfigStore() {
+        store_ = std::make_unique<ConfigStore>(agentDataFile(QStringLiteral("agent.json")),
+                                               *context_.clock);
+        done(bootstep::configStore, store_.get());
+    }
+
+    // The game information library has no implementation yet; the controller keeps its inert
+    // sync until one is built here.
+    void makeGameInfo() { done(bootstep::gameInfo); }
+
+    void makeNetworkProbe() {
         // The probe pings the cloud API's host; each owner builds its own baselines.
-        const bool developer = run->context.developer;
-        Clock& clock = *run->context.clock;
-        const QString pingHost = cloudPingHost();
-        std::shared_ptr<TelemetryExtra> probe = run->context.makeNetworkProbe
-                                                    ? run->context.makeNetworkProbe(pingHost)
-                                                    : makeNetworkProbe(pingHost, clock, developer);
-        std::shared_ptr<SystemSampler> sampler = run->context.makeSystemSampler
-                                                     ? run->context.makeSystemSampler()
-                                                     : makeSystemSampler(developer);
+        const QString host = cloudPingHost();
+        networkProbe_ = context_.makeNetworkProbe ? context_.makeNetworkProbe(host)
+                                                  : quillarene::makeNetworkProbe(
+                                                        host, *context_.clock, context_.developer);
+        done(bootstep::networkProbe);
+    }
+
+    void makeSteamWatcher() {
+        steamWatcher_ = quillarene::makeSteamWatcher(*context_.clock);
+        done(bootstep::steamWatcher, steamWatcher_.get());
+    }
+
+    void makeTelemetryExtras() {
+        extras_ = {networkProbe_, steamWatcher_};
+        done(bootstep::telemetryExtras);
+    }
+
+    // The Steam chip's questions, over a watcher of its own.
+    void makeSteamLinkProbe() {
+        linkProbe_ = std::make_shared<RealSteamLinkProbe>(
+            quillarene::makeSteamWatcher(*context_.clock), *context_.clock);
+        done(bootstep::steamLinkProbe, linkProbe_.get());
+    }
+
+    void makeSystemSampler() {
+        sampler_ = context_.makeSystemSampler ? context_.makeSystemSampler()
+                                              : quillarene::makeSystemSampler(context_.developer);
+        done(bootstep::systemSampler);
+    }
+
+    void makeController() {
         ControllerDeps deps;
-        deps.ownedExtras = {std::move(probe)};
-        deps.ownedExtras.push_back(std::shared_ptr<TelemetryExtra>(makeSteamWatcher(clock)));
-        deps.steam.ownedProbe =
-            std::make_shared<RealSteamLinkProbe>(makeSteamWatcher(clock), clock);
-        deps.ownedSampler = std::move(sampler);
-        deps.store = run->store.get();
-        deps.clock = run->context.clock;
-        deps.developer = run->context.developer;
-        deps.shell = run->context.shell;
-        ApiClient* api = run->api.get();
+        deps.ownedExtras = extras_;
+        deps.ownedSampler = sampler_;
+        deps.store = store_.get();
+        deps.clock = context_.clock;
+        deps.developer = context_.developer;
+        deps.shell = context_.shell;
+        deps.transferPort = context_.transferPort;
+        deps.steam.ownedProbe = linkProbe_;
+        ApiClient* api = api_.get();
         deps.api = api;
         deps.gameInfo = std::make_shared<GameInfoLibrary>(*api, *run->art, *run->preferences,
                                                           *run->context.clock);
@@ -97,77 +181,171 @@ void bootLoad(const BootContext& context, BootApp::Progress progress,
                                 std::function<void(std::optional<QByteArray>)> done) {
             api->fetchImage(url, context, std::move(done));
         };
-        run->controller = std::make_unique<AgentController>(std::move(deps));
+        controller_ = std::make_unique<AgentController>(std::move(deps));
+        done(bootstep::controller, controller_.get());
+    }
 
-        run->progress(texts::bootConnectingHub, 0.45);
-        // The controller's first save persists a fresh machine id; a failure ends the run.
-        run->controller->start([run](std::optional<QString> error) {
-            if (error) {
-                // Nothing of a failed run outlives it: a retry builds everything anew.
-                run->controller.reset();
-                run->art.reset();
-                run->api.reset();
-                run->done(QStringLiteral("the controller did not start: ") + *error);
-                return;
-            }
-            next(run, [run] {
-                run->progress(texts::bootPreparingImages, 0.8);
-                run->art->load();  // not waited for
-                AgentController* controller = run->controller.get();
-                controller->startSteamPolling();
-                if (!run->context.developer) {
-                    // Lives with the controller, whose view it names.
-                    auto* stalls = new StallWatch(
-                        agentDataFile(QStringLiteral("stalls.log")),
-                        [controller] { return agentViewName(controller->view()); },
-                        *run->context.clock, controller);
-                    stalls->start();
-                }
-                run->music = std::make_unique<AgentMusic>(
-                    !run->context.developer, *run->preferences, [controller] {
-                        const AgentView v = controller->view();
-                        return v == AgentView::home || v == AgentView::active;
-                    });
-                QObject::connect(controller, &AgentController::viewChanged, run->music.get(),
-                                 &AgentMusic::onSessionChanged);
-                ApiClient* api = run->api.get();
-                AgentMusic* music = run->music.get();
-                run->music->loadJamendoKey([api, music](auto done, auto failed) {
-                    api->musicJamendoKey(music,
-                                         [done, failed](ApiResult<std::optional<QString>> r) {
-                                             if (r.ok())
-                                                 done(r.value());
-                                             else
-                                                 failed();
-                                         });
-                });
-                // The guards exist outside developer mode only, and only where Windows is.
-                std::unique_ptr<KeyGuard> keyGuard;
-                std::unique_ptr<ScreenGuard> screenGuard;
-#ifdef Q_OS_WIN
-                if (!run->context.developer) {
-                    keyGuard = std::make_unique<WindowsKeyGuard>();
-                    screenGuard = std::make_unique<WindowsScreenGuard>(run->context.windowHandle);
-                }
-#endif
-                // It lives as long as the music service that it watches; the loader keeps no
-                // reference.
-                new WindowModeDriver(*controller, run->context.developer, std::move(keyGuard),
-                                     *music, std::move(screenGuard), run->context.windows,
-                                     *run->context.clock, music);
-                next(run, [run] {
-                    run->progress(texts::bootReady, 0.98);
-                    auto theme = std::make_unique<ThemeController>(*run->preferences);
-                    auto app = std::make_unique<AgentApp>(
-                        std::move(run->preferences), std::move(run->api), std::move(run->store),
-                        std::move(run->controller), std::move(run->music), run->context.developer,
-                        std::move(run->art));
-                    app->setTheme(std::move(theme));
-                    run->done(std::move(app));
-                });
+    void startController() {
+        // The first save persists a fresh machine id; a failed save or hub set-up ends the run.
+        // The run lives at least until the controller answers.
+        controller_->start([self = shared_from_this()](std::optional<QString> error) {
+            if (self->failed_) return;
+            if (error) return self->fail(QStringLiteral("the controller did not start: ") + *error);
+            if (!self->done(bootstep::controllerStart, self->controller_.get())) return;
+            self->later([](BootRun& r) { r.startServices(); });
+        });
+    }
+
+    void startSteamPolling() {
+        controller_->startSteamPolling();
+        done(bootstep::steamPolling);
+    }
+
+    void startArtLoad() {
+        art_->load();  // not waited for
+        done(bootstep::artLoad, art_.get());
+    }
+
+    void makeStallWatch() {
+        if (context_.developer) return;
+        AgentController* controller = controller_.get();
+        // Lives with the controller, whose view it names.
+        auto* stalls = new StallWatch(
+            agentDataFile(QStringLiteral("stalls.log")),
+            [controller] { return agentViewName(controller->view()); }, *context_.clock,
+            controller);
+        stalls->start();
+        done(bootstep::stallWatch, stalls);
+    }
+
+    void makeMusic() {
+        AgentController* controller = controller_.get();
+        music_ = std::make_unique<AgentMusic>(!context_.developer, *preferences_, [controller] {
+            const AgentView v = controller->view();
+            return v == AgentView::home || v == AgentView::active;
+        });
+        QObject::connect(controller, &AgentController::viewChanged, music_.get(),
+                         &AgentMusic::onSessionChanged);
+        ApiClient* api = api_.get();
+        AgentMusic* music = music_.get();
+        music_->loadJamendoKey([api, music](auto done, auto failed) {
+            api->musicJamendoKey(music, [done, failed](ApiResult<std::optional<QString>> r) {
+                if (r.ok())
+                    done(r.value());
+                else
+                    failed();
             });
         });
-    });
+        done(bootstep::music, music_.get());
+    }
+
+    // Outside developer mode only; in developer mode neither guard exists.
+    void makeGuards() {
+        if (context_.developer) return;
+        if (context_.makeKeyGuard) {
+            keyGuard_ = context_.makeKeyGuard();
+        } else {
+#ifdef Q_OS_WIN
+            keyGuard_ = std::make_unique<WindowsKeyGuard>();
+#endif
+        }
+        if (!done(bootstep::keyGuard)) return;
+        if (context_.makeScreenGuard) {
+            screenGuard_ = context_.makeScreenGuard();
+        } else {
+#ifdef Q_OS_WIN
+            screenGuard_ = std::make_unique<WindowsScreenGuard>(context_.windowHandle);
+#endif
+        }
+        done(bootstep::screenGuard);
+    }
+
+    void makeWindowModeDriver() {
+        // It lives as long as the music service that it watches; the loader keeps no
+        // reference.
+        auto* driver = new WindowModeDriver(*controller_, context_.developer, std::move(keyGuard_),
+                                            *music_, std::move(screenGuard_), context_.windows,
+                                            *context_.clock, music_.get());
+        done(bootstep::windowModeDriver, driver);
+    }
+
+    void makeTheme() {
+        theme_ = std::make_unique<ThemeController>(*preferences_);
+        done(bootstep::theme, theme_.get());
+    }
+
+    // Tells the context of a finished step; false when the run has failed at it.
+    bool done(const char* step, QObject* built = nullptr) {
+        if (failed_) return false;
+        if (context_.onStep) {
+            if (std::optional<QString> error = context_.onStep(QString::fromLatin1(step), built))
+                fail(*error);
+        }
+        return !failed_;
+    }
+
+    // Nothing of a failed run outlives it: all it built goes, then the boot screen hears why.
+    // Both wait for the next turn, so no service is deleted inside its own call.
+    void fail(QString why) {
+        failed_ = true;
+        later([why = std::move(why)](BootRun& r) {
+            r.release();
+            r.done_(why);
+        });
+    }
+
+    // Newest first, each before what it was built over.
+    void release() {
+        theme_.reset();
+        screenGuard_.reset();
+        keyGuard_.reset();
+        music_.reset();       // with the window-mode driver
+        controller_.reset();  // with the stall watch, the hub link and the transfer server
+        sampler_.reset();
+        linkProbe_.reset();
+        extras_.clear();
+        steamWatcher_.reset();
+        networkProbe_.reset();
+        store_.reset();
+        art_.reset();
+        api_.reset();  // with the HTTP client
+        http_.reset();
+        preferences_.reset();
+    }
+
+    // Runs f on the next turn of the event loop, so the boot screen paints between steps.
+    void later(std::function<void(BootRun&)> f) {
+        context_.clock->callLater(0, nullptr,
+                                  [self = shared_from_this(), f = std::move(f)] { f(*self); });
+    }
+
+    BootContext context_;
+    BootApp::Progress progress_;
+    std::function<void(BootApp::Outcome)> done_;
+    bool failed_ = false;
+
+    std::unique_ptr<Preferences> preferences_;
+    std::unique_ptr<QNetworkAccessManager> http_;
+    std::unique_ptr<ApiClient> api_;
+    std::unique_ptr<GameArtLibrary> art_;
+    std::unique_ptr<ConfigStore> store_;
+    std::shared_ptr<TelemetryExtra> networkProbe_;
+    std::shared_ptr<SteamWatcher> steamWatcher_;
+    std::vector<std::shared_ptr<TelemetryExtra>> extras_;
+    std::shared_ptr<RealSteamLinkProbe> linkProbe_;
+    std::shared_ptr<SystemSampler> sampler_;
+    std::unique_ptr<AgentController> controller_;
+    std::unique_ptr<AgentMusic> music_;
+    std::unique_ptr<KeyGuard> keyGuard_;
+    std::unique_ptr<ScreenGuard> screenGuard_;
+    std::unique_ptr<ThemeController> theme_;
+};
+
+}  // namespace
+
+void bootLoad(const BootContext& context, BootApp::Progress progress,
+              std::function<void(BootApp::Outcome)> done) {
+    std::make_shared<BootRun>(context, std::move(progress), std::move(done))->begin();
 }
 
 }  // namespace quillarene

@@ -371,6 +371,8 @@ signals:
     void copyChanged();
     void topupChanged();
     void steamChanged();
+    // The device snapshot changed (read, or overlaid by a change).
+    void deviceChanged();
 
 private:
     QString dataFile(const QString& name) const;

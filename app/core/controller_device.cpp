@@ -12,6 +12,7 @@ void AgentController::takeSessionSnapshot() {
         if (!self || !snapshot) return;
         self->sessionSnapshot_ = std::make_unique<DeviceSnapshot>(*snapshot);
         *self->deviceSnapshot_ = *snapshot;
+        emit self->deviceChanged();
     });
 }
 
@@ -22,6 +23,7 @@ void AgentController::restoreSessionSnapshot() {
 
 void AgentController::applyDeviceSettings(const DeviceSnapshot& snapshot) {
     *deviceSnapshot_ = snapshot.overlay(*deviceSnapshot_);
+    emit deviceChanged();
     deviceSettings_.apply(snapshot, this, {});
 }
 
@@ -39,6 +41,7 @@ void AgentController::refreshDeviceSettings() {
     deviceSettings_.read(this, [self](std::optional<DeviceSnapshot> snapshot) {
         if (!self || !snapshot) return;
         *self->deviceSnapshot_ = *snapshot;
+        emit self->deviceChanged();
     });
 }
 

@@ -14,7 +14,7 @@ namespace quillarene {
 namespace {
 
 // Codepoints as material-icons 1.13.14 lists them in css/_codepoints.scss.
-constexpr std::array<IconEntry, 99> kIcons{{
+constexpr std::array<IconEntry, 103> kIcons{{
     {"account_balance_wallet", 0xe850},
     {"add", 0xe145},
     {"admin_panel_settings", 0xef3d},
@@ -36,6 +36,7 @@ constexpr std::array<IconEntry, 99> kIcons{{
     {"computer", 0xe30a},
     {"content_copy", 0xe14d},
     {"credit_card", 0xe870},
+    {"delete_forever", 0xe92b},
     {"desktop_windows", 0xe30c},
     {"developer_board", 0xe30d},
     {"download", 0xf090},
@@ -89,6 +90,7 @@ constexpr std::array<IconEntry, 99> kIcons{{
     {"search_off", 0xea76},
     {"send", 0xe163},
     {"settings", 0xe8b8},
+    {"shield", 0xe9e0},
     {"skip_next", 0xe044},
     {"skip_previous", 0xe045},
     {"sms", 0xe625},
@@ -102,11 +104,13 @@ constexpr std::array<IconEntry, 99> kIcons{{
     {"sync", 0xe627},
     {"system_update", 0xe62a},
     {"timer", 0xe425},
+    {"touch_app", 0xe913},
     {"upload", 0xf09b},
     {"verified", 0xef76},
     {"videogame_asset", 0xe338},
     {"visibility", 0xe8f4},
     {"visibility_off", 0xe8f5},
+    {"volume_down", 0xe04d},
     {"volume_off", 0xe04f},
     {"volume_up", 0xe050},
     {"warning", 0xe002},
