@@ -127,9 +127,10 @@ private:
         done(bootstep::configStore, store_.get());
     }
 
-    // The game information library has no implementation yet; the controller keeps its inert
-    // sync until one is built here.
-    void makeGameInfo() { done(bootstep::gameInfo); }
+    void makeGameInfo() {
+        gameInfo_ = std::make_shared<GameInfoLibrary>(*api_, *art_, *preferences_, *context_.clock);
+        done(bootstep::gameInfo, gameInfo_.get());
+    }
 
     void makeNetworkProbe() {
         // The probe pings the cloud API's host; each owner builds its own baselines.
@@ -175,8 +176,7 @@ private:
         deps.steam.ownedProbe = linkProbe_;
         ApiClient* api = api_.get();
         deps.api = api;
-        deps.gameInfo = std::make_shared<GameInfoLibrary>(*api, *run->art, *run->preferences,
-                                                          *run->context.clock);
+        deps.gameInfo = gameInfo_;
         deps.fetchImage = [api](const QString& url, QObject* context,
                                 std::function<void(std::optional<QByteArray>)> done) {
             api->fetchImage(url, context, std::move(done));
@@ -306,6 +306,7 @@ private:
         extras_.clear();
         steamWatcher_.reset();
         networkProbe_.reset();
+        gameInfo_.reset();
         store_.reset();
         art_.reset();
         api_.reset();  // with the HTTP client
@@ -329,6 +330,7 @@ private:
     std::unique_ptr<ApiClient> api_;
     std::unique_ptr<GameArtLibrary> art_;
     std::unique_ptr<ConfigStore> store_;
+    std::shared_ptr<GameInfoLibrary> gameInfo_;
     std::shared_ptr<TelemetryExtra> networkProbe_;
     std::shared_ptr<SteamWatcher> steamWatcher_;
     std::vector<std::shared_ptr<TelemetryExtra>> extras_;
