@@ -299,7 +299,8 @@ void NewsFeed::dispose() {
     }
     // Aborting runs each reply's finished handler, which now drops the answer.
     const QList<QNetworkReply*> replies = http_->findChildren<QNetworkReply*>();
-    for (QNetworkReply* reply : replies) reply->abort();
+    for (QNetworkReply* reply : replies)
+        if (reply->isRunning()) reply->abort();
     disconnect(this, &NewsFeed::changed, nullptr, nullptr);
 }
 
