@@ -886,14 +886,25 @@ Item {
                     anchors.horizontalCenter: parent.horizontalCenter
                     spacing: 12
                     AnimatedClock {
+                        id: dashClock
                         objectName: "dashClock"
+                        anchors.verticalCenter: parent.verticalCenter
                         time: box.form.now
                         size: 92
                     }
-                    DateCard {
-                        objectName: "dashDate"
-                        time: box.form.now
-                        scale: Math.min(1, (400 - 12 - 92 * 2.2) / Math.max(1, implicitWidth))
+                    // The date card shrinks to what the clock leaves of the 400 px.
+                    Item {
+                        readonly property real fit: Math.min(1, Math.max(0.1, 400 - 12 - dashClock.width) / Math.max(1, dateCard.width))
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: dateCard.width * fit
+                        height: dateCard.height * fit
+                        DateCard {
+                            id: dateCard
+                            objectName: "dashDate"
+                            anchors.centerIn: parent
+                            time: box.form.now
+                            scale: parent.fit
+                        }
                     }
                 }
                 WeatherCard {
