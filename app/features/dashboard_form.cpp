@@ -60,7 +60,7 @@ QVariantMap chip(const QString& icon, const QString& text, const QString& tone) 
 
 }  // namespace
 
-DashboardForm::DashboardForm(QObject* parent) : QObject(parent) {}
+DashboardForm::DashboardForm(QObject* parent) : QObject(parent) { refresh(); }
 
 DashboardForm::~DashboardForm() { close(); }
 
@@ -91,6 +91,7 @@ void DashboardForm::setArtLibrary(GameArtLibrary* art) {
     art_ = art;
     emit artLibraryChanged();
     emit artChanged();
+    refresh();
 }
 
 void DashboardForm::setShown(bool shown) {
@@ -179,7 +180,19 @@ void DashboardForm::close() {
     emit runningChanged();
 }
 
-void DashboardForm::refresh() { emit changed(); }
+void DashboardForm::refresh() {
+    QVariantList games = buildTopGames();
+    if (games != games_) {
+        games_ = std::move(games);
+        emit gamesChanged();
+    }
+    QVariantList rows = buildRows();
+    if (rows != rows_) {
+        rows_ = std::move(rows);
+        emit rowsChanged();
+    }
+    emit changed();
+}
 
 void DashboardForm::newsTick() {
     const int n = slideCount();
@@ -408,7 +421,7 @@ QList<HardwareRow> DashboardForm::hardwareRows() const {
                            perf ? perf->last() : std::nullopt);
 }
 
-QVariantList DashboardForm::hardwareRowsValue() const {
+QVariantList DashboardForm::buildRows() const {
     QVariantList out;
     for (const HardwareRow& r : hardwareRows())
         out.append(QVariantMap{{"icon", r.icon},
@@ -433,7 +446,7 @@ QHash<qint64, LaunchItem> DashboardForm::installedGames() const {
     return controller_ ? installedMap(controller_->launchItems()) : QHash<qint64, LaunchItem>();
 }
 
-QVariantList DashboardForm::topGames() const {
+QVariantList DashboardForm::buildTopGames() const {
     const QHash<qint64, LaunchItem> installed = installedGames();
     QVariantList out;
     const QList<FeaturedGame>& games = featuredGames();

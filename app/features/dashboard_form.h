@@ -92,9 +92,10 @@ class DashboardForm : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString netText READ netText NOTIFY changed)
     Q_PROPERTY(QVariantMap gatewayGauge READ gatewayGauge NOTIFY changed)
     Q_PROPERTY(QVariantMap internetGauge READ internetGauge NOTIFY changed)
-    Q_PROPERTY(QVariantList hardwareRows READ hardwareRowsValue NOTIFY changed)
+    Q_PROPERTY(QVariantList hardwareRows READ hardwareRowsValue NOTIFY rowsChanged)
 
-    Q_PROPERTY(QVariantList topGames READ topGames NOTIFY changed)
+    // Renewed only when their content changes, so the strip and the rows keep their delegates.
+    Q_PROPERTY(QVariantList topGames READ topGames NOTIFY gamesChanged)
     Q_PROPERTY(QVariantMap texts READ textTable CONSTANT)
 
 public:
@@ -123,10 +124,12 @@ public:
     // Where the Steam card reads from; the controller's Steam properties by default.
     void setSteamSource(std::function<DashboardSteam()> source) {
         steamSource_ = std::move(source);
+        refresh();
     }
     // The items the hub's policy admits; the controller's launch list by default.
     void setItemSource(std::function<QList<LaunchItem>()> source) {
         itemSource_ = std::move(source);
+        refresh();
     }
 
     QDateTime now() const { return now_; }
@@ -161,12 +164,12 @@ public:
     QVariantMap gatewayGauge() const;
     QVariantMap internetGauge() const;
     QList<HardwareRow> hardwareRows() const;
-    QVariantList hardwareRowsValue() const;
+    QVariantList hardwareRowsValue() const { return rows_; }
 
     // The items of the featured games installed here and admitted, by Steam app id (a later
     // item of the same id wins).
     QHash<qint64, LaunchItem> installedGames() const;
-    QVariantList topGames() const;
+    QVariantList topGames() const { return games_; }
     // Starts featured game `index` when it is installed and admitted now: emits launchRequested
     // with its item's id. False when it cannot be started.
     Q_INVOKABLE bool launchGame(int index);
@@ -194,6 +197,8 @@ signals:
     void changed();
     void newsChanged();
     void artChanged();
+    void gamesChanged();
+    void rowsChanged();
     void launchRequested(const QString& itemId);
 
 private:
@@ -203,6 +208,8 @@ private:
     void close();
     void refresh();
     void newsTick();
+    QVariantList buildTopGames() const;
+    QVariantList buildRows() const;
 
     QPointer<AgentController> controller_;
     QPointer<DashboardServices> services_;
@@ -221,6 +228,8 @@ private:
     std::unique_ptr<Timer> newsTimer_;
     std::unique_ptr<Timer> artTimer_;
     QList<QMetaObject::Connection> feeds_;
+    QVariantList games_;
+    QVariantList rows_;
 };
 
 }  // namespace quillarene

@@ -287,6 +287,12 @@ TEST_F(DashboardScreenTest, OnlyAnAdmittedInstalledGameStartsFromTheStrip) {
         QTest::mouseClick(window, Qt::LeftButton, {}, test::Scene::centre(card));
         spinFor(200);
     };
+    // The page's once-a-second rebuild keeps the strip's cards.
+    QPointer<QQuickItem> card = find("dash-game:" + QString::number(dota));
+    ASSERT_TRUE(card);
+    rig.clock.advance(2000);
+    spinFor(100);
+    EXPECT_EQ(find("dash-game:" + QString::number(dota)), card.data());
     tap(cs);
     EXPECT_TRUE(root->property("launched").toList().isEmpty());
     EXPECT_FALSE(find("dash-game:" + QString::number(cs))->property("installed").toBool());
