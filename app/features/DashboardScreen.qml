@@ -134,9 +134,19 @@ Item {
                     LayoutMirroring.enabled: false
                 }
                 HoverHandler { id: creditHover }
-                ToolTip.visible: creditHover.hovered
-                ToolTip.delay: 300
-                ToolTip.text: card.game.notice ?? ""
+                ToolTip {
+                    id: creditHoverTip
+                    visible: creditHover.hovered
+                    width: Math.min(implicitWidth, 480)
+                    delay: 300
+                    text: card.game.notice ?? ""
+                    contentItem: AppText {
+                        text: creditHoverTip.text
+                        size: 12
+                        color: "white"
+                        wrapMode: Text.Wrap
+                    }
+                }
             }
         }
         Rectangle {
@@ -805,6 +815,28 @@ Item {
                 anchors.margins: 22
                 anchors.bottomMargin: 18
                 spacing: 0
+                // Each new slide's text fades in while rising from 12 % of its height.
+                property real enter: 1
+                opacity: enter
+                transform: Translate { y: (1 - newsText.rise) * 0.12 * newsText.height }
+                property real rise: 1
+                ParallelAnimation {
+                    id: newsEnter
+                    NumberAnimation { target: newsText; property: "enter"; from: 0; to: 1; duration: 650 }
+                    NumberAnimation {
+                        target: newsText
+                        property: "rise"
+                        from: 0
+                        to: 1
+                        duration: 650
+                        easing.type: Easing.Bezier
+                        easing.bezierCurve: Kit.easeOutCubic
+                    }
+                }
+                Connections {
+                    target: hero.form
+                    function onNewsIndexChanged() { newsEnter.restart(); }
+                }
                 AppText {
                     objectName: "newsTitle"
                     width: parent.width
@@ -1069,9 +1101,19 @@ Item {
                     LayoutMirroring.enabled: false
                 }
                 HoverHandler { id: noticeHover }
-                ToolTip.visible: noticeHover.hovered
-                ToolTip.delay: 300
-                ToolTip.text: game.modelData.notice
+                ToolTip {
+                    id: noticeHoverTip
+                    visible: noticeHover.hovered
+                    width: Math.min(implicitWidth, 480)
+                    delay: 300
+                    text: game.modelData.notice
+                    contentItem: AppText {
+                        text: noticeHoverTip.text
+                        size: 12
+                        color: "white"
+                        wrapMode: Text.Wrap
+                    }
+                }
             }
         }
         Rectangle {
