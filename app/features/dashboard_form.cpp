@@ -35,6 +35,15 @@ std::optional<QString> textOf(const QVariant& v) {
     return text;
 }
 
+// The first of the names the controller has.
+QVariant firstOf(const QObject* c, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        const QVariant v = c->property(name);
+        if (v.isValid()) return v;
+    }
+    return {};
+}
+
 DashboardSteam steamOfController(const AgentController* c) {
     DashboardSteam s;
     if (!c) return s;
@@ -44,10 +53,12 @@ DashboardSteam steamOfController(const AgentController* c) {
     s.signedIn = fieldOf(status, "signedIn").toBool();
     s.account = textOf(fieldOf(status, "account"));
     s.restoring = c->property("steamRestoring").toBool();
-    const QVariant key = c->property("steamKey");
-    s.hasKey = key.isValid() && !key.isNull() && !key.toString().isEmpty();
-    s.savedHere = c->property("steamSavedHere").toBool();
-    s.savedInCloud = c->property("steamSavedInCloud").toBool();
+    const QVariant key = firstOf(c, {"hasVaultKey", "steamKey"});
+    s.hasKey = key.metaType().id() == QMetaType::Bool
+                   ? key.toBool()
+                   : key.isValid() && !key.isNull() && !key.toString().isEmpty();
+    s.savedHere = firstOf(c, {"steamSaved", "steamSavedHere"}).toBool();
+    s.savedInCloud = firstOf(c, {"steamCloudSaved", "steamSavedInCloud"}).toBool();
     s.busy = c->property("steamBusy").toBool();
     return s;
 }
