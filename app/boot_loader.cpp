@@ -11,6 +11,8 @@
 #include "core/network_probe.h"
 #include "core/pc_probes.h"
 #include "core/stall_watch.h"
+#include "core/steam_link_probe.h"
+#include "core/steam_watcher.h"
 #include "features/agent_app.h"
 #include "features/window_mode.h"
 #include "music/agent_music.h"
@@ -78,6 +80,9 @@ void bootLoad(const BootContext& context, BootApp::Progress progress,
                                                      : makeSystemSampler(developer);
         ControllerDeps deps;
         deps.ownedExtras = {std::move(probe)};
+        deps.ownedExtras.push_back(std::shared_ptr<TelemetryExtra>(makeSteamWatcher(clock)));
+        deps.steam.ownedProbe =
+            std::make_shared<RealSteamLinkProbe>(makeSteamWatcher(clock), clock);
         deps.ownedSampler = std::move(sampler);
         deps.store = run->store.get();
         deps.clock = run->context.clock;
@@ -106,6 +111,7 @@ void bootLoad(const BootContext& context, BootApp::Progress progress,
                 run->progress(texts::bootPreparingImages, 0.8);
                 run->art->load();  // not waited for
                 AgentController* controller = run->controller.get();
+                controller->startSteamPolling();
                 if (!run->context.developer) {
                     // Lives with the controller, whose view it names.
                     auto* stalls = new StallWatch(

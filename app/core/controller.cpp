@@ -24,6 +24,8 @@
 #include "core/event_queue.h"
 #include "core/launching.h"
 #include "core/session_clock.h"
+#include "core/steam_parts.h"
+#include "core/steam_session.h"
 #include "core/system_stats.h"
 #include "core/talk_companion.h"
 #include "core/talk_installer.h"
@@ -97,6 +99,7 @@ void AgentController::makeAreas(ControllerDeps& deps) {
     auto link = [this] { return link_.get(); };
     auto save = [this](SaveDone done) { saveConfig(std::move(done)); };
     auto sessionActive = [this] { return session_->isActive(); };
+    makeSteam(deps);
 
     copiedGames_ = std::make_unique<CopiedGames>(
         [this] { return copiedGamesFile(); },
@@ -108,7 +111,7 @@ void AgentController::makeAreas(ControllerDeps& deps) {
         AdminGate::Deps{*config_, clock_, *events_, *session_, save, developer_, shell_}, this);
     login_ = std::make_unique<CustomerLogin>(
         CustomerLogin::Deps{
-            clock_, deps.api, services_, *config_, link,
+            clock_, deps.api, steam_->servicesOver(services_), *config_, link,
             [this] { return deviceName() + QStringLiteral(" · ") + gamenetName(); }},
         this);
     topups_ = std::make_unique<TopupFlow>(clock_, link, sessionActive, this);

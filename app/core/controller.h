@@ -24,6 +24,7 @@ Q_MOC_INCLUDE("core/session_clock.h")
 Q_MOC_INCLUDE("core/topup_flow.h")
 Q_MOC_INCLUDE("core/update_watch.h")
 Q_MOC_INCLUDE("core/steam_link.h")
+Q_MOC_INCLUDE("core/steam_session.h")
 
 namespace quillarene {
 
@@ -47,6 +48,8 @@ class ProcessRunner;
 class ProgramStarter;
 class SessionClock;
 class SteamLinkNotifier;
+class SteamSession;
+class SteamParts;
 class SystemSampler;
 class TalkCompanion;
 class TalkInstaller;
@@ -125,6 +128,17 @@ class AgentController : public QObject {
     // The host of the customer web site, named in the sign-in hints.
     Q_PROPERTY(QString webHost READ webHost CONSTANT)
     Q_PROPERTY(quillarene::SteamLinkNotifier* steamLink READ steamLink CONSTANT)
+    // Steam for the settings and dashboard cards.
+    Q_PROPERTY(quillarene::SteamSession* steam READ steam CONSTANT)
+    Q_PROPERTY(QVariant steamStatus READ steamStatusValue NOTIFY steamChanged)
+    Q_PROPERTY(bool steamBusy READ steamBusy NOTIFY steamChanged)
+    Q_PROPERTY(QString steamError READ steamErrorText NOTIFY steamChanged)
+    Q_PROPERTY(QString steamNotice READ steamNoticeText NOTIFY steamChanged)
+    Q_PROPERTY(bool hasVaultKey READ hasVaultKey NOTIFY steamChanged)
+    Q_PROPERTY(bool steamRemember READ steamRemember NOTIFY steamChanged)
+    Q_PROPERTY(bool steamSaved READ steamSaved NOTIFY steamChanged)
+    Q_PROPERTY(bool steamCloudSaved READ steamCloudSaved NOTIFY steamChanged)
+    Q_PROPERTY(bool steamRestoring READ steamRestoring NOTIFY steamChanged)
 public:
     static constexpr int kTickMs = 1000;
     static constexpr int kTelemetryMs = 30000;
@@ -213,6 +227,24 @@ public:
     QString deviceLabel() const;
     QString webHost() const;
     SteamLinkNotifier* steamLink() const { return steamLink_.get(); }
+    // Steam session handling.
+    SteamSession* steam() const { return steam_.get(); }
+    QVariant steamStatusValue() const;
+    bool steamBusy() const;
+    QString steamErrorText() const;
+    QString steamNoticeText() const;
+    bool hasVaultKey() const;
+    bool steamRemember() const;
+    bool steamSaved() const;
+    bool steamCloudSaved() const;
+    bool steamRestoring() const;
+    Q_INVOKABLE void connectSteam();
+    Q_INVOKABLE void disconnectSteam();
+    Q_INVOKABLE void setSteamRemember(bool on);
+    // The result goes to steamError or steamNotice as well.
+    Q_INVOKABLE void forgetSteamEverywhere();
+    Q_INVOKABLE void refreshSteamStatus();
+    void startSteamPolling();
     QVariant balanceValue() const;
     QString customerName() const;
     int linkStatusIndex() const { return static_cast<int>(linkStatus_); }
@@ -337,6 +369,7 @@ signals:
     void weatherChanged();
     void copyChanged();
     void topupChanged();
+    void steamChanged();
 
 private:
     QString dataFile(const QString& name) const;
@@ -348,6 +381,9 @@ private:
     void takeSessionSnapshot();
     void restoreSessionSnapshot();
     void setLinkStatus(LinkStatus status);
+    void makeSteam(ControllerDeps& deps);
+    // The session left active: the customer's tokens go, and Steam's session end starts.
+    void endSteamSession();
 
     // Defaults for collaborators not handed in; declared first so they exist before use.
     std::unique_ptr<ProcessRunner> ownRunner_;
@@ -404,6 +440,9 @@ private:
     std::unique_ptr<Launching> launching_;
     std::unique_ptr<TalkPlugin> talkPlugin_;
     std::unique_ptr<TalkCompanion> talk_;
+    // The guard, vault, cleaner and probe the Steam session works with.
+    std::unique_ptr<SteamParts> steamParts_;
+    std::unique_ptr<SteamSession> steam_;
 };
 
 }  // namespace quillarene

@@ -10,6 +10,7 @@
 
 #include "base/clock.h"
 #include "core/config.h"
+#include "core/steam_deps.h"
 #include "game_share/game_copier.h"
 #include "game_share/transfer_server.h"
 #include "lan/discovery.h"
@@ -63,6 +64,8 @@ struct ControllerDeps {
     DiscoveryTarget discovery;
     // Settings of every copy this PC takes (the agent id and the PC's files are filled in).
     GameCopier::Options copier;
+    // The Steam session's guard, cleaner and probe.
+    SteamDeps steam;
 };
 
 }  // namespace quillarene

@@ -16,6 +16,7 @@
 #include "core/event_queue.h"
 #include "core/launching.h"
 #include "core/session_clock.h"
+#include "core/steam_session.h"
 #include "core/system_stats.h"
 #include "core/talk_companion.h"
 #include "core/telemetry_extra.h"
@@ -70,6 +71,7 @@ void AgentController::onState(const AgentState& state) {
         library_.onSessionStarted();
         takeSessionSnapshot();
         services_.restoreSteam();
+        steam_->restoreSteam();
     }
     if (!isActive) {
         topups_->clear();
@@ -80,6 +82,7 @@ void AgentController::onState(const AgentState& state) {
     // The customer's tokens leave the PC with the session.
     if (wasActive && !isActive) talk_->removeSessionFiles();
     if (wasActive && !isActive && config_->cleanOnLock && !developer_) services_.endSteamSession();
+    if (wasActive && !isActive) endSteamSession();
 }
 
 void AgentController::setLinkStatus(LinkStatus status) {

@@ -13,6 +13,13 @@ namespace quillarene {
 
 // What the PC says about its Steam client.
 struct SteamStatus {
+    Q_GADGET
+    Q_PROPERTY(bool installed MEMBER installed)
+    Q_PROPERTY(bool running MEMBER running)
+    Q_PROPERTY(bool signedIn MEMBER signedIn)
+    Q_PROPERTY(QString account READ accountText)
+    Q_PROPERTY(bool autoLogin MEMBER autoLogin)
+public:
     bool installed = false;
     bool running = false;
     bool signedIn = false;
@@ -21,6 +28,7 @@ struct SteamStatus {
 
     // A PC without Steam; the controller starts with it.
     static SteamStatus none() { return {}; }
+    QString accountText() const { return account.value_or(QString()); }
     bool operator==(const SteamStatus&) const = default;
 };
 
@@ -74,3 +82,4 @@ private:
 }  // namespace quillarene
 
 Q_DECLARE_METATYPE(quillarene::SteamLink)
+Q_DECLARE_METATYPE(quillarene::SteamStatus)

@@ -76,6 +76,8 @@ void FakeProcessRunner::runWithoutKill(const QString& program, const QStringList
 
 void FakeProcessRunner::answerRun(Call call, QObject* context, Done done) {
     calls_.append(call);
+    for (const Matcher& hang : hangs_)
+        if (hang(call.program, call.arguments)) return;
     const ProcessResult result = resultFor(call.program, call.arguments);
     if (synchronous_) {
         if (done) done(result);

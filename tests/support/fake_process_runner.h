@@ -43,6 +43,8 @@ public:
     void answer(const QString& program, const QStringList& arguments, ProcessResult result);
     // Any call the matcher accepts; the handler may also act (write files) before answering.
     void answerWhen(Matcher matcher, Handler handler);
+    // Calls the matcher accepts never answer (a program that hangs); checked before the rules.
+    void hangWhen(Matcher matcher) { hangs_.append(std::move(matcher)); }
     // The answer to calls nothing else matches (default: not started).
     void setFallback(ProcessResult result) { fallback_ = std::move(result); }
     // Answer inside run() instead of from the event loop (benchmarks).
@@ -68,6 +70,7 @@ private:
     ProcessResult resultFor(const QString& program, const QStringList& arguments) const;
 
     QList<Rule> rules_;
+    QList<Matcher> hangs_;
     QList<Call> calls_;
     ProcessResult fallback_ = notStarted();
     bool synchronous_ = false;

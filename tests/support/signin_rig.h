@@ -58,6 +58,7 @@ public:
         c.secretHex = hexOf(secret);
         if (withAdmin) c.admin = AdminConfig{"boss", "00", "ab", 1};
         c.gamenetId = "g-7";
+        if (adjustConfig) adjustConfig(c);
         bool saved = false;
         store.save(c, [&](bool, const QString&) { saved = true; });
         if (!waitUntil([&] { return saved; })) return false;
@@ -68,6 +69,7 @@ public:
         deps.clock = &clock;
         deps.dataDir = [this] { return dir.path(); };
         deps.developer = developer;
+        if (adjustDeps) adjustDeps(deps);
         controller = std::make_unique<AgentController>(deps);
         bool started = false;
         controller->start([&](std::optional<QString>) { started = true; });
@@ -97,6 +99,9 @@ public:
     // Developer mode lets a test leave the launcher for the session chip.
     bool developer = false;
     bool ok = false;
+    // Last changes to the stored configuration and to the controller's collaborators.
+    std::function<void(AgentConfig&)> adjustConfig;
+    std::function<void(ControllerDeps&)> adjustDeps;
     std::unique_ptr<AgentController> controller;
 };
 
