@@ -44,7 +44,9 @@ QVariant firstOf(const QObject* c, std::initializer_list<const char*> names) {
     return {};
 }
 
-DashboardSteam steamOfController(const AgentController* c) {
+}  // namespace
+
+DashboardSteam DashboardForm::steamOf(const QObject* c) {
     DashboardSteam s;
     if (!c) return s;
     const QVariant status = c->property("steamStatus");
@@ -62,6 +64,8 @@ DashboardSteam steamOfController(const AgentController* c) {
     s.busy = c->property("steamBusy").toBool();
     return s;
 }
+
+namespace {
 
 QString rounded(double v) { return QString::number(qint64(std::llround(v))); }
 
@@ -246,7 +250,7 @@ WeatherFace DashboardForm::weather() const {
 // Steam.
 
 DashboardSteam DashboardForm::steamState() const {
-    return steamSource_ ? steamSource_() : steamOfController(controller_);
+    return steamSource_ ? steamSource_() : steamOf(controller_);
 }
 
 QString DashboardForm::steamStatusTone(const DashboardSteam& s) {

@@ -183,6 +183,8 @@ public:
                                               const std::optional<SystemSample>& sample);
     static QHash<qint64, LaunchItem> installedMap(const QList<LaunchItem>& items);
     static QString steamStatusTone(const DashboardSteam& s);
+    // The Steam fields of a controller (its status as a map, an object or a gadget).
+    static DashboardSteam steamOf(const QObject* controller);
 
     void classBegin() override {}
     void componentComplete() override;

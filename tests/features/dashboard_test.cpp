@@ -8,6 +8,7 @@
 
 #include "core/endpoints.h"
 #include "core/featured_games.h"
+#include "core/steam_link.h"
 #include "features/dashboard_form.h"
 #include "features/dashboard_services.h"
 #include "features/dashboard_texts.h"
@@ -457,6 +458,45 @@ TEST(DashboardForm, WideFromTenFifty) {
     EXPECT_TRUE(form.wide());
     form.setPageWidth(1049.9);
     EXPECT_FALSE(form.wide());
+}
+
+}  // namespace quillarene
+
+namespace quillarene {
+
+TEST(DashboardForm, SteamIsReadFromTheControllersOwnFields) {
+    // The names the page reads are the controller's.
+    const QMetaObject& meta = AgentController::staticMetaObject;
+    for (const char* name : {"steamStatus", "steamBusy", "steamRestoring", "hasVaultKey",
+                             "steamSaved", "steamCloudSaved"})
+        EXPECT_GE(meta.indexOfProperty(name), 0) << name;
+    EXPECT_GE(meta.indexOfMethod("connectSteam()"), 0);
+
+    SteamStatus status;
+    status.installed = true;
+    status.running = true;
+    status.signedIn = true;
+    status.account = QStringLiteral("gamer42");
+    QObject controller;
+    controller.setProperty("steamStatus", QVariant::fromValue(status));
+    controller.setProperty("steamRestoring", false);
+    controller.setProperty("hasVaultKey", true);
+    controller.setProperty("steamSaved", true);
+    controller.setProperty("steamCloudSaved", false);
+    controller.setProperty("steamBusy", true);
+    const DashboardSteam s = DashboardForm::steamOf(&controller);
+    EXPECT_TRUE(s.installed && s.running && s.signedIn);
+    EXPECT_EQ(s.account, QString("gamer42"));
+    EXPECT_TRUE(s.hasKey);
+    EXPECT_TRUE(s.savedHere);
+    EXPECT_FALSE(s.savedInCloud);
+    EXPECT_TRUE(s.busy);
+    EXPECT_FALSE(s.restoring);
+
+    // A PC without Steam, or no controller at all: no Steam row.
+    EXPECT_FALSE(DashboardForm::steamOf(nullptr).installed);
+    QObject bare;
+    EXPECT_FALSE(DashboardForm::steamOf(&bare).installed);
 }
 
 }  // namespace quillarene
