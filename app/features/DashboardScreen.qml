@@ -91,10 +91,19 @@ Item {
                 startColor: Theme.glassStrong
                 endColor: Theme.surface
             }
-            CoverImage {
-                objectName: "artImage"
+            // A new game cross-fades in; its picture keeps the old one until it is ready.
+            CrossFade {
+                objectName: "artImages"
                 anchors.fill: parent
-                source: card.game.image ?? ""
+                duration: 1400
+                slide: card.game
+                delegate: Component {
+                    CoverImage {
+                        property var slide
+                        objectName: "artImage"
+                        source: slide.image ?? ""
+                    }
+                }
             }
             Rectangle {
                 anchors.fill: parent
@@ -749,25 +758,39 @@ Item {
         RoundClip {
             anchors.fill: parent
             radius: 26
-            GradientBox {
+            // Each slide's background cross-fades in.
+            CrossFade {
+                objectName: "newsBackground"
                 anchors.fill: parent
-                startColor: Qt.tint(Theme.surface, Kit.alpha(hero.accent, 0.55))
-                endColor: Qt.tint(Theme.background, Kit.alpha(hero.accent, 0.18))
-            }
-            Icon {
-                x: -30
-                y: -40
-                name: "newspaper"
-                size: 260
-                color: Qt.rgba(1, 1, 1, 0.06)
-            }
-            CoverImage {
-                id: newsImage
-                objectName: "newsImage"
-                anchors.fill: parent
-                source: hero.slide.imageUrl ?? ""
-                opacity: status === CoverImage.Ready ? 1 : 0
-                Behavior on opacity { NumberAnimation { duration: 600 } }
+                duration: 900
+                slide: hero.slide
+                delegate: Component {
+                    Item {
+                        id: newsLayer
+                        property var slide
+                        readonly property color tone: slide.accentColor ?? "transparent"
+                        GradientBox {
+                            anchors.fill: parent
+                            startColor: Qt.tint(Theme.surface, Kit.alpha(newsLayer.tone, 0.55))
+                            endColor: Qt.tint(Theme.background, Kit.alpha(newsLayer.tone, 0.18))
+                        }
+                        Icon {
+                            x: -30
+                            y: -40
+                            name: "newspaper"
+                            size: 260
+                            color: Qt.rgba(1, 1, 1, 0.06)
+                        }
+                        CoverImage {
+                            id: newsImage
+                            objectName: "newsImage"
+                            anchors.fill: parent
+                            source: newsLayer.slide.imageUrl ?? ""
+                            opacity: status === CoverImage.Ready ? 1 : 0
+                            Behavior on opacity { NumberAnimation { duration: 600 } }
+                        }
+                    }
+                }
             }
             Rectangle {
                 anchors.fill: parent

@@ -313,6 +313,8 @@ QVariantMap DashboardForm::slide() const {
     if (slides.isEmpty()) return {};
     QVariantMap out = slides.at(newsIndex_ % slides.size()).toVariantMap();
     out["key"] = QString::number(newsIndex_ % slides.size()) + "-" + out.value("title").toString();
+    const int accent = out.value("accent").toInt();
+    out["accentColor"] = QColor::fromRgba(kNewsAccents[((accent % 6) + 6) % 6]);
     return out;
 }
 
@@ -330,6 +332,7 @@ QVariantMap DashboardForm::artGame(int offset) const {
     if (art_)
         if (std::optional<QUrl> url = g.heroImage(*art_)) image = url->toString();
     return {{"appId", g.appId},
+            {"key", QString::number(g.appId)},
             {"title", g.title},
             {"image", image},
             {"credit", QStringLiteral("Background: ") + g.title + QStringLiteral(" · ") +
