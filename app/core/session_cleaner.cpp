@@ -15,6 +15,8 @@ namespace {
 // The names of the agent's own programs among the protected ones.
 const QStringList kAgentNames = {QStringLiteral("quillarene_agent.exe"),
                                  QStringLiteral("quillarene_agent_helper.exe")};
+// The hub's program lives in neither folder; its name alone spares it, as before.
+const QString kHubName = QStringLiteral("quillarene_hub.exe");
 
 // The folder as a lower-case prefix ending in one backslash; empty when unknown.
 QString folderPrefix(QString dir) {
@@ -149,6 +151,7 @@ bool SessionCleaner::spared(const ProcInfo& row) const {
     if (!protectedNames().contains(name)) return false;
     // A protected name counts only where the real program lives; a customer's program that
     // merely borrows the name is ended. A path Windows does not tell keeps the name's word.
+    if (name == kHubName) return true;
     const auto path = deps_.images.imagePath(row.pid);
     if (!path) return true;
     if (kAgentNames.contains(name)) return lies(*path, folderPrefix(deps_.agentDir));

@@ -109,6 +109,9 @@ TEST_F(Cleaner, AProtectedNameIsSparedOnlyWhereTheRealProgramLives) {
         cleaner.choose(parseTasklist(QString::fromUtf8(recorded("player.csv"))), 4200);
     // conhost's path is unreadable: its name still spares it.
     EXPECT_EQ(pidsOf(chosen), (QList<qint64>{6300, 7000, 7100, 7200, 6120}));
+    // The hub's own program keeps the name rule wherever it lives.
+    images.paths.insert(8000, "C:\\Program Files\\Quillarene Hub\\quillarene_hub.exe");
+    EXPECT_TRUE(cleaner.choose({{"quillarene_hub.exe", 8000, "PC-07\\Player"}}, 4200).isEmpty());
 }
 
 TEST_F(Cleaner, ThePidsOfTheAgentAndTheSystemAreNeverEnded) {
@@ -118,6 +121,7 @@ TEST_F(Cleaner, ThePidsOfTheAgentAndTheSystemAreNeverEnded) {
                                   {"four.exe", 4, "PC\\player"},
                                   {"keep.exe", 50, "PC\\player"},
                                   {"QUILLARENE_AGENT.EXE", 60, "PC\\player"},
+                                  {"quillarene_hub.exe", 65, "PC\\player"},
                                   {"mine.exe", 70, "player"},
                                   {"theirs.exe", 80, "PC\\otherplayer"}};
     EXPECT_EQ(pidsOf(cleaner.choose(rows, 4200)), (QList<qint64>{70}));

@@ -134,6 +134,18 @@ TEST_F(SteamGuard, AWipeStopsSteamClearsTheRegistryAndTheFiles) {
     EXPECT_FALSE(programs().contains("steam.exe -shutdown"));
 }
 
+TEST_F(SteamGuard, AWipeWithoutLocalAppDataStillClearsSteamsOwnFiles) {
+    pc.installSteam();
+    pc.files.setEnvironment(QHash<QString, QString>{{"USERNAME", "Player"}});
+    pc.put(pc.localFile(), "local");
+    pc.put(pc.usersFile(), "users");
+    pc.put(pc.configFile(), "\"A\"\n{\n\t\"ConnectCache\"\n\t{\n\t}\n}\n");
+    EXPECT_TRUE(wipe().ok());
+    EXPECT_TRUE(pc.exists(pc.localFile()));  // not known without the variable
+    EXPECT_FALSE(pc.exists(pc.usersFile()));
+    EXPECT_EQ(pc.text(pc.configFile()), "\"A\"\n{\n}\n");
+}
+
 TEST_F(SteamGuard, AWipeOfAPcWithoutASavedAccountIsStillOk) {
     pc.installSteam();
     EXPECT_TRUE(wipe().ok());  // the delete of an absent value is no error

@@ -108,7 +108,28 @@ protected:
 
     AgentController& c() { return *rig.c(); }
 
+    // Fast fake time may outrun the hub's pings; the link then reconnects by itself and is
+    // online again once the hub sends its state.
+    void backOnline() {
+        if (c().isOnline()) return;
+        const qsizetype hellos = rig.hub.framesOf("hello").size();
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                rig.clock.advance(250);
+                return rig.hub.framesOf("hello").size() > hellos;
+            },
+            20000));
+        rig.hub.sendSigned("state", {{"mode", "locked"}, {"dev", "PC-07"}});
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                rig.clock.advance(0);
+                return c().isOnline();
+            },
+            10000));
+    }
+
     void login(const Customer& who) {
+        backOnline();
         const QByteArray tokens =
             QStringLiteral(R"({"accessToken":"%1","refreshToken":"r-%1"})").arg(who.token).toUtf8();
         rig.cloud.answerOnce("POST", "/auth/login", test::CloudAnswer::json(200, tokens));
