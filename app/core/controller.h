@@ -194,6 +194,10 @@ public:
     const AgentConfig& config() const { return *config_; }
     // The controller's time: screens run their timers on it, so tests move them too.
     Clock& clock() const { return clock_; }
+    // The PC's process runner and a file of the data folder, for services made beside the
+    // controller (the dashboard's hardware reader).
+    ProcessRunner& runner() const { return runner_; }
+    QString dataFilePath(const QString& name) const { return dataFile(name); }
     const std::optional<AgentState>& state() const;
     LinkStatus linkStatus() const { return linkStatus_; }
     bool isOnline() const;

@@ -47,7 +47,10 @@ void AgentApp::setTheme(std::unique_ptr<ThemeController> theme) {
 }
 
 DashboardServices* AgentApp::dashboardServices() {
-    if (!services_) services_ = new DashboardServices(this);
+    if (!services_) {
+        services_ = controller_ ? DashboardServices::forController(*controller_, this)
+                                : new DashboardServices(nullptr, nullptr, nullptr, this);
+    }
     return services_;
 }
 

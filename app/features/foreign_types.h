@@ -18,7 +18,9 @@
 #include "core/game_info_library.h"
 #include "core/idle_gate.h"
 #include "core/launching.h"
+#include "core/news_feed.h"
 #include "core/perf_mode.h"
+#include "core/perf_monitor.h"
 #include "core/session_clock.h"
 #include "core/steam_link.h"
 #include "core/topup_flow.h"
@@ -487,6 +489,21 @@ struct ArcRingType {
     Q_GADGET
     QML_FOREIGN(quillarene::ArcRing)
     QML_NAMED_ELEMENT(ArcRing)
+};
+
+// The dashboard's feeds, reached through its services.
+struct NewsFeedType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::NewsFeed)
+    QML_NAMED_ELEMENT(NewsFeed)
+    QML_UNCREATABLE("made in C++")
+};
+
+struct PerfMonitorType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::PerfMonitor)
+    QML_NAMED_ELEMENT(PerfMonitor)
+    QML_UNCREATABLE("made in C++")
 };
 
 }  // namespace quillarene::foreign

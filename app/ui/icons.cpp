@@ -14,7 +14,7 @@ namespace quillarene {
 namespace {
 
 // Codepoints as material-icons 1.13.14 lists them in css/_codepoints.scss.
-constexpr std::array<IconEntry, 103> kIcons{{
+constexpr std::array<IconEntry, 112> kIcons{{
     {"account_balance_wallet", 0xe850},
     {"add", 0xe145},
     {"admin_panel_settings", 0xef3d},
@@ -32,6 +32,7 @@ constexpr std::array<IconEntry, 103> kIcons{{
     {"chevron_left", 0xe5cb},
     {"chevron_right", 0xe5cc},
     {"close", 0xe5cd},
+    {"cloud_done", 0xe2bf},
     {"cloud_off", 0xe2c1},
     {"computer", 0xe30a},
     {"content_copy", 0xe14d},
@@ -48,6 +49,7 @@ constexpr std::array<IconEntry, 103> kIcons{{
     {"error_outline", 0xe001},
     {"expand_less", 0xe5ce},
     {"expand_more", 0xe5cf},
+    {"grid_view", 0xe9b0},
     {"headphones", 0xf01f},
     {"history", 0xe889},
     {"home", 0xe88a},
@@ -58,6 +60,8 @@ constexpr std::array<IconEntry, 103> kIcons{{
     {"lan", 0xeb2f},
     {"light_mode", 0xe518},
     {"link", 0xe157},
+    {"link_off", 0xe16f},
+    {"local_fire_department", 0xef55},
     {"lock", 0xe897},
     {"lock_open", 0xe898},
     {"login", 0xea77},
@@ -68,6 +72,8 @@ constexpr std::array<IconEntry, 103> kIcons{{
     {"mic_off", 0xe02b},
     {"mouse", 0xe323},
     {"music_note", 0xe405},
+    {"network_check", 0xe640},
+    {"newspaper", 0xeb81},
     {"notifications", 0xe7f4},
     {"pause", 0xe034},
     {"person", 0xe7fd},
@@ -85,7 +91,9 @@ constexpr std::array<IconEntry, 103> kIcons{{
     {"refresh", 0xe5d5},
     {"remove", 0xe15b},
     {"restart_alt", 0xf053},
+    {"save", 0xe161},
     {"schedule", 0xe8b5},
+    {"sd_card", 0xe623},
     {"search", 0xe8b6},
     {"search_off", 0xea76},
     {"send", 0xe163},
@@ -118,6 +126,7 @@ constexpr std::array<IconEntry, 103> kIcons{{
     {"wb_twilight", 0xe1c6},
     {"wifi", 0xe63e},
     {"wifi_off", 0xe648},
+    {"window", 0xf088},
 }};
 
 constexpr bool sortedByName() {
