@@ -14,9 +14,10 @@ namespace quillarene {
 namespace {
 
 // Codepoints as material-icons 1.13.14 lists them in css/_codepoints.scss.
-constexpr std::array<IconEntry, 94> kIcons{{
+constexpr std::array<IconEntry, 98> kIcons{{
     {"account_balance_wallet", 0xe850},
     {"add", 0xe145},
+    {"add_card", 0xeb88},
     {"admin_panel_settings", 0xef3d},
     {"apps", 0xe5c3},
     {"arrow_back", 0xe5c4},
@@ -36,6 +37,7 @@ constexpr std::array<IconEntry, 94> kIcons{{
     {"computer", 0xe30a},
     {"content_copy", 0xe14d},
     {"credit_card", 0xe870},
+    {"dashboard", 0xe871},
     {"desktop_windows", 0xe30c},
     {"download", 0xf090},
     {"download_for_offline", 0xf000},
@@ -46,6 +48,7 @@ constexpr std::array<IconEntry, 94> kIcons{{
     {"error_outline", 0xe001},
     {"expand_less", 0xe5ce},
     {"expand_more", 0xe5cf},
+    {"grid_view", 0xe9b0},
     {"headphones", 0xf01f},
     {"history", 0xe889},
     {"home", 0xe88a},
@@ -97,6 +100,7 @@ constexpr std::array<IconEntry, 94> kIcons{{
     {"sync", 0xe627},
     {"system_update", 0xe62a},
     {"timer", 0xe425},
+    {"tune", 0xe429},
     {"upload", 0xf09b},
     {"verified", 0xef76},
     {"videogame_asset", 0xe338},

@@ -1,0 +1,188 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls.Basic
+import Quillarene
+
+// A launch item's picture card. Hovering lifts it and shows the play layer; a click on the
+// play button starts the item, anywhere else opens its details.
+Item {
+    id: card
+    required property var entry
+    property ArtSlideSource artLibrary: null
+    property HomeForm form: null
+    readonly property bool hovered: area.containsMouse
+
+    objectName: "card:" + entry.id
+    width: 184
+    height: 270
+    scale: hovered ? 1.05 : 1
+    z: hovered ? 1 : 0
+    Behavior on scale { NumberAnimation { duration: 170; easing.type: Easing.Bezier; easing.bezierCurve: [0.215, 0.61, 0.355, 1, 1, 1] } }
+
+    onHoveredChanged: if (form) form.hover(hovered ? entry.id : "")
+
+    OuterShadow {
+        anchors.fill: parent
+        radius: 24
+        shadows: card.hovered ? [Kit.shadow(Kit.alpha(Theme.accent, 0.5), 0, 8, 30)]
+                              : [Kit.shadow(Kit.alpha("black", 0.4), 0, 8, 16)]
+    }
+    GamePic {
+        id: pic
+        anchors.fill: parent
+        anchors.margins: 2
+        radius: 22
+        artLibrary: card.artLibrary
+        urls: card.entry.urls
+        decodeWidth: 380
+        fallback: Component {
+            ItemFallback {
+                name: card.entry.name
+                iconFile: card.entry.iconFile
+                size: 54
+            }
+        }
+    }
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 2
+        height: caption.implicitHeight + 44 + 14
+        radius: 22
+        gradient: Gradient {
+            GradientStop { position: 0; color: "transparent" }
+            GradientStop { position: 1; color: Kit.alpha("black", 0.94) }
+        }
+        Column {
+            id: caption
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: 12
+            spacing: 2
+            AppText {
+                objectName: "cardName"
+                width: parent.width
+                text: card.entry.name
+                size: 14
+                weight: 900
+                lineFactor: 1.35
+                color: "white"
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+            }
+            AppText {
+                width: parent.width
+                visible: card.entry.meta !== ""
+                text: card.entry.meta
+                size: 11.5
+                weight: 600
+                color: Kit.alpha("white", 0.72)
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+        }
+    }
+    Rectangle {
+        x: 9
+        y: 9
+        width: storeText.implicitWidth + 16
+        height: 24
+        radius: 12
+        color: Kit.alpha("black", 0.62)
+        border.width: 1
+        border.color: Kit.alpha("white", 0.22)
+        AppText {
+            id: storeText
+            anchors.centerIn: parent
+            text: card.entry.store
+            size: 10.5
+            weight: 800
+            color: "white"
+        }
+    }
+    RatingBadge {
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 8
+        visible: card.entry.rating >= 0
+        rating: Math.max(0, card.entry.rating)
+    }
+    Pill {
+        anchors.right: parent.right
+        anchors.rightMargin: 8
+        y: 40
+        visible: card.entry.adult
+        solid: true
+        color: Theme.danger
+        text: "+۱۸"
+    }
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: 2
+        radius: 22
+        border.width: card.hovered ? 2 : 1
+        border.color: card.hovered ? Theme.accent : Kit.alpha("white", 0.13)
+        color: "transparent"
+        antialiasing: true
+    }
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: if (card.form) card.form.openDetails(card.entry.id)
+
+        // The play layer: only while hovered, and only then does it take the pointer. It sits
+        // inside the card's area, so the card stays hovered while the pointer is over it.
+        Item {
+            anchors.fill: parent
+            opacity: card.hovered ? 1 : 0
+            visible: opacity > 0
+            Behavior on opacity { NumberAnimation { duration: 150 } }
+            Rectangle {
+                anchors.fill: parent
+                anchors.margins: 2
+                radius: 22
+                color: Kit.alpha("black", 0.28)
+            }
+            OuterShadow {
+                anchors.fill: play
+                radius: 31
+                shadows: [Kit.shadow(Kit.alpha(Theme.accent, 0.65), 0, 0, 22)]
+            }
+            GradientBox {
+                id: play
+                objectName: "play:" + card.entry.id
+                anchors.centerIn: parent
+                width: 62
+                height: 62
+                radius: 31
+                startColor: Theme.accent
+                endColor: Theme.accentDeep
+                Icon {
+                    anchors.centerIn: parent
+                    name: "play_arrow"
+                    size: 38
+                    color: Theme.onAccent
+                }
+                MouseArea {
+                    id: playArea
+                    anchors.fill: parent
+                    enabled: card.hovered
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: if (card.form) card.form.launch(card.entry.id)
+                }
+                ToolTip {
+                    visible: playArea.containsMouse
+                    delay: 500
+                    text: "اجرای بازی"
+                }
+            }
+        }
+    }
+}
