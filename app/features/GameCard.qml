@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls.Basic
 import Quillarene
@@ -28,6 +26,15 @@ Item {
         shadows: card.hovered ? [Kit.shadow(Kit.alpha(Theme.accent, 0.5), 0, 8, 30)]
                               : [Kit.shadow(Kit.alpha("black", 0.4), 0, 8, 16)]
     }
+    ItemFallback {
+        anchors.fill: parent
+        anchors.margins: 2
+        visible: !pic.showing
+        name: card.entry.name
+        iconFile: card.entry.iconFile
+        size: 54
+        radius: 22
+    }
     GamePic {
         id: pic
         anchors.fill: parent
@@ -36,13 +43,6 @@ Item {
         artLibrary: card.artLibrary
         urls: card.entry.urls
         decodeWidth: 380
-        fallback: Component {
-            ItemFallback {
-                name: card.entry.name
-                iconFile: card.entry.iconFile
-                size: 54
-            }
-        }
     }
     Rectangle {
         anchors.left: parent.left

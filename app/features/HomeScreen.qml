@@ -306,9 +306,10 @@ Item {
                 id: pageLoader
                 objectName: "pageLoader"
                 anchors.fill: parent
-                sourceComponent: homeForm.page === 0 ? dashboardPage
-                                 : (homeForm.page === 2 ? settingsPage
-                                    : (homeForm.hasItems ? libraryPage : emptyPage))
+                source: homeForm.page === 0 ? "DashboardScreen.qml"
+                        : (homeForm.page === 2 ? "SettingsScreen.qml"
+                           : (homeForm.hasItems ? "LibraryPage.qml" : "LibraryEmpty.qml"))
+                onLoaded: screen.fill(item)
             }
         }
 
@@ -334,74 +335,15 @@ Item {
         }
     }
 
-    Component {
-        id: dashboardPage
-        DashboardScreen {
-            controller: screen.controller
-            artLibrary: screen.artLibrary
-            services: screen.services
-            launch: (id) => homeForm.launch(id)
-            openLibrary: () => { homeForm.page = 1 }
-            openSettings: () => { homeForm.page = 2 }
-        }
-    }
-    Component {
-        id: settingsPage
-        SettingsScreen {
-            controller: screen.controller
-        }
-    }
-    Component {
-        id: libraryPage
-        LibraryPage {
-            form: homeForm
-            artLibrary: screen.artLibrary as ArtSlideSource
-        }
-    }
-    Component {
-        id: emptyPage
-        Item {
-            objectName: "libraryEmpty"
-            GlassPanel {
-                anchors.centerIn: parent
-                width: Math.min(460, parent.width)
-                radius: 28
-                Column {
-                    width: parent.width
-                    spacing: 0
-                    Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "sports_esports"; size: 56; color: Theme.accent }
-                    Item { width: 1; height: 14 }
-                    AppText {
-                        width: parent.width
-                        horizontalAlignment: Text.AlignHCenter
-                        text: "هنوز بازی یا برنامه‌ای برای نمایش نیست"
-                        size: 19
-                        weight: 800
-                        wrapMode: Text.Wrap
-                    }
-                    Item { width: 1; height: 8 }
-                    AppText {
-                        width: parent.width
-                        horizontalAlignment: Text.AlignHCenter
-                        text: "مدیر گیمنت از Hub می‌تواند برنامه‌ها را اضافه و بازی‌های نصب‌شده را فعال کند."
-                        size: 13.5
-                        lineFactor: 1.7
-                        color: Theme.textDim
-                        wrapMode: Text.Wrap
-                    }
-                    Item { width: 1; height: 20 }
-                    PrimaryButton {
-                        objectName: "emptyBack"
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        width: 240
-                        height: 54
-                        label: "برگشت به داشبورد"
-                        icon: "dashboard"
-                        onPressed: homeForm.page = 0
-                    }
-                }
-            }
-        }
+    // Hands the page its collaborators and the home's callbacks.
+    function fill(page: var) {
+        if (page.controller !== undefined) page.controller = screen.controller
+        if (page.artLibrary !== undefined) page.artLibrary = screen.artLibrary
+        if (page.services !== undefined) page.services = screen.services
+        if (page.form !== undefined) page.form = homeForm
+        if (page.launch !== undefined) page.launch = (id) => homeForm.launch(id)
+        if (page.openLibrary !== undefined) page.openLibrary = () => { homeForm.page = 1 }
+        if (page.openSettings !== undefined) page.openSettings = () => { homeForm.page = 2 }
     }
 
     TopupDialog {

@@ -8,6 +8,7 @@ Item {
     property string name
     property string iconFile
     property real size: 54
+    property real radius: 0
     readonly property real b: Math.max(48, Math.min(140, size * 1.45))
 
     LetterTile {
@@ -15,10 +16,12 @@ Item {
         visible: fallback.iconFile === ""
         name: fallback.name
         size: fallback.size
+        radius: fallback.radius
     }
     GradientBox {
         anchors.fill: parent
         visible: fallback.iconFile !== ""
+        radius: fallback.radius
         startColor: Kit.alpha(Theme.accentDeep, 0.45)
         endColor: Kit.alpha(Theme.accent, 0.7)
         Rectangle {

@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import Quillarene
 
@@ -35,7 +33,17 @@ Item {
             easing.type: Easing.Bezier
             easing.bezierCurve: [0.215, 0.61, 0.355, 1, 1, 1]
         }
+        ItemFallback {
+            anchors.fill: parent
+            anchors.margins: 1
+            visible: !heroPic.showing
+            name: hero.form ? hero.form.heroName : ""
+            iconFile: hero.form ? hero.form.heroIcon : ""
+            size: 120
+            radius: 27
+        }
         GamePic {
+            id: heroPic
             anchors.fill: parent
             anchors.margins: 1
             radius: 27
@@ -43,13 +51,6 @@ Item {
             artLibrary: hero.artLibrary
             urls: hero.form ? hero.form.heroUrls : []
             decodeWidth: 1400
-            fallback: Component {
-                ItemFallback {
-                    name: hero.form ? hero.form.heroName : ""
-                    iconFile: hero.form ? hero.form.heroIcon : ""
-                    size: 120
-                }
-            }
         }
         Rectangle {
             anchors.fill: parent

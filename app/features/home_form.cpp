@@ -174,6 +174,8 @@ void HomeForm::rebuild() {
             rows << LibraryRows::Row{QStringLiteral("cards"), title, {}, {}, cards};
         }
     };
+    // The hero and the toolbar always lead, so typing never rebuilds the search field.
+    rows << LibraryRows::Row{QStringLiteral("head"), {}, {}, {}, {}};
     if (lists.nothingFound) rows << LibraryRows::Row{QStringLiteral("notFound"), {}, {}, {}, {}};
     section(texts::libraryRecent, QStringLiteral("history"), lists.recent);
     section(texts::libraryGames, QStringLiteral("sports_esports"), lists.games);

@@ -2,8 +2,8 @@ import QtQuick
 import Quillarene
 
 // A picture tried through a chain of addresses, decoded at the use's width, cropped to cover
-// its box with round corners. While a new picture loads the previous one stays; when none
-// can be shown, the fallback fills the box.
+// its box with round corners. While a new picture loads the previous one stays; while none
+// can be shown (`showing` false) the user's fallback beneath it shows through.
 Item {
     id: pic
     property ArtSlideSource artLibrary: null
@@ -11,7 +11,6 @@ Item {
     property int decodeWidth: 380
     property bool alignTop: false
     property real radius: 0
-    property Component fallback: null
     readonly property bool showing: shown !== null
     readonly property Image shown: front.status === Image.Ready ? front
                                    : (back.status === Image.Ready ? back : null)
@@ -48,12 +47,6 @@ Item {
         picture.opacity = atOnce ? 1 : 0
         if (!atOnce) fade.start()
         back.source = front.source
-    }
-
-    Loader {
-        anchors.fill: parent
-        active: pic.shown === null && pic.fallback !== null
-        sourceComponent: pic.fallback
     }
 
     ShaderEffect {

@@ -293,18 +293,20 @@ TEST_F(HomeFormTest, SectionsBecomeRowsOfTheWidthsColumns) {
     form->setLibraryWidth(1840);  // (1840 + 20) / 204 = 9 columns
     EXPECT_EQ(form->columns(), 9);
     const auto& rows = form->rows()->rows();
-    // Applications: a header and three rows of 9, 9 and 2 cards (no recent before a launch).
-    ASSERT_EQ(rows.size(), 4);
-    EXPECT_EQ(rows[0].kind, "section");
-    EXPECT_EQ(rows[0].count, QStringLiteral("۲۰"));
-    EXPECT_EQ(rows[1].cards.size(), 9);
-    EXPECT_EQ(rows[3].cards.size(), 2);
-    const QVariantMap first = rows[1].cards[0].toMap();
+    // The head, then the applications: a header and three rows of 9, 9 and 2 cards (no
+    // recent before a launch).
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_EQ(rows[0].kind, "head");
+    EXPECT_EQ(rows[1].kind, "section");
+    EXPECT_EQ(rows[1].count, QStringLiteral("۲۰"));
+    EXPECT_EQ(rows[2].cards.size(), 9);
+    EXPECT_EQ(rows[4].cards.size(), 2);
+    const QVariantMap first = rows[2].cards[0].toMap();
     EXPECT_EQ(first.value("name").toString(), "Game 1");
     EXPECT_EQ(first.value("rating").toInt(), -1);
     form->setFilter(1);  // the manager's apps are no games
-    ASSERT_EQ(form->rows()->rows().size(), 1);
-    EXPECT_EQ(form->rows()->rows()[0].kind, "notFound");
+    ASSERT_EQ(form->rows()->rows().size(), 2);
+    EXPECT_EQ(form->rows()->rows()[1].kind, "notFound");
     EXPECT_TRUE(form->nothingFound());
 }
 

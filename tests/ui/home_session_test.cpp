@@ -213,11 +213,8 @@ TEST_F(HomeSessionTest, YesSendsExactlyOneLogout) {
     ASSERT_TRUE(shown("exitConfirm"));
     click("tab:library");  // a tab switch keeps the question
     EXPECT_TRUE(shown("exitConfirm"));
-    QQuickItem* yes = item("exitYes");
-    ASSERT_TRUE(yes);
-    const QPoint at = Scene::centre(yes);
-    QTest::mouseClick(window, Qt::LeftButton, {}, at);
-    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    click("exitYes");
+    form->answerExit(true);  // a second answer finds no question open
     ASSERT_TRUE(waitUntil([&] { return !hub->framesOf("logout").isEmpty(); }, 10000));
     test::spinFor(300);
     EXPECT_EQ(hub->framesOf("logout").size(), 1);
@@ -296,6 +293,8 @@ TEST_F(HomeSessionTest, EveryLibraryTextIsPlainAndThe300ItemListStaysVirtual) {
     openLibrary();
     QQuickItem* list = item("libraryList");
     ASSERT_TRUE(list);
+    EXPECT_TRUE(shown("libraryToolbar"));
+    EXPECT_TRUE(shown("hero"));
     for (int step = 0; step < 20; ++step) {
         QMetaObject::invokeMethod(list, "flick", Q_ARG(qreal, 0), Q_ARG(qreal, -4000));
         test::spinFor(60);
