@@ -64,6 +64,7 @@ Item {
             spacing: 2
             AppText {
                 objectName: "cardName"
+                horizontalAlignment: Text.AlignLeft  // the start, once mirrored
                 width: parent.width
                 text: card.entry.name
                 size: 14
@@ -78,6 +79,7 @@ Item {
                 width: parent.width
                 visible: card.entry.meta !== ""
                 text: card.entry.meta
+                horizontalAlignment: Text.AlignLeft  // the start, once mirrored
                 size: 11.5
                 weight: 600
                 color: Kit.alpha("white", 0.72)

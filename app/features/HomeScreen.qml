@@ -67,7 +67,8 @@ Item {
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 8
-                    transformOrigin: Item.Right
+                    // The row sits at the end, which is the left edge here.
+                    transformOrigin: Item.Left
                     scale: implicitWidth > actionsBox.width ? actionsBox.width / implicitWidth : 1
                     SteamStatusChip {
                         anchors.verticalCenter: parent.verticalCenter

@@ -106,6 +106,7 @@ Item {
             Item { width: 1; height: 10 }
             AppText {
                 objectName: "heroTitle"
+                horizontalAlignment: Text.AlignLeft  // the start, once mirrored
                 width: parent.width
                 text: hero.form ? hero.form.heroTitle : ""
                 size: 34
@@ -119,6 +120,7 @@ Item {
             Item { width: 1; height: 4; visible: line.visible }
             AppText {
                 id: line
+                horizontalAlignment: Text.AlignLeft  // the start, once mirrored
                 width: parent.width
                 visible: text !== ""
                 text: hero.form ? hero.form.heroLine : ""
@@ -129,6 +131,7 @@ Item {
             Item { width: 1; height: 10; visible: description.visible }
             AppText {
                 id: description
+                horizontalAlignment: Text.AlignLeft  // the start, once mirrored
                 width: parent.width
                 visible: text !== ""
                 text: hero.form ? hero.form.heroDescription : ""

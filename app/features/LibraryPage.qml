@@ -14,6 +14,14 @@ Item {
 
     objectName: "libraryPage"
 
+    // The form lays the cards out in rows for the list's width.
+    Binding {
+        target: page.form
+        property: "libraryWidth"
+        value: view.width
+        when: page.form !== null
+    }
+
     ListView {
         id: view
         objectName: "libraryList"
@@ -23,8 +31,6 @@ Item {
         cacheBuffer: 280
         reuseItems: false
         boundsBehavior: Flickable.StopAtBounds
-        onWidthChanged: if (page.form) page.form.libraryWidth = width
-        Component.onCompleted: if (page.form) page.form.libraryWidth = width
         ScrollBar.vertical: ScrollBar {}
 
         delegate: Item {
@@ -52,7 +58,7 @@ Item {
             }
 
             AppText {
-                objectName: "notFound"
+                objectName: row.kind === "notFound" ? "notFound" : ""
                 anchors.centerIn: parent
                 visible: row.kind === "notFound"
                 text: "چیزی پیدا نشد؛ نام دیگری را امتحان کن"
@@ -61,7 +67,7 @@ Item {
                 color: Theme.textDim
             }
             Row {
-                objectName: "section:" + row.title
+                objectName: row.kind === "section" ? "section:" + row.title : ""
                 visible: row.kind === "section"
                 anchors.left: parent.left
                 anchors.top: parent.top
