@@ -9,7 +9,9 @@
 //   memory        RSS growth from before the tab opened to after the scroll
 //   keystroke     from a key typed into the search field to the next frame (worst of 12)
 //
-//   xvfb-run -a -s "-screen 0 1920x1080x24" build/ci/bench/ui_library_bench
+// With --split the scroll runs once more with the page's backdrop hidden.
+//
+//   xvfb-run -a -s "-screen 0 1920x1080x24" build/ci/bench/ui_library_bench [--split]
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -91,6 +93,7 @@ int main(int argc, char** argv) {
     qputenv("QSG_RENDER_LOOP", "basic");
     tuneHeapForPictures();
     QGuiApplication application(argc, argv);
+    const bool split = argc > 1 && QByteArray(argv[1]) == "--split";
     QLocale::setDefault(QLocale(QLocale::Persian, QLocale::Iran));
     loadAppFonts();
     AgentPerf::applyImageCacheLimits();
@@ -170,33 +173,78 @@ int main(int argc, char** argv) {
     // The scripted scroll: down the whole list in 3 s and back in 3 s, one step a frame.
     QQuickItem* list = find(window->contentItem(), "libraryList");
     if (!list) return 1;
-    const double top = list->property("originY").toDouble();
-    const double bottom = top + list->property("contentHeight").toDouble() - list->height();
-    std::vector<double> intervals;
-    qint64 last = -1;
     int mostCards = 0;
     qint64 mostBytes = 0;
     int mostPictures = 0;
-    QElapsedTimer clock;
-    clock.start();
-    const auto c1 = QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        if (last >= 0) intervals.push_back((now - last) / 1e6);
-        last = now;
-        const double t = std::min(1.0, clock.elapsed() / 6000.0);
-        const double share = t < 0.5 ? t * 2 : (1 - t) * 2;
-        list->setProperty("contentY", top + (bottom - top) * share);
-        mostCards = std::max(mostCards, liveCards(window->contentItem()));
-        mostBytes = std::max(mostBytes, images->cachedBytes());
-        mostPictures = std::max(mostPictures, images->cachedImages());
+    auto scroll = [&](std::vector<double>& intervals) {
+        const double top = list->property("originY").toDouble();
+        const double bottom = top + list->property("contentHeight").toDouble() - list->height();
+        qint64 last = -1;
+        QElapsedTimer clock;
+        clock.start();
+        const auto c1 = QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            if (last >= 0) intervals.push_back((now - last) / 1e6);
+            last = now;
+            const double t = std::min(1.0, clock.elapsed() / 6000.0);
+            const double share = t < 0.5 ? t * 2 : (1 - t) * 2;
+            list->setProperty("contentY", top + (bottom - top) * share);
+            mostCards = std::max(mostCards, liveCards(window->contentItem()));
+            mostBytes = std::max(mostBytes, images->cachedBytes());
+            mostPictures = std::max(mostPictures, images->cachedImages());
+            window->update();
+        });
         window->update();
-    });
-    window->update();
-    test::spinFor(6000);
-    QObject::disconnect(c1);
-    test::spinFor(500);
+        test::spinFor(6000);
+        QObject::disconnect(c1);
+        test::spinFor(500);
+        std::sort(intervals.begin(), intervals.end());
+    };
+    std::vector<double> intervals;
+    scroll(intervals);
+    if (split) {
+        // The same scroll with the page's backdrop hidden: what the cards cost alone.
+        QQuickItem* field = find(window->contentItem(), "neonField");
+        if (field && field->parentItem()) field->parentItem()->setVisible(false);
+        std::vector<double> bare;
+        scroll(bare);
+        std::printf("  without the backdrop: p95 %.1f ms, max %.1f ms, %zu frames\n",
+                    bare.empty() ? 0 : bare[size_t(bare.size() * 0.95)],
+                    bare.empty() ? 0 : bare.back(), bare.size() + 1);
+        if (field && field->parentItem()) field->parentItem()->setVisible(true);
+        // Still frames, with one kind of item hidden at a time.
+        auto still = [&] {
+            std::vector<double> frames;
+            qint64 last = -1;
+            QElapsedTimer clock;
+            clock.start();
+            const auto c2 = QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
+                const qint64 now = clock.nsecsElapsed();
+                if (last >= 0) frames.push_back((now - last) / 1e6);
+                last = now;
+                window->update();
+            });
+            window->update();
+            test::spinFor(2000);
+            QObject::disconnect(c2);
+            std::sort(frames.begin(), frames.end());
+            return frames.empty() ? 0.0 : frames[frames.size() / 2];
+        };
+        std::function<void(QQuickItem*, const char*, bool)> hide = [&](QQuickItem* i,
+                                                                     const char* type, bool on) {
+            if (i->inherits(type)) i->setOpacity(on ? 0.0 : 1.0);
+            for (QQuickItem* child : i->childItems()) hide(child, type, on);
+        };
+        std::printf("  still frame: %.1f ms\n", still());
+        for (const char* type : {"QQuickShaderEffect", "quillarene::ShadowItem",
+                                 "quillarene::GradientBox", "QQuickRectangle", "QQuickText",
+                                 "QQuickImage"}) {
+            hide(window->contentItem(), type, true);
+            std::printf("  still frame without %s: %.1f ms\n", type, still());
+            hide(window->contentItem(), type, false);
+        }
+    }
     const qint64 rssAfter = test::processMemoryKiB("VmRSS");
-    std::sort(intervals.begin(), intervals.end());
     const double p95 = intervals.empty() ? 0 : intervals[size_t(intervals.size() * 0.95)];
     const double worst = intervals.empty() ? 0 : intervals.back();
 

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Quillarene
 
 // A launch item's picture card. Hovering lifts it and shows the play layer; a click on the
@@ -10,6 +9,9 @@ Item {
     property ArtSlideSource artLibrary: null
     property HomeForm form: null
     readonly property bool hovered: area.containsMouse
+    // The play layer's opacity: in and out over 150 ms.
+    property real playShown: hovered ? 1 : 0
+    Behavior on playShown { NumberAnimation { duration: 150 } }
 
     objectName: "card:" + entry.id
     width: 184
@@ -138,53 +140,15 @@ Item {
         cursorShape: Qt.PointingHandCursor
         onClicked: if (card.form) card.form.openDetails(card.entry.id)
 
-        // The play layer: only while hovered, and only then does it take the pointer. It sits
-        // inside the card's area, so the card stays hovered while the pointer is over it.
-        Item {
+        // The play layer: built while the card is hovered or fading out, so the cards of a
+        // long list cost nothing for it. It sits inside the card's area, so the card stays
+        // hovered while the pointer is over the button.
+        Loader {
+            id: playLayer
             anchors.fill: parent
-            opacity: card.hovered ? 1 : 0
-            visible: opacity > 0
-            Behavior on opacity { NumberAnimation { duration: 150 } }
-            Rectangle {
-                anchors.fill: parent
-                anchors.margins: 2
-                radius: 22
-                color: Kit.alpha("black", 0.28)
-            }
-            OuterShadow {
-                anchors.fill: play
-                radius: 31
-                shadows: [Kit.shadow(Kit.alpha(Theme.accent, 0.65), 0, 0, 22)]
-            }
-            GradientBox {
-                id: play
-                objectName: "play:" + card.entry.id
-                anchors.centerIn: parent
-                width: 62
-                height: 62
-                radius: 31
-                startColor: Theme.accent
-                endColor: Theme.accentDeep
-                Icon {
-                    anchors.centerIn: parent
-                    name: "play_arrow"
-                    size: 38
-                    color: Theme.onAccent
-                }
-                MouseArea {
-                    id: playArea
-                    anchors.fill: parent
-                    enabled: card.hovered
-                    hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: if (card.form) card.form.launch(card.entry.id)
-                }
-                ToolTip {
-                    visible: playArea.containsMouse
-                    delay: 500
-                    text: "اجرای بازی"
-                }
-            }
+            active: card.playShown > 0
+            source: active ? "CardPlayLayer.qml" : ""
+            onLoaded: item.card = card
         }
     }
 }
