@@ -57,8 +57,9 @@ QQuickItem* find(QQuickItem* from, const QString& name) {
     return nullptr;
 }
 
+// The card items that hold an item (pooled rows' empty card slots are not counted).
 int liveCards(QQuickItem* from) {
-    int n = from->objectName().startsWith(QLatin1String("card:")) && from->isVisible() ? 1 : 0;
+    int n = from->objectName().startsWith(QLatin1String("card:")) ? 1 : 0;
     for (QQuickItem* child : from->childItems()) n += liveCards(child);
     return n;
 }
@@ -143,6 +144,30 @@ int main(int argc, char** argv) {
     hub.sendSigned("config", QJsonObject{{"apps", apps}});
     hub.sendSigned("state", {{"mode", "active"}, {"bal", 85000}, {"rem", 7200}});
     if (!test::waitUntil([&] { return c->launchItems().size() == 300; }, 10000)) return 1;
+
+    // The floor: a still 1920x1080 window redrawn every frame, on this machine, now.
+    double floorP95 = 0;
+    {
+        QQuickWindow still;
+        still.resize(1920, 1080);
+        still.setColor(QColor(20, 12, 32));
+        still.show();
+        QTest::qWaitForWindowExposed(&still);
+        std::vector<double> frames;
+        qint64 last = -1;
+        QElapsedTimer clock;
+        clock.start();
+        QObject::connect(&still, &QQuickWindow::frameSwapped, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            if (last >= 0) frames.push_back((now - last) / 1e6);
+            last = now;
+            still.update();
+        });
+        still.update();
+        test::spinFor(2000);
+        std::sort(frames.begin(), frames.end());
+        if (!frames.empty()) floorP95 = frames[size_t(frames.size() * 0.95)];
+    }
 
     QQmlEngine engine;
     auto root = test::createShellWindow(engine, &app, QSize(1920, 1080), "LibraryBench");
@@ -231,14 +256,14 @@ int main(int argc, char** argv) {
             return frames.empty() ? 0.0 : frames[frames.size() / 2];
         };
         std::function<void(QQuickItem*, const char*, bool)> hide = [&](QQuickItem* i,
-                                                                     const char* type, bool on) {
+                                                                       const char* type, bool on) {
             if (i->inherits(type)) i->setOpacity(on ? 0.0 : 1.0);
             for (QQuickItem* child : i->childItems()) hide(child, type, on);
         };
         std::printf("  still frame: %.1f ms\n", still());
-        for (const char* type : {"QQuickShaderEffect", "quillarene::ShadowItem",
-                                 "quillarene::GradientBox", "QQuickRectangle", "QQuickText",
-                                 "QQuickImage"}) {
+        for (const char* type :
+             {"QQuickShaderEffect", "quillarene::ShadowItem", "quillarene::GradientBox",
+              "QQuickRectangle", "QQuickText", "QQuickImage"}) {
             hide(window->contentItem(), type, true);
             std::printf("  still frame without %s: %.1f ms\n", type, still());
             hide(window->contentItem(), type, false);
@@ -266,6 +291,8 @@ int main(int argc, char** argv) {
         test::spinFor(50);
     }
 
+    std::printf("  floor: an empty 1920x1080 window redrawn, frame interval p95 %.1f ms\n",
+                floorP95);
     std::printf("  frames during the scroll: %zu\n", intervals.size() + 1);
     line("library tab first frame", firstFrame, "ms", "<= 300", firstFrame <= 300);
     line("frame interval p95", p95, "ms", "<= 33", p95 <= 33);

@@ -23,7 +23,7 @@ Item {
     }
     GradientBox {
         id: play
-        objectName: layer.card ? "play:" + layer.card.entry.id : ""
+        objectName: layer.card ? "play:" + layer.card.e.id : ""
         anchors.centerIn: parent
         width: 62
         height: 62
@@ -42,7 +42,7 @@ Item {
             enabled: layer.card !== null && layer.card.hovered
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
-            onClicked: if (layer.card && layer.card.form) layer.card.form.launch(layer.card.entry.id)
+            onClicked: if (layer.card && layer.card.form) layer.card.form.launch(layer.card.e.id)
             ToolTip.visible: containsMouse
             ToolTip.delay: 500
             ToolTip.text: "اجرای بازی"

@@ -5,7 +5,11 @@ import Quillarene
 // play button starts the item, anywhere else opens its details.
 Item {
     id: card
-    required property var entry
+    // The card's record from the home form; a pooled card slot may stand empty.
+    property var entry: null
+    readonly property var e: entry ? entry : ({ id: "", name: "", meta: "", store: "",
+                                                 rating: -1, adult: false, urls: [],
+                                                 iconFile: "" })
     property ArtSlideSource artLibrary: null
     property HomeForm form: null
     readonly property bool hovered: area.containsMouse
@@ -13,14 +17,14 @@ Item {
     property real playShown: hovered ? 1 : 0
     Behavior on playShown { NumberAnimation { duration: 150 } }
 
-    objectName: "card:" + entry.id
+    objectName: entry ? "card:" + e.id : ""
     width: 184
     height: 270
     scale: hovered ? 1.05 : 1
     z: hovered ? 1 : 0
     Behavior on scale { NumberAnimation { duration: 170; easing.type: Easing.Bezier; easing.bezierCurve: [0.215, 0.61, 0.355, 1, 1, 1] } }
 
-    onHoveredChanged: if (form) form.hover(hovered ? entry.id : "")
+    onHoveredChanged: if (form) form.hover(hovered ? e.id : "")
 
     OuterShadow {
         anchors.fill: parent
@@ -32,8 +36,8 @@ Item {
         anchors.fill: parent
         anchors.margins: 2
         visible: !pic.showing
-        name: card.entry.name
-        iconFile: card.entry.iconFile
+        name: card.e.name
+        iconFile: card.e.iconFile
         size: 54
         radius: 22
     }
@@ -43,7 +47,7 @@ Item {
         anchors.margins: 2
         radius: 22
         artLibrary: card.artLibrary
-        urls: card.entry.urls
+        urls: card.e.urls
         decodeWidth: 380
     }
     Rectangle {
@@ -68,7 +72,7 @@ Item {
                 objectName: "cardName"
                 horizontalAlignment: Text.AlignLeft  // the start, once mirrored
                 width: parent.width
-                text: card.entry.name
+                text: card.e.name
                 size: 14
                 weight: 900
                 lineFactor: 1.35
@@ -79,8 +83,8 @@ Item {
             }
             AppText {
                 width: parent.width
-                visible: card.entry.meta !== ""
-                text: card.entry.meta
+                visible: card.e.meta !== ""
+                text: card.e.meta
                 horizontalAlignment: Text.AlignLeft  // the start, once mirrored
                 size: 11.5
                 weight: 600
@@ -102,7 +106,7 @@ Item {
         AppText {
             id: storeText
             anchors.centerIn: parent
-            text: card.entry.store
+            text: card.e.store
             size: 10.5
             weight: 800
             color: "white"
@@ -112,14 +116,14 @@ Item {
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.margins: 8
-        visible: card.entry.rating >= 0
-        rating: Math.max(0, card.entry.rating)
+        visible: card.e.rating >= 0
+        rating: Math.max(0, card.e.rating)
     }
     Pill {
         anchors.right: parent.right
         anchors.rightMargin: 8
         y: 40
-        visible: card.entry.adult
+        visible: card.e.adult
         solid: true
         color: Theme.danger
         text: "+۱۸"
@@ -138,7 +142,7 @@ Item {
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
-        onClicked: if (card.form) card.form.openDetails(card.entry.id)
+        onClicked: if (card.form) card.form.openDetails(card.e.id)
 
         // The play layer: built while the card is hovered or fading out, so the cards of a
         // long list cost nothing for it. It sits inside the card's area, so the card stays

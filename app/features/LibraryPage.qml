@@ -28,8 +28,8 @@ Item {
         anchors.fill: parent
         clip: true
         model: page.form ? page.form.rows : null
-        cacheBuffer: 280
-        reuseItems: false
+        cacheBuffer: 0
+        reuseItems: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
 
@@ -40,6 +40,11 @@ Item {
             required property string icon
             required property string count
             required property var cards
+            // A row kept aside by the list for reuse lets go of its cards' records.
+            property bool pooled: false
+
+            ListView.onPooled: pooled = true
+            ListView.onReused: pooled = false
 
             width: view.width
             height: kind === "cards" ? 290 : (kind === "section" ? 36 : (kind === "gap" ? 22
@@ -107,11 +112,13 @@ Item {
                 anchors.top: parent.top
                 anchors.topMargin: 10
                 spacing: 20
+                // A fixed set of card slots per row, so a pooled row only takes new records.
                 Repeater {
-                    model: row.kind === "cards" ? row.cards : []
+                    model: row.kind === "cards" && page.form ? page.form.columns : 0
                     GameCard {
-                        required property var modelData
-                        entry: modelData
+                        required property int index
+                        entry: !row.pooled && index < row.cards.length ? row.cards[index] : null
+                        visible: entry !== null
                         form: page.form
                         artLibrary: page.artLibrary
                     }

@@ -280,8 +280,8 @@ ShadowImage cachedShadows(const ShadowRecipe& recipe) {
             return kept.front().second;
         }
     }
-    ShadowImage picture = renderShadows(recipe.size, recipe.radius, recipe.shadows,
-                                        recipe.outsideOnly, recipe.dpr);
+    ShadowImage picture =
+        renderShadows(recipe.size, recipe.radius, recipe.shadows, recipe.outsideOnly, recipe.dpr);
     kept.insert(kept.begin(), {recipe, picture});
     if (kept.size() > kKept) kept.pop_back();
     return picture;

@@ -121,7 +121,15 @@ protected:
         return list;
     }
 
+    // By name, a shown one first: the list keeps pooled rows whose cards are hidden.
     QQuickItem* item(const QString& name) const {
+        std::function<QQuickItem*(QQuickItem*)> shownHit = [&](QQuickItem* from) -> QQuickItem* {
+            if (from->objectName() == name && from->isVisible()) return from;
+            for (QQuickItem* child : from->childItems())
+                if (QQuickItem* hit = shownHit(child)) return hit;
+            return nullptr;
+        };
+        if (QQuickItem* hit = shownHit(window->contentItem())) return hit;
         if (auto* hit = window->findChild<QQuickItem*>(name)) return hit;
         return Scene::findItem(window->contentItem(), name);
     }
@@ -159,10 +167,11 @@ protected:
         test::dumpItemTree(window, base + ".txt");
         EXPECT_FALSE(image.isNull());
     }
+    // The card items that hold an item: a pooled row's cards let go of theirs.
     int liveCards() const {
         int n = 0;
         std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
-            if (i->objectName().startsWith("card:") && i->isVisible()) ++n;
+            if (i->objectName().startsWith("card:")) ++n;
             for (QQuickItem* child : i->childItems()) walk(child);
         };
         walk(window->contentItem());
