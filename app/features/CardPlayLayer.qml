@@ -43,9 +43,17 @@ Item {
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
             onClicked: if (layer.card && layer.card.form) layer.card.form.launch(layer.card.e.id)
-            ToolTip.visible: containsMouse
-            ToolTip.delay: 500
-            ToolTip.text: "اجرای بازی"
+        }
+        ToolTip {
+            id: tip
+            visible: playArea.containsMouse
+            delay: 500
+            text: "اجرای بازی"
+            contentItem: AppText {
+                text: tip.text
+                size: 12
+                color: "white"
+            }
         }
     }
 }
