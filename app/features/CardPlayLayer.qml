@@ -54,6 +54,10 @@ Item {
                 size: 12
                 color: "white"
             }
+            background: Rectangle {
+                radius: 8
+                color: Kit.alpha("black", 0.85)
+            }
         }
     }
 }
