@@ -1,5 +1,7 @@
 #include "features/library_rows.h"
 
+#include <algorithm>
+
 namespace quillarene {
 
 int LibraryRows::rowCount(const QModelIndex& parent) const {
@@ -35,17 +37,25 @@ QHash<int, QByteArray> LibraryRows::roleNames() const {
 
 void LibraryRows::setRows(QList<Row> rows) {
     if (rows == rows_) return;
-    // Rows that stay keep their delegates: only the changed tail is replaced.
-    qsizetype same = 0;
-    while (same < rows.size() && same < rows_.size() && rows[same] == rows_[same]) ++same;
-    if (same < rows_.size()) {
-        beginRemoveRows({}, int(same), int(rows_.size() - 1));
-        rows_.resize(same);
-        endRemoveRows();
+    // Rows that stay keep their delegates: a changed row takes its new content in place, and
+    // only the difference in length is inserted or removed at the end.
+    const qsizetype shared = std::min(rows.size(), rows_.size());
+    qsizetype first = -1;
+    qsizetype last = -1;
+    for (qsizetype i = 0; i < shared; ++i) {
+        if (rows[i] == rows_[i]) continue;
+        rows_[i] = rows[i];
+        if (first < 0) first = i;
+        last = i;
     }
-    if (same < rows.size()) {
-        beginInsertRows({}, int(same), int(rows.size() - 1));
-        for (qsizetype i = same; i < rows.size(); ++i) rows_ << rows[i];
+    if (first >= 0) emit dataChanged(index(int(first)), index(int(last)));
+    if (rows_.size() > rows.size()) {
+        beginRemoveRows({}, int(rows.size()), int(rows_.size() - 1));
+        rows_.resize(rows.size());
+        endRemoveRows();
+    } else if (rows.size() > rows_.size()) {
+        beginInsertRows({}, int(rows_.size()), int(rows.size() - 1));
+        for (qsizetype i = rows_.size(); i < rows.size(); ++i) rows_ << rows[i];
         endInsertRows();
     }
     emit countChanged();

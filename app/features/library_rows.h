@@ -33,7 +33,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    // Replaces the rows; nothing happens when they are the same.
+    // Replaces the rows; nothing happens when they are the same. Changed rows are updated in
+    // place, the rest inserted or removed at the end.
     void setRows(QList<Row> rows);
     const QList<Row>& rows() const { return rows_; }
     int rowCountValue() const { return int(rows_.size()); }

@@ -146,7 +146,7 @@ TEST(LibraryView, CardAndHeroLinesJoinWhatExists) {
     EXPECT_EQ(libraryHeroLine(info), QStringLiteral("۲۰۱۵  ·  CD Projekt Red"));
 }
 
-TEST(LibraryRowsModel, OnlyTheChangedTailIsReplaced) {
+TEST(LibraryRowsModel, ChangedRowsAreUpdatedInPlaceAndOnlyTheLengthDifferenceMoves) {
     LibraryRows rows;
     using Row = LibraryRows::Row;
     const Row a{"section", "A", "apps", "۲", {}};
@@ -154,17 +154,29 @@ TEST(LibraryRowsModel, OnlyTheChangedTailIsReplaced) {
     const Row c{"cards", "A", {}, {}, {QVariantMap{{"id", "2"}}}};
     rows.setRows({a, b});
     EXPECT_EQ(rows.rowCount(), 2);
-    int removed = 0, inserted = 0;
+    int removed = 0, inserted = 0, changed = 0;
     QObject::connect(&rows, &QAbstractItemModel::rowsRemoved,
                      [&](const QModelIndex&, int first, int last) { removed += last - first + 1; });
     QObject::connect(
         &rows, &QAbstractItemModel::rowsInserted,
         [&](const QModelIndex&, int first, int last) { inserted += last - first + 1; });
+    QObject::connect(&rows, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& first, const QModelIndex& last) {
+                         changed += last.row() - first.row() + 1;
+                     });
     rows.setRows({a, c});
-    EXPECT_EQ(removed, 1);
-    EXPECT_EQ(inserted, 1);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(removed, 0);
+    EXPECT_EQ(inserted, 0);
     rows.setRows({a, c});  // the same: nothing happens
-    EXPECT_EQ(removed, 1);
+    EXPECT_EQ(changed, 1);
+    rows.setRows({a, c, b, b});
+    EXPECT_EQ(inserted, 2);
+    rows.setRows({c});
+    EXPECT_EQ(changed, 2);
+    EXPECT_EQ(removed, 3);
+    EXPECT_EQ(rows.rowCount(), 1);
+    rows.setRows({a, c});
     EXPECT_EQ(rows.data(rows.index(0), LibraryRows::KindRole).toString(), "section");
     EXPECT_EQ(rows.data(rows.index(1), LibraryRows::CardsRole).toList().size(), 1);
 }
