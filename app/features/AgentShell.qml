@@ -42,6 +42,7 @@ Item {
         onLoaded: {
             item.controller = root.controller
             if (item.artLibrary !== undefined) item.artLibrary = root.app.artLibrary
+            if (item.services !== undefined) item.services = root.app.dashboardServices
         }
     }
 

@@ -1,30 +1,355 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Quillarene
 
-// Placeholder until the launcher is built: the PC's name and the view.
+// The launcher while a session runs: the top bar with the Steam chip, the session pill and
+// the session's actions, the music island, the tabs, the Steam prompt, the page and the
+// hub's message. Its state lives in the form, made anew each time the home view opens.
 Item {
     id: screen
     property AgentController controller
     property GameArtLibrary artLibrary
+    property var services: null
+    property var music: null
+    readonly property HomeForm form: homeForm
 
     objectName: "homeScreen"
 
+    HomeForm {
+        id: homeForm
+        controller: screen.controller
+        artLibrary: screen.artLibrary
+        onErrorToast: (text) => Toast.show(screen, text)
+    }
+
+    readonly property color tone: homeForm.tone === "danger" ? Theme.danger
+                                  : (homeForm.tone === "warning" ? Theme.warning : Theme.accent)
+
+    ArtBackdrop {
+        anchors.fill: parent
+        library: screen.artLibrary as ArtSlideSource
+        dim: 0.74
+        interval: 14000
+    }
+
     Column {
-        anchors.centerIn: parent
-        spacing: 8
-        AppText {
-            objectName: "pcName"
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: screen.controller ? screen.controller.deviceName : ""
-            color: Theme.textDim
-            size: 15
+        id: column
+        anchors.fill: parent
+        anchors.leftMargin: 40
+        anchors.rightMargin: 40
+        anchors.topMargin: 24
+        spacing: 0
+
+        // The top bar: the lockup at the start, the actions at the end, shrunk as a whole
+        // when they do not fit.
+        Item {
+            id: topBar
+            width: parent.width
+            height: 48
+            CollabLockup {
+                id: lockup
+                anchors.left: parent.left
+                anchors.verticalCenter: parent.verticalCenter
+                compact: true
+                name: screen.controller ? screen.controller.gamenetName : ""
+                logoSource: screen.controller ? screen.controller.logoUrl : ""
+            }
+            Item {
+                id: actionsBox
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.max(0, topBar.width - lockup.width - 16)
+                height: actions.implicitHeight
+                Row {
+                    id: actions
+                    objectName: "homeActions"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 8
+                    // The row sits at the end, which is the left edge here.
+                    transformOrigin: Item.Left
+                    scale: implicitWidth > actionsBox.width ? actionsBox.width / implicitWidth : 1
+                    SteamStatusChip {
+                        anchors.verticalCenter: parent.verticalCenter
+                        notifier: screen.controller ? screen.controller.steamLink : null
+                    }
+                    Item { width: 4; height: 1 }
+                    GlassPanel {
+                        id: pill
+                        objectName: "sessionPill"
+                        anchors.verticalCenter: parent.verticalCenter
+                        dense: true
+                        radius: 22
+                        padding: 0
+                        borderColor: Kit.alpha(screen.tone, 0.7)
+                        implicitWidth: pillRow.implicitWidth + 36
+                        implicitHeight: 48
+                        Row {
+                            id: pillRow
+                            anchors.centerIn: parent
+                            spacing: 0
+                            Icon { anchors.verticalCenter: parent.verticalCenter; name: "person"; size: 20; color: Theme.textDim }
+                            Item { width: 8; height: 1 }
+                            AppText {
+                                objectName: "pillName"
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: homeForm.customer
+                                size: 14
+                                weight: 800
+                            }
+                            Item { width: 18; height: 1 }
+                            Icon {
+                                objectName: "pillTimeIcon"
+                                anchors.verticalCenter: parent.verticalCenter
+                                name: homeForm.timeIcon
+                                size: 22
+                                color: screen.tone
+                            }
+                            Item { width: 8; height: 1 }
+                            Pulse {
+                                id: timePulse
+                                objectName: "pillPulse"
+                                anchors.verticalCenter: parent.verticalCenter
+                                padding: 0
+                                running: homeForm.urgent
+                                AppText {
+                                    objectName: "pillTime"
+                                    text: homeForm.timeText
+                                    size: 20
+                                    weight: 900
+                                    lineFactor: 1.2
+                                    LayoutMirroring.enabled: false
+                                    horizontalAlignment: Text.AlignLeft
+                                }
+                            }
+                            Item { width: 18; height: 1; visible: homeForm.balanceText !== "" }
+                            Icon {
+                                anchors.verticalCenter: parent.verticalCenter
+                                visible: homeForm.balanceText !== ""
+                                name: "account_balance_wallet"
+                                size: 20
+                                color: Theme.accentDeep
+                            }
+                            Item { width: 8; height: 1; visible: homeForm.balanceText !== "" }
+                            AppText {
+                                objectName: "pillBalance"
+                                anchors.verticalCenter: parent.verticalCenter
+                                visible: homeForm.balanceText !== ""
+                                text: homeForm.balanceText
+                                size: 14
+                                weight: 800
+                            }
+                        }
+                    }
+                    Item { width: 4; height: 1 }
+                    GhostButton {
+                        objectName: "musicButton"
+                        anchors.verticalCenter: parent.verticalCenter
+                        label: "موزیک"
+                        icon: "music_note"
+                    }
+                    GhostButton {
+                        objectName: "topupButton"
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: homeForm.showTopup
+                        label: homeForm.topupLabel
+                        icon: "add_card"
+                        onTap: topup.open()
+                    }
+                    GhostButton {
+                        objectName: "windowsButton"
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: homeForm.showWindows
+                        label: "ویندوز"
+                        icon: "desktop_windows"
+                        onTap: homeForm.enterWindows()
+                    }
+                    GhostButton {
+                        objectName: "exitButton"
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: homeForm.showExit && !homeForm.exitConfirm
+                        label: "خروج"
+                        icon: "power_settings_new"
+                        onTap: homeForm.askExit()
+                    }
+                    Row {
+                        objectName: "exitConfirm"
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: homeForm.showExit && homeForm.exitConfirm
+                        spacing: 0
+                        AppText {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "نشست تمام شود؟"
+                            size: 13
+                            weight: 700
+                        }
+                        Item { width: 8; height: 1 }
+                        PrimaryButton {
+                            objectName: "exitYes"
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 78
+                            height: 42
+                            label: "بله"
+                            onPressed: homeForm.answerExit(true)
+                        }
+                        Item { width: 6; height: 1 }
+                        GhostButton {
+                            objectName: "exitNo"
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 78
+                            height: 42
+                            label: "خیر"
+                            onTap: homeForm.answerExit(false)
+                        }
+                    }
+                }
+            }
         }
-        AppText {
-            objectName: "viewName"
+
+        // The music island goes here.
+        Item {
+            objectName: "musicIslandSlot"
             anchors.horizontalCenter: parent.horizontalCenter
-            text: screen.controller ? screen.controller.viewName : ""
-            color: Theme.textDim
-            size: 13
+            width: childrenRect.width
+            height: childrenRect.height
         }
+        Item { width: 1; height: 10 }
+        Item { width: 1; height: 12 }
+
+        Row {
+            id: tabs
+            objectName: "homeTabs"
+            spacing: 10
+            HomeTab {
+                objectName: "tab:dashboard"
+                icon: "dashboard"
+                label: "داشبورد"
+                selected: homeForm.page === 0
+                onTap: homeForm.page = 0
+            }
+            HomeTab {
+                objectName: "tab:library"
+                icon: "sports_esports"
+                label: "کتابخانه"
+                badge: homeForm.libraryBadge
+                selected: homeForm.page === 1
+                onTap: homeForm.page = 1
+            }
+            HomeTab {
+                objectName: "tab:settings"
+                icon: "tune"
+                label: "تنظیمات"
+                selected: homeForm.page === 2
+                onTap: homeForm.page = 2
+            }
+        }
+        Item { width: 1; height: 12 }
+
+        GlassPanel {
+            id: steamPrompt
+            objectName: "steam-prompt"
+            width: parent.width
+            visible: homeForm.steamPromptShown
+            dense: true
+            radius: 20
+            padding: 14
+            borderColor: Kit.alpha(Theme.warning, 0.6)
+            Row {
+                width: parent.width
+                spacing: 12
+                Icon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "sports_esports"
+                    size: 24
+                    color: Theme.warning
+                }
+                AppText {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - 24 - 190 - 90 - 12 * 2 - 8 - 12
+                    text: "برای اجرای بازی‌های Steam اول وارد حساب Steam خودت شو. حسابت بعد از پایان نشست از این کامپیوتر پاک می‌شود."
+                    size: 13.5
+                    weight: 700
+                    lineFactor: 1.5
+                    wrapMode: Text.Wrap
+                }
+                Row {
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 8
+                    PrimaryButton {
+                        objectName: "steam-prompt-connect"
+                        width: 190
+                        height: 42
+                        label: "ورود به Steam"
+                        icon: "login"
+                        hasAction: !homeForm.steamBusy
+                        onPressed: homeForm.connectSteam()
+                    }
+                    GhostButton {
+                        objectName: "steam-prompt-later"
+                        width: 90
+                        height: 42
+                        label: "بعداً"
+                        onTap: homeForm.dismissSteamPrompt()
+                    }
+                }
+            }
+        }
+        Item { width: 1; height: 12; visible: steamPrompt.visible }
+
+        // The page area takes what is left above the message strip.
+        Item {
+            id: pageArea
+            objectName: "pageArea"
+            width: parent.width
+            height: column.height - y - (strip.visible ? strip.height + 14 : 0)
+            Loader {
+                id: pageLoader
+                objectName: "pageLoader"
+                anchors.fill: parent
+                source: homeForm.page === 0 ? "DashboardScreen.qml"
+                        : (homeForm.page === 2 ? "SettingsScreen.qml"
+                           : (homeForm.hasItems ? "LibraryPage.qml" : "LibraryEmpty.qml"))
+                onLoaded: screen.fill(item)
+            }
+        }
+
+        Rectangle {
+            id: strip
+            objectName: "hubMessage"
+            width: parent.width
+            visible: screen.controller !== null && screen.controller.toast !== ""
+            height: stripText.implicitHeight + 20
+            radius: 18
+            color: Theme.accent
+            AppText {
+                id: stripText
+                anchors.centerIn: parent
+                width: parent.width - 40
+                horizontalAlignment: Text.AlignHCenter
+                text: screen.controller ? screen.controller.toast : ""
+                size: 14
+                weight: 800
+                color: Theme.onAccent
+                wrapMode: Text.Wrap
+            }
+        }
+    }
+
+    // Hands the page its collaborators and the home's callbacks.
+    function fill(page: var) {
+        if (page.controller !== undefined) page.controller = screen.controller
+        if (page.artLibrary !== undefined) page.artLibrary = screen.artLibrary
+        if (page.services !== undefined) page.services = screen.services
+        if (page.form !== undefined) page.form = homeForm
+        if (page.launch !== undefined) page.launch = (id) => homeForm.launch(id)
+        if (page.openLibrary !== undefined) page.openLibrary = () => { homeForm.page = 1 }
+        if (page.openSettings !== undefined) page.openSettings = () => { homeForm.page = 2 }
+    }
+
+    TopupDialog {
+        id: topup
+        objectName: "homeTopup"
+        controller: screen.controller
     }
 }

@@ -39,6 +39,7 @@
 #include "ui/cross_fade.h"
 #include "ui/cross_switch.h"
 #include "ui/date_face.h"
+#include "ui/game_pic.h"
 #include "ui/glyph.h"
 #include "ui/gradient_box.h"
 #include "ui/icons.h"
@@ -504,6 +505,13 @@ struct PerfMonitorType {
     QML_FOREIGN(quillarene::PerfMonitor)
     QML_NAMED_ELEMENT(PerfMonitor)
     QML_UNCREATABLE("made in C++")
+};
+
+// A picture's chain of addresses through the agent's image provider.
+struct GamePicStateType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::GamePicState)
+    QML_NAMED_ELEMENT(GamePicState)
 };
 
 }  // namespace quillarene::foreign

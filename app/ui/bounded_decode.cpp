@@ -74,4 +74,38 @@ DecodedImage decodeFileWithin(const QString& path, int bound) {
     return decodeWithin(file, bound);
 }
 
+DecodedImage decodeAtWidth(QIODevice& device, int width) {
+    if (!device.isSequential() && device.size() > kMaxImageBytes)
+        return failure({}, QStringLiteral("the picture is larger than 16 MiB"));
+    QImageReader reader(&device);
+    reader.setAutoTransform(true);
+    const QSize source = reader.size();
+    if (!reader.canRead() || source.isEmpty())
+        return failure(source, QStringLiteral("not a picture: ") + reader.errorString());
+    if (qint64(source.width()) * source.height() > kMaxDecodePixels)
+        return failure(source, QStringLiteral("a %1x%2 picture is too large to decode")
+                                   .arg(source.width())
+                                   .arg(source.height()));
+    if (width > 0 && source.width() > width) {
+        const int height =
+            std::max(1, int(std::lround(double(source.height()) * width / source.width())));
+        reader.setScaledSize(QSize(width, height));
+    }
+    QImage image;
+    if (!reader.read(&image)) return failure(source, reader.errorString());
+    if (width > 0 && image.width() > width)
+        return failure(source, QStringLiteral("the picture decoded wider than asked"));
+    return {std::move(image), source, {}};
+}
+
+DecodedImage decodeFileAtWidth(const QString& path, int width) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return failure(
+            {}, QStringLiteral("cannot open ") + path + QStringLiteral(": ") + file.errorString());
+    if (file.size() > kMaxImageBytes)
+        return failure({}, QStringLiteral("the picture is larger than 16 MiB"));
+    return decodeAtWidth(file, width);
+}
+
 }  // namespace quillarene

@@ -37,4 +37,11 @@ QSize boundedSize(QSize source, int bound);
 DecodedImage decodeWithin(QIODevice& device, int bound);
 DecodedImage decodeFileWithin(const QString& path, int bound);
 
+// Decodes a picture at the given width (its height in proportion), never wider than the
+// source. The reader scales while it decodes; a source of more than kMaxDecodePixels is
+// refused before any pixel is decoded.
+inline constexpr qint64 kMaxDecodePixels = 40'000'000;
+DecodedImage decodeAtWidth(QIODevice& device, int width);
+DecodedImage decodeFileAtWidth(const QString& path, int width);
+
 }  // namespace quillarene

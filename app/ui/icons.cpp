@@ -14,9 +14,10 @@ namespace quillarene {
 namespace {
 
 // Codepoints as material-icons 1.13.14 lists them in css/_codepoints.scss.
-constexpr std::array<IconEntry, 112> kIcons{{
+constexpr std::array<IconEntry, 115> kIcons{{
     {"account_balance_wallet", 0xe850},
     {"add", 0xe145},
+    {"add_card", 0xeb88},
     {"admin_panel_settings", 0xef3d},
     {"apps", 0xe5c3},
     {"arrow_back", 0xe5c4},
@@ -37,6 +38,7 @@ constexpr std::array<IconEntry, 112> kIcons{{
     {"computer", 0xe30a},
     {"content_copy", 0xe14d},
     {"credit_card", 0xe870},
+    {"dashboard", 0xe871},
     {"delete_forever", 0xe92b},
     {"desktop_windows", 0xe30c},
     {"developer_board", 0xe30d},
@@ -113,6 +115,7 @@ constexpr std::array<IconEntry, 112> kIcons{{
     {"system_update", 0xe62a},
     {"timer", 0xe425},
     {"touch_app", 0xe913},
+    {"tune", 0xe429},
     {"upload", 0xf09b},
     {"verified", 0xef76},
     {"videogame_asset", 0xe338},

@@ -29,7 +29,11 @@ void runOffThread(QPointer<ImageFetch> fetch, Job job, void (ImageFetch::*finish
 }  // namespace
 
 ImageFetch::ImageFetch(const QUrl& url, int bound, QNetworkAccessManager* network, QObject* parent)
-    : QObject(parent), url_(url), bound_(bound) {
+    : ImageFetch(url, bound, Fit::within, network, parent) {}
+
+ImageFetch::ImageFetch(const QUrl& url, int bound, Fit fit, QNetworkAccessManager* network,
+                       QObject* parent)
+    : QObject(parent), url_(url), bound_(bound), fit_(fit) {
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
         if (network) {
@@ -97,20 +101,26 @@ void ImageFetch::onFinished() {
 
 void ImageFetch::decodeOffThread(QByteArray body) {
     const int bound = bound_;
+    const bool byWidth = fit_ == Fit::width;
     runOffThread(
         this,
-        [body = std::move(body), bound]() mutable {
+        [body = std::move(body), bound, byWidth]() mutable {
             QBuffer buffer(&body);
             buffer.open(QIODevice::ReadOnly);
-            return decodeWithin(buffer, bound);
+            return byWidth ? decodeAtWidth(buffer, bound) : decodeWithin(buffer, bound);
         },
         &ImageFetch::finish);
 }
 
 void ImageFetch::decodeFileOffThread(const QString& path) {
     const int bound = bound_;
+    const bool byWidth = fit_ == Fit::width;
     runOffThread(
-        this, [path, bound] { return decodeFileWithin(path, bound); }, &ImageFetch::finish);
+        this,
+        [path, bound, byWidth] {
+            return byWidth ? decodeFileAtWidth(path, bound) : decodeFileWithin(path, bound);
+        },
+        &ImageFetch::finish);
 }
 
 void ImageFetch::finish(DecodedImage result) {

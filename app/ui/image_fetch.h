@@ -21,7 +21,12 @@ class ImageFetch : public QObject {
 public:
     static constexpr int kTimeoutMs = 20'000;
 
+    // How the picture is fitted: within a square of `bound`, or at the width `bound`.
+    enum class Fit { within, width };
+
     ImageFetch(const QUrl& url, int bound, QNetworkAccessManager* network,
+               QObject* parent = nullptr);
+    ImageFetch(const QUrl& url, int bound, Fit fit, QNetworkAccessManager* network,
                QObject* parent = nullptr);
     ~ImageFetch() override;
 
@@ -42,6 +47,7 @@ private:
 
     QUrl url_;
     int bound_;
+    Fit fit_ = Fit::within;
     QPointer<QNetworkReply> reply_;
     QByteArray body_;
     bool finished_ = false;

@@ -92,3 +92,12 @@ QString KitText::passwordShow() const { return texts::passwordShow; }
 QString KitText::passwordHide() const { return texts::passwordHide; }
 
 }  // namespace quillarene
+
+namespace quillarene {
+
+QString Fa::firstLetter(const QString& name) const {
+    if (name.isEmpty()) return QStringLiteral("؟");
+    return name.left(name.at(0).isHighSurrogate() && name.size() > 1 ? 2 : 1);
+}
+
+}  // namespace quillarene

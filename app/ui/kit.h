@@ -58,6 +58,8 @@ public:
 
     Q_INVOKABLE QString digits(const QVariant& value) const;
     Q_INVOKABLE QString latin(const QString& text) const;
+    // The first character (code point) of a name, "؟" for an empty one.
+    Q_INVOKABLE QString firstLetter(const QString& name) const;
     Q_INVOKABLE QString toman(double amount) const;
     Q_INVOKABLE QString hms(double seconds) const;
     Q_INVOKABLE QString date(const QDateTime& when) const;

@@ -258,12 +258,43 @@ void ShadowItem::invalidate() {
     update();
 }
 
+namespace {
+
+// Many items of one size share their shadows (the cards of a list): the render thread keeps
+// the last pictures it made, so a new card does not blur its shadow again.
+struct ShadowRecipe {
+    QSizeF size;
+    double radius = 0;
+    QList<BoxShadow> shadows;
+    bool outsideOnly = false;
+    double dpr = 1;
+    bool operator==(const ShadowRecipe&) const = default;
+};
+
+ShadowImage cachedShadows(const ShadowRecipe& recipe) {
+    constexpr std::size_t kKept = 16;
+    thread_local std::vector<std::pair<ShadowRecipe, ShadowImage>> kept;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (kept[i].first == recipe) {
+            std::rotate(kept.begin(), kept.begin() + i, kept.begin() + i + 1);
+            return kept.front().second;
+        }
+    }
+    ShadowImage picture =
+        renderShadows(recipe.size, recipe.radius, recipe.shadows, recipe.outsideOnly, recipe.dpr);
+    kept.insert(kept.begin(), {recipe, picture});
+    if (kept.size() > kKept) kept.pop_back();
+    return picture;
+}
+
+}  // namespace
+
 QSGNode* ShadowItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     auto* node = static_cast<ShadowNode*>(old);
     if (!dirty_ && node) return node;
     dirty_ = false;
     const double dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    ShadowImage picture = renderShadows(size(), radius_, shadows_, outsideOnly_, dpr);
+    ShadowImage picture = cachedShadows({size(), radius_, shadows_, outsideOnly_, dpr});
     ++renders_;
     if (picture.image.isNull()) {
         delete node;

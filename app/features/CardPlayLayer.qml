@@ -1,0 +1,63 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Quillarene
+
+// A hovered card's play layer: the card darkened and the round play button, which starts
+// the item.
+Item {
+    id: layer
+    property GameCard card: null
+
+    opacity: card ? card.playShown : 0
+
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: 2
+        radius: 22
+        color: Kit.alpha("black", 0.28)
+    }
+    OuterShadow {
+        anchors.fill: play
+        radius: 31
+        shadows: [Kit.shadow(Kit.alpha(Theme.accent, 0.65), 0, 0, 22)]
+    }
+    GradientBox {
+        id: play
+        objectName: layer.card ? "play:" + layer.card.e.id : ""
+        anchors.centerIn: parent
+        width: 62
+        height: 62
+        radius: 31
+        startColor: Theme.accent
+        endColor: Theme.accentDeep
+        Icon {
+            anchors.centerIn: parent
+            name: "play_arrow"
+            size: 38
+            color: Theme.onAccent
+        }
+        MouseArea {
+            id: playArea
+            anchors.fill: parent
+            enabled: layer.card !== null && layer.card.hovered
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: if (layer.card && layer.card.form) layer.card.form.launch(layer.card.e.id)
+        }
+        ToolTip {
+            id: tip
+            visible: playArea.containsMouse
+            delay: 500
+            text: "اجرای بازی"
+            contentItem: AppText {
+                text: tip.text
+                size: 12
+                color: "white"
+            }
+            background: Rectangle {
+                radius: 8
+                color: Kit.alpha("black", 0.85)
+            }
+        }
+    }
+}

@@ -1,0 +1,129 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls.Basic
+import Quillarene
+
+// The library tab: the hero and the toolbar on top, then the sections of cards as rows of
+// one list, so only the rows on screen are built.
+Item {
+    id: page
+    property HomeForm form: null
+    property ArtSlideSource artLibrary: null
+    readonly property ListView list: view
+
+    objectName: "libraryPage"
+
+    // The form lays the cards out in rows for the list's width.
+    Binding {
+        target: page.form
+        property: "libraryWidth"
+        value: view.width
+        when: page.form !== null
+    }
+
+    ListView {
+        id: view
+        objectName: "libraryList"
+        anchors.fill: parent
+        clip: true
+        model: page.form ? page.form.rows : null
+        cacheBuffer: 0
+        reuseItems: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        delegate: Item {
+            id: row
+            required property string kind
+            required property string title
+            required property string icon
+            required property string count
+            required property var cards
+            // A row kept aside by the list for reuse lets go of its cards' records.
+            property bool pooled: false
+
+            ListView.onPooled: pooled = true
+            ListView.onReused: pooled = false
+
+            width: view.width
+            height: kind === "cards" ? 290 : (kind === "section" ? 36 : (kind === "gap" ? 22
+                    : (kind === "head" ? head.height : 122)))
+
+            // The hero and the toolbar: the list's first row. A ListView header would not
+            // be built here (its component cannot see this file's ids).
+            Loader {
+                id: head
+                width: parent.width
+                source: row.kind === "head" ? "LibraryHeader.qml" : ""
+                onLoaded: {
+                    item.form = page.form
+                    item.artLibrary = page.artLibrary
+                }
+            }
+
+            AppText {
+                objectName: row.kind === "notFound" ? "notFound" : ""
+                anchors.centerIn: parent
+                visible: row.kind === "notFound"
+                text: "چیزی پیدا نشد؛ نام دیگری را امتحان کن"
+                size: 15
+                weight: 700
+                color: Theme.textDim
+            }
+            Row {
+                objectName: row.kind === "section" ? "section:" + row.title : ""
+                visible: row.kind === "section"
+                anchors.left: parent.left
+                anchors.top: parent.top
+                spacing: 0
+                GradientBox {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 4
+                    height: 22
+                    radius: 4
+                    startColor: Theme.accent
+                    endColor: Theme.accentDeep
+                }
+                Item { width: 10; height: 1 }
+                Icon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: row.icon
+                    size: 20
+                    color: Theme.accent
+                }
+                Item { width: 8; height: 1 }
+                AppText {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: row.title
+                    size: 18
+                    weight: 800
+                }
+                Item { width: 10; height: 1 }
+                Pill {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: row.count
+                    color: Theme.textDim
+                }
+            }
+            Row {
+                visible: row.kind === "cards"
+                anchors.left: parent.left
+                anchors.top: parent.top
+                anchors.topMargin: 10
+                spacing: 20
+                // A fixed set of card slots per row, so a pooled row only takes new records.
+                Repeater {
+                    model: row.kind === "cards" && page.form ? page.form.columns : 0
+                    GameCard {
+                        required property int index
+                        entry: !row.pooled && index < row.cards.length ? row.cards[index] : null
+                        visible: entry !== null
+                        form: page.form
+                        artLibrary: page.artLibrary
+                    }
+                }
+            }
+        }
+    }
+}

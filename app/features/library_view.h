@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "features/library_info.h"
+#include "game_share/launch_item.h"
+
+namespace quillarene {
+
+enum class LibraryFilter { all, games, apps };
+
+using InfoLookup = std::function<std::optional<LibraryInfo>(const LaunchItem&)>;
+
+// A game: a Steam id, the kind "game", or a catalogue entry.
+bool libraryIsGame(const LaunchItem& item, const std::optional<LibraryInfo>& info);
+// The item matches a folded query (see searchFold) by its name, a genre or its catalogue
+// title; an empty query matches everything.
+bool libraryMatches(const LaunchItem& item, const std::optional<LibraryInfo>& info,
+                    const QString& foldedQuery);
+// The hero's rotation: up to 6 items with screenshots, else up to 6 with a Steam id, else the
+// first 3.
+QList<LaunchItem> libraryHeroItems(const QList<LaunchItem>& items, const InfoLookup& info);
+
+// The page's lists for one build.
+struct LibraryLists {
+    bool searching = false;  // the folded query is not empty
+    bool nothingFound = false;
+    QList<LaunchItem> recent;
+    QList<LaunchItem> games;
+    QList<LaunchItem> apps;
+};
+LibraryLists libraryLists(const QList<LaunchItem>& items, const QList<LaunchItem>& recentItems,
+                          const QString& search, LibraryFilter filter, const InfoLookup& info);
+
+// A card's meta line: the first genre and the release year, joined by "  ·  ".
+QString libraryCardMeta(const std::optional<LibraryInfo>& info);
+// The hero's line: the release year and the developer.
+QString libraryHeroLine(const std::optional<LibraryInfo>& info);
+
+}  // namespace quillarene

@@ -1,0 +1,323 @@
+// A whole session on the home screen: the shell over a real controller linked to the fake hub,
+// card pictures from the fake cloud, the library's play button, the exit question and what
+// the hub hears; then the gallery of the library and the home's prompts in both sizes and
+// themes, each with its item tree.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QJsonArray>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/controller_deps.h"
+#include "core/device_settings.h"
+#include "core/steam_link.h"
+#include "features/agent_app.h"
+#include "features/home_form.h"
+#include "game_share/app_launcher.h"
+#include "item_tree.h"
+#include "lan/frame.h"
+#include "scene.h"
+#include "support/fake_cloud.h"
+#include "support/fake_hub.h"
+#include "support/fake_process_runner.h"
+#include "support/shell_window.h"
+#include "support/wait.h"
+#include "ui/palette_scope.h"
+#include "ui/toast.h"
+
+namespace quillarene {
+namespace {
+
+using test::Scene;
+using test::waitUntil;
+
+const QString kOffline = QStringLiteral("اتصال به صندوق برقرار نیست؛ لطفاً به صندوق مراجعه کنید");
+
+QByteArray jpeg(QColor colour) {
+    QImage image(920, 430, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
+}
+
+class HomeSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        hub = std::make_unique<test::FakeHub>("a1", secret);
+        ASSERT_TRUE(hub->listen());
+        ASSERT_TRUE(cloud.listen());
+        for (int i = 0; i < 6; ++i)
+            cloud.answer("GET", QStringLiteral("/art/%1.jpg").arg(i),
+                         test::CloudAnswer{200, jpeg(QColor::fromHsv(i * 60, 160, 200)),
+                                           QByteArray("image/jpeg")});
+    }
+    void TearDown() override {
+        root.reset();
+        app.reset();
+        AnimatedPaletteScope::application().show(ThemeId::hubDark);
+    }
+
+    // A paired agent in an active account session on the home screen, with `count` apps.
+    void start(int count, QSize size = {1920, 1080}) {
+        auto store = std::make_unique<ConfigStore>(dir.filePath("agent.json"));
+        AgentConfig config(QStringLiteral("cd").repeated(16), "PC-4");
+        config.hubHost = "127.0.0.1";
+        config.hubPort = hub->port();
+        config.agentId = "a1";
+        config.secretHex = hexOf(secret);
+        bool saved = false;
+        store->save(config, [&](bool, const QString&) { saved = true; });
+        ASSERT_TRUE(waitUntil([&] { return saved; }));
+
+        ControllerDeps deps;
+        deps.store = store.get();
+        deps.deviceSettings = &devices;
+        deps.launcher = &launcher;
+        deps.dataDir = [this] { return dir.path(); };
+        deps.developer = true;
+        auto controller = std::make_unique<AgentController>(deps);
+        bool started = false;
+        controller->start([&](std::optional<QString>) { started = true; });
+        ASSERT_TRUE(waitUntil([&] { return started; }));
+        c = controller.get();
+        app = std::make_unique<AgentApp>(std::make_unique<MemoryPreferences>(), nullptr,
+                                         std::move(store), std::move(controller), nullptr, true);
+        ASSERT_TRUE(waitUntil([&] { return !hub->framesOf("hello").isEmpty(); }, 10000));
+        hub->sendSigned("config", QJsonObject{{"apps", apps(count)}, {"gn", "Arena"}});
+        hub->sendSigned("state",
+                        {{"mode", "active"}, {"cust", "Sara"}, {"bal", 85000}, {"rem", 3725}});
+        ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::home; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return c->launchItems().size() == count; }, 10000));
+
+        root = test::createShellWindow(engine, app.get(), size, QStringLiteral("HomeScene"));
+        window = qobject_cast<QQuickWindow*>(root.get());
+        ASSERT_TRUE(window);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(waitUntil([&] { return item("homeScreen") != nullptr; }));
+        form = item("homeScreen")->property("form").value<HomeForm*>();
+        ASSERT_TRUE(form);
+        test::spinFor(300);
+    }
+
+    QJsonArray apps(int count) const {
+        QJsonArray list;
+        for (int i = 1; i <= count; ++i) {
+            QJsonObject app{{"id", QString::number(i)},
+                            {"name", i % 7 == 0 ? QStringLiteral("بازی %1").arg(i)
+                                                : QStringLiteral("Game %1").arg(i)},
+                            {"exe", QStringLiteral("C:\\Games\\g%1.exe").arg(i)}};
+            if (i % 3 != 0)
+                app.insert("image", cloud.baseUrl() + QStringLiteral("/art/%1.jpg").arg(i % 6));
+            list << app;
+        }
+        return list;
+    }
+
+    // By name, a shown one first: the list keeps pooled rows whose cards are hidden.
+    QQuickItem* item(const QString& name) const {
+        std::function<QQuickItem*(QQuickItem*)> shownHit = [&](QQuickItem* from) -> QQuickItem* {
+            if (from->objectName() == name && from->isVisible()) return from;
+            for (QQuickItem* child : from->childItems())
+                if (QQuickItem* hit = shownHit(child)) return hit;
+            return nullptr;
+        };
+        if (QQuickItem* hit = shownHit(window->contentItem())) return hit;
+        if (auto* hit = window->findChild<QQuickItem*>(name)) return hit;
+        return Scene::findItem(window->contentItem(), name);
+    }
+    bool shown(const QString& name) const {
+        QQuickItem* i = item(name);
+        return i && i->isVisible();
+    }
+    void click(const QString& name) {
+        QQuickItem* target = item(name);
+        ASSERT_TRUE(target && target->isVisible()) << name.toStdString();
+        QTest::mouseClick(window, Qt::LeftButton, {}, Scene::centre(target));
+        QCoreApplication::processEvents();
+    }
+    void openLibrary() {
+        click("tab:library");
+        ASSERT_TRUE(waitUntil([&] { return item("libraryList") != nullptr; }));
+        test::spinFor(200);
+    }
+    QString toastText() const {
+        QQuickItem* t = Toast::instance().shown();
+        return t ? t->property("message").toString() : QString();
+    }
+    void shoot(const QString& name) {
+        test::spinFor(700);
+        const QString base =
+            QStringLiteral("home-%1-%2x%3-%4")
+                .arg(name)
+                .arg(window->width())
+                .arg(window->height())
+                .arg(AnimatedPaletteScope::application().isDark() ? "dark" : "light");
+        const QImage image = window->grabWindow();
+        const QString dirPath = QStringLiteral(QUILLARENE_UI_OUT_DIR "/gallery");
+        QDir().mkpath(dirPath);
+        image.save(dirPath + QLatin1Char('/') + base + ".png");
+        test::dumpItemTree(window, base + ".txt");
+        EXPECT_FALSE(image.isNull());
+    }
+    // The card items that hold an item: a pooled row's cards let go of theirs.
+    int liveCards() const {
+        int n = 0;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+            if (i->objectName().startsWith("card:")) ++n;
+            for (QQuickItem* child : i->childItems()) walk(child);
+        };
+        walk(window->contentItem());
+        return n;
+    }
+
+    QByteArray secret = QByteArray::fromHex("00112233445566778899aabbccddeeff");
+    std::unique_ptr<test::FakeHub> hub;
+    test::FakeCloud cloud;
+    QTemporaryDir dir;
+    MemoryDeviceSettings devices;
+    test::FakeProgramStarter starter;
+    AppLauncher launcher{starter, [] { return false; }};
+    std::unique_ptr<AgentApp> app;
+    AgentController* c = nullptr;
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root;
+    QQuickWindow* window = nullptr;
+    HomeForm* form = nullptr;
+};
+
+TEST_F(HomeSessionTest, PlayStartsTheTargetOnceEvenOnADoubleClick) {
+    start(12);
+    EXPECT_EQ(item("tabBadge") ? true : false, true);
+    openLibrary();
+    QQuickItem* card = item("card:m:2");
+    ASSERT_TRUE(card);
+    QTest::mouseMove(window, Scene::centre(card));
+    ASSERT_TRUE(waitUntil([&] { return card->property("hovered").toBool(); }));
+    test::spinFor(250);                // the play layer fades in
+    EXPECT_EQ(form->heroId(), "m:2");  // the hover pins the hero
+    QQuickItem* play = item("play:m:2");
+    ASSERT_TRUE(play && play->isVisible());
+    QTest::mouseDClick(window, Qt::LeftButton, {}, Scene::centre(play));
+    QTest::mouseClick(window, Qt::LeftButton, {}, Scene::centre(play));
+    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::active; }, 10000));
+    test::spinFor(200);
+    ASSERT_EQ(starter.calls().size(), 1);
+    EXPECT_EQ(starter.calls()[0].program, "C:\\Games\\g2.exe");
+    ASSERT_FALSE(c->recentItems().isEmpty());
+    EXPECT_EQ(c->recentItems().first().id, "m:2");
+    EXPECT_TRUE(waitUntil([&] { return item("sessionChip") != nullptr; }));
+}
+
+TEST_F(HomeSessionTest, YesSendsExactlyOneLogout) {
+    start(3);
+    click("exitButton");
+    ASSERT_TRUE(shown("exitConfirm"));
+    click("tab:library");  // a tab switch keeps the question
+    EXPECT_TRUE(shown("exitConfirm"));
+    click("exitYes");
+    form->answerExit(true);  // a second answer finds no question open
+    ASSERT_TRUE(waitUntil([&] { return !hub->framesOf("logout").isEmpty(); }, 10000));
+    test::spinFor(300);
+    EXPECT_EQ(hub->framesOf("logout").size(), 1);
+    EXPECT_FALSE(shown("exitConfirm"));
+    EXPECT_TRUE(toastText().isEmpty());
+    EXPECT_EQ(c->view(), AgentView::home);  // until the hub's new state
+}
+
+TEST_F(HomeSessionTest, WithTheHubStoppedYesShowsTheErrorToast) {
+    start(3);
+    hub.reset();
+    ASSERT_TRUE(waitUntil([&] { return !c->isOnline(); }, 10000));
+    click("exitButton");
+    click("exitYes");
+    ASSERT_TRUE(waitUntil([&] { return toastText() == kOffline; }, 3000))
+        << toastText().toStdString();
+    EXPECT_FALSE(shown("exitConfirm"));
+}
+
+TEST_F(HomeSessionTest, GalleryOfTheLibraryAndThePrompts) {
+    for (QSize size : {QSize(1920, 1080), QSize(1280, 720)}) {
+        for (ThemeId theme : {ThemeId::hubDark, ThemeId::hubLight}) {
+            start(300, size);
+            AnimatedPaletteScope::application().show(theme);
+            openLibrary();
+            QQuickItem* list = item("libraryList");
+            ASSERT_TRUE(list);
+            EXPECT_LE(liveCards(), 60);
+
+            // Searched: the hero goes, the matches stay.
+            form->setSearch(QStringLiteral("Game 1"));
+            test::spinFor(200);
+            EXPECT_FALSE(shown("hero"));
+            shoot("library-searched");
+            // Filtered to empty: the not-found line and no section.
+            form->setSearch({});
+            form->setFilter(1);
+            test::spinFor(200);
+            EXPECT_TRUE(shown("notFound"));
+            EXPECT_TRUE(shown("hero"));
+            shoot("library-empty-filter");
+            // Hover-pinned hero.
+            form->setFilter(0);
+            test::spinFor(300);
+            QQuickItem* card = item("card:m:5");
+            ASSERT_TRUE(card);
+            QTest::mouseMove(window, Scene::centre(card));
+            ASSERT_TRUE(waitUntil([&] { return form->heroId() == "m:5"; }));
+            shoot("library-hover");
+            QTest::mouseMove(window, QPoint(5, window->height() - 5));
+
+            // The Steam prompt over the library.
+            SteamLink link;
+            link.state = SteamLinkState::signedOut;
+            c->steamLink()->set(link);
+            ASSERT_TRUE(waitUntil([&] { return shown("steam-prompt"); }));
+            shoot("steam-prompt");
+
+            // The exit question and the hub's message strip.
+            click("exitButton");
+            c->showMessage(QStringLiteral("۱۰ دقیقه تا پایان نشست مانده است"));
+            ASSERT_TRUE(waitUntil([&] { return shown("hubMessage"); }));
+            EXPECT_TRUE(shown("exitConfirm"));
+            shoot("exit-and-strip");
+
+            root.reset();
+            app.reset();
+            hub = std::make_unique<test::FakeHub>("a1", secret);
+            ASSERT_TRUE(hub->listen());
+        }
+    }
+}
+
+TEST_F(HomeSessionTest, EveryLibraryTextIsPlainAndThe300ItemListStaysVirtual) {
+    start(300);
+    openLibrary();
+    QQuickItem* list = item("libraryList");
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(shown("libraryToolbar"));
+    EXPECT_TRUE(shown("hero"));
+    for (int step = 0; step < 20; ++step) {
+        QMetaObject::invokeMethod(list, "flick", Q_ARG(qreal, 0), Q_ARG(qreal, -4000));
+        test::spinFor(60);
+        EXPECT_LE(liveCards(), 60) << step;
+    }
+    // Outside texts are never read as markup.
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+        if (i->inherits("QQuickText"))
+            EXPECT_EQ(i->property("textFormat").toInt(), 0)
+                << i->property("text").toString().toStdString();
+        for (QQuickItem* child : i->childItems()) walk(child);
+    };
+    walk(item("libraryPage"));
+}
+
+}  // namespace
+}  // namespace quillarene
