@@ -705,7 +705,7 @@ Item {
                 clip: true
                 model: dash.topGames
                 boundsBehavior: Flickable.StopAtBounds
-                delegate: GameCard {
+                delegate: TopGameCard {
                     form: dash
                 }
             }
@@ -983,7 +983,7 @@ Item {
         }
     }
 
-    component GameCard: Item {
+    component TopGameCard: Item {
         required property DashboardForm form
         readonly property var texts: form.texts
         id: game

@@ -21,6 +21,7 @@ Item {
         controller: screen.controller
         artLibrary: screen.artLibrary
         onErrorToast: (text) => Toast.show(screen, text)
+        onDetailsRequested: (id) => { detail.itemId = id; detail.open() }
     }
 
     readonly property color tone: homeForm.tone === "danger" ? Theme.danger
@@ -351,5 +352,13 @@ Item {
         id: topup
         objectName: "homeTopup"
         controller: screen.controller
+    }
+
+    GameDetailPage {
+        id: detail
+        controller: screen.controller
+        artLibrary: screen.artLibrary as ArtSlideSource
+        gameInfo: screen.controller ? screen.controller.gameInfo : null
+        onLaunchRequested: (id) => homeForm.launch(id)
     }
 }

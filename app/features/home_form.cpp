@@ -35,6 +35,13 @@ void HomeForm::setController(AgentController* controller) {
     watch_.clear();
     heroTimer_.reset();
     releaseTimer_.reset();
+    if (ownInfo_) {
+        if (info_ == ownInfo_.get()) {
+            disconnect(info_, nullptr, this, nullptr);
+            info_ = nullptr;
+        }
+        ownInfo_.reset();
+    }
     controller_ = controller;
     if (controller_) {
         auto session = [this] { emit sessionChanged(); };
@@ -51,6 +58,14 @@ void HomeForm::setController(AgentController* controller) {
                           &HomeForm::reloadItems);
         watch_ << connect(controller_->steamLink(), &SteamLinkNotifier::changed, this,
                           &HomeForm::steamChanged);
+        watch_ << connect(controller_, &AgentController::steamChanged, this,
+                          &HomeForm::steamChanged);
+        // The controller's catalogue, unless one was handed in.
+        if (!info_ && controller_->gameInfo()) {
+            ownInfo_ = std::make_unique<GameInfoSource>(controller_->gameInfo());
+            info_ = ownInfo_.get();
+            connect(info_, &LibraryInfoSource::changed, this, &HomeForm::reloadItems);
+        }
         heroTimer_ = controller_->clock().createTimer();
         connect(heroTimer_.get(), &Timer::timeout, this, &HomeForm::heroTick);
         heroTimer_->start(kHeroMs);
@@ -335,6 +350,7 @@ void HomeForm::dismissSteamPrompt() {
 
 void HomeForm::connectSteam() {
     if (steamBusy()) return;
+    if (controller_) controller_->connectSteam();
     emit steamConnectRequested();
 }
 

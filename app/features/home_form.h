@@ -12,6 +12,7 @@
 
 #include "core/controller.h"
 #include "core/game_art_library.h"
+#include "features/game_info_source.h"
 #include "features/library_info.h"
 #include "features/library_rows.h"
 #include "features/library_view.h"
@@ -104,7 +105,7 @@ public:
     void setLibraryWidth(double width);
     bool exitConfirm() const { return exitConfirm_; }
     bool steamPromptShown() const;
-    bool steamBusy() const { return false; }
+    bool steamBusy() const { return controller_ && controller_->steamBusy(); }
     bool launching() const { return launching_; }
 
     QString customer() const;
@@ -185,6 +186,7 @@ private:
     QPointer<GameArtLibrary> art_;
     QPointer<LibraryInfoSource> info_;
     QList<QMetaObject::Connection> watch_;
+    std::unique_ptr<GameInfoSource> ownInfo_;  // over the controller's library
     std::unique_ptr<LibraryRows> rows_;
     std::unique_ptr<Timer> heroTimer_;
     std::unique_ptr<Timer> releaseTimer_;
