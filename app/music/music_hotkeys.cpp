@@ -58,7 +58,7 @@ void MusicHotkeys::stop() {
     ++stops_;
 }
 
-bool MusicHotkeys::polling() const { return timer_ != nullptr; }
+bool MusicHotkeys::isPolling() const { return timer_ != nullptr; }
 
 void MusicHotkeys::poll() {
     if (!reader_) return;

@@ -5,12 +5,12 @@
 #include <functional>
 #include <memory>
 
+#include "music/music_key_action.h"
+
 namespace quillarene {
 
 class Clock;
 class Timer;
-
-enum class MusicKeyAction { playPause, next, previous, volumeUp, volumeDown, mute };
 
 // One row of the fixed binding table.
 struct MusicKeyBinding {
@@ -24,7 +24,7 @@ const std::array<MusicKeyBinding, 9>& musicKeyBindings();
 
 // Media keys and Ctrl+Alt combinations while any program has the focus: the key state is
 // polled (no system hot key, no keyboard hook) and each press becomes one action.
-class MusicHotkeys : public QObject {
+class MusicHotkeys : public QObject, public MusicHotkeyPolling {
     Q_OBJECT
 public:
     using ActionCallback = std::function<void(MusicKeyAction)>;
@@ -36,10 +36,10 @@ public:
                  QObject* parent = nullptr);
     ~MusicHotkeys() override;
 
-    void start();
+    void start() override;
     // Forgets the held keys too: a key held across a stop and a start is a new press.
-    void stop();
-    bool polling() const;
+    void stop() override;
+    bool isPolling() const override;
     // One tick.
     void poll();
 

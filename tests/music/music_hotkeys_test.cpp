@@ -100,7 +100,7 @@ TEST(MusicHotkeys, BindingTable) {
 
 TEST(MusicHotkeys, NothingPollsUntilStartedAndAfterStop) {
     Rig rig;
-    EXPECT_FALSE(rig.hotkeys.polling());
+    EXPECT_FALSE(rig.hotkeys.isPolling());
     EXPECT_EQ(rig.tick({kNextTrack}), std::vector<A>{});
     EXPECT_EQ(rig.keys.reads, 0);
     rig.hotkeys.start();
@@ -108,7 +108,7 @@ TEST(MusicHotkeys, NothingPollsUntilStartedAndAfterStop) {
     EXPECT_EQ(rig.clock.activeTimers(), 1);
     EXPECT_EQ(rig.tick({kNextTrack}), std::vector<A>{A::next});
     rig.hotkeys.stop();
-    EXPECT_FALSE(rig.hotkeys.polling());
+    EXPECT_FALSE(rig.hotkeys.isPolling());
     EXPECT_EQ(rig.clock.activeTimers(), 0);
     EXPECT_EQ(rig.tick({kNextTrack}), std::vector<A>{});
     EXPECT_EQ(rig.keys.reads, 0);
