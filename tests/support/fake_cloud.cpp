@@ -1,6 +1,8 @@
 #include "support/fake_cloud.h"
 
 #include <QHostAddress>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -31,9 +33,41 @@ QByteArray reason(int status) {
     }
 }
 
+// Plain TCP, or TLS once it has a certificate.
+class TlsCapableServer : public QTcpServer {
+public:
+    using QTcpServer::QTcpServer;
+    std::optional<QSslConfiguration> tls;
+
+protected:
+    void incomingConnection(qintptr handle) override {
+        if (!tls) {
+            QTcpServer::incomingConnection(handle);
+            return;
+        }
+        auto* socket = new QSslSocket(this);
+        if (!socket->setSocketDescriptor(handle)) {
+            delete socket;
+            return;
+        }
+        socket->setSslConfiguration(*tls);
+        addPendingConnection(socket);
+        socket->startServerEncryption();
+    }
+};
+
 }  // namespace
 
-FakeCloud::FakeCloud(QObject* parent) : QObject(parent), server_(new QTcpServer(this)) {
+void FakeCloud::serveTls(const QSslCertificate& certificate, const QSslKey& key) {
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    conf.setLocalCertificate(certificate);
+    conf.setPrivateKey(key);
+    conf.setPeerVerifyMode(QSslSocket::VerifyNone);
+    static_cast<TlsCapableServer*>(server_)->tls = conf;
+    tls_ = true;
+}
+
+FakeCloud::FakeCloud(QObject* parent) : QObject(parent), server_(new TlsCapableServer(this)) {
     connect(server_, &QTcpServer::newConnection, this, &FakeCloud::onConnection);
 }
 
@@ -43,7 +77,9 @@ bool FakeCloud::listen() { return server_->listen(QHostAddress::LocalHost, 0); }
 
 quint16 FakeCloud::port() const { return server_->serverPort(); }
 
-QString FakeCloud::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
+QString FakeCloud::baseUrl() const {
+    return QStringLiteral("%1://127.0.0.1:%2").arg(tls_ ? "https" : "http").arg(port());
+}
 
 void FakeCloud::answer(const QString& method, const QString& path, CloudAnswer answer) {
     standing_.insert(keyOf(method, path), std::move(answer));

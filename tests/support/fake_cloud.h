@@ -10,6 +10,8 @@
 #include <optional>
 
 class QTcpServer;
+class QSslCertificate;
+class QSslKey;
 class QTcpSocket;
 
 namespace quillarene::test {
@@ -65,6 +67,8 @@ public:
     ~FakeCloud() override;
 
     bool listen();
+    // Serves HTTPS with this certificate from then on (call before listen).
+    void serveTls(const QSslCertificate& certificate, const QSslKey& key);
     quint16 port() const;
     QString baseUrl() const;
 
@@ -100,6 +104,7 @@ private:
     void ended(QTcpSocket* socket);
 
     QTcpServer* server_;
+    bool tls_ = false;
     QHash<QString, CloudAnswer> standing_;
     QHash<QString, QList<CloudAnswer>> once_;
     QList<CloudRequest> requests_;
