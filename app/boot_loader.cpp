@@ -14,6 +14,7 @@
 #include "features/agent_app.h"
 #include "features/window_mode.h"
 #include "music/agent_music.h"
+#include "music/music_hotkeys.h"
 #include "ui/palette_scope.h"
 
 #ifdef Q_OS_WIN
@@ -132,6 +133,10 @@ void bootLoad(const BootContext& context, BootApp::Progress progress,
                                                  failed();
                                          });
                 });
+                // Media keys and Ctrl+Alt combinations, outside developer mode only.
+                if (music->hotKeys())
+                    music->setHotkeys(std::make_unique<MusicHotkeys>(
+                        [music](MusicKeyAction a) { music->onHotkey(a); }, *run->context.clock));
                 // The guards exist outside developer mode only, and only where Windows is.
                 std::unique_ptr<KeyGuard> keyGuard;
                 std::unique_ptr<ScreenGuard> screenGuard;

@@ -42,6 +42,7 @@ Item {
         onLoaded: {
             item.controller = root.controller
             if (item.artLibrary !== undefined) item.artLibrary = root.app.artLibrary
+            if (item.music !== undefined) item.music = root.app.music
         }
     }
 
@@ -59,7 +60,7 @@ Item {
     }
     Component {
         id: activeView
-        SessionChip {}
+        ActiveView {}
     }
     Component {
         id: adminView

@@ -4,6 +4,7 @@
 
 #include <QtQml/qqmlregistration.h>
 
+#include "music/agent_music.h"
 #include "music/cover_cache.h"
 
 namespace quillarene::foreign {
@@ -13,6 +14,19 @@ struct CoverCacheType {
     QML_FOREIGN(quillarene::CoverCache)
     QML_NAMED_ELEMENT(CoverCache)
     QML_UNCREATABLE("made by the music service")
+};
+
+struct AgentMusicType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::AgentMusic)
+    QML_NAMED_ELEMENT(AgentMusic)
+    QML_UNCREATABLE("made by the start-up")
+};
+
+struct LocalMusicControllerType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::LocalMusicController)
+    QML_ANONYMOUS
 };
 
 }  // namespace quillarene::foreign

@@ -31,7 +31,8 @@ inline const QString footer = QStringLiteral(
     "می‌کند.");
 inline const QString nothingTitle = QStringLiteral("الان موزیکی پخش نمی‌شود");
 inline const QString nothingBody = QStringLiteral(
-    "از پایین آهنگ یا رادیوی دلخواهت را پیدا کن و پخش کن؛ فقط روی همین کامپیوتر پخش می‌شود "
+    "از پایین آهنگ یا رادیوی دلخواهت را پیدا کن و پخش کن؛ فقط روی همین کامپیوتر پخش "
+    "می‌شود "
     "و "
     "با پایان نشست متوقف می‌شود.");
 inline const QString stop = QStringLiteral("توقف و خالی کردن صف");
@@ -55,12 +56,16 @@ inline const QString playTip = QStringLiteral("پخش");
 inline const QString removeTip = QStringLiteral("حذف از صف");
 inline const QString queueEmptyTitle = QStringLiteral("صف خالی است");
 inline const QString queueEmptyBody = QStringLiteral(
-    "از «جست‌وجو» آهنگ‌ها را به صف اضافه کن؛ بعد از پایان آهنگ فعلی به‌ترتیب پخش "
+    "از «جست‌وجو» آهنگ‌ها را به صف اضافه کن؛ بعد از پایان آهنگ فعلی "
+    "به‌ترتیب "
+    "پخش "
     "می‌شوند.");
 inline const QString shuffleOn = QStringLiteral("پخش تصادفی روشن است");
 inline const QString shuffleOff = QStringLiteral("پخش تصادفی");
 inline const QString keysIntro = QStringLiteral(
-    "این کلیدها وقتی موزیک پخش می‌شود همه‌جا کار می‌کنند؛ حتی وسط "
+    "این کلیدها وقتی موزیک پخش می‌شود همه‌جا کار می‌کنند؛ "
+    "حتی "
+    "وسط "
     "بازی:");
 
 // The key help, in the order of the actions.
