@@ -7,8 +7,7 @@ namespace quillarene::texts {
 
 inline const QString lockTitle = QStringLiteral("ورود به کامپیوتر");
 inline const QString lockSubtitle = QStringLiteral(
-    "با همان حساب کوییلارین وارد شو؛ اعتبار گیم‌نت از حسابت "
-    "کم "
+    "با همان حساب کوییلارین وارد شو؛ اعتبار گیم‌نت از حسابت کم "
     "می‌شود");
 inline const QString lockTabPassword = QStringLiteral("رمز عبور");
 inline const QString lockTabSms = QStringLiteral("کد پیامکی");

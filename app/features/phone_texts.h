@@ -18,8 +18,7 @@ inline const QString phoneTypeAfter = QStringLiteral(" این کد را بزن")
 
 inline const QString nationalIdTitle = QStringLiteral("ثبت کد ملی");
 inline const QString nationalIdExplain = QStringLiteral(
-    "برای استفاده از حساب و کیف پول کوییلارین در همهٔ گیم‌نت‌ها، یک بار کد ملی‌ات "
-    "را "
+    "برای استفاده از حساب و کیف پول کوییلارین در همهٔ گیم‌نت‌ها، یک بار کد ملی‌ات را "
     "ثبت "
     "کن. کد رمزنگاری می‌شود و بعد از ثبت قابل تغییر "
     "نیست.");

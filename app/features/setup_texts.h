@@ -7,13 +7,11 @@ namespace quillarene::texts {
 
 inline const QString setupTitle = QStringLiteral("راه‌اندازی ایجنت");
 inline const QString setupInstruction = QStringLiteral(
-    "این کامپیوتر را به Quillarene Hub گیم‌نت وصل کن. در Hub صفحهٔ «ایجنت‌ها» "
-    "← "
+    "این کامپیوتر را به Quillarene Hub گیم‌نت وصل کن. در Hub صفحهٔ «ایجنت‌ها» ← "
     "«کد جفت‌سازی تازه» را بزن و کد را اینجا وارد کن.");
-inline const QString setupSearching =
-    QStringLiteral("در حال جست‌وجوی Hub در شبکه…");
-inline const QString setupNotFound = QStringLiteral(
-    "Hub به‌صورت خودکار پیدا نشد؛ آدرسش را دستی وارد کن");
+inline const QString setupSearching = QStringLiteral("در حال جست‌وجوی Hub در شبکه…");
+inline const QString setupNotFound =
+    QStringLiteral("Hub به‌صورت خودکار پیدا نشد؛ آدرسش را دستی وارد کن");
 inline const QString setupRetry = QStringLiteral("جست‌وجوی دوباره");
 inline const QString setupHostLabel = QStringLiteral("آدرس Hub (مثلاً 192.168.1.10)");
 inline const QString setupNameLabel = QStringLiteral("نام این کامپیوتر");
