@@ -233,7 +233,8 @@ Item {
                                     color: Kit.alpha(Theme.text, 0.14)
                                 }
                                 Rectangle {
-                                    width: volume.visualPosition * parent.width
+                                    width: volume.position * parent.width
+                    x: volume.mirrored ? parent.width - width : 0
                                     height: parent.height
                                     radius: 1.5
                                     color: island.accent

@@ -74,7 +74,8 @@ Item {
                     color: Kit.alpha(Theme.text, 0.14)
                 }
                 Rectangle {
-                    width: slider.visualPosition * parent.width
+                    width: slider.position * parent.width
+                    x: slider.mirrored ? parent.width - width : 0
                     height: parent.height
                     radius: height / 2
                     color: bar.tint
