@@ -19,6 +19,7 @@
 #include "features/agent_app.h"
 #include "features/window_mode.h"
 #include "music/agent_music.h"
+#include "music/music_hotkeys.h"
 #include "ui/palette_scope.h"
 
 #ifdef Q_OS_WIN
@@ -236,6 +237,10 @@ private:
                     failed();
             });
         });
+        // Media keys and Ctrl+Alt combinations, outside developer mode only.
+        if (music_->hotKeys())
+            music_->setHotkeys(std::make_unique<MusicHotkeys>(
+                [music](MusicKeyAction a) { music->onHotkey(a); }, *context_.clock));
         done(bootstep::music, music_.get());
     }
 

@@ -43,6 +43,7 @@ Item {
             item.controller = root.controller
             if (item.artLibrary !== undefined) item.artLibrary = root.app.artLibrary
             if (item.services !== undefined) item.services = root.app.dashboardServices
+            if (item.music !== undefined) item.music = root.app.music
         }
     }
 
@@ -60,7 +61,7 @@ Item {
     }
     Component {
         id: activeView
-        SessionChip {}
+        ActiveView {}
     }
     Component {
         id: adminView

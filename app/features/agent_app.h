@@ -36,6 +36,8 @@ class AgentApp : public QObject {
     Q_PROPERTY(quillarene::AdminHotkey* adminHotkey READ adminHotkey CONSTANT)
     // Made on first read and kept, so it never changes once seen.
     Q_PROPERTY(quillarene::DashboardServices* dashboardServices READ dashboardServices CONSTANT)
+    // The music service: the island, the panel and the in-session window read it.
+    Q_PROPERTY(quillarene::AgentMusic* music READ music CONSTANT)
 public:
     AgentApp(std::unique_ptr<Preferences> preferences, std::unique_ptr<ApiClient> api,
              std::unique_ptr<ConfigStore> store, std::unique_ptr<AgentController> controller,

@@ -32,6 +32,12 @@ AgentMusic::AgentMusic(bool hotKeys, Preferences& preferences, SessionPredicate 
       clock_(setup.clock ? setup.clock : &SystemClock::instance()) {
     Clock& clock = *clock_;
     auto http = [&] { return std::make_unique<MusicHttp>(clock, setup.extraCa); };
+    std::optional<QSslConfiguration> coverTls;
+    if (!setup.extraCa.isEmpty()) {
+        coverTls = QSslConfiguration::defaultConfiguration();
+        coverTls->addCaCertificates(setup.extraCa);
+    }
+    coverCache_ = std::make_unique<CoverCache>(clock, nullptr, coverTls);
     jamendo_ = std::make_unique<JamendoProvider>(http(), setup.endpoints.jamendoHost);
     musicUserAgent() = QStringLiteral("QuillareneAgent/1.18.2");
     if (setup.player) {

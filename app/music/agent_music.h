@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "base/clock.h"
+#include "music/cover_cache.h"
 #include "music/local_music_controller.h"
 #include "music/music_key_action.h"
 #include "music/music_player.h"
@@ -37,6 +38,8 @@ class AgentMusic : public QObject {
     Q_PROPERTY(bool panelOpen READ panelOpen WRITE setPanelOpen NOTIFY panelOpenChanged)
     Q_PROPERTY(bool active READ isActive NOTIFY changed)
     Q_PROPERTY(quillarene::LocalMusicController* local READ local CONSTANT)
+    // The covers of the island, the panel and the track rows.
+    Q_PROPERTY(quillarene::CoverCache* coverCache READ coverCache CONSTANT)
 public:
     using SessionPredicate = std::function<bool()>;
     // The getter answers the key, or nothing; failed reports a failure (a later try may come).
@@ -59,6 +62,7 @@ public:
     Q_INVOKABLE void closePanel() { setPanelOpen(false); }
 
     LocalMusicController* local() const { return local_.get(); }
+    CoverCache* coverCache() const { return coverCache_.get(); }
     MusicSearch* search() const { return search_.get(); }
     JamendoProvider* jamendo() const { return jamendo_.get(); }
     MusicPlayer* player() const { return player_.get(); }
@@ -90,6 +94,7 @@ private:
     bool keyLoaded_ = false;
     std::optional<bool> activeOverride_;
     Clock* clock_;
+    std::unique_ptr<CoverCache> coverCache_;
     std::unique_ptr<JamendoProvider> jamendo_;
     std::unique_ptr<MusicPlayer> player_;
     std::unique_ptr<LocalMusicController> local_;

@@ -1,0 +1,294 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls.Basic
+import Quillarene
+
+// The compact now-playing strip: a spinning disc with the cover, the title, an equaliser, the
+// position and the transport, volume and panel buttons. Empty while nothing is current.
+Item {
+    id: island
+    property AgentMusic music
+    property bool compact: false
+    property real boxWidth: compact ? 348 : 540
+    readonly property bool hovered: hover.hovered
+    readonly property real pad: compact ? 10 : 14
+    readonly property real vpad: compact ? 8 : 12
+    readonly property real disc: compact ? 46 : 54
+    readonly property color accent: cover.accent
+
+    objectName: "musicIsland"
+    implicitWidth: form.hasTrack ? boxWidth : 0
+    implicitHeight: form.hasTrack ? body.height : 0
+    width: implicitWidth
+    height: implicitHeight
+
+    MusicIslandForm {
+        id: form
+        music: island.music
+    }
+
+    // The drop-in of a new track.
+    property real entry: 1
+    NumberAnimation {
+        id: drop
+        target: island
+        property: "entry"
+        from: 0
+        to: 1
+        duration: 420
+        easing.type: Easing.Bezier
+        easing.bezierCurve: Kit.easeOutBack
+    }
+    property string shownKey: form.trackKey
+    onShownKeyChanged: if (shownKey.length > 0 && !AgentPerf.lite) drop.restart()
+
+    Item {
+        id: body
+        objectName: "musicIslandBody"
+        visible: form.hasTrack
+        width: island.boxWidth
+        height: column.height + 2 * island.vpad
+        opacity: Math.min(Math.max(island.entry, 0), 1)
+        transform: Translate { y: (1 - island.entry) * -26 }
+
+        OuterShadow {
+            anchors.fill: parent
+            radius: 26
+            shadows: [Kit.shadow(Kit.alpha(island.accent, form.playing ? 0.38 : 0.16), 0, 0,
+                                 form.playing ? 26 : 12, -2)]
+        }
+        GradientBox {
+            anchors.fill: parent
+            radius: 26
+            startColor: Kit.alpha(island.accent, 0.34)
+            endColor: Kit.alpha(Theme.surface, 0.96)
+            borderColor: Kit.alpha(island.accent, island.hovered ? 0.9 : 0.55)
+            borderWidth: 1.3
+        }
+        HoverHandler {
+            id: hover
+        }
+
+        Column {
+            id: column
+            x: island.pad
+            y: island.vpad
+            width: parent.width - 2 * island.pad
+            spacing: 2
+
+            Row {
+                id: firstRow
+                width: parent.width
+                spacing: 12
+                height: island.disc + 6
+
+                // The disc: ring, turning cover, centre hole, and a spinner while loading.
+                Item {
+                    id: discBox
+                    width: island.disc + 6
+                    height: width
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: width / 2
+                        color: "transparent"
+                        border.width: 2
+                        border.color: Kit.alpha(island.accent, 0.85)
+                    }
+                    MusicCoverArt {
+                        id: cover
+                        objectName: "islandCover"
+                        anchors.centerIn: parent
+                        cache: island.music ? island.music.coverCache : null
+                        url: form.coverUrl
+                        sourceColor: form.sourceColor
+                        radio: form.radio
+                        size: island.disc
+                        circular: true
+                        RotationAnimation on rotation {
+                            id: spin
+                            from: cover.rotation
+                            to: cover.rotation + 360
+                            duration: 14000
+                            loops: Animation.Infinite
+                            running: form.playing && !AgentPerf.lite
+                        }
+                    }
+                    Rectangle {
+                        anchors.centerIn: parent
+                        width: island.disc * 0.2
+                        height: width
+                        radius: width / 2
+                        color: Kit.alpha(Theme.background, 0.9)
+                        border.width: 1
+                        border.color: Kit.alpha(island.accent, 0.7)
+                    }
+                    BusyIndicator {
+                        anchors.fill: parent
+                        visible: form.loading
+                        running: form.loading
+                    }
+                }
+
+                Column {
+                    width: firstRow.width - discBox.width - eq.width - buttons.width - 3 * 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    AppText {
+                        width: parent.width
+                        text: form.title
+                        size: island.compact ? 13 : 14.5
+                        weight: 800
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
+                    AppText {
+                        objectName: "islandSubtitle"
+                        width: parent.width
+                        text: form.subtitle
+                        size: 11.5
+                        color: Theme.textDim
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
+                }
+
+                MusicEqBars {
+                    id: eq
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: island.compact ? 24 : 30
+                    height: island.compact ? 22 : 26
+                    playing: form.playing
+                    color: island.accent
+                    level: form.level
+                }
+
+                // Left to right in every text direction.
+                Row {
+                    id: buttons
+                    LayoutMirroring.enabled: false
+                    LayoutMirroring.childrenInherit: true
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 4
+                    MusicRoundButton {
+                        objectName: "islandPrevious"
+                        anchors.verticalCenter: parent.verticalCenter
+                        icon: "skip_previous"
+                        tip: form.previousTip
+                        size: island.compact ? 30 : 34
+                        onTapped: form.previous()
+                    }
+                    MusicRoundButton {
+                        objectName: "islandPlayPause"
+                        anchors.verticalCenter: parent.verticalCenter
+                        icon: form.playIcon
+                        tip: form.playTip
+                        size: island.compact ? 40 : 44
+                        filled: true
+                        tint: island.accent
+                        tappable: !form.loading
+                        onTapped: form.togglePlayPause()
+                    }
+                    MusicRoundButton {
+                        objectName: "islandNext"
+                        anchors.verticalCenter: parent.verticalCenter
+                        icon: "skip_next"
+                        tip: form.nextTip
+                        size: island.compact ? 30 : 34
+                        onTapped: form.next()
+                    }
+                    Item {
+                        width: 2
+                        height: 1
+                    }
+                    Item {
+                        id: volumeReveal
+                        objectName: "islandVolumeSlider"
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: !island.compact && island.hovered ? 96 : 0
+                        height: 24
+                        clip: true
+                        Behavior on width {
+                            NumberAnimation {
+                                duration: 220
+                                easing.type: Easing.Bezier
+                                easing.bezierCurve: Kit.easeOut
+                            }
+                        }
+                        Slider {
+                            id: volume
+                            width: 96
+                            height: parent.height
+                            from: 0
+                            to: 1
+                            value: form.level
+                            onMoved: form.setVolume(value)
+                            background: Item {
+                                x: volume.leftPadding
+                                y: volume.topPadding + volume.availableHeight / 2 - height / 2
+                                width: volume.availableWidth
+                                height: 3
+                                Rectangle {
+                                    anchors.fill: parent
+                                    radius: 1.5
+                                    color: Kit.alpha(Theme.text, 0.14)
+                                }
+                                Rectangle {
+                                    width: volume.position * parent.width
+                    x: volume.mirrored ? parent.width - width : 0
+                                    height: parent.height
+                                    radius: 1.5
+                                    color: island.accent
+                                }
+                            }
+                            handle: Rectangle {
+                                x: volume.leftPadding + volume.visualPosition * (volume.availableWidth - width)
+                                y: volume.topPadding + volume.availableHeight / 2 - height / 2
+                                width: 12
+                                height: 12
+                                radius: 6
+                                color: island.accent
+                            }
+                        }
+                    }
+                    MusicRoundButton {
+                        objectName: "islandMute"
+                        anchors.verticalCenter: parent.verticalCenter
+                        icon: form.volumeIcon
+                        tip: form.volumeTip
+                        size: island.compact ? 28 : 32
+                        active: form.muted
+                        tint: island.accent
+                        onTapped: form.toggleMute()
+                    }
+                    MusicRoundButton {
+                        objectName: "islandOpenPanel"
+                        anchors.verticalCenter: parent.verticalCenter
+                        icon: "library_music"
+                        tip: form.panelTip
+                        size: island.compact ? 28 : 32
+                        onTapped: form.openPanel()
+                    }
+                }
+            }
+
+            MusicProgress {
+                width: parent.width
+                height: 14
+                music: island.music
+                tint: island.accent
+                compact: true
+            }
+
+            AppText {
+                objectName: "islandError"
+                visible: form.showError
+                width: parent.width
+                text: form.errorText
+                size: 11
+                color: Theme.danger
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+        }
+    }
+}

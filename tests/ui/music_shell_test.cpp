@@ -1,0 +1,189 @@
+// The in-session window's content: the chip alone, the chip with the compact island in the
+// 440 x 196 box, the panel in the 640 x 760 box; leaving the session closes the panel.
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include "base/preferences.h"
+#include "core/controller.h"
+#include "core/controller_deps.h"
+#include "core/device_settings.h"
+#include "lan/models.h"
+#include "music/agent_music.h"
+#include "scene.h"
+#include "support/fake_clock.h"
+#include "support/wait.h"
+
+namespace quillarene {
+namespace {
+
+using test::Scene;
+
+const QByteArray kActiveScene = R"(
+import QtQuick
+import QtQuick.Window
+import Quillarene
+
+Window {
+    id: root
+    property AgentController controller: null
+    property AgentMusic music: null
+    width: 440
+    height: 196
+    color: Theme.background
+    LayoutMirroring.enabled: true
+    LayoutMirroring.childrenInherit: true
+    ActiveView {
+        objectName: "active"
+        anchors.fill: parent
+        controller: root.controller
+        music: root.music
+    }
+}
+)";
+
+// A player whose loads and steps succeed on the next turn.
+class QuietPlayer : public MusicPlayer {
+public:
+    quint64 setUrl(const QString&, Done done) override {
+        later(done);
+        return ++loads_;
+    }
+    void play(Done done) override { later(done); }
+    void pause(Done done) override { later(done); }
+    void stop(Done done) override { later(done); }
+    void seek(qint64, Done done) override { later(done); }
+    void setVolume(double, Done done) override { later(done); }
+    std::optional<qint64> position() const override { return 0; }
+    bool ready() const override { return true; }
+
+private:
+    void later(Done done) {
+        QMetaObject::invokeMethod(
+            this,
+            [done] {
+                if (done) done();
+            },
+            Qt::QueuedConnection);
+    }
+    quint64 loads_ = 0;
+};
+
+class MusicShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AgentConfig config(QStringLiteral("ab").repeated(16), "PC-5");
+        config.hubHost = "127.0.0.1";
+        config.hubPort = 1;
+        config.agentId = "a1";
+        config.secretHex = "00ff";
+        bool saved = false;
+        store.save(config, [&](bool, const QString&) { saved = true; });
+        clock.advance(0);
+        ASSERT_TRUE(saved);
+        ControllerDeps deps;
+        deps.store = &store;
+        deps.clock = &clock;
+        deps.deviceSettings = &devices;
+        deps.dataDir = [this] { return dir.path(); };
+        deps.developer = true;
+        controller = std::make_unique<AgentController>(deps);
+        bool started = false;
+        controller->start([&](std::optional<QString>) { started = true; });
+        clock.advance(0);
+        ASSERT_TRUE(test::waitUntil([&] { return started; }));
+        controller->disconnectHub();
+        controller->onState(*AgentState::fromJson(
+            QJsonDocument::fromJson(R"({"mode":"active","rem":1800,"cust":"Sara"})").object()));
+        QCoreApplication::processEvents();
+        controller->enterWindows();  // developer mode: out of the launcher into the chip's view
+        ASSERT_EQ(controller->view(), AgentView::active);
+
+        MusicSetup setup;
+        setup.player = std::make_unique<QuietPlayer>();
+        setup.endpoints.radioMirrors = QStringList(5, QStringLiteral("https://127.0.0.1:1"));
+        setup.endpoints.audiusDiscovery = QStringLiteral("https://127.0.0.1:1");
+        setup.endpoints.jamendoHost = QStringLiteral("127.0.0.1:1");
+        AgentController* c = controller.get();
+        music = std::make_unique<AgentMusic>(
+            false, prefs,
+            [c] { return c->view() == AgentView::home || c->view() == AgentView::active; },
+            std::move(setup));
+        QObject::connect(c, &AgentController::viewChanged, music.get(),
+                         &AgentMusic::onSessionChanged);
+
+        scene = std::make_unique<Scene>(kActiveScene, 100);
+        ASSERT_TRUE(scene->ok()) << scene->error.toStdString();
+        scene->root->setProperty("controller", QVariant::fromValue(controller.get()));
+        scene->root->setProperty("music", QVariant::fromValue(music.get()));
+        scene->settle(300);
+    }
+    void TearDown() override {
+        scene.reset();
+        music.reset();
+    }
+    bool shown(const char* name) const {
+        QQuickItem* item = scene->find(QString::fromLatin1(name));
+        return item && item->isVisible();
+    }
+    void play() {
+        auto t = std::make_shared<const MusicTrack>(
+            MusicSource::radio, "s1", QStringLiteral("رادیو جوان"), QStringLiteral("Iran · pop"),
+            "https://stream.test/s1", std::nullopt, 0, false);
+        music->local()->playList({t}, 0);
+        ASSERT_TRUE(
+            test::waitUntil([&] { return music->local()->status() == LocalMusicStatus::playing; }));
+        scene->settle(600);
+    }
+
+    QTemporaryDir dir;
+    test::FakeClock clock;
+    ConfigStore store{dir.filePath("agent.json"), clock};
+    MemoryDeviceSettings devices;
+    MemoryPreferences prefs;
+    std::unique_ptr<AgentController> controller;
+    std::unique_ptr<AgentMusic> music;
+    std::unique_ptr<Scene> scene;
+};
+
+TEST_F(MusicShellTest, TheChipAloneThenWithTheIslandThenThePanel) {
+    EXPECT_TRUE(shown("sessionChip"));
+    EXPECT_FALSE(shown("musicIslandBody"));
+    play();
+    EXPECT_TRUE(shown("sessionChip"));
+    ASSERT_TRUE(shown("musicIslandBody"));
+    QQuickItem* island = scene->find("musicIsland");
+    EXPECT_EQ(island->width(), 428);
+    // Chip and island fit the 440 x 196 box.
+    const QRectF r = Scene::sceneRect(island);
+    EXPECT_LE(r.bottom(), 196.5);
+    scene->grab(QStringLiteral("music_shell_island_440x196.png"));
+
+    scene->window->resize(640, 760);
+    music->openPanel();
+    scene->settle(600);
+    EXPECT_FALSE(shown("sessionChip"));
+    ASSERT_TRUE(shown("musicPanel"));
+    scene->grab(QStringLiteral("music_shell_panel_640x760.png"));
+    // Its close button closes it again.
+    QTest::mouseClick(scene->window, Qt::LeftButton, {}, Scene::centre(scene->find("panelClose")));
+    scene->settle(200);
+    EXPECT_FALSE(music->panelOpen());
+    EXPECT_FALSE(shown("musicPanel"));
+}
+
+TEST_F(MusicShellTest, LeavingTheSessionEndsTheMusicAndClosesThePanel) {
+    play();
+    music->openPanel();
+    scene->settle(300);
+    ASSERT_TRUE(shown("musicPanel"));
+    controller->onState(
+        *AgentState::fromJson(QJsonDocument::fromJson(R"({"mode":"locked"})").object()));
+    ASSERT_TRUE(test::waitUntil([&] { return !music->panelOpen(); }, 1000));
+    EXPECT_TRUE(music->local()->queue().isEmpty());
+    EXPECT_EQ(music->local()->status(), LocalMusicStatus::idle);
+    scene->settle(200);
+    EXPECT_FALSE(shown("musicPanel"));
+}
+
+}  // namespace
+}  // namespace quillarene
