@@ -11,7 +11,7 @@ Item {
     property AgentController controller
     property GameArtLibrary artLibrary
     property var services: null
-    property var music: null
+    property AgentMusic music
     readonly property HomeForm form: homeForm
 
     objectName: "homeScreen"
@@ -149,6 +149,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         label: "موزیک"
                         icon: "music_note"
+                        onTap: if (screen.music) musicPanel.open()
                     }
                     GhostButton {
                         objectName: "topupButton"
@@ -214,6 +215,9 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             width: childrenRect.width
             height: childrenRect.height
+            MusicIsland {
+                music: screen.music
+            }
         }
         Item { width: 1; height: 10 }
         Item { width: 1; height: 12 }
@@ -360,5 +364,11 @@ Item {
         artLibrary: screen.artLibrary as ArtSlideSource
         gameInfo: screen.controller ? screen.controller.gameInfo : null
         onLaunchRequested: (id) => homeForm.launch(id)
+    }
+
+    MusicPanelDialog {
+        id: musicPanel
+        music: screen.music
+        controller: screen.controller
     }
 }
