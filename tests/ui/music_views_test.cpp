@@ -214,6 +214,16 @@ TEST(MusicIslandView, Gallery) {
     ASSERT_TRUE(waitUntil([&] { return rig.local().status() == LocalMusicStatus::playing; }));
     EXPECT_FALSE(view.find("islandError")->isVisible());
     view.grab("music_island_no_cover.png");
+    // Every track failing: the queue gives up after its skips and rests paused with the text.
+    rig.local().playList({rig.track("4", true, "fail"), rig.track("5", true, "fail"),
+                          rig.track("6", true, "fail"), rig.track("7", true, "fail")},
+                         0);
+    ASSERT_TRUE(waitUntil([&] {
+        return rig.local().status() == LocalMusicStatus::paused && rig.local().hasError();
+    }));
+    test::spinFor(100);
+    EXPECT_TRUE(view.find("islandError")->isVisible());
+    view.grab("music_island_paused_error.png");
     // A load that never ends: last, since the queue's steps wait for it.
     rig.local().playList({rig.track("2", true, "hang")}, 0);
     ASSERT_TRUE(waitUntil([&] { return rig.local().status() == LocalMusicStatus::loading; }));
