@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QJsonArray>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -20,6 +21,7 @@
 #include "game_share/app_launcher.h"
 #include "item_tree.h"
 #include "lan/frame.h"
+#include "music/agent_music.h"
 #include "scene.h"
 #include "support/fake_cloud.h"
 #include "support/fake_hub.h"
@@ -65,7 +67,7 @@ protected:
     }
 
     // A paired agent in an active account session on the home screen, with `count` apps.
-    void start(int count, QSize size = {1920, 1080}) {
+    void start(int count, QSize size = {1920, 1080}, bool withMusic = false) {
         auto store = std::make_unique<ConfigStore>(dir.filePath("agent.json"));
         AgentConfig config(QStringLiteral("cd").repeated(16), "PC-4");
         config.hubHost = "127.0.0.1";
@@ -87,8 +89,16 @@ protected:
         controller->start([&](std::optional<QString>) { started = true; });
         ASSERT_TRUE(waitUntil([&] { return started; }));
         c = controller.get();
+        std::unique_ptr<AgentMusic> music;
+        if (withMusic) {
+            AgentController* ctl = controller.get();
+            music = std::make_unique<AgentMusic>(false, musicPrefs, [ctl] {
+                return ctl->view() == AgentView::home || ctl->view() == AgentView::active;
+            });
+        }
         app = std::make_unique<AgentApp>(std::make_unique<MemoryPreferences>(), nullptr,
-                                         std::move(store), std::move(controller), nullptr, true);
+                                         std::move(store), std::move(controller), std::move(music),
+                                         true);
         ASSERT_TRUE(waitUntil([&] { return !hub->framesOf("hello").isEmpty(); }, 10000));
         hub->sendSigned("config", QJsonObject{{"apps", apps(count)}, {"gn", "Arena"}});
         hub->sendSigned("state",
@@ -183,6 +193,7 @@ protected:
     test::FakeCloud cloud;
     QTemporaryDir dir;
     MemoryDeviceSettings devices;
+    MemoryPreferences musicPrefs;
     test::FakeProgramStarter starter;
     AppLauncher launcher{starter, [] { return false; }};
     std::unique_ptr<AgentApp> app;
@@ -241,6 +252,17 @@ TEST_F(HomeSessionTest, WithTheHubStoppedYesShowsTheErrorToast) {
     ASSERT_TRUE(waitUntil([&] { return toastText() == kOffline; }, 3000))
         << toastText().toStdString();
     EXPECT_FALSE(shown("exitConfirm"));
+}
+
+TEST_F(HomeSessionTest, TheMusicPanelNeverStaysOverTheLockScreen) {
+    start(3, {1920, 1080}, true);
+    click("musicButton");
+    QPointer<QObject> panel = root->findChild<QObject*>("musicPanelDialog");
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(waitUntil([&] { return panel->property("opened").toBool(); }));
+    hub->sendSigned("state", {{"mode", "locked"}});
+    ASSERT_TRUE(waitUntil([&] { return c->view() != AgentView::home; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return !panel || !panel->property("visible").toBool(); }, 1000));
 }
 
 TEST_F(HomeSessionTest, GalleryOfTheLibraryAndThePrompts) {
