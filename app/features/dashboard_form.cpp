@@ -35,15 +35,6 @@ std::optional<QString> textOf(const QVariant& v) {
     return text;
 }
 
-// The first of the names the controller has.
-QVariant firstOf(const QObject* c, std::initializer_list<const char*> names) {
-    for (const char* name : names) {
-        const QVariant v = c->property(name);
-        if (v.isValid()) return v;
-    }
-    return {};
-}
-
 }  // namespace
 
 DashboardSteam DashboardForm::steamOf(const QObject* c) {
@@ -55,12 +46,9 @@ DashboardSteam DashboardForm::steamOf(const QObject* c) {
     s.signedIn = fieldOf(status, "signedIn").toBool();
     s.account = textOf(fieldOf(status, "account"));
     s.restoring = c->property("steamRestoring").toBool();
-    const QVariant key = firstOf(c, {"hasVaultKey", "steamKey"});
-    s.hasKey = key.metaType().id() == QMetaType::Bool
-                   ? key.toBool()
-                   : key.isValid() && !key.isNull() && !key.toString().isEmpty();
-    s.savedHere = firstOf(c, {"steamSaved", "steamSavedHere"}).toBool();
-    s.savedInCloud = firstOf(c, {"steamCloudSaved", "steamSavedInCloud"}).toBool();
+    s.hasKey = c->property("hasVaultKey").toBool();
+    s.savedHere = c->property("steamSaved").toBool();
+    s.savedInCloud = c->property("steamCloudSaved").toBool();
     s.busy = c->property("steamBusy").toBool();
     return s;
 }

@@ -20,6 +20,7 @@
 #include "lan/topup.h"
 #include "support/fake_clock.h"
 #include "support/fake_process_runner.h"
+#include "support/paired_agent.h"
 #include "support/wait.h"
 
 namespace quillarene {
@@ -28,15 +29,10 @@ namespace {
 class HomeFormTest : public ::testing::Test {
 protected:
     void make(bool shell = false) {
-        AgentConfig config(QStringLiteral("ab").repeated(16), "PC-7");
-        config.hubHost = "127.0.0.1";
-        config.hubPort = 1;  // never reached: the link goes at once
-        config.agentId = "a1";
-        config.secretHex = "00ff";
-        bool saved = false;
-        store.save(config, [&](bool, const QString&) { saved = true; });
-        clock.advance(0);
-        ASSERT_TRUE(saved);
+        // the hub port is never reached: the link goes at once
+        AgentConfig config = test::pairedConfig(QStringLiteral("ab").repeated(16), "PC-7", 1,
+                                                QStringLiteral("00ff"));
+        ASSERT_TRUE(test::saveConfig(store, config, &clock));
         ControllerDeps deps;
         deps.store = &store;
         deps.clock = &clock;
@@ -46,10 +42,7 @@ protected:
         deps.developer = true;
         deps.shell = shell;
         controller = std::make_unique<AgentController>(deps);
-        bool started = false;
-        controller->start([&](std::optional<QString>) { started = true; });
-        clock.advance(0);
-        ASSERT_TRUE(test::waitUntil([&] { return started; }));
+        ASSERT_TRUE(test::startController(*controller, &clock));
         controller->disconnectHub();
         form = std::make_unique<HomeForm>();
         form->setController(controller.get());

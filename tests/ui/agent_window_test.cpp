@@ -16,6 +16,7 @@
 #include "core/config.h"
 #include "lan/frame.h"
 #include "support/fake_hub.h"
+#include "support/paired_agent.h"
 #include "support/wait.h"
 
 namespace quillarene {
@@ -48,14 +49,9 @@ protected:
         const QString data = root.filePath("programdata/Quillarene Agent");
         ASSERT_TRUE(QDir().mkpath(data));
         ConfigStore store(QDir(data).filePath("agent.json"));
-        AgentConfig config(QStringLiteral("cd").repeated(16), "PC-2");
-        config.hubHost = "127.0.0.1";
-        config.hubPort = hub.port();
-        config.agentId = "a1";
-        config.secretHex = hexOf(secret);
-        bool saved = false;
-        store.save(config, [&](bool, const QString&) { saved = true; });
-        ASSERT_TRUE(waitUntil([&] { return saved; }));
+        AgentConfig config = test::pairedConfig(QStringLiteral("cd").repeated(16), "PC-2",
+                                                hub.port(), hexOf(secret));
+        ASSERT_TRUE(test::saveConfig(store, config));
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "xcb");

@@ -15,6 +15,7 @@
 #include "features/boot_app.h"
 #include "qml/qml_engine.h"
 #include "support/fake_hub_discovery.h"
+#include "support/paired_agent.h"
 #include "support/wait.h"
 #include "ui/qml_files.h"
 
@@ -121,9 +122,7 @@ TEST_F(BootScreenTest, HandsOverToTheShell) {
     QTemporaryDir dir;
     auto store = std::make_unique<ConfigStore>(dir.filePath("agent.json"));
     AgentConfig config(QStringLiteral("ab").repeated(16), QStringLiteral("کافه ۳"));
-    bool saved = false;
-    store->save(config, [&](bool, const QString&) { saved = true; });
-    ASSERT_TRUE(test::waitUntil([&] { return saved; }));
+    ASSERT_TRUE(test::saveConfig(*store, config));
     ControllerDeps deps;
     deps.store = store.get();
     deps.dataDir = [&dir] { return dir.path(); };

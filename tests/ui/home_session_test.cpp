@@ -26,6 +26,7 @@
 #include "support/fake_cloud.h"
 #include "support/fake_hub.h"
 #include "support/fake_process_runner.h"
+#include "support/paired_agent.h"
 #include "support/shell_window.h"
 #include "support/wait.h"
 #include "ui/palette_scope.h"
@@ -69,14 +70,9 @@ protected:
     // A paired agent in an active account session on the home screen, with `count` apps.
     void start(int count, QSize size = {1920, 1080}, bool withMusic = false) {
         auto store = std::make_unique<ConfigStore>(dir.filePath("agent.json"));
-        AgentConfig config(QStringLiteral("cd").repeated(16), "PC-4");
-        config.hubHost = "127.0.0.1";
-        config.hubPort = hub->port();
-        config.agentId = "a1";
-        config.secretHex = hexOf(secret);
-        bool saved = false;
-        store->save(config, [&](bool, const QString&) { saved = true; });
-        ASSERT_TRUE(waitUntil([&] { return saved; }));
+        AgentConfig config = test::pairedConfig(QStringLiteral("cd").repeated(16), "PC-4",
+                                                hub->port(), hexOf(secret));
+        ASSERT_TRUE(test::saveConfig(*store, config));
 
         ControllerDeps deps;
         deps.store = store.get();
@@ -85,9 +81,7 @@ protected:
         deps.dataDir = [this] { return dir.path(); };
         deps.developer = true;
         auto controller = std::make_unique<AgentController>(deps);
-        bool started = false;
-        controller->start([&](std::optional<QString>) { started = true; });
-        ASSERT_TRUE(waitUntil([&] { return started; }));
+        ASSERT_TRUE(test::startController(*controller));
         c = controller.get();
         std::unique_ptr<AgentMusic> music;
         if (withMusic) {

@@ -11,6 +11,7 @@
 #include "music/agent_music.h"
 #include "scene.h"
 #include "support/fake_clock.h"
+#include "support/paired_agent.h"
 #include "support/wait.h"
 
 namespace quillarene {
@@ -71,15 +72,9 @@ private:
 class MusicShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        AgentConfig config(QStringLiteral("ab").repeated(16), "PC-5");
-        config.hubHost = "127.0.0.1";
-        config.hubPort = 1;
-        config.agentId = "a1";
-        config.secretHex = "00ff";
-        bool saved = false;
-        store.save(config, [&](bool, const QString&) { saved = true; });
-        clock.advance(0);
-        ASSERT_TRUE(saved);
+        AgentConfig config = test::pairedConfig(QStringLiteral("ab").repeated(16), "PC-5", 1,
+                                                QStringLiteral("00ff"));
+        ASSERT_TRUE(test::saveConfig(store, config, &clock));
         ControllerDeps deps;
         deps.store = &store;
         deps.clock = &clock;
@@ -87,10 +82,7 @@ protected:
         deps.dataDir = [this] { return dir.path(); };
         deps.developer = true;
         controller = std::make_unique<AgentController>(deps);
-        bool started = false;
-        controller->start([&](std::optional<QString>) { started = true; });
-        clock.advance(0);
-        ASSERT_TRUE(test::waitUntil([&] { return started; }));
+        ASSERT_TRUE(test::startController(*controller, &clock));
         controller->disconnectHub();
         controller->onState(*AgentState::fromJson(
             QJsonDocument::fromJson(R"({"mode":"active","rem":1800,"cust":"Sara"})").object()));

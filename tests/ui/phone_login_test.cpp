@@ -20,6 +20,7 @@
 #include "scene.h"
 #include "support/fake_cloud.h"
 #include "support/fake_hub.h"
+#include "support/paired_agent.h"
 
 namespace quillarene {
 namespace {
@@ -91,24 +92,17 @@ protected:
         cloud.answer("POST", "/auth/device/poll",
                      CloudAnswer::json(200, R"({"status":"pending"})"));
 
-        AgentConfig config(QStringLiteral("cd").repeated(16), "PC-2");
-        config.hubHost = "127.0.0.1";
-        config.hubPort = hub.port();
-        config.agentId = "a1";
-        config.secretHex = hexOf(secret);
+        AgentConfig config = test::pairedConfig(QStringLiteral("cd").repeated(16), "PC-2",
+                                                hub.port(), hexOf(secret));
         config.gamenetId = "g-7";
-        bool saved = false;
-        store.save(config, [&](bool, const QString&) { saved = true; });
-        ASSERT_TRUE(waitUntil([&] { return saved; }));
+        ASSERT_TRUE(test::saveConfig(store, config));
         ControllerDeps deps;
         deps.store = &store;
         deps.deviceSettings = &devices;
         deps.api = &api;
         deps.dataDir = [this] { return dir.path(); };
         controller = std::make_unique<AgentController>(deps);
-        bool started = false;
-        controller->start([&](std::optional<QString>) { started = true; });
-        ASSERT_TRUE(waitUntil([&] { return started; }));
+        ASSERT_TRUE(test::startController(*controller));
         ASSERT_TRUE(waitUntil([&] { return !hub.framesOf("hello").isEmpty(); }, 10000));
         hub.sendSigned("state", {{"mode", "locked"}});
         ASSERT_TRUE(waitUntil([&] { return controller->isOnline(); }, 10000));

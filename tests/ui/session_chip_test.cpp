@@ -10,6 +10,7 @@
 #include "lan/models.h"
 #include "scene.h"
 #include "support/fake_clock.h"
+#include "support/paired_agent.h"
 
 namespace quillarene {
 namespace {
@@ -42,15 +43,10 @@ Window {
 class SessionChipTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        AgentConfig config(QStringLiteral("ab").repeated(16), "PC-5");
-        config.hubHost = "127.0.0.1";
-        config.hubPort = 1;  // never reached: the link goes at once
-        config.agentId = "a1";
-        config.secretHex = "00ff";
-        bool saved = false;
-        store.save(config, [&](bool, const QString&) { saved = true; });
-        clock.advance(0);
-        ASSERT_TRUE(saved);
+        // the hub port is never reached: the link goes at once
+        AgentConfig config = test::pairedConfig(QStringLiteral("ab").repeated(16), "PC-5", 1,
+                                                QStringLiteral("00ff"));
+        ASSERT_TRUE(test::saveConfig(store, config, &clock));
 
         ControllerDeps deps;
         deps.store = &store;
@@ -59,10 +55,7 @@ protected:
         deps.dataDir = [this] { return dir.path(); };
         deps.developer = true;
         controller = std::make_unique<AgentController>(deps);
-        bool started = false;
-        controller->start([&](std::optional<QString>) { started = true; });
-        clock.advance(0);
-        ASSERT_TRUE(test::waitUntil([&] { return started; }));
+        ASSERT_TRUE(test::startController(*controller, &clock));
         controller->disconnectHub();
 
         scene = std::make_unique<Scene>(kChipScene, 100);

@@ -19,6 +19,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_hub.h"
 #include "support/fake_hub_discovery.h"
+#include "support/paired_agent.h"
 #include "support/shell_window.h"
 #include "support/wait.h"
 
@@ -50,9 +51,7 @@ protected:
     void makeApp(const QString& name = QStringLiteral("PC-7")) {
         auto store = std::make_unique<ConfigStore>(dir.filePath("agent.json"));
         AgentConfig config(QStringLiteral("ef").repeated(16), name);
-        bool saved = false;
-        store->save(config, [&](bool, const QString&) { saved = true; });
-        ASSERT_TRUE(waitUntil([&] { return saved; }));
+        ASSERT_TRUE(test::saveConfig(*store, config));
         ControllerDeps deps;
         deps.store = store.get();
         deps.clock = &clock;
@@ -61,12 +60,7 @@ protected:
         deps.developer = true;
         deps.discovery = {QHostAddress(QHostAddress::LocalHost), responder.port()};
         auto controller = std::make_unique<AgentController>(deps);
-        bool started = false;
-        controller->start([&](std::optional<QString> e) {
-            EXPECT_FALSE(e);
-            started = true;
-        });
-        ASSERT_TRUE(waitUntil([&] { return started; }));
+        ASSERT_TRUE(test::startController(*controller));
         c = controller.get();
         app = std::make_unique<AgentApp>(std::make_unique<MemoryPreferences>(), nullptr,
                                          std::move(store), std::move(controller), nullptr, true);

@@ -22,6 +22,7 @@
 #include "scene.h"
 #include "support/fake_clock.h"
 #include "support/fake_hub.h"
+#include "support/paired_agent.h"
 #include "support/shell_window.h"
 #include "support/wait.h"
 
@@ -52,11 +53,8 @@ protected:
         auto store = holdSaves
                          ? std::make_unique<ConfigStore>(dir.filePath("agent.json"), saveClock)
                          : std::make_unique<ConfigStore>(dir.filePath("agent.json"));
-        AgentConfig config(QStringLiteral("cd").repeated(16), "PC-2");
-        config.hubHost = "127.0.0.1";
-        config.hubPort = hub.port();
-        config.agentId = "a1";
-        config.secretHex = hexOf(secret);
+        AgentConfig config = test::pairedConfig(QStringLiteral("cd").repeated(16), "PC-2",
+                                                hub.port(), hexOf(secret));
         config.admin = admin;
         bool saved = false;
         store->save(config, [&](bool, const QString&) { saved = true; });

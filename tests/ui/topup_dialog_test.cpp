@@ -20,6 +20,7 @@
 #include "qml/qml_engine.h"
 #include "scene.h"
 #include "support/fake_hub.h"
+#include "support/paired_agent.h"
 #include "support/wait.h"
 #include "ui/palette_scope.h"
 #include "ui/text_format.h"
@@ -52,14 +53,9 @@ protected:
         AnimatedPaletteScope::application().show(ThemeId::hubDark);
         ASSERT_TRUE(hub.listen());
         store = std::make_unique<ConfigStore>(dir.filePath("agent.json"));
-        AgentConfig config(QStringLiteral("cd").repeated(16), "PC-2");
-        config.hubHost = "127.0.0.1";
-        config.hubPort = hub.port();
-        config.agentId = "a1";
-        config.secretHex = hexOf(secret);
-        bool saved = false;
-        store->save(config, [&](bool, const QString&) { saved = true; });
-        ASSERT_TRUE(waitUntil([&] { return saved; }));
+        AgentConfig config = test::pairedConfig(QStringLiteral("cd").repeated(16), "PC-2",
+                                                hub.port(), hexOf(secret));
+        ASSERT_TRUE(test::saveConfig(*store, config));
 
         ControllerDeps deps;
         deps.store = store.get();
@@ -67,9 +63,7 @@ protected:
         deps.dataDir = [this] { return dir.path(); };
         deps.developer = true;  // entering Windows is allowed
         c = std::make_unique<AgentController>(deps);
-        bool started = false;
-        c->start([&](std::optional<QString>) { started = true; });
-        ASSERT_TRUE(waitUntil([&] { return started; }));
+        ASSERT_TRUE(test::startController(*c));
         ASSERT_TRUE(waitUntil([&] { return !hub.framesOf("hello").isEmpty(); }, 10000));
         hub.sendSigned("state", {{"mode", "active"}, {"rem", 3600}, {"bal", 25000}});
         ASSERT_TRUE(

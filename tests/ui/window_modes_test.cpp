@@ -19,6 +19,7 @@
 #include "lan/frame.h"
 #include "qml/qml_engine.h"
 #include "support/fake_hub.h"
+#include "support/paired_agent.h"
 #include "support/shell_window.h"
 #include "support/wait.h"
 
@@ -32,15 +33,10 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(hub.listen());
         auto store = std::make_unique<ConfigStore>(dir.filePath("agent.json"));
-        AgentConfig config(QStringLiteral("cd").repeated(16), "PC-2");
-        config.hubHost = "127.0.0.1";
-        config.hubPort = hub.port();
-        config.agentId = "a1";
-        config.secretHex = hexOf(secret);
+        AgentConfig config = test::pairedConfig(QStringLiteral("cd").repeated(16), "PC-2",
+                                                hub.port(), hexOf(secret));
         config.admin = AdminConfig{"boss", "00", "ab", 1};
-        bool saved = false;
-        store->save(config, [&](bool, const QString&) { saved = true; });
-        ASSERT_TRUE(waitUntil([&] { return saved; }));
+        ASSERT_TRUE(test::saveConfig(*store, config));
 
         ControllerDeps deps;
         deps.store = store.get();
@@ -48,12 +44,7 @@ protected:
         deps.dataDir = [this] { return dir.path(); };
         deps.developer = true;  // the controller's: the test may leave the launcher
         auto controller = std::make_unique<AgentController>(deps);
-        bool started = false;
-        controller->start([&](std::optional<QString> e) {
-            EXPECT_FALSE(e);
-            started = true;
-        });
-        ASSERT_TRUE(waitUntil([&] { return started; }));
+        ASSERT_TRUE(test::startController(*controller));
         c = controller.get();
         auto music = std::make_unique<AgentMusic>(false, prefs, [this] {
             return c->view() == AgentView::home || c->view() == AgentView::active;
