@@ -24,8 +24,8 @@ using test::FakeProcessRunner;
 
 // Outputs of the inventory script as Windows PowerShell 5.1 prints them.
 QByteArray recorded(const QString& name) {
-    return test::readBytes(QFileInfo(QStringLiteral(__FILE__)).absolutePath() +
-                           QStringLiteral("/fixtures/hardware/") + name);
+    return test::readBytes(QStringLiteral(QUILLARENE_TEST_SOURCE_DIR "/core/fixtures/hardware/") +
+                           name);
 }
 
 HardwareInfo parse(const QByteArray& text) {

@@ -20,8 +20,8 @@ using test::finishedWith;
 // tasklist /V /FO CSV /NH in the form Windows writes it, with window titles holding commas
 // and doubled quotes.
 QByteArray recorded(const QString& name) {
-    return test::readBytes(QFileInfo(QStringLiteral(__FILE__)).absolutePath() +
-                           QStringLiteral("/fixtures/tasklist/") + name);
+    return test::readBytes(QStringLiteral(QUILLARENE_TEST_SOURCE_DIR "/core/fixtures/tasklist/") +
+                           name);
 }
 
 class TableImages final : public ProcessImagePaths {

@@ -21,7 +21,7 @@
 namespace quillarene::test {
 
 inline QString fixtureDir() {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/fixtures");
+    return QStringLiteral(QUILLARENE_TEST_SOURCE_DIR "/game_share/fixtures");
 }
 
 inline QByteArray fixtureBytes(const QString& relative) {
