@@ -202,8 +202,10 @@ std::optional<qint64> transferTokenExpiry(const QString& token) {
     return decimalValue(parts[1], 18);
 }
 
-bool checkTransferToken(const QString& dst, const QString& key, qint64 nowMs,
-                        const QString& sourceId, const QByteArray& keyBytes, const QString& token) {
+namespace {
+
+bool checkTokenMac(const QString& dst, const QString& key, qint64 nowMs, const QString& sourceId,
+                   const QByteArray& keyBytes, const QString& token) {
     const QStringList parts = token.split(u'.');
     if (parts.size() != 3) return false;
     const QString& mac = parts[2];
@@ -214,11 +216,40 @@ bool checkTransferToken(const QString& dst, const QString& key, qint64 nowMs,
     // With no secret anyone could compute the MAC.
     if (keyBytes.isEmpty()) return false;
     const QByteArray text = "xfer|" + parts[0].toLatin1() + '|' + sourceId.toUtf8() + '|' +
-                            dst.toUtf8() + '|' + key.toUtf8() + '|' +
-                            QByteArray::number(*expiry);
+                            dst.toUtf8() + '|' + key.toUtf8() + '|' + QByteArray::number(*expiry);
     // One per thread: the keyed state is not shared between threads.
     static thread_local KeyedMac signer;
     return constantTimeEquals(mac, hexOf(signer.sign(keyBytes, text)));
+}
+
+// The last token that passed, with what it was checked against: a copy presents one token on
+// every request, and its MAC only needs computing once. The expiry is checked every time.
+struct VerifiedToken {
+    QString token;
+    QString dst;
+    QString key;
+    QString sourceId;
+    QByteArray keyBytes;
+    qint64 expiry = 0;
+};
+
+}  // namespace
+
+bool checkTransferToken(const QString& dst, const QString& key, qint64 nowMs,
+                        const QString& sourceId, const QByteArray& keyBytes, const QString& token) {
+    static thread_local std::optional<VerifiedToken> lastGood;
+    // Compared without stopping at the first difference, as the MAC is.
+    if (lastGood && !keyBytes.isEmpty() && lastGood->keyBytes == keyBytes && lastGood->dst == dst &&
+        lastGood->key == key && lastGood->sourceId == sourceId &&
+        constantTimeEquals(token, lastGood->token))
+        return lastGood->expiry >= nowMs;
+    const bool ok = checkTokenMac(dst, key, nowMs, sourceId, keyBytes, token);
+    if (ok) {
+        lastGood = VerifiedToken{token,    dst,      key,
+                                 sourceId, keyBytes, transferTokenExpiry(token).value_or(0)};
+        lastGood->keyBytes.detach();
+    }
+    return ok;
 }
 
 }  // namespace quillarene

@@ -93,8 +93,7 @@ int checkFilePath(const PcFiles& files, QString p, const ShareableGame& game, QS
     const QString pcPath = game.dir + u'\\' + p.replace(u'/', u'\\');
     const QFileInfo info(files.toLocal(pcPath));
     // A folder is not a file either.
-    if (!info.exists() || info.isSymbolicLink() || info.isJunction() || !info.isFile())
-        return 404;
+    if (!info.exists() || info.isSymbolicLink() || info.isJunction() || !info.isFile()) return 404;
 
     const QString realDir = QFileInfo(files.toLocal(game.dir)).canonicalFilePath();
     const QString realFile = info.canonicalFilePath();
@@ -112,13 +111,11 @@ int checkFilePath(const PcFiles& files, QString p, const ShareableGame& game, QS
 }
 
 #ifdef Q_OS_LINUX
-// Opens the plain file at relative below dir when no segment of relative is a link: then it
-// lies inside dir by construction, and none of the path checks' link resolving is needed.
-// Gives the descriptor and the file's size, or -1 when the path needs the full checks (a
-// link on the way, a name spelled in another case, no such file, something not a file).
-int openPlainInside(const QString& dir, const QString& relative, qint64* size) {
-    const int dirFd = ::open(QFile::encodeName(dir).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) return -1;
+// Opens the plain file at relative below the open folder dirFd when no segment of relative is
+// a link: then it lies inside the folder by construction, and none of the path checks' link
+// resolving is needed. Gives the descriptor and the file's size, or -1 when the path needs the full
+// checks (a link on the way, a name spelled in another case, no such file, something not a file).
+int openPlainInside(int dirFd, const QString& relative, qint64* size) {
     open_how how{};
     // Non-blocking: a FIFO in the folder must not hang the event loop before it is refused.
     how.flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
@@ -128,9 +125,8 @@ int openPlainInside(const QString& dir, const QString& relative, qint64* size) {
     do {
         fd = int(::syscall(SYS_openat2, dirFd, name.constData(), &how, sizeof how));
     } while (fd < 0 && errno == EINTR);
-    ::close(dirFd);
     if (fd < 0) return -1;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return -1;
@@ -138,6 +134,14 @@ int openPlainInside(const QString& dir, const QString& relative, qint64* size) {
     *size = qint64(st.st_size);
     return fd;
 }
+
+// Closes a descriptor when it goes out of scope.
+struct ScopedFd {
+    int fd = -1;
+    ~ScopedFd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
 #endif
 
 }  // namespace
@@ -598,7 +602,14 @@ void GameTransferServer::route(Connection& c, const HttpRequestHead& request) {
 
     const std::optional<ShareableGame> game = lookup_ ? lookup_(key) : std::nullopt;
     // The lookup already vetted the folder; checked again here as it decides what is served.
-    if (!game || !isShareableDir(game->dir) || files_.isDir(game->dir) != true) return c.reply(404);
+    if (!game || !isShareableDir(game->dir)) return c.reply(404);
+#ifdef Q_OS_LINUX
+    // A file request opens the folder first thing, which tells the same in one call.
+    const bool opensFolder = request.path == QLatin1String("/xfer/file");
+#else
+    const bool opensFolder = false;
+#endif
+    if (!opensFolder && files_.isDir(game->dir) != true) return c.reply(404);
 
     if (request.path == QLatin1String("/xfer/manifest")) return serveManifest(c, *game);
     if (request.path == QLatin1String("/xfer/file")) return serveFile(c, request, *game);
@@ -637,6 +648,12 @@ void GameTransferServer::serveManifest(Connection& c, const ShareableGame& game)
 
 void GameTransferServer::serveFile(Connection& c, const HttpRequestHead& request,
                                    const ShareableGame& game) {
+#ifdef Q_OS_LINUX
+    // The game's folder must exist as a folder before anything else is looked at.
+    const ScopedFd folder{::open(QFile::encodeName(files_.toLocal(game.dir)).constData(),
+                                 O_PATH | O_DIRECTORY | O_CLOEXEC)};
+    if (folder.fd < 0) return c.reply(404);
+#endif
     QString p = request.queryValue(QStringLiteral("p"));
     if (!isSafeRelativePath(p)) return c.reply(400);
     std::unique_ptr<QFile> file;
@@ -645,7 +662,7 @@ void GameTransferServer::serveFile(Connection& c, const HttpRequestHead& request
     // The common case in a few calls, with no link resolved; anything else takes the checks
     // below.
     qint64 plainSize = 0;
-    const int fd = openPlainInside(files_.toLocal(game.dir), p, &plainSize);
+    const int fd = openPlainInside(folder.fd, p, &plainSize);
     if (fd >= 0) {
         file = std::make_unique<QFile>();
         if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
