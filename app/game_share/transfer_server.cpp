@@ -76,10 +76,23 @@ const char* reasonPhrase(int status) {
 
 QByteArray statusHead(int status, const QList<std::pair<QByteArray, QByteArray>>& headers,
                       qint64 contentLength, bool closing) {
-    QByteArray head =
-        "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
-    for (const auto& [name, value] : headers) head += name + ": " + value + "\r\n";
-    head += "content-length: " + QByteArray::number(contentLength) + "\r\n";
+    QByteArray head;
+    // One allocation for the whole head.
+    head.reserve(256);
+    head += "HTTP/1.1 ";
+    head += QByteArray::number(status);
+    head += ' ';
+    head += reasonPhrase(status);
+    head += "\r\n";
+    for (const auto& [name, value] : headers) {
+        head += name;
+        head += ": ";
+        head += value;
+        head += "\r\n";
+    }
+    head += "content-length: ";
+    head += QByteArray::number(contentLength);
+    head += "\r\n";
     if (closing) head += "connection: close\r\n";
     head += "\r\n";
     return head;
