@@ -196,7 +196,10 @@ public:
 
     void processInput() {
         if (dropped_ || busy_ || closing_) return;
-        buffer_ += socket_->readAll();
+        if (buffer_.isEmpty())
+            buffer_ = socket_->readAll();
+        else
+            buffer_ += socket_->readAll();
         const qsizetype end = buffer_.indexOf("\r\n\r\n");
         if (end < 0) {
             if (buffer_.size() > kMaxHead) refuse(431);
@@ -439,9 +442,12 @@ private:
             return;
         }
         idle_->start(kIdleMs);
-        // Pipelined requests are taken from the event loop, not by recursion.
-        QMetaObject::invokeMethod(
-            this, [this] { processInput(); }, Qt::QueuedConnection);
+        // Input that came while busy waits here, and raises no second signal. Pipelined
+        // requests are taken from the event loop, not by recursion; anything later comes with
+        // its own signal.
+        if (!buffer_.isEmpty() || socket_->bytesAvailable() > 0)
+            QMetaObject::invokeMethod(
+                this, [this] { processInput(); }, Qt::QueuedConnection);
     }
 
     void releaseSlot() {
