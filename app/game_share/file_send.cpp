@@ -23,11 +23,15 @@ public:
     SigPipeGuard() {
         sigemptyset(&pipe_);
         sigaddset(&pipe_, SIGPIPE);
-        sigset_t pending;
-        sigemptyset(&pending);
-        sigpending(&pending);
-        wasPending_ = sigismember(&pending, SIGPIPE) == 1;
         pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+        // While the signal was open to this thread none could be waiting for it; only an
+        // already blocked one may hold someone else's.
+        if (sigismember(&old_, SIGPIPE) == 1) {
+            sigset_t pending;
+            sigemptyset(&pending);
+            sigpending(&pending);
+            wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+        }
     }
     ~SigPipeGuard() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
     void takeOurs() {

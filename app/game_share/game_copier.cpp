@@ -11,6 +11,10 @@
 #include <QThreadPool>
 #include <QUrl>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "base/atomic_file.h"
@@ -88,6 +92,94 @@ void syncToDisk(QFile& file) {
     if (file.handle() >= 0) ::fsync(file.handle());
 #endif
 }
+
+// Writes one download's body into its partial file on a thread of its own, so the event loop
+// that receives all three downloads does not also wait for the disk. Chunks are written in the
+// order they came; the file is touched by nobody else until drain() has returned.
+class ChunkWriter {
+public:
+    ChunkWriter() : thread_([this] { run(); }) {}
+    ChunkWriter(const ChunkWriter&) = delete;
+    ChunkWriter& operator=(const ChunkWriter&) = delete;
+    ~ChunkWriter() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        // What is queued is part of the file: it is written before the thread ends.
+        thread_.join();
+    }
+
+    // Queues a copy of the bytes for file; waits while the disk is far behind.
+    void write(QFile* file, const char* data, qint64 size) {
+        QByteArray chunk(data, qsizetype(size));
+        std::unique_lock lock(mutex_);
+        drained_.wait(lock, [this] { return queuedBytes_ < kMaxQueuedBytes; });
+        queuedBytes_ += size;
+        queue_.push_back({file, std::move(chunk)});
+        if (idle_) wake_.notify_one();
+    }
+
+    // Waits until every queued chunk is on its way to the disk. False when a write failed
+    // since the last drain; the file then holds its error and takes no more chunks until then.
+    bool drain() {
+        std::unique_lock lock(mutex_);
+        drained_.wait(lock, [this] { return queue_.empty() && !writing_; });
+        const bool ok = !failed_;
+        failed_ = false;
+        return ok;
+    }
+
+    // True once a write failed; read between chunks to stop a download early.
+    bool failed() const {
+        std::lock_guard lock(mutex_);
+        return failed_;
+    }
+
+private:
+    // A few MiB in flight keep the disk busy; more would only cost memory.
+    static constexpr qint64 kMaxQueuedBytes = 8 * kMiB;
+
+    struct Chunk {
+        QFile* file;
+        QByteArray bytes;
+    };
+
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            idle_ = true;
+            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            idle_ = false;
+            if (queue_.empty()) return;
+            Chunk chunk = std::move(queue_.front());
+            queue_.pop_front();
+            writing_ = true;
+            const bool skip = failed_;
+            lock.unlock();
+            const bool ok = skip || chunk.file->write(chunk.bytes) == chunk.bytes.size();
+            const qint64 size = chunk.bytes.size();
+            chunk.bytes = QByteArray();
+            lock.lock();
+            writing_ = false;
+            if (!ok) failed_ = true;
+            queuedBytes_ -= size;
+            drained_.notify_all();
+        }
+    }
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable drained_;
+    std::deque<Chunk> queue_;
+    qint64 queuedBytes_ = 0;
+    bool writing_ = false;
+    bool idle_ = false;
+    bool failed_ = false;
+    bool stopping_ = false;
+    std::thread thread_;
+};
 
 }  // namespace
 
@@ -187,8 +279,11 @@ private:
         bool gateWaiting = false;
         bool whole = false;   // a small file, fetched into memory
         bool parked = false;  // waits for a small file's write to end
+        bool fresh = false;   // no partial of this file exists yet
         QByteArray memory;
         std::unique_ptr<QFile> out;
+        // Declared after out: it ends, and writes what it holds, before the file closes.
+        std::unique_ptr<ChunkWriter> writer;
         std::unique_ptr<Timer> deadline;  // head, then body stall
         std::unique_ptr<Timer> wait;
         std::function<void()> afterWait;
@@ -258,6 +353,9 @@ private:
     QList<TransferFile> todo_;
     std::deque<TransferFile> queue_;
     QSet<QString> madeDirs_;
+    // To-do files that had a partial file when the run began; only we make new ones.
+    QSet<QString> withPartial_;
+    QByteArray fileUrlPrefix_;
     std::vector<Worker> workers_;
     qint64 total_ = 0;
     qint64 done_bytes_ = 0;
@@ -438,8 +536,9 @@ void GameCopier::Run::onManifest(TransferManifest manifest) {
         todo_.append(f);
         todoBytes += f.size;
         const QFileInfo part(localPath(f.path) + options_.partialSuffix);
-        if (part.isFile() && part.size() <= f.size && partialMatches(part.filePath(), f))
-            partial += part.size();
+        if (!part.isFile()) continue;
+        withPartial_.insert(f.path);
+        if (part.size() <= f.size && partialMatches(part.filePath(), f)) partial += part.size();
     }
     const qint64 need = todoBytes - partial;
     const qint64 free = options_.freeBytes(target_->dir).value_or(0);
@@ -487,6 +586,7 @@ void GameCopier::Run::nextFile(Worker& w) {
     w.part = w.local + options_.partialSuffix;
     w.failures = 0;
     w.counted = 0;
+    w.fresh = !withPartial_.contains(w.file->path);
     // Games hold thousands of files in few folders: each folder is made once per run.
     const QString parent = QFileInfo(w.local).path();
     if (!madeDirs_.contains(parent)) {
@@ -498,14 +598,21 @@ void GameCopier::Run::nextFile(Worker& w) {
 
 void GameCopier::Run::attempt(Worker& w) {
     if (cancelled()) return failFile(w, QStringLiteral("cancelled"));
-    const QFileInfo part(w.part);
-    w.have = part.isFile() ? part.size() : 0;
-    // Its length alone does not say which version of the file a partial began: one from
-    // another size or time, or with no record, is thrown away.
-    const bool matches = partialMatches(w.part, *w.file);
-    if (part.isFile() && (w.have > w.file->size || !matches)) {
-        if (!QFile::remove(w.part)) return failFile(w, QStringLiteral("write-error"));
-        w.have = 0;
+    // A file's first try, with no partial from an earlier run, has nothing on disk to look at.
+    const bool fresh = w.fresh;
+    w.fresh = false;
+    bool matches = false;
+    w.have = 0;
+    if (!fresh) {
+        const QFileInfo part(w.part);
+        w.have = part.isFile() ? part.size() : 0;
+        // Its length alone does not say which version of the file a partial began: one from
+        // another size or time, or with no record, is thrown away.
+        matches = partialMatches(w.part, *w.file);
+        if (part.isFile() && (w.have > w.file->size || !matches)) {
+            if (!QFile::remove(w.part)) return failFile(w, QStringLiteral("write-error"));
+            w.have = 0;
+        }
     }
     if (w.have == w.file->size) return finishFile(w);
     w.whole = w.have == 0 && w.file->size <= kSmallFile;
@@ -532,9 +639,12 @@ void GameCopier::Run::attempt(Worker& w) {
     hooks.head = [this, wp](int code, const QByteArray& range) { onHead(*wp, code, range); };
     hooks.body = [this, wp](const char* data, qint64 n) { return takeBody(*wp, data, n); };
     hooks.done = [this, wp](bool ok) { onBodyEnd(*wp, ok); };
-    w.reply = pool_->get(url(QStringLiteral("/xfer/file"), {{QStringLiteral("key"), command_.key},
+    // The part before the path is the same for every file of the run.
+    if (fileUrlPrefix_.isEmpty())
+        fileUrlPrefix_ = url(QStringLiteral("/xfer/file"), {{QStringLiteral("key"), command_.key},
                                                             {QStringLiteral("dst"), options_.dstId},
-                                                            {QStringLiteral("p"), w.file->path}}),
+                                                            {QStringLiteral("p"), QString()}});
+    w.reply = pool_->get(fileUrlPrefix_ + QUrl::toPercentEncoding(w.file->path),
                          headerLines(w.have), std::move(hooks));
     armDeadline(w, std::min(options_.connectTimeoutMs, options_.fileHeadMs));
 }
@@ -580,6 +690,7 @@ void GameCopier::Run::onHead(Worker& w, int code, const QByteArray& range) {
         w.memory.reserve(w.file->size);
         return armDeadline(w, options_.stallMs);
     }
+    if (!w.writer) w.writer = std::make_unique<ChunkWriter>();
     w.out = std::make_unique<QFile>(w.part);
     if (!w.out->open(mode | QIODevice::Unbuffered)) {
         const QString reason = fileFailure(*w.out);
@@ -601,10 +712,14 @@ bool GameCopier::Run::takeBody(Worker& w, const char* data, qint64 n) {
     }
     if (w.whole) {
         w.memory.append(data, n);
-    } else if (w.out->write(data, n) != n) {
-        const QString reason = fileFailure(*w.out);
-        failFile(w, reason);
-        return false;
+    } else {
+        if (w.writer->failed()) {
+            w.writer->drain();
+            const QString reason = fileFailure(*w.out);
+            failFile(w, reason);
+            return false;
+        }
+        w.writer->write(w.out.get(), data, n);
     }
     w.have += n;
     w.counted += n;
@@ -653,8 +768,9 @@ void GameCopier::Run::onBodyEnd(Worker& w, bool ok) {
         return writeWhole(w);
     }
     if (w.out) {
+        const bool written = w.writer->drain();
         w.out->flush();
-        if (w.out->error() != QFileDevice::NoError) {
+        if (!written || w.out->error() != QFileDevice::NoError) {
             const QString reason = fileFailure(*w.out);
             return failFile(w, reason);
         }
@@ -724,6 +840,8 @@ void GameCopier::Run::dropReply(Worker& w) {
 
 void GameCopier::Run::closeOut(Worker& w) {
     if (!w.out) return;
+    // The partial's length is read next: what was received is in it first.
+    w.writer->drain();
     w.out->close();
     w.out.reset();
 }

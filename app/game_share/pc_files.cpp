@@ -32,6 +32,11 @@ void PcFiles::setEnvironment(const QHash<QString, QString>& values) {
 }
 
 QString PcFiles::resolveUnder(const QString& root, const QStringList& segments) const {
+    // Spelled as on disk, the whole path resolves in one look; only a miss needs the walk.
+    QString whole = root;
+    for (const QString& segment : segments)
+        if (!segment.isEmpty() && segment != u'.') whole += u'/' + segment;
+    if (QFileInfo::exists(whole)) return whole;
     QString current = root;
     for (const QString& segment : segments) {
         if (segment.isEmpty() || segment == u'.') continue;

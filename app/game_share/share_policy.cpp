@@ -1,5 +1,9 @@
 #include "game_share/share_policy.h"
 
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/params.h>
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -8,6 +12,76 @@
 
 namespace quillarene {
 namespace {
+
+// HMAC-SHA256 under a key that rarely changes. The server checks a token on every request:
+// fetching the algorithm and hashing the key each time cost more than the token's few dozen
+// bytes, so the keyed state is made once per key and copied for each text.
+class KeyedMac {
+public:
+    KeyedMac() = default;
+    KeyedMac(const KeyedMac&) = delete;
+    KeyedMac& operator=(const KeyedMac&) = delete;
+    ~KeyedMac() {
+        EVP_MAC_CTX_free(keyed_);
+        EVP_MAC_free(mac_);
+        OPENSSL_cleanse(key_.data(), size_t(key_.size()));
+    }
+
+    QByteArray sign(const QByteArray& key, const QByteArray& text) {
+        if (!keyed_ || key != key_) rekey(key);
+        EVP_MAC_CTX* ctx = keyed_ ? EVP_MAC_CTX_dup(keyed_) : nullptr;
+        QByteArray out(32, Qt::Uninitialized);
+        size_t length = 0;
+        const bool ok =
+            ctx &&
+            EVP_MAC_update(ctx, reinterpret_cast<const unsigned char*>(text.constData()),
+                           size_t(text.size())) &&
+            EVP_MAC_final(ctx, reinterpret_cast<unsigned char*>(out.data()), &length,
+                          size_t(out.size())) &&
+            length == 32;
+        EVP_MAC_CTX_free(ctx);
+        if (!ok) return hmacSha256(key, QString::fromUtf8(text));
+        return out;
+    }
+
+private:
+    void rekey(const QByteArray& key) {
+        EVP_MAC_CTX_free(keyed_);
+        keyed_ = nullptr;
+        OPENSSL_cleanse(key_.data(), size_t(key_.size()));
+        key_.clear();
+        if (!mac_) mac_ = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+        if (!mac_) return;
+        EVP_MAC_CTX* ctx = EVP_MAC_CTX_new(mac_);
+        char digest[] = "SHA256";
+        const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string("digest", digest, 0),
+                                     OSSL_PARAM_construct_end()};
+        if (!ctx || !EVP_MAC_init(ctx, reinterpret_cast<const unsigned char*>(key.constData()),
+                                  size_t(key.size()), params)) {
+            EVP_MAC_CTX_free(ctx);
+            return;
+        }
+        keyed_ = ctx;
+        key_ = key;
+        key_.detach();
+    }
+
+    EVP_MAC* mac_ = nullptr;
+    EVP_MAC_CTX* keyed_ = nullptr;
+    QByteArray key_;
+};
+
+// [A-Za-z0-9_-]{8,40}
+bool isTokenId(QStringView id) {
+    if (id.size() < 8 || id.size() > 40) return false;
+    for (QChar c : id) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') ||
+              u == u'_' || u == u'-'))
+            return false;
+    }
+    return true;
+}
 
 QString backslashed(QString path) {
     path.replace(u'/', u'\\');
@@ -128,21 +202,54 @@ std::optional<qint64> transferTokenExpiry(const QString& token) {
     return decimalValue(parts[1], 18);
 }
 
-bool checkTransferToken(const QString& dst, const QString& key, qint64 nowMs,
-                        const QString& sourceId, const QByteArray& keyBytes, const QString& token) {
+namespace {
+
+bool checkTokenMac(const QString& dst, const QString& key, qint64 nowMs, const QString& sourceId,
+                   const QByteArray& keyBytes, const QString& token) {
     const QStringList parts = token.split(u'.');
     if (parts.size() != 3) return false;
     const QString& mac = parts[2];
     if (mac.size() != 64) return false;
-    const std::optional<qint64> expiry = transferTokenExpiry(token);
+    const std::optional<qint64> expiry = decimalValue(parts[1], 18);
     if (!expiry || *expiry < nowMs) return false;
-    static const QRegularExpression kId = anchoredRegex("[A-Za-z0-9_-]{8,40}");
-    if (!fullMatch(kId, parts[0])) return false;
+    if (!isTokenId(parts[0])) return false;
     // With no secret anyone could compute the MAC.
     if (keyBytes.isEmpty()) return false;
-    const QString text = QStringLiteral("xfer|") + parts[0] + u'|' + sourceId + u'|' + dst + u'|' +
-                         key + u'|' + QString::number(*expiry);
-    return constantTimeEquals(mac, hexOf(hmacSha256(keyBytes, text)));
+    const QByteArray text = "xfer|" + parts[0].toLatin1() + '|' + sourceId.toUtf8() + '|' +
+                            dst.toUtf8() + '|' + key.toUtf8() + '|' + QByteArray::number(*expiry);
+    // One per thread: the keyed state is not shared between threads.
+    static thread_local KeyedMac signer;
+    return constantTimeEquals(mac, hexOf(signer.sign(keyBytes, text)));
+}
+
+// The last token that passed, with what it was checked against: a copy presents one token on
+// every request, and its MAC only needs computing once. The expiry is checked every time.
+struct VerifiedToken {
+    QString token;
+    QString dst;
+    QString key;
+    QString sourceId;
+    QByteArray keyBytes;
+    qint64 expiry = 0;
+};
+
+}  // namespace
+
+bool checkTransferToken(const QString& dst, const QString& key, qint64 nowMs,
+                        const QString& sourceId, const QByteArray& keyBytes, const QString& token) {
+    static thread_local std::optional<VerifiedToken> lastGood;
+    // Compared without stopping at the first difference, as the MAC is.
+    if (lastGood && !keyBytes.isEmpty() && lastGood->keyBytes == keyBytes && lastGood->dst == dst &&
+        lastGood->key == key && lastGood->sourceId == sourceId &&
+        constantTimeEquals(token, lastGood->token))
+        return lastGood->expiry >= nowMs;
+    const bool ok = checkTokenMac(dst, key, nowMs, sourceId, keyBytes, token);
+    if (ok) {
+        lastGood = VerifiedToken{token,    dst,      key,
+                                 sourceId, keyBytes, transferTokenExpiry(token).value_or(0)};
+        lastGood->keyBytes.detach();
+    }
+    return ok;
 }
 
 }  // namespace quillarene

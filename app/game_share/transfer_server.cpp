@@ -17,6 +17,14 @@
 #include "game_share/file_send.h"
 #include "game_share/manifest_walk.h"
 
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 #ifdef Q_OS_WIN
 #include <QDir>
 #include <QWinEventNotifier>
@@ -68,14 +76,86 @@ const char* reasonPhrase(int status) {
 
 QByteArray statusHead(int status, const QList<std::pair<QByteArray, QByteArray>>& headers,
                       qint64 contentLength, bool closing) {
-    QByteArray head =
-        "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
-    for (const auto& [name, value] : headers) head += name + ": " + value + "\r\n";
-    head += "content-length: " + QByteArray::number(contentLength) + "\r\n";
+    QByteArray head;
+    // One allocation for the whole head.
+    head.reserve(256);
+    head += "HTTP/1.1 ";
+    head += QByteArray::number(status);
+    head += ' ';
+    head += reasonPhrase(status);
+    head += "\r\n";
+    for (const auto& [name, value] : headers) {
+        head += name;
+        head += ": ";
+        head += value;
+        head += "\r\n";
+    }
+    head += "content-length: ";
+    head += QByteArray::number(contentLength);
+    head += "\r\n";
     if (closing) head += "connection: close\r\n";
     head += "\r\n";
     return head;
 }
+
+// The file p names inside the game's folder, judged by its path: 404 when it is missing, a
+// link or not a file, 403 when resolving links takes it outside the folder, else 0 with its
+// local path and size.
+int checkFilePath(const PcFiles& files, QString p, const ShareableGame& game, QString* path,
+                  qint64* size) {
+    const QString pcPath = game.dir + u'\\' + p.replace(u'/', u'\\');
+    const QFileInfo info(files.toLocal(pcPath));
+    // A folder is not a file either.
+    if (!info.exists() || info.isSymbolicLink() || info.isJunction() || !info.isFile()) return 404;
+
+    const QString realDir = QFileInfo(files.toLocal(game.dir)).canonicalFilePath();
+    const QString realFile = info.canonicalFilePath();
+#ifdef Q_OS_WIN
+    const Qt::CaseSensitivity cs = Qt::CaseInsensitive;
+#else
+    // Names differing in case are different folders here.
+    const Qt::CaseSensitivity cs = Qt::CaseSensitive;
+#endif
+    if (realDir.isEmpty() || realFile.isEmpty() || !realFile.startsWith(realDir + u'/', cs))
+        return 403;
+    *path = info.filePath();
+    *size = info.size();
+    return 0;
+}
+
+#ifdef Q_OS_LINUX
+// Opens the plain file at relative below the open folder dirFd when no segment of relative is
+// a link: then it lies inside the folder by construction, and none of the path checks' link
+// resolving is needed. Gives the descriptor and the file's size, or -1 when the path needs the full
+// checks (a link on the way, a name spelled in another case, no such file, something not a file).
+int openPlainInside(int dirFd, const QString& relative, qint64* size) {
+    open_how how{};
+    // Non-blocking: a FIFO in the folder must not hang the event loop before it is refused.
+    how.flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_BENEATH;
+    const QByteArray name = QFile::encodeName(relative);
+    int fd;
+    do {
+        fd = int(::syscall(SYS_openat2, dirFd, name.constData(), &how, sizeof how));
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    *size = qint64(st.st_size);
+    return fd;
+}
+
+// Closes a descriptor when it goes out of scope.
+struct ScopedFd {
+    int fd = -1;
+    ~ScopedFd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+#endif
 
 }  // namespace
 
@@ -116,7 +196,10 @@ public:
 
     void processInput() {
         if (dropped_ || busy_ || closing_) return;
-        buffer_ += socket_->readAll();
+        if (buffer_.isEmpty())
+            buffer_ = socket_->readAll();
+        else
+            buffer_ += socket_->readAll();
         const qsizetype end = buffer_.indexOf("\r\n\r\n");
         if (end < 0) {
             if (buffer_.size() > kMaxHead) refuse(431);
@@ -359,9 +442,12 @@ private:
             return;
         }
         idle_->start(kIdleMs);
-        // Pipelined requests are taken from the event loop, not by recursion.
-        QMetaObject::invokeMethod(
-            this, [this] { processInput(); }, Qt::QueuedConnection);
+        // Input that came while busy waits here, and raises no second signal. Pipelined
+        // requests are taken from the event loop, not by recursion; anything later comes with
+        // its own signal.
+        if (!buffer_.isEmpty() || socket_->bytesAvailable() > 0)
+            QMetaObject::invokeMethod(
+                this, [this] { processInput(); }, Qt::QueuedConnection);
     }
 
     void releaseSlot() {
@@ -454,7 +540,12 @@ QString GameTransferServer::peerAddressText(const QTcpSocket& socket) const {
     return peer.isNull() ? QString() : peer.toString();
 }
 
-qint64 GameTransferServer::nowMs() const { return clock_->now().toMSecsSinceEpoch(); }
+qint64 GameTransferServer::nowMs() const {
+    // The system clock's answer is a local date, a time-zone lookup per request for a number
+    // that needs none.
+    if (clock_ == &SystemClock::instance()) return QDateTime::currentMSecsSinceEpoch();
+    return clock_->now().toMSecsSinceEpoch();
+}
 
 void GameTransferServer::onNewConnection() {
     QTcpServer* server = server_;
@@ -530,7 +621,14 @@ void GameTransferServer::route(Connection& c, const HttpRequestHead& request) {
 
     const std::optional<ShareableGame> game = lookup_ ? lookup_(key) : std::nullopt;
     // The lookup already vetted the folder; checked again here as it decides what is served.
-    if (!game || !isShareableDir(game->dir) || files_.isDir(game->dir) != true) return c.reply(404);
+    if (!game || !isShareableDir(game->dir)) return c.reply(404);
+#ifdef Q_OS_LINUX
+    // A file request opens the folder first thing, which tells the same in one call.
+    const bool opensFolder = request.path == QLatin1String("/xfer/file");
+#else
+    const bool opensFolder = false;
+#endif
+    if (!opensFolder && files_.isDir(game->dir) != true) return c.reply(404);
 
     if (request.path == QLatin1String("/xfer/manifest")) return serveManifest(c, *game);
     if (request.path == QLatin1String("/xfer/file")) return serveFile(c, request, *game);
@@ -569,26 +667,36 @@ void GameTransferServer::serveManifest(Connection& c, const ShareableGame& game)
 
 void GameTransferServer::serveFile(Connection& c, const HttpRequestHead& request,
                                    const ShareableGame& game) {
+#ifdef Q_OS_LINUX
+    // The game's folder must exist as a folder before anything else is looked at.
+    const ScopedFd folder{::open(QFile::encodeName(files_.toLocal(game.dir)).constData(),
+                                 O_PATH | O_DIRECTORY | O_CLOEXEC)};
+    if (folder.fd < 0) return c.reply(404);
+#endif
     QString p = request.queryValue(QStringLiteral("p"));
     if (!isSafeRelativePath(p)) return c.reply(400);
-    const QString pcPath = game.dir + u'\\' + p.replace(u'/', u'\\');
-    const QFileInfo info(files_.toLocal(pcPath));
-    // A folder is not a file either.
-    if (!info.exists() || info.isSymbolicLink() || info.isJunction() || !info.isFile())
-        return c.reply(404);
-
-    const QString realDir = QFileInfo(files_.toLocal(game.dir)).canonicalFilePath();
-    const QString realFile = info.canonicalFilePath();
-#ifdef Q_OS_WIN
-    const Qt::CaseSensitivity cs = Qt::CaseInsensitive;
-#else
-    // Names differing in case are different folders here.
-    const Qt::CaseSensitivity cs = Qt::CaseSensitive;
+    std::unique_ptr<QFile> file;
+    qint64 size = -1;
+#ifdef Q_OS_LINUX
+    // The common case in a few calls, with no link resolved; anything else takes the checks
+    // below.
+    qint64 plainSize = 0;
+    const int fd = openPlainInside(folder.fd, p, &plainSize);
+    if (fd >= 0) {
+        file = std::make_unique<QFile>();
+        if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            return c.reply(500);
+        }
+        size = plainSize;
+    }
 #endif
-    if (realDir.isEmpty() || realFile.isEmpty() || !realFile.startsWith(realDir + u'/', cs))
-        return c.reply(403);
+    QString checkedPath;
+    if (!file) {
+        const int refusal = checkFilePath(files_, p, game, &checkedPath, &size);
+        if (refusal != 0) return c.reply(refusal);
+    }
 
-    const qint64 size = info.size();
     qint64 start = 0;
     if (const std::optional<QByteArray> range = request.header("range")) {
         static const QRegularExpression kRange = anchoredRegex("bytes=([0-9]{1,15})-");
@@ -597,9 +705,11 @@ void GameTransferServer::serveFile(Connection& c, const HttpRequestHead& request
         start = m.captured(1).toLongLong();
         if (start > 0 && start >= size) return c.reply(416);
     }
-
-    auto file = std::make_unique<QFile>(info.filePath());
-    if (!file->open(QIODevice::ReadOnly) || (start > 0 && !file->seek(start))) return c.reply(500);
+    if (!file) {
+        file = std::make_unique<QFile>(checkedPath);
+        if (!file->open(QIODevice::ReadOnly)) return c.reply(500);
+    }
+    if (start > 0 && !file->seek(start)) return c.reply(500);
 
     QList<std::pair<QByteArray, QByteArray>> headers = {
         {"content-type", "application/octet-stream"}, {"accept-ranges", "bytes"}};

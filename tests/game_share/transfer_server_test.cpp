@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QEventLoop>
@@ -383,6 +384,8 @@ TEST_F(TransferServerTest, PathsThatTryToLeaveTheGameFolderAreRefused) {
     ASSERT_TRUE(QFile::link(root_ + "/Outside/secret.txt", game_ + "/link.txt"));
     ASSERT_TRUE(QFile::link(root_ + "/Outside", game_ + "/outdir"));
     ASSERT_TRUE(QFile::link(game_ + "/data", game_ + "/indir"));
+    // Opening a pipe for reading would wait for a writer; it is no file to send.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(game_ + "/pipe.bin").constData(), 0600), 0);
     const struct {
         std::optional<QString> p;
         int status;
@@ -398,6 +401,7 @@ TEST_F(TransferServerTest, PathsThatTryToLeaveTheGameFolderAreRefused) {
         {"nope.bin", 404},
         {"data", 404},
         {"link.txt", 404},
+        {"pipe.bin", 404},
         {"outdir/secret.txt", 403},
         {"indir/level1.pak", 200},
         {"data/level1.pak", 200},
