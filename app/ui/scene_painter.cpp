@@ -102,7 +102,7 @@ void SceneFrame::setTextures(std::vector<TextureInfo> stills, std::vector<Textur
 SceneBatch& SceneFrame::batch(SceneBatch::Source source, int index) {
     if (batches_.empty() || batches_.back().source != source ||
         (source != SceneBatch::Source::Solid && source != SceneBatch::Source::Shape &&
-         batches_.back().index != index)) {
+         source != SceneBatch::Source::Mesh && batches_.back().index != index)) {
         batches_.push_back({source, index, {}});
         if (source == SceneBatch::Source::Shape)
             batches_.back().shapes.reserve(4096);
@@ -299,6 +299,20 @@ static void featheredPolygon(std::vector<SceneVertex>& out, const QPointF* p, in
         const int j = (i + 1) % n;
         for (const SceneVertex& v : {in[i], ou[i], ou[j], in[i], ou[j], in[j]}) out.push_back(v);
     }
+}
+
+void SceneFrame::gridInto(const QRectF& area, int columns, int rows,
+                          const std::vector<QRgb>& colours) {
+    auto& out = batch(SceneBatch::Source::Mesh, 0).vertices;
+    auto v = [&](int i, int j) {
+        return vertex(area.x() + area.width() * i / columns, area.y() + area.height() * j / rows,
+                      colours[size_t(j * (columns + 1) + i)] | 0xFF000000u);
+    };
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < columns; ++i) {
+            const SceneVertex a = v(i, j), b = v(i + 1, j), c = v(i + 1, j + 1), d = v(i, j + 1);
+            for (const SceneVertex& x : {a, b, c, a, c, d}) out.push_back(x);
+        }
 }
 
 void SceneFrame::triangle(QPointF a, QPointF b, QPointF c, QRgb colour) {

@@ -85,7 +85,9 @@ struct SceneShapeVertex {
 // sprite or a live layer.
 // Consecutive draws from one source land in one batch, so a frame is a handful of nodes.
 struct SceneBatch {
-    enum class Source { Solid, Shape, Still, Sprite, Live };
+    // Mesh: an opaque grid of a smooth picture with a colour per corner, drawn without
+    // blending; its corners take a backdrop's overlay (not its fragments).
+    enum class Source { Solid, Shape, Still, Sprite, Live, Mesh };
     Source source = Source::Solid;
     int index = 0;                         // the still layer, sprite or live layer
     std::vector<SceneVertex> vertices;     // a triangle list
@@ -119,6 +121,11 @@ public:
         line(from, to, width, colour, colour, cap);
     }
     void disc(QPointF centre, double radius, QRgb colour);
+    // An opaque picture on a grid of columns × rows cells over `area`, `colourAt` (straight
+    // ARGB, alpha ignored) read at every corner and interpolated in between: a smooth layer
+    // that moves, for far less than repainting it or scaling a small picture up.
+    template <typename ColourAt>
+    void opaqueGrid(const QRectF& area, int columns, int rows, ColourAt colourAt);
     // A disc filled with a radial gradient about its own centre: (fraction of the radius,
     // colour) stops in rising order; past the last stop the last colour holds. The gradient
     // is interpolated linearly between stops, premultiplied, as QPainter does.
@@ -157,6 +164,7 @@ public:
 
 private:
     SceneBatch& batch(SceneBatch::Source source, int index);
+    void gridInto(const QRectF& area, int columns, int rows, const std::vector<QRgb>& colours);
     // A box (kind 0: gradient along ax, 2: gradient across) of half extents hx, hy, or a
     // capsule (kind 1) of half length hx and radius hy, about `centre` with unit axis ax.
     void shape(QPointF centre, QPointF ax, double hx, double hy, int kind, QRgb from, QRgb to,
@@ -170,6 +178,18 @@ private:
     std::vector<TextureInfo> sprites_;
     std::vector<TextureInfo> lives_;
 };
+
+template <typename ColourAt>
+void SceneFrame::opaqueGrid(const QRectF& area, int columns, int rows, ColourAt colourAt) {
+    if (columns < 1 || rows < 1 || area.isEmpty()) return;
+    std::vector<QRgb> colours;
+    colours.reserve(size_t((columns + 1) * (rows + 1)));
+    for (int j = 0; j <= rows; ++j)
+        for (int i = 0; i <= columns; ++i)
+            colours.push_back(colourAt(QPointF(area.x() + area.width() * i / columns,
+                                               area.y() + area.height() * j / rows)));
+    gridInto(area, columns, rows, colours);
+}
 
 // ---- The painter -------------------------------------------------------------------------
 

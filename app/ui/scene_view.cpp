@@ -77,8 +77,12 @@ public:
         opaque_.setFiltering(QSGTexture::Linear);
         for (SceneToneMaterial* m :
              {static_cast<SceneToneMaterial*>(&solid_), static_cast<SceneToneMaterial*>(&shape_),
-              static_cast<SceneToneMaterial*>(&textured_)})
+              static_cast<SceneToneMaterial*>(&textured_), static_cast<SceneToneMaterial*>(&mesh_)})
             m->tone = tone;
+        // A mesh is opaque: no blending, so the renderer draws it front to back and whatever it
+        // covers fails the depth test. Its corners carry the overlay already.
+        mesh_.setFlag(QSGMaterial::Blending, false);
+        mesh_.prebaked = source == SceneBatch::Source::Mesh;
         // Flat geometry (grid lines) skips the scan lines: over a faint line they change the
         // colour by under one step, and the lines cover many rows.
         solid_.scanned = false;
@@ -89,6 +93,8 @@ public:
             setMaterial(&opaque_);
         else if (source == SceneBatch::Source::Solid)
             setMaterial(&solid_);
+        else if (meshSource(source))
+            setMaterial(&mesh_);
         else if (source == SceneBatch::Source::Shape)
             setMaterial(&shape_);
         else
@@ -97,9 +103,13 @@ public:
     SceneBatch::Source source() const { return source_; }
     bool plain() const { return plain_; }
 
+    static bool meshSource(SceneBatch::Source source) { return source == SceneBatch::Source::Mesh; }
+    static bool solidSource(SceneBatch::Source source) {
+        return source == SceneBatch::Source::Solid || meshSource(source);
+    }
+
     static const QSGGeometry::AttributeSet& attributesFor(SceneBatch::Source source) {
-        if (source == SceneBatch::Source::Solid)
-            return QSGGeometry::defaultAttributes_ColoredPoint2D();
+        if (solidSource(source)) return QSGGeometry::defaultAttributes_ColoredPoint2D();
         return source == SceneBatch::Source::Shape ? shapeAttributes() : texturedAttributes();
     }
 
@@ -115,7 +125,7 @@ public:
                 opaque_.setFiltering(filtering);
                 markDirty(DirtyMaterial);
             }
-        } else if (source_ != SceneBatch::Source::Shape && source_ != SceneBatch::Source::Solid) {
+        } else if (source_ != SceneBatch::Source::Shape && !solidSource(source_)) {
             // A live layer's texture is new on every frame (and may reuse an old address).
             if (live || textured_.texture != texture ||
                 bool(textured_.flags() & QSGMaterial::Blending) != blend) {
@@ -126,6 +136,7 @@ public:
         }
         if (!plain_) {
             const SceneToneMaterial& m = source_ == SceneBatch::Source::Solid ? solid_
+                                         : meshSource(source_)                ? mesh_
                                          : source_ == SceneBatch::Source::Shape
                                              ? shape_
                                              : static_cast<const SceneToneMaterial&>(textured_);
@@ -148,7 +159,7 @@ public:
         } else if (source_ == SceneBatch::Source::Shape) {
             std::memcpy(geometry_.vertexData(), shapes.data(),
                         size_t(count) * sizeof(SceneShapeVertex));
-        } else if (source_ == SceneBatch::Source::Solid) {
+        } else if (solidSource(source_)) {
             auto* out = geometry_.vertexDataAsColoredPoint2D();
             for (int i = 0; i < count; ++i) {
                 const SceneVertex& v = vertices[i];
@@ -167,6 +178,7 @@ private:
     QSGGeometry geometry_;
     QSGOpaqueTextureMaterial opaque_;
     SceneSolidMaterial solid_;
+    SceneSolidMaterial mesh_;
     SceneShapeMaterial shape_;
     SceneTextureMaterial textured_;
     const void* fixed_ = nullptr;
@@ -191,6 +203,7 @@ public:
     std::vector<Baked> stills, sprites, lives;
     std::vector<QImage> liveImages;  // repainted in place every frame
     std::vector<SceneFrame::TextureInfo> stillInfo, spriteInfo;
+    std::vector<SceneVertex> tonedMesh;  // a mesh's corners under the overlay, this frame
 };
 
 bool fullyOpaque(const QImage& image) {
@@ -510,8 +523,24 @@ QSGNode* SceneView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
                    batch.index < int(root->sprites.size())) {
             place(batch.source, batch.vertices, noShapes, root->sprites[batch.index].texture.get(),
                   true, QSGTexture::Linear, nullptr);
+        } else if (batch.source == SceneBatch::Source::Mesh && tone.overlay) {
+            // The overlay is smooth: laid on the corners of a fine mesh it is exact enough.
+            std::vector<SceneVertex>& toned = root->tonedMesh;
+            toned = batch.vertices;
+            for (SceneVertex& v : toned) {
+                double keep, add[3];
+                tone.at(tone.toOverlay.map(QPointF(v.x, v.y)), keep, add);
+                auto ch = [&](uchar c, double plus) {
+                    return uchar(std::clamp(int(std::lround(c * keep + plus * v.a)), 0, int(v.a)));
+                };
+                v.r = ch(v.r, add[0]);
+                v.g = ch(v.g, add[1]);
+                v.b = ch(v.b, add[2]);
+            }
+            place(batch.source, toned, noShapes, nullptr, false, QSGTexture::Linear, nullptr);
         } else if (batch.source == SceneBatch::Source::Shape ||
-                   batch.source == SceneBatch::Source::Solid) {
+                   batch.source == SceneBatch::Source::Solid ||
+                   batch.source == SceneBatch::Source::Mesh) {
             place(batch.source, batch.vertices, batch.shapes, nullptr, true, QSGTexture::Linear,
                   nullptr);
         }

@@ -177,9 +177,60 @@ void SpacePainter::paint(QPainter& p, QSizeF size, double t) const {
 // ---- The fast path -----------------------------------------------------------------------------
 //
 // The background and the nebulae are smooth and drift by a fraction of a pixel per frame: one
-// live layer, repainted small and scaled up, instead of four blended full-screen discs. Stills:
-// the moon with its glow, the planet with its ring and bands. Stars and shooting stars are
-// geometry.
+// opaque mesh whose corners take the background blended with the four nebulae, instead of four
+// blended full-screen discs or a small picture scaled up. Stills: the moon with its glow, the
+// planet with its ring and bands. Stars and shooting stars are geometry.
+
+namespace {
+
+// The premultiplied colour of a gradient's stops at f (QPainter's interpolation).
+void stopColour(std::initializer_list<SceneFrame::Stop> stops, double f, double out[4]) {
+    const SceneFrame::Stop* prev = stops.begin();
+    for (const SceneFrame::Stop& s : stops) {
+        if (f <= s.at) {
+            const double span = s.at - prev->at;
+            const double k = span > 0 ? std::clamp((f - prev->at) / span, 0.0, 1.0) : 1.0;
+            auto ch = [](QRgb c, int i) {
+                const double a = qAlpha(c) / 255.0;
+                const int v[4] = {qRed(c), qGreen(c), qBlue(c), 255};
+                return v[i] / 255.0 * a;
+            };
+            for (int i = 0; i < 4; ++i)
+                out[i] = ch(prev->colour, i) + (ch(s.colour, i) - ch(prev->colour, i)) * k;
+            return;
+        }
+        prev = &s;
+    }
+    const QRgb c = (stops.end() - 1)->colour;
+    const double a = qAlpha(c) / 255.0;
+    out[0] = qRed(c) / 255.0 * a;
+    out[1] = qGreen(c) / 255.0 * a;
+    out[2] = qBlue(c) / 255.0 * a;
+    out[3] = a;
+}
+
+}  // namespace
+
+QRgb SpacePainter::skyAt(QPointF q, QSizeF size, double t) {
+    const double w = size.width(), h = size.height();
+    double c[4];
+    stopColour({{0, 0xFF05030F}, {0.5, 0xFF0C0830}, {1, 0xFF130B3B}},
+               std::clamp((q.x() * w + q.y() * h) / (w * w + h * h), 0.0, 1.0), c);
+    const double longer = std::max(w, h);
+    for (const Nebula& n : kNebulae) {
+        const QPointF centre = nebulaCentre(n, size, t);
+        const double r = n.radius * longer;
+        const double d = std::hypot(q.x() - centre.x(), q.y() - centre.y()) / r;
+        if (d >= 1) continue;
+        double s[4];
+        stopColour(
+            {{0, sceneAlpha(n.colour, 0.22)}, {0.5, sceneAlpha(n.colour, 0.07)}, {1, 0x00000000}},
+            d, s);
+        for (int i = 0; i < 3; ++i) c[i] = s[i] + c[i] * (1 - s[3]);
+    }
+    auto ch = [](double v) { return int(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    return qRgb(ch(c[0]), ch(c[1]), ch(c[2]));
+}
 
 QRectF SpacePainter::stillBounds(int index, QSizeF size) const {
     const QRectF area(QPointF(0, 0), size);
@@ -205,13 +256,13 @@ void SpacePainter::paintStill(int index, QPainter& p, QSizeF size) const {
         paintPlanet(p, size);
 }
 
-void SpacePainter::paintLive(int, QPainter& p, QSizeF size, double t) const {
-    paintBackground(p, size);
-    paintNebulae(p, size, t);
-}
-
 void SpacePainter::frame(SceneFrame& out, QSizeF size, double t) const {
-    out.live(0);
+    // Cells of about 48 px; an even number of rows puts a corner row on the middle line, where
+    // a backdrop's overlay gradient turns.
+    const int columns = std::max(1, int(std::ceil(size.width() / 48)));
+    const int rows = 2 * std::max(1, int(std::ceil(size.height() / 96)));
+    out.opaqueGrid(QRectF(QPointF(0, 0), size), columns, rows,
+                   [&](QPointF q) { return skyAt(q, size, t); });
     for (const auto& layer : stars_)
         for (const Star& s : layer)
             out.disc(starAt(s, size, t), s.radius, sceneAlpha(0xFFFFFFFF, starAlpha(s, t)));

@@ -43,11 +43,11 @@ public:
         QPointF tail, head;
     };
     static std::optional<Streak> streak(const ShootingStar& s, QSizeF size, double t);
+    // Rows 1 and 2 at a point: the background under the four nebulae.
+    static QRgb skyAt(QPointF q, QSizeF size, double t);
 
     void paint(QPainter& p, QSizeF size, double t) const override;
     int stillCount() const override { return 2; }
-    int liveCount() const override { return 1; }
-    void paintLive(int index, QPainter& p, QSizeF size, double t) const override;
     QRectF stillBounds(int index, QSizeF size) const override;
     void paintStill(int index, QPainter& p, QSizeF size) const override;
     void frame(SceneFrame& out, QSizeF size, double t) const override;

@@ -177,6 +177,67 @@ TEST(SpaceScene, MoonStarsAndShootingStarsSitWhereTheTableSays) {
     EXPECT_LT(qGray(mid.pixel(ahead.toPoint())), 90);
 }
 
+// The opaque mesh: one batch of two triangles per cell, each corner opaque in the colour read
+// there (premultiplied, alpha forced to 255).
+TEST(SceneFrameMesh, OpaqueGridTakesEveryCornersColour) {
+    SceneFrame frame;
+    frame.opaqueGrid(QRectF(10, 20, 300, 200), 3, 2,
+                     [](QPointF q) { return qRgba(int(q.x()) % 256, int(q.y()) % 256, 7, 0); });
+    ASSERT_EQ(frame.batches().size(), 1u);
+    const SceneBatch& batch = frame.batches().front();
+    EXPECT_EQ(batch.source, SceneBatch::Source::Mesh);
+    ASSERT_EQ(batch.vertices.size(), 3u * 2u * 6u);
+    for (const SceneVertex& v : batch.vertices) {
+        EXPECT_EQ(v.a, 255);
+        EXPECT_EQ(v.r, int(std::lround(v.x)) % 256);
+        EXPECT_EQ(v.g, int(std::lround(v.y)) % 256);
+        EXPECT_EQ(v.b, 7);
+        EXPECT_TRUE(v.x == 10 || v.x == 110 || v.x == 210 || v.x == 310) << v.x;
+        EXPECT_TRUE(v.y == 20 || v.y == 120 || v.y == 220) << v.y;
+    }
+}
+
+// The space scene's sky under the nebulae, read at a point, is the reference's picture there
+// wherever no star, moon or planet lies.
+TEST(SpaceScene, SkyAtAPointIsTheReferencesBackgroundAndNebulae) {
+    const QSize size(960, 540);
+    const QSizeF area(size);
+    SpacePainter painter(nullptr);
+    for (double t : {0.0, 42.0}) {
+        const QImage reference = painter.reference(size, t);
+        int checked = 0;
+        for (int y = 10; y < size.height(); y += 37)
+            for (int x = 10; x < size.width(); x += 41) {
+                const QPointF centre(x + 0.5, y + 0.5);
+                if (std::hypot(centre.x() - SpacePainter::planetCentre(area).x(),
+                               centre.y() - SpacePainter::planetCentre(area).y()) <
+                    1.7 * SpacePainter::planetRadius(area))
+                    continue;
+                if (std::hypot(centre.x() - SpacePainter::moonCentre(area).x(),
+                               centre.y() - SpacePainter::moonCentre(area).y()) <
+                    3.2 * SpacePainter::moonRadius(area))
+                    continue;
+                bool star = false;
+                for (const auto& layer : painter.stars())
+                    for (const auto& s : layer)
+                        star = star ||
+                               (SpacePainter::starAt(s, area, t) - centre).manhattanLength() < 6;
+                for (const auto& s : SpacePainter::kShootingStars)
+                    if (const auto line = SpacePainter::streak(s, area, t))
+                        star = star || QRectF(line->tail, line->head)
+                                           .normalized()
+                                           .adjusted(-8, -8, 8, 8)
+                                           .contains(centre);
+                if (star) continue;
+                ++checked;
+                EXPECT_LE(channelGap(SpacePainter::skyAt(centre, area, t), reference.pixel(x, y)),
+                          2)
+                    << x << "," << y << " at " << t;
+            }
+        EXPECT_GE(checked, 100);
+    }
+}
+
 // ---- Frames only while shown -------------------------------------------------------------------
 
 TEST(SceneView, AHiddenViewAsksForNoFrames) {
