@@ -1,7 +1,10 @@
 #include <QFile>
 #include <QJSValue>
+#include <QPainter>
 #include <QQmlListReference>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
 
 #include "core/idle_gate.h"
 #include "core/perf_mode.h"
@@ -357,20 +360,52 @@ TEST(ArtBackdrop, PaintsItsFieldOnceAndShadesByDim) {
     const QRgb middle = s.pixel(image, {960, 540});
     EXPECT_LT(test::colourDistance(middle, bg.rgb()), 3 * 70)
         << qRed(middle) << "," << qGreen(middle) << "," << qBlue(middle);
-    Q_UNUSED(surface);
+
+    // The field, the page-colour gradient and the vignette, laid over each other by hand:
+    // the backdrop draws them as one picture and must show the same.
+    QImage plain(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter p(&plain);
+        paintNeonField(
+            p, QSizeF(1920, 1080),
+            {surface, bg, AnimatedPaletteScope::application().glow(),
+             AnimatedPaletteScope::application().cyan(), AnimatedPaletteScope::application().text(),
+             AnimatedPaletteScope::application().isDark()});
+    }
+    auto expected = [&](QPointF at, double dim) {
+        const double t = at.y() / 1080;
+        const double top = 0.8 * dim, mid = dim, bottom = std::min(dim + 0.22, 1.0);
+        const double a = t < 0.5 ? top + (mid - top) * t * 2 : mid + (bottom - mid) * (t * 2 - 1);
+        const double r = std::hypot(at.x() - 960, at.y() - 540) / (1.15 * 1080);
+        const double v = 0.5 * std::clamp((r - 0.55) / 0.45, 0.0, 1.0);
+        const QRgb f = plain.pixel(at.toPoint());
+        auto ch = [&](int c, int page) {
+            const double shaded = c * (1 - a) + page * a;
+            return int(std::lround(shaded * (1 - v) + page * v));
+        };
+        return qRgb(ch(qRed(f), bg.red()), ch(qGreen(f), bg.green()), ch(qBlue(f), bg.blue()));
+    };
+    const QPointF probes[] = {{960, 540},  {20, 20},    {1900, 1060}, {345, 216},
+                              {1650, 840}, {960, 1075}, {14, 14}};
+    for (const QPointF& at : probes) {
+        const QRgb got = s.pixel(image, at);
+        EXPECT_LE(test::colourDistance(got, expected(at, 0.62)), 9)
+            << at.x() << "," << at.y() << ": " << qRed(got) << "," << qGreen(got) << ","
+            << qBlue(got);
+    }
 
     auto* shade = s.scene->find("artShade");
     ASSERT_TRUE(shade);
-    QObject* gradient = shade->property("gradient").value<QJSValue>().toQObject();
-    ASSERT_TRUE(gradient);
-    const QQmlListReference stops(gradient, "stops");
-    ASSERT_EQ(stops.count(), 3);
     const double alphas[] = {0.8 * 0.62, 0.62, 0.84};
+    const char* stops[] = {"topAlpha", "middleAlpha", "bottomAlpha"};
     for (int i = 0; i < 3; ++i)
-        EXPECT_NEAR(stops.at(i)->property("color").value<QColor>().alphaF(), alphas[i], 0.01);
+        EXPECT_NEAR(shade->property(stops[i]).toDouble(), alphas[i], 0.01) << stops[i];
     s.backdrop->setProperty("dim", 0.9);
-    EXPECT_NEAR(stops.at(2)->property("color").value<QColor>().alphaF(), 1.0, 0.01)
-        << "min(dim + 0.22, 1)";
+    EXPECT_NEAR(shade->property("bottomAlpha").toDouble(), 1.0, 0.01) << "min(dim + 0.22, 1)";
+    const QImage darker = s.scene->grab("backdrop-art-field-dim.png");
+    for (const QPointF& at : probes)
+        EXPECT_LE(test::colourDistance(s.pixel(darker, at), expected(at, 0.9)), 9)
+            << at.x() << "," << at.y();
 }
 
 }  // namespace
