@@ -311,19 +311,6 @@ int main(int argc, char** argv) {
             std::printf("  still frame without the backdrop: %s\n", still().c_str());
             field->parentItem()->setVisible(true);
         }
-        // EXPERIMENT
-        for (const QByteArray& name : qgetenv("HIDE_NAMES").split(',')) {
-            if (name.isEmpty()) continue;
-            std::function<void(QQuickItem*, bool)> hideName = [&](QQuickItem* i, bool on) {
-                if (i->objectName() == QString::fromUtf8(name) ||
-                    QByteArray(i->metaObject()->className()).startsWith(name))
-                    i->setOpacity(on ? 0.0 : 1.0);
-                for (QQuickItem* child : i->childItems()) hideName(child, on);
-            };
-            hideName(window->contentItem(), true);
-            std::printf("  still frame without %s: %s\n", name.constData(), still().c_str());
-            hideName(window->contentItem(), false);
-        }
         for (const char* type :
              {"QQuickShaderEffect", "quillarene::ShadowItem", "quillarene::GradientBox",
               "QQuickRectangle", "QQuickText", "QQuickImage"}) {

@@ -43,6 +43,8 @@ Item {
         anchors.fill: parent
         // Under a picture that covers everything the field is not drawn at all.
         visible: !backdrop.covered
+        // One texel a pixel: no filtering.
+        smooth: false
         overlay: overlay
         surface: Theme.surface
         background: Theme.background

@@ -11,6 +11,13 @@ Item {
     property int decodeWidth: 380
     property bool alignTop: false
     property real radius: 0
+    // A caption shade at the foot and a border ring, drawn with the picture (a card's).
+    property real shadeHeight: 0
+    property real shadeAlpha: 0
+    property real borderWidth: 0
+    property color borderColor: "transparent"
+    // The picture is fading in over what lies beneath it.
+    readonly property bool fading: fade.running
     readonly property bool showing: shown !== null
     readonly property Image shown: front.status === Image.Ready ? front
                                    : (back.status === Image.Ready ? back : null)
@@ -61,6 +68,13 @@ Item {
                                 : Qt.vector4d(0, 0, 1, 1)
         property size box: Qt.size(width, height)
         property real radius: Math.min(pic.radius, width / 2, height / 2)
+        property real shadeHeight: pic.shadeHeight
+        property real shadeAlpha: pic.shadeAlpha
+        property real borderWidth: pic.borderWidth
+        property vector4d borderTint: Qt.vector4d(pic.borderColor.r * pic.borderColor.a,
+                                                  pic.borderColor.g * pic.borderColor.a,
+                                                  pic.borderColor.b * pic.borderColor.a,
+                                                  pic.borderColor.a)
         fragmentShader: "qrc:/shaders/rounded_picture.frag.qsb"
         NumberAnimation on opacity {
             id: fade
