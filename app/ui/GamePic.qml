@@ -19,6 +19,12 @@ Item {
     // The picture is fading in over what lies beneath it.
     readonly property bool fading: fade.running
     readonly property bool showing: shown !== null
+    // Two slots take turns: the next picture loads into the slot not on show, so the last
+    // picture stays until the next arrives and no picture is loaded twice.
+    property bool aLeads: true
+    property string leading  // the source the leading slot was given
+    readonly property Image front: aLeads ? slotA : slotB
+    readonly property Image back: aLeads ? slotB : slotA
     readonly property Image shown: front.status === Image.Ready ? front
                                    : (back.status === Image.Ready ? back : null)
 
@@ -27,33 +33,46 @@ Item {
         artLibrary: pic.artLibrary
         urls: pic.urls
         decodeWidth: pic.decodeWidth
+        onSourceChanged: pic.turn()
     }
 
     Image {
-        id: front
-        objectName: "picFront"
+        id: slotA
+        objectName: pic.aLeads ? "picFront" : ""
         visible: false
         asynchronous: true
         cache: false
-        source: chain.source
-        onStatusChanged: {
-            if (status === Image.Error) chain.failed(source)
-            else if (status === Image.Ready) pic.arrived(chain.arrivedAtOnce())
-        }
+        onStatusChanged: pic.settled(slotA)
     }
-    // The last picture that was shown, kept while the next loads.
     Image {
-        id: back
+        id: slotB
+        objectName: pic.aLeads ? "" : "picFront"
         visible: false
         asynchronous: true
         cache: false
+        onStatusChanged: pic.settled(slotB)
+    }
+
+    // A new source goes to the leading slot; when that one shows a picture, the other slot
+    // takes the lead first, so the picture on show stays.
+    function turn() {
+        if (leading === chain.source) return
+        if (front.status === Image.Ready) aLeads = !aLeads
+        leading = chain.source
+        front.source = leading
+    }
+    Component.onCompleted: turn()
+
+    function settled(slot: Image) {
+        if (slot !== front) return
+        if (slot.status === Image.Error) chain.failed(slot.source)
+        else if (slot.status === Image.Ready) arrived(chain.arrivedAtOnce())
     }
 
     function arrived(atOnce: bool) {
         fade.stop()
         picture.opacity = atOnce ? 1 : 0
         if (!atOnce) fade.start()
-        back.source = front.source
     }
 
     ShaderEffect {
@@ -61,7 +80,7 @@ Item {
         objectName: "picture"
         anchors.fill: parent
         visible: pic.shown !== null
-        property variant source: pic.shown !== null ? pic.shown : front
+        property variant source: pic.shown !== null ? pic.shown : pic.front
         property vector4d crop: pic.shown !== null
                                 ? chain.coverCrop(pic.shown.implicitWidth, pic.shown.implicitHeight,
                                                   width, height, pic.alignTop)
