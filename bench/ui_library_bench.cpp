@@ -329,6 +329,7 @@ int main(int argc, char** argv) {
     search->forceActiveFocus();
     test::spinFor(200);
     double keyWorst = 0;
+    double keyHandling = 0;
     const QString typed = QStringLiteral("game 12 ");
     for (int round = 0; round < 12; ++round) {
         QElapsedTimer k;
@@ -337,6 +338,9 @@ int main(int argc, char** argv) {
             QTest::keyClick(window, typed.at(round).toLatin1());
         else
             QTest::keyClick(window, Qt::Key_Backspace);
+        // The key's own handling (the page rebuilt, its rows and cards updated) against the
+        // whole way to the frame that shows it.
+        keyHandling = std::max(keyHandling, k.nsecsElapsed() / 1e6);
         keyWorst = std::max(keyWorst, untilNextFrame(window, k));
         test::spinFor(50);
     }
@@ -357,6 +361,7 @@ int main(int argc, char** argv) {
     line("RSS growth", (rssAfter - rssBefore) / 1024.0, "MiB", "<= 250",
          rssAfter - rssBefore <= 250 * 1024);
     line("keystroke to next frame (worst)", keyWorst, "ms", "<= 50", keyWorst <= 50);
+    std::printf("  of which the key's handling (worst): %.1f ms\n", keyHandling);
     root.reset();
     return 0;
 }

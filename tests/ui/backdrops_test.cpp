@@ -408,5 +408,52 @@ TEST(ArtBackdrop, PaintsItsFieldOnceAndShadesByDim) {
             << at.x() << "," << at.y();
 }
 
+// A picture that covers the area hides the field beneath it and carries the overlay itself;
+// the field shows again while a fade lets it through.
+TEST(ArtBackdrop, APictureOnShowHidesTheFieldAndCarriesTheShade) {
+    ArtScene s(kArt);
+    ASSERT_TRUE(s.ok()) << s.scene->error.toStdString();
+    auto* field = s.scene->find<NeonField>("neonField");
+    auto* slides = s.scene->find<CrossFade>("artSlides");
+    ASSERT_TRUE(field && slides);
+    EXPECT_TRUE(field->isVisible()) << "no picture yet";
+
+    const QColor red(220, 60, 60);
+    s.art.set({{test::solidPicture(s.dir, "one.png", red), "one"},
+               {test::solidPicture(s.dir, "two.png", QColor(60, 200, 90)), "two"}});
+    auto shownWhole = [&] {
+        auto* cover = qobject_cast<CoverImage*>(slides->current());
+        return cover && cover->status() == CoverImage::Ready && !slides->fading();
+    };
+    ASSERT_TRUE(test::waitUntil(shownWhole, 5000));
+    s.scene->settle(100);
+    EXPECT_FALSE(field->isVisible()) << "hidden under the picture";
+
+    // The picture under the gradient (0.8 dim at the top, dim in the middle) and the vignette.
+    const QImage image = s.scene->grab("backdrop-art-picture.png");
+    const QColor bg = AnimatedPaletteScope::application().background();
+    auto expected = [&](QPointF at) {
+        const double t = at.y() / 1080;
+        const double a = t < 0.5 ? 0.8 * 0.62 + 0.2 * 0.62 * t * 2 : 0.62 + 0.22 * (t * 2 - 1);
+        const double r = std::hypot(at.x() - 960, at.y() - 540) / (1.15 * 1080);
+        const double v = 0.5 * std::clamp((r - 0.55) / 0.45, 0.0, 1.0);
+        auto ch = [&](int c, int page) {
+            return int(std::lround((c * (1 - a) + page * a) * (1 - v) + page * v));
+        };
+        return qRgb(ch(red.red(), bg.red()), ch(red.green(), bg.green()),
+                    ch(red.blue(), bg.blue()));
+    };
+    for (const QPointF& at :
+         {QPointF(960, 540), QPointF(30, 30), QPointF(1890, 1050), QPointF(400, 800)})
+        EXPECT_LE(test::colourDistance(s.pixel(image, at), expected(at)), 12)
+            << at.x() << "," << at.y();
+
+    s.clock.advance(14'000);
+    ASSERT_TRUE(test::waitUntil([&] { return slides->fading(); }, 2000));
+    EXPECT_TRUE(field->isVisible()) << "the fade lets the field through";
+    ASSERT_TRUE(test::waitUntil(shownWhole, 5000));
+    EXPECT_FALSE(field->isVisible());
+}
+
 }  // namespace
 }  // namespace quillarene
