@@ -14,7 +14,9 @@
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/ci/bench/ui_library_bench [--split]
 
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
@@ -72,6 +74,30 @@ QByteArray jpeg(int i) {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPEG", 85);
     return bytes;
+}
+
+// CPU time in ms used so far by this process's threads: the software rasteriser's workers
+// (llvmpipe) and the main thread, which builds the scene and runs QML. Frame intervals on a
+// shared machine follow the load; these do not.
+struct CpuUse {
+    double raster = 0;
+    double main = 0;
+};
+CpuUse cpuUse() {
+    CpuUse use;
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        QFile sched(tasks.filePath(tid + QStringLiteral("/schedstat")));
+        if (!comm.open(QIODevice::ReadOnly) || !sched.open(QIODevice::ReadOnly)) continue;
+        const double ms = sched.readAll().split(' ').value(0).toDouble() / 1e6;
+        if (tid == self)
+            use.main += ms;
+        else if (comm.readAll().startsWith("llvmpipe"))
+            use.raster += ms;
+    }
+    return use;
 }
 
 // Waits for the next frame after now; the time it took in ms.
@@ -147,6 +173,7 @@ int main(int argc, char** argv) {
 
     // The floor: a still 1920x1080 window redrawn every frame, on this machine, now.
     double floorP95 = 0;
+    CpuUse floorUse;
     {
         QQuickWindow still;
         still.resize(1920, 1080);
@@ -164,7 +191,11 @@ int main(int argc, char** argv) {
             still.update();
         });
         still.update();
+        const CpuUse before = cpuUse();
         test::spinFor(2000);
+        const CpuUse after = cpuUse();
+        const double n = std::max<double>(1, double(frames.size()));
+        floorUse = {(after.raster - before.raster) / n, (after.main - before.main) / n};
         std::sort(frames.begin(), frames.end());
         if (!frames.empty()) floorP95 = frames[size_t(frames.size() * 0.95)];
     }
@@ -201,7 +232,9 @@ int main(int argc, char** argv) {
     int mostCards = 0;
     qint64 mostBytes = 0;
     int mostPictures = 0;
+    CpuUse scrollUse;  // per frame, during the first scroll
     auto scroll = [&](std::vector<double>& intervals) {
+        const CpuUse before = cpuUse();
         const double top = list->property("originY").toDouble();
         const double bottom = top + list->property("contentHeight").toDouble() - list->height();
         qint64 last = -1;
@@ -222,6 +255,11 @@ int main(int argc, char** argv) {
         window->update();
         test::spinFor(6000);
         QObject::disconnect(c1);
+        const CpuUse after = cpuUse();
+        if (scrollUse.main == 0 && !intervals.empty()) {
+            scrollUse.raster = (after.raster - before.raster) / double(intervals.size());
+            scrollUse.main = (after.main - before.main) / double(intervals.size());
+        }
         test::spinFor(500);
         std::sort(intervals.begin(), intervals.end());
     };
@@ -240,6 +278,7 @@ int main(int argc, char** argv) {
         // Still frames, with one kind of item hidden at a time.
         auto still = [&] {
             std::vector<double> frames;
+            const CpuUse before = cpuUse();
             qint64 last = -1;
             QElapsedTimer clock;
             clock.start();
@@ -252,20 +291,31 @@ int main(int argc, char** argv) {
             window->update();
             test::spinFor(2000);
             QObject::disconnect(c2);
+            const CpuUse after = cpuUse();
             std::sort(frames.begin(), frames.end());
-            return frames.empty() ? 0.0 : frames[frames.size() / 2];
+            const double n = std::max<double>(1, double(frames.size()));
+            return QStringLiteral("%1 ms (CPU a frame: raster %2 ms, main %3 ms)")
+                .arg(frames.empty() ? 0.0 : frames[frames.size() / 2], 0, 'f', 1)
+                .arg((after.raster - before.raster) / n, 0, 'f', 1)
+                .arg((after.main - before.main) / n, 0, 'f', 1)
+                .toStdString();
         };
         std::function<void(QQuickItem*, const char*, bool)> hide = [&](QQuickItem* i,
                                                                        const char* type, bool on) {
             if (i->inherits(type)) i->setOpacity(on ? 0.0 : 1.0);
             for (QQuickItem* child : i->childItems()) hide(child, type, on);
         };
-        std::printf("  still frame: %.1f ms\n", still());
+        std::printf("  still frame: %s\n", still().c_str());
+        if (field && field->parentItem()) {
+            field->parentItem()->setVisible(false);
+            std::printf("  still frame without the backdrop: %s\n", still().c_str());
+            field->parentItem()->setVisible(true);
+        }
         for (const char* type :
              {"QQuickShaderEffect", "quillarene::ShadowItem", "quillarene::GradientBox",
               "QQuickRectangle", "QQuickText", "QQuickImage"}) {
             hide(window->contentItem(), type, true);
-            std::printf("  still frame without %s: %.1f ms\n", type, still());
+            std::printf("  still frame without %s: %s\n", type, still().c_str());
             hide(window->contentItem(), type, false);
         }
     }
@@ -279,6 +329,7 @@ int main(int argc, char** argv) {
     search->forceActiveFocus();
     test::spinFor(200);
     double keyWorst = 0;
+    double keyHandling = 0;
     const QString typed = QStringLiteral("game 12 ");
     for (int round = 0; round < 12; ++round) {
         QElapsedTimer k;
@@ -287,13 +338,19 @@ int main(int argc, char** argv) {
             QTest::keyClick(window, typed.at(round).toLatin1());
         else
             QTest::keyClick(window, Qt::Key_Backspace);
+        // The key's own handling (the page rebuilt, its rows and cards updated) against the
+        // whole way to the frame that shows it.
+        keyHandling = std::max(keyHandling, k.nsecsElapsed() / 1e6);
         keyWorst = std::max(keyWorst, untilNextFrame(window, k));
         test::spinFor(50);
     }
 
-    std::printf("  floor: an empty 1920x1080 window redrawn, frame interval p95 %.1f ms\n",
-                floorP95);
-    std::printf("  frames during the scroll: %zu\n", intervals.size() + 1);
+    std::printf(
+        "  floor: an empty 1920x1080 window redrawn, frame interval p95 %.1f ms; CPU a "
+        "frame: raster %.1f ms, main %.1f ms\n",
+        floorP95, floorUse.raster, floorUse.main);
+    std::printf("  frames during the scroll: %zu; CPU a frame: raster %.1f ms, main %.1f ms\n",
+                intervals.size() + 1, scrollUse.raster, scrollUse.main);
     line("library tab first frame", firstFrame, "ms", "<= 300", firstFrame <= 300);
     line("frame interval p95", p95, "ms", "<= 33", p95 <= 33);
     line("frame interval max", worst, "ms", "<= 100", worst <= 100);
@@ -304,6 +361,7 @@ int main(int argc, char** argv) {
     line("RSS growth", (rssAfter - rssBefore) / 1024.0, "MiB", "<= 250",
          rssAfter - rssBefore <= 250 * 1024);
     line("keystroke to next frame (worst)", keyWorst, "ms", "<= 50", keyWorst <= 50);
+    std::printf("  of which the key's handling (worst): %.1f ms\n", keyHandling);
     root.reset();
     return 0;
 }

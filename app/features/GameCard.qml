@@ -49,18 +49,30 @@ Item {
         artLibrary: card.artLibrary
         urls: card.e.urls
         decodeWidth: 380
+        // The caption's shade and the border come with the picture.
+        shadeHeight: shade.height
+        shadeAlpha: 0.94
+        borderWidth: frame.border.width
+        borderColor: frame.border.color
     }
+    // Over the fallback, and while the picture fades in, the shade and the border are
+    // drawn on their own.
+    readonly property bool plain: !pic.showing || pic.fading
     Rectangle {
+        id: shade
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 2
         height: caption.implicitHeight + 44 + 14
         radius: 22
-        gradient: Gradient {
+        gradient: card.plain ? captionShade : null
+        Gradient {
+            id: captionShade
             GradientStop { position: 0; color: "transparent" }
             GradientStop { position: 1; color: Kit.alpha("black", 0.94) }
         }
+        color: "transparent"
         Column {
             id: caption
             anchors.left: parent.left
@@ -129,8 +141,10 @@ Item {
         text: "+۱۸"
     }
     Rectangle {
+        id: frame
         anchors.fill: parent
         anchors.margins: 2
+        visible: card.plain
         radius: 22
         border.width: card.hovered ? 2 : 1
         border.color: card.hovered ? Theme.accent : Kit.alpha("white", 0.13)

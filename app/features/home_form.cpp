@@ -87,6 +87,7 @@ void HomeForm::setArtLibrary(GameArtLibrary* art) {
     if (art_ == art) return;
     art_ = art;
     rebuild();
+    emit heroChanged();  // the banner's addresses follow the art library's hosts
     emit controllerChanged();
 }
 
@@ -208,8 +209,12 @@ void HomeForm::updateHero() {
     else if (!heroItems_.isEmpty())
         next = heroItems_[heroIndex_ % heroItems_.size()];
     const bool shown = search_.trimmed().isEmpty() && !heroItems_.isEmpty();
-    hero_ = next;
-    heroInfo_ = hero_ ? infoOf(*hero_) : std::nullopt;
+    std::optional<LibraryInfo> info = next ? infoOf(*next) : std::nullopt;
+    // Every keystroke rebuilds the page; the banner's bindings are left alone unless it
+    // changes.
+    if (next == hero_ && info == heroInfo_ && shown == heroShown_) return;
+    hero_ = std::move(next);
+    heroInfo_ = std::move(info);
     heroShown_ = shown;
     emit heroChanged();
 }
@@ -217,7 +222,9 @@ void HomeForm::updateHero() {
 void HomeForm::heroTick() {
     if (hovered_) return;
     ++heroIndex_;
+    const std::optional<LaunchItem> before = hero_;
     updateHero();
+    if (hero_ == before) emit heroChanged();  // the index moved all the same
 }
 
 void HomeForm::hover(const QString& id) {

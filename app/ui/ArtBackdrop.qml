@@ -21,9 +21,31 @@ Item {
         interval: backdrop.interval
     }
 
+    // The page-colour gradient of strength `dim` and the vignette over the field and every
+    // picture. They are not layers of their own: the field and the pictures carry them in
+    // their own pixels, so a still backdrop is one opaque full-screen draw.
+    BackdropOverlay {
+        id: overlay
+        objectName: "artShade"
+        anchors.fill: parent
+        visible: false
+        color: Theme.background
+        topAlpha: 0.8 * backdrop.dim
+        middleAlpha: backdrop.dim
+        bottomAlpha: Math.min(backdrop.dim + 0.22, 1)
+        vignetteRadius: 1.15
+        vignetteFrom: 0.55
+        vignetteAlpha: 0.5
+        vignetteInPage: true
+    }
     NeonField {
         objectName: "neonField"
         anchors.fill: parent
+        // Under a picture that covers everything the field is not drawn at all.
+        visible: !backdrop.covered
+        // One texel a pixel: no filtering.
+        smooth: false
+        overlay: overlay
         surface: Theme.surface
         background: Theme.background
         glow: Theme.glow
@@ -32,6 +54,7 @@ Item {
         isDark: Theme.isDark
     }
     CrossFade {
+        id: slides
         objectName: "artSlides"
         anchors.fill: parent
         duration: 1400
@@ -42,23 +65,11 @@ Item {
                 objectName: "artImage"
                 source: slide.image ?? ""
                 scale: 1.04 + 0.05 * art.zoom
+                overlay: overlay
             }
         }
     }
-    Rectangle {
-        objectName: "artShade"
-        anchors.fill: parent
-        gradient: Gradient {
-            GradientStop { position: 0; color: Kit.alpha(Theme.background, 0.8 * backdrop.dim) }
-            GradientStop { position: 0.5; color: Kit.alpha(Theme.background, backdrop.dim) }
-            GradientStop { position: 1; color: Kit.alpha(Theme.background, Math.min(backdrop.dim + 0.22, 1)) }
-        }
-    }
-    Vignette {
-        anchors.fill: parent
-        color: Theme.background
-        alpha: 0.5
-        radiusFactor: 1.15
-        from: 0.55
-    }
+    // A picture shown whole, with no fade running: it hides everything beneath it.
+    readonly property bool covered: !slides.fading
+                                    && (slides.current as CoverImage)?.status === CoverImage.Ready
 }

@@ -11,7 +11,20 @@ Item {
     property int decodeWidth: 380
     property bool alignTop: false
     property real radius: 0
+    // A caption shade at the foot and a border ring, drawn with the picture (a card's).
+    property real shadeHeight: 0
+    property real shadeAlpha: 0
+    property real borderWidth: 0
+    property color borderColor: "transparent"
+    // The picture is fading in over what lies beneath it.
+    readonly property bool fading: fade.running
     readonly property bool showing: shown !== null
+    // Two slots take turns: the next picture loads into the slot not on show, so the last
+    // picture stays until the next arrives and no picture is loaded twice.
+    property bool aLeads: true
+    property string leading  // the source the leading slot was given
+    readonly property Image front: aLeads ? slotA : slotB
+    readonly property Image back: aLeads ? slotB : slotA
     readonly property Image shown: front.status === Image.Ready ? front
                                    : (back.status === Image.Ready ? back : null)
 
@@ -20,33 +33,46 @@ Item {
         artLibrary: pic.artLibrary
         urls: pic.urls
         decodeWidth: pic.decodeWidth
+        onSourceChanged: pic.turn()
     }
 
     Image {
-        id: front
-        objectName: "picFront"
+        id: slotA
+        objectName: pic.aLeads ? "picFront" : ""
         visible: false
         asynchronous: true
         cache: false
-        source: chain.source
-        onStatusChanged: {
-            if (status === Image.Error) chain.failed(source)
-            else if (status === Image.Ready) pic.arrived(chain.arrivedAtOnce())
-        }
+        onStatusChanged: pic.settled(slotA)
     }
-    // The last picture that was shown, kept while the next loads.
     Image {
-        id: back
+        id: slotB
+        objectName: pic.aLeads ? "" : "picFront"
         visible: false
         asynchronous: true
         cache: false
+        onStatusChanged: pic.settled(slotB)
+    }
+
+    // A new source goes to the leading slot; when that one shows a picture, the other slot
+    // takes the lead first, so the picture on show stays.
+    function turn() {
+        if (leading === chain.source) return
+        if (front.status === Image.Ready) aLeads = !aLeads
+        leading = chain.source
+        front.source = leading
+    }
+    Component.onCompleted: turn()
+
+    function settled(slot: Image) {
+        if (slot !== front) return
+        if (slot.status === Image.Error) chain.failed(slot.source)
+        else if (slot.status === Image.Ready) arrived(chain.arrivedAtOnce())
     }
 
     function arrived(atOnce: bool) {
         fade.stop()
         picture.opacity = atOnce ? 1 : 0
         if (!atOnce) fade.start()
-        back.source = front.source
     }
 
     ShaderEffect {
@@ -54,13 +80,20 @@ Item {
         objectName: "picture"
         anchors.fill: parent
         visible: pic.shown !== null
-        property variant source: pic.shown !== null ? pic.shown : front
+        property variant source: pic.shown !== null ? pic.shown : pic.front
         property vector4d crop: pic.shown !== null
                                 ? chain.coverCrop(pic.shown.implicitWidth, pic.shown.implicitHeight,
                                                   width, height, pic.alignTop)
                                 : Qt.vector4d(0, 0, 1, 1)
         property size box: Qt.size(width, height)
         property real radius: Math.min(pic.radius, width / 2, height / 2)
+        property real shadeHeight: pic.shadeHeight
+        property real shadeAlpha: pic.shadeAlpha
+        property real borderWidth: pic.borderWidth
+        property vector4d borderTint: Qt.vector4d(pic.borderColor.r * pic.borderColor.a,
+                                                  pic.borderColor.g * pic.borderColor.a,
+                                                  pic.borderColor.b * pic.borderColor.a,
+                                                  pic.borderColor.a)
         fragmentShader: "qrc:/shaders/rounded_picture.frag.qsb"
         NumberAnimation on opacity {
             id: fade

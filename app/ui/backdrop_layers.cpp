@@ -2,8 +2,13 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QQuickWindow>
 #include <QRadialGradient>
 #include <algorithm>
+#include <cmath>
+
+#include "ui/backdrop_overlay.h"
+#include "ui/scene_tone.h"
 
 namespace quillarene {
 namespace {
@@ -47,13 +52,76 @@ void paintNeonField(QPainter& painter, QSizeF size, const NeonColours& colours) 
     painter.restore();
 }
 
+namespace {
+
+// Lays the overlay over a picture of the item's `size` (in device pixels), each pixel taken
+// at its centre in the overlay's coordinates.
+void bakeOverlay(QImage& image, QSizeF size, const SceneTone& tone) {
+    const int w = image.width(), h = image.height();
+    if (w <= 0 || h <= 0) return;
+    const double sx = size.width() / w, sy = size.height() / h;
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            double keep, add[3];
+            tone.at(tone.toOverlay.map(QPointF((x + 0.5) * sx, (y + 0.5) * sy)), keep, add);
+            const QRgb p = line[x];
+            const int alpha = qAlpha(p);
+            auto ch = [&](int v, double plus) {
+                return std::clamp(int(std::lround(v * keep + plus * alpha)), 0, alpha);
+            };
+            line[x] =
+                qRgba(ch(qRed(p), add[0]), ch(qGreen(p), add[1]), ch(qBlue(p), add[2]), alpha);
+        }
+    }
+}
+
+}  // namespace
+
 NeonField::NeonField(QQuickItem* parent) : QQuickPaintedItem(parent) {
     connect(this, &QQuickItem::widthChanged, this, [this] { update(); });
     connect(this, &QQuickItem::heightChanged, this, [this] { update(); });
 }
 
+NeonField::~NeonField() { disconnect(overlayWatch_); }
+
+void NeonField::setOverlay(BackdropOverlay* overlay) {
+    if (overlay == overlay_) return;
+    disconnect(overlayWatch_);
+    overlay_ = overlay;
+    if (overlay_)
+        overlayWatch_ = connect(overlay_, &BackdropOverlay::changed, this, [this] { again(); });
+    emit overlayChanged();
+    again();
+}
+
+void NeonField::again() {
+    // Opaque colours under an overlay make an opaque picture: the renderer then draws it
+    // without blending and skips what lies beneath.
+    setOpaquePainting(overlay_ && colours_.surface.alpha() == 255 &&
+                      colours_.background.alpha() == 255);
+    update();
+}
+
 void NeonField::paint(QPainter* painter) {
-    paintNeonField(*painter, size(), colours_);
+    if (!overlay_) {
+        paintNeonField(*painter, size(), colours_);
+    } else {
+        const double dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+        const QSize px(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr)));
+        if (!px.isEmpty()) {
+            QImage field(px, QImage::Format_ARGB32_Premultiplied);
+            field.fill(Qt::transparent);
+            {
+                QPainter p(&field);
+                p.scale(dpr, dpr);
+                paintNeonField(p, size(), colours_);
+            }
+            bakeOverlay(field, size(), overlay_->toneFor(this));
+            field.setDevicePixelRatio(dpr);
+            painter->drawImage(QRectF(QPointF(), size()), field);
+        }
+    }
     ++paints_;
     emit painted();
 }
@@ -62,14 +130,14 @@ void NeonField::setIsDark(bool on) {
     if (on == colours_.isDark) return;
     colours_.isDark = on;
     emit coloursChanged();
-    update();
+    again();
 }
 
 void NeonField::change(QColor& slot, const QColor& c) {
     if (slot == c) return;
     slot = c;
     emit coloursChanged();
-    update();
+    again();
 }
 
 Vignette::Vignette(QQuickItem* parent) : QQuickPaintedItem(parent) {

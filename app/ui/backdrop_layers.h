@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QColor>
+#include <QPointer>
 #include <QQuickPaintedItem>
+
+#include "ui/backdrop_overlay.h"
 
 class QPainter;
 
@@ -19,6 +22,8 @@ struct NeonColours {
 void paintNeonField(QPainter& painter, QSizeF size, const NeonColours& colours);
 
 // The neon field as a still picture: it repaints only when its size or a colour changes.
+// Under an `overlay` the picture carries the overlay in its own pixels and is opaque, so the
+// whole backdrop is one full-screen draw instead of a field and two blended layers over it.
 class NeonField : public QQuickPaintedItem {
     Q_OBJECT
     Q_PROPERTY(QColor surface READ surface WRITE setSurface NOTIFY coloursChanged)
@@ -28,8 +33,11 @@ class NeonField : public QQuickPaintedItem {
     Q_PROPERTY(QColor text READ text WRITE setText NOTIFY coloursChanged)
     Q_PROPERTY(bool isDark READ isDark WRITE setIsDark NOTIFY coloursChanged)
     Q_PROPERTY(int paints READ paints NOTIFY painted)
+    Q_PROPERTY(
+        quillarene::BackdropOverlay* overlay READ overlay WRITE setOverlay NOTIFY overlayChanged)
 public:
     explicit NeonField(QQuickItem* parent = nullptr);
+    ~NeonField() override;
 
     void paint(QPainter* painter) override;
 
@@ -47,16 +55,22 @@ public:
     void setIsDark(bool on);
     // How many times the field was painted (the repaint rule is observable).
     int paints() const { return paints_; }
+    BackdropOverlay* overlay() const { return overlay_; }
+    void setOverlay(BackdropOverlay* overlay);
 
 signals:
     void coloursChanged();
     void painted();
+    void overlayChanged();
 
 private:
     void change(QColor& slot, const QColor& c);
+    void again();
 
     NeonColours colours_;
     int paints_ = 0;
+    QPointer<BackdropOverlay> overlay_;
+    QMetaObject::Connection overlayWatch_;
 };
 
 // A vignette: transparent out to `from` of the radius (radiusFactor times the shorter side),

@@ -51,6 +51,20 @@ void BackdropOverlay::setDim(double d) {
     update();
 }
 
+void BackdropOverlay::set(double& slot, double value) {
+    if (slot == value) return;
+    slot = value;
+    emit changed();
+    update();
+}
+
+void BackdropOverlay::setVignetteInPage(bool on) {
+    if (on == shape_.vignetteInPage) return;
+    shape_.vignetteInPage = on;
+    emit changed();
+    update();
+}
+
 void BackdropOverlay::geometryChange(const QRectF& now, const QRectF& before) {
     QQuickItem::geometryChange(now, before);
     if (now.size() != before.size()) {
@@ -60,7 +74,7 @@ void BackdropOverlay::geometryChange(const QRectF& now, const QRectF& before) {
 }
 
 SceneTone BackdropOverlay::toneFor(const QQuickItem* item) const {
-    SceneTone tone;
+    SceneTone tone = shape_;
     tone.overlay = true;
     tone.page = color_;
     tone.dim = dim_;

@@ -18,6 +18,15 @@ class BackdropOverlay : public QQuickItem {
     Q_OBJECT
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)
     Q_PROPERTY(double dim READ dim WRITE setDim NOTIFY changed)
+    // Another backdrop's overlay: the gradient's alphas at the top, middle and bottom, and the
+    // vignette's reach, start, strength and colour (the page colour instead of black).
+    Q_PROPERTY(double topAlpha READ topAlpha WRITE setTopAlpha NOTIFY changed)
+    Q_PROPERTY(double middleAlpha READ middleAlpha WRITE setMiddleAlpha NOTIFY changed)
+    Q_PROPERTY(double bottomAlpha READ bottomAlpha WRITE setBottomAlpha NOTIFY changed)
+    Q_PROPERTY(double vignetteRadius READ vignetteRadius WRITE setVignetteRadius NOTIFY changed)
+    Q_PROPERTY(double vignetteFrom READ vignetteFrom WRITE setVignetteFrom NOTIFY changed)
+    Q_PROPERTY(double vignetteAlpha READ vignetteAlpha WRITE setVignetteAlpha NOTIFY changed)
+    Q_PROPERTY(bool vignetteInPage READ vignetteInPage WRITE setVignetteInPage NOTIFY changed)
 public:
     explicit BackdropOverlay(QQuickItem* parent = nullptr);
 
@@ -25,6 +34,20 @@ public:
     void setColor(const QColor& c);
     double dim() const { return dim_; }
     void setDim(double d);
+    double topAlpha() const { return shape_.stops[0]; }
+    void setTopAlpha(double a) { set(shape_.stops[0], a); }
+    double middleAlpha() const { return shape_.stops[1]; }
+    void setMiddleAlpha(double a) { set(shape_.stops[1], a); }
+    double bottomAlpha() const { return shape_.stops[2]; }
+    void setBottomAlpha(double a) { set(shape_.stops[2], a); }
+    double vignetteRadius() const { return shape_.vignetteRadius; }
+    void setVignetteRadius(double r) { set(shape_.vignetteRadius, r); }
+    double vignetteFrom() const { return shape_.vignetteFrom; }
+    void setVignetteFrom(double f) { set(shape_.vignetteFrom, f); }
+    double vignetteAlpha() const { return shape_.vignetteAlpha; }
+    void setVignetteAlpha(double a) { set(shape_.vignetteAlpha, a); }
+    bool vignetteInPage() const { return shape_.vignetteInPage; }
+    void setVignetteInPage(bool on);
 
     // The tone for an item drawn under this overlay (its positions mapped into the overlay's).
     SceneTone toneFor(const QQuickItem* item) const;
@@ -37,8 +60,11 @@ protected:
     void geometryChange(const QRectF& now, const QRectF& before) override;
 
 private:
+    void set(double& slot, double value);
+
     QColor color_ = Qt::black;
     double dim_ = 0;
+    SceneTone shape_;  // the gradient's and the vignette's figures
 };
 
 }  // namespace quillarene

@@ -17,7 +17,7 @@ void SceneTone::at(QPointF q, double& keep, double add[3]) const {
     const double r = std::hypot(q.x() - c.x(), q.y() - c.y()) / radius;
     const double v = vignetteAlpha * std::clamp((r - vignetteFrom) / (1 - vignetteFrom), 0.0, 1.0);
     keep = (1 - a) * (1 - v);
-    const double share = a * (1 - v);
+    const double share = vignetteInPage ? 1 - keep : a * (1 - v);
     add[0] = page.redF() * share;
     add[1] = page.greenF() * share;
     add[2] = page.blueF() * share;
@@ -50,7 +50,8 @@ bool SceneTone::sameBake(const SceneTone& o) const {
     if (!overlay) return true;
     return page == o.page && stops == o.stops && area == o.area &&
            vignetteAlpha == o.vignetteAlpha && vignetteFrom == o.vignetteFrom &&
-           vignetteRadius == o.vignetteRadius && toOverlay == o.toOverlay;
+           vignetteRadius == o.vignetteRadius && vignetteInPage == o.vignetteInPage &&
+           toOverlay == o.toOverlay;
 }
 
 void SceneTone::write(char* block, bool prebaked, bool scanned) const {

@@ -29,6 +29,9 @@ struct SceneTone {
     double vignetteAlpha = 0.5;
     double vignetteFrom = 0.5;
     double vignetteRadius = 1.1;  // times the shorter side
+    // The vignette in the page colour instead of black (the art backdrop's). Only the per-vertex
+    // and baked forms honour it; the scene shaders draw the vignette black.
+    bool vignetteInPage = false;
     QTransform toOverlay;
 
     // The overlay without the dimming at an overlay position: the share of the colour kept

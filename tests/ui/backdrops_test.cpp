@@ -1,7 +1,10 @@
 #include <QFile>
 #include <QJSValue>
+#include <QPainter>
 #include <QQmlListReference>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
 
 #include "core/idle_gate.h"
 #include "core/perf_mode.h"
@@ -357,20 +360,99 @@ TEST(ArtBackdrop, PaintsItsFieldOnceAndShadesByDim) {
     const QRgb middle = s.pixel(image, {960, 540});
     EXPECT_LT(test::colourDistance(middle, bg.rgb()), 3 * 70)
         << qRed(middle) << "," << qGreen(middle) << "," << qBlue(middle);
-    Q_UNUSED(surface);
+
+    // The field, the page-colour gradient and the vignette, laid over each other by hand:
+    // the backdrop draws them as one picture and must show the same.
+    QImage plain(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter p(&plain);
+        paintNeonField(
+            p, QSizeF(1920, 1080),
+            {surface, bg, AnimatedPaletteScope::application().glow(),
+             AnimatedPaletteScope::application().cyan(), AnimatedPaletteScope::application().text(),
+             AnimatedPaletteScope::application().isDark()});
+    }
+    auto expected = [&](QPointF at, double dim) {
+        const double t = at.y() / 1080;
+        const double top = 0.8 * dim, mid = dim, bottom = std::min(dim + 0.22, 1.0);
+        const double a = t < 0.5 ? top + (mid - top) * t * 2 : mid + (bottom - mid) * (t * 2 - 1);
+        const double r = std::hypot(at.x() - 960, at.y() - 540) / (1.15 * 1080);
+        const double v = 0.5 * std::clamp((r - 0.55) / 0.45, 0.0, 1.0);
+        const QRgb f = plain.pixel(at.toPoint());
+        auto ch = [&](int c, int page) {
+            const double shaded = c * (1 - a) + page * a;
+            return int(std::lround(shaded * (1 - v) + page * v));
+        };
+        return qRgb(ch(qRed(f), bg.red()), ch(qGreen(f), bg.green()), ch(qBlue(f), bg.blue()));
+    };
+    const QPointF probes[] = {{960, 540},  {20, 20},    {1900, 1060}, {345, 216},
+                              {1650, 840}, {960, 1075}, {14, 14}};
+    for (const QPointF& at : probes) {
+        const QRgb got = s.pixel(image, at);
+        EXPECT_LE(test::colourDistance(got, expected(at, 0.62)), 9)
+            << at.x() << "," << at.y() << ": " << qRed(got) << "," << qGreen(got) << ","
+            << qBlue(got);
+    }
 
     auto* shade = s.scene->find("artShade");
     ASSERT_TRUE(shade);
-    QObject* gradient = shade->property("gradient").value<QJSValue>().toQObject();
-    ASSERT_TRUE(gradient);
-    const QQmlListReference stops(gradient, "stops");
-    ASSERT_EQ(stops.count(), 3);
     const double alphas[] = {0.8 * 0.62, 0.62, 0.84};
+    const char* stops[] = {"topAlpha", "middleAlpha", "bottomAlpha"};
     for (int i = 0; i < 3; ++i)
-        EXPECT_NEAR(stops.at(i)->property("color").value<QColor>().alphaF(), alphas[i], 0.01);
+        EXPECT_NEAR(shade->property(stops[i]).toDouble(), alphas[i], 0.01) << stops[i];
     s.backdrop->setProperty("dim", 0.9);
-    EXPECT_NEAR(stops.at(2)->property("color").value<QColor>().alphaF(), 1.0, 0.01)
-        << "min(dim + 0.22, 1)";
+    EXPECT_NEAR(shade->property("bottomAlpha").toDouble(), 1.0, 0.01) << "min(dim + 0.22, 1)";
+    const QImage darker = s.scene->grab("backdrop-art-field-dim.png");
+    for (const QPointF& at : probes)
+        EXPECT_LE(test::colourDistance(s.pixel(darker, at), expected(at, 0.9)), 9)
+            << at.x() << "," << at.y();
+}
+
+// A picture that covers the area hides the field beneath it and carries the overlay itself;
+// the field shows again while a fade lets it through.
+TEST(ArtBackdrop, APictureOnShowHidesTheFieldAndCarriesTheShade) {
+    ArtScene s(kArt);
+    ASSERT_TRUE(s.ok()) << s.scene->error.toStdString();
+    auto* field = s.scene->find<NeonField>("neonField");
+    auto* slides = s.scene->find<CrossFade>("artSlides");
+    ASSERT_TRUE(field && slides);
+    EXPECT_TRUE(field->isVisible()) << "no picture yet";
+
+    const QColor red(220, 60, 60);
+    s.art.set({{test::solidPicture(s.dir, "one.png", red), "one"},
+               {test::solidPicture(s.dir, "two.png", QColor(60, 200, 90)), "two"}});
+    auto shownWhole = [&] {
+        auto* cover = qobject_cast<CoverImage*>(slides->current());
+        return cover && cover->status() == CoverImage::Ready && !slides->fading();
+    };
+    ASSERT_TRUE(test::waitUntil(shownWhole, 5000));
+    s.scene->settle(100);
+    EXPECT_FALSE(field->isVisible()) << "hidden under the picture";
+
+    // The picture under the gradient (0.8 dim at the top, dim in the middle) and the vignette.
+    const QImage image = s.scene->grab("backdrop-art-picture.png");
+    const QColor bg = AnimatedPaletteScope::application().background();
+    auto expected = [&](QPointF at) {
+        const double t = at.y() / 1080;
+        const double a = t < 0.5 ? 0.8 * 0.62 + 0.2 * 0.62 * t * 2 : 0.62 + 0.22 * (t * 2 - 1);
+        const double r = std::hypot(at.x() - 960, at.y() - 540) / (1.15 * 1080);
+        const double v = 0.5 * std::clamp((r - 0.55) / 0.45, 0.0, 1.0);
+        auto ch = [&](int c, int page) {
+            return int(std::lround((c * (1 - a) + page * a) * (1 - v) + page * v));
+        };
+        return qRgb(ch(red.red(), bg.red()), ch(red.green(), bg.green()),
+                    ch(red.blue(), bg.blue()));
+    };
+    for (const QPointF& at :
+         {QPointF(960, 540), QPointF(30, 30), QPointF(1890, 1050), QPointF(400, 800)})
+        EXPECT_LE(test::colourDistance(s.pixel(image, at), expected(at)), 12)
+            << at.x() << "," << at.y();
+
+    s.clock.advance(14'000);
+    ASSERT_TRUE(test::waitUntil([&] { return slides->fading(); }, 2000));
+    EXPECT_TRUE(field->isVisible()) << "the fade lets the field through";
+    ASSERT_TRUE(test::waitUntil(shownWhole, 5000));
+    EXPECT_FALSE(field->isVisible());
 }
 
 }  // namespace
