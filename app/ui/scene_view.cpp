@@ -1,7 +1,5 @@
 #include "ui/scene_view.h"
 
-#include <QOpenGLContext>
-#include <QOpenGLFunctions>
 #include <QQuickWindow>
 #include <QSGGeometryNode>
 #include <QSGMaterial>
@@ -16,6 +14,8 @@
 
 #if QT_CONFIG(opengl)
 #include <QtQuick/qsgtexture_platform.h>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #endif
 
 #include "ui/backdrop_overlay.h"
@@ -206,7 +206,6 @@ public:
     // of the lined bake in 256ths).
     struct Lined {
         unsigned id = 0;
-        int still = -1;
         QImage clean, lined;
         QRect rect;
         std::map<int, int> rows;
@@ -561,7 +560,6 @@ QSGNode* SceneView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
                 if (!baked.opaque) tile(picture.image, picture.rect, baked);
                 baked.texture =
                     makeLined(window(), root->lined, picture, lined.image, baked.opaque);
-                root->lined.still = i;
                 root->stills.push_back(std::move(baked));
                 continue;
             }
