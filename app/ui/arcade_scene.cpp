@@ -146,7 +146,8 @@ void ArcadePainter::paintStill(int index, QPainter& p, QSizeF size) const {
 
 // The background with a horizontal grid line over every row (under the scan lines, which lie
 // over everything): a row of it is a row of the background fully covered by a line.
-void ArcadePainter::paintLined(QPainter& p, QSizeF size) const {
+void ArcadePainter::paintLined(QPainter& p, QSizeF size, bool lines) const {
+    if (!lines) return paintStill(kBackground, p, size);
     const QRectF bounds = stillBounds(kBackground, size);
     paintBackground(p, bounds);
     p.setPen(QPen(at(kGrid, kGridAlpha), 1, Qt::SolidLine, Qt::FlatCap));

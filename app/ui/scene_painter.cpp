@@ -423,11 +423,13 @@ ScenePicture ScenePainter::bakeStill(int index, QSizeF size) const {
     return picture;
 }
 
-void ScenePainter::paintLined(QPainter&, QSizeF) const {}
+void ScenePainter::paintLined(QPainter& p, QSizeF size, bool) const {
+    paintStill(linedStill(), p, size);
+}
 
 void ScenePainter::linedRows(QSizeF, double, std::vector<LinedRow>&) const {}
 
-ScenePicture ScenePainter::bakeLined(QSizeF size) const {
+ScenePicture ScenePainter::bakeLined(QSizeF size, bool lines) const {
     const QRect pixels = stillBounds(linedStill(), size).toAlignedRect();
     ScenePicture picture;
     picture.rect = QRectF(pixels);
@@ -437,7 +439,7 @@ ScenePicture ScenePainter::bakeLined(QSizeF size) const {
     QPainter p(&picture.image);
     prepare(p);
     p.translate(-pixels.topLeft());
-    paintLined(p, size);
+    paintLined(p, size, lines);
     p.end();
     return picture;
 }

@@ -247,9 +247,12 @@ public:
     // over every 4x4 block of pixels it touches; a row mixed on the CPU and uploaded costs a
     // few microseconds. linedStill: that layer, or -1.
     virtual int linedStill() const { return -1; }
-    // The lined layer: paints like paintStill(linedStill()) with the lines over every row.
-    virtual void paintLined(QPainter& p, QSizeF size) const;
-    ScenePicture bakeLined(QSizeF size) const;
+    // The two bakes of the lined layer when its rows are mixed in place: without the lines
+    // (`lines` false; by default paintStill of the layer) and with the lines' colour over every
+    // row. Both may hold still rows that lie over the lines (mixing a row commutes with laying
+    // the same colour over it), which the scene then leaves out of its frame.
+    virtual void paintLined(QPainter& p, QSizeF size, bool lines) const;
+    ScenePicture bakeLined(QSizeF size, bool lines) const;
     // One row of this frame's lines: a scene row and the share of the lined bake in it (the
     // lines' coverage there, 0 to 1). A row named twice takes both, one over the other.
     struct LinedRow {

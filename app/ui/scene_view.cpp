@@ -553,7 +553,9 @@ QSGNode* SceneView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
             stillInfo.push_back({picture.rect, picture.image.size()});
 #if QT_CONFIG(opengl)
             if (i == p->linedStill() && canLayLined(window())) {
-                ScenePicture lined = p->bakeLined(area);
+                picture = p->bakeLined(area, false);
+                tone.bake(picture.image, picture.rect);
+                ScenePicture lined = p->bakeLined(area, true);
                 tone.bake(lined.image, lined.rect);
                 SceneRootNode::Baked baked;
                 baked.opaque = fullyOpaque(picture.image);
