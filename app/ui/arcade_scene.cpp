@@ -144,6 +144,30 @@ void ArcadePainter::paintStill(int index, QPainter& p, QSizeF size) const {
     paintScanLines(p, bounds);
 }
 
+// The background with a horizontal grid line over every row (under the scan lines, which lie
+// over everything): a row of it is a row of the background fully covered by a line.
+void ArcadePainter::paintLined(QPainter& p, QSizeF size, bool lines) const {
+    if (!lines) return paintStill(kBackground, p, size);
+    const QRectF bounds = stillBounds(kBackground, size);
+    paintBackground(p, bounds);
+    p.setPen(QPen(at(kGrid, kGridAlpha), 1, Qt::SolidLine, Qt::FlatCap));
+    for (double x = bounds.left(); x < bounds.right(); x += 48)
+        p.drawLine(QPointF(x, 0), QPointF(x, size.height()));
+    p.fillRect(bounds, at(kGrid, kGridAlpha));
+    paintScanLines(p, bounds);
+}
+
+// A line of width 1 about y covers the two rows it straddles, each by its share.
+void ArcadePainter::linedRows(QSizeF size, double t, std::vector<LinedRow>& out) const {
+    for (double y = ArcadeLayout::gridOffset(t); y < size.height(); y += 48) {
+        const double top = y - 0.5;
+        const double row = std::floor(top);
+        const double first = row + 1 - top;
+        out.push_back({int(row), first});
+        if (first < 1) out.push_back({int(row) + 1, 1 - first});
+    }
+}
+
 void ArcadePainter::frame(SceneFrame& out, QSizeF size, double t) const {
     const double w = size.width(), h = size.height();
     // The scan lines are baked into the background with the vertical grid lines; over the
@@ -152,7 +176,8 @@ void ArcadePainter::frame(SceneFrame& out, QSizeF size, double t) const {
     const double g = ArcadeLayout::gridOffset(t);
     out.stillMoved(kBackground, QPointF(std::round(g) + 48, 0), QRectF(QPointF(0, 0), size));
     const QRgb grid = sceneAlpha(kGrid, kGridAlpha);
-    for (double y = g; y < h; y += 48) out.line(QPointF(0, y), QPointF(w, y), 1, grid);
+    if (!out.linedInPlace())
+        for (double y = g; y < h; y += 48) out.line(QPointF(0, y), QPointF(w, y), 1, grid);
     for (const auto& px : layout_.pixels)
         out.rect(QRectF(px.x * w, px.y * h, 3, 3),
                  sceneAlpha(ArcadeLayout::kPixelColours[std::size_t(px.kind)],

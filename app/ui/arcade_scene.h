@@ -52,7 +52,8 @@ struct ArcadeLayout {
 };
 
 // Scene 4. Still: the background with the scan lines, and one period of the scan lines alone,
-// which the engine lays over the pixels and pieces in their shaders. Moving: the grid lines and
+// which the engine lays over the pixels and pieces in their shaders. Moving: the horizontal grid
+// lines mixed into the background's rows (or, where the engine cannot, vertex geometry), the
 // pixels as vertex geometry, the pieces as sprites (a shape whose fragments work out their own
 // coverage costs several times a texel under a software rasteriser).
 class ArcadePainter final : public ScenePainter {
@@ -70,6 +71,10 @@ public:
     int scanStill() const override { return kScanLines; }
     int scanPeriod() const override { return 6; }
     ScenePicture sprite(int index, QSizeF size) const override;
+    // The horizontal grid lines are mixed into the background's rows where the engine can.
+    int linedStill() const override { return kBackground; }
+    void paintLined(QPainter& p, QSizeF size, bool lines) const override;
+    void linedRows(QSizeF size, double t, std::vector<LinedRow>& out) const override;
     void frame(SceneFrame& out, QSizeF size, double t) const override;
 
     enum Still { kBackground, kScanLines };

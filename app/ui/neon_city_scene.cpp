@@ -225,6 +225,31 @@ void NeonCityPainter::paintStill(int index, QPainter& p, QSizeF size) const {
     if (index == kBase) paintGround(p, size);
 }
 
+// The base, with a horizontal grid line's colour at full strength over every row a line can
+// reach (from the row above the horizon, where a line at the horizon spills, to the bottom),
+// and the converging lines over it all.
+void NeonCityPainter::paintLined(QPainter& p, QSizeF size, bool lines) const {
+    paintStill(kBase, p, size);
+    if (lines) {
+        const double top = std::floor(horizon(size) - 0.7);
+        p.fillRect(QRectF(0, top, size.width(), size.height() - top), argb(gridColour(1)));
+    }
+    paintConverging(p, size);
+}
+
+// A line of width 1.4 covers each row it crosses by its share, at the line's alpha.
+void NeonCityPainter::linedRows(QSizeF size, double t, std::vector<LinedRow>& out) const {
+    for (int j = 0; j < 16; ++j) {
+        const double y = gridY(j, size, t);
+        const double alpha = qAlpha(gridColour(gridAlpha(j, t))) / 255.0;
+        const double top = y - 0.7, bottom = y + 0.7;
+        for (double row = std::floor(top); row < bottom; ++row) {
+            const double cover = std::min(row + 1, bottom) - std::max(row, top);
+            if (cover > 0) out.push_back({int(row), cover * alpha});
+        }
+    }
+}
+
 void NeonCityPainter::frame(SceneFrame& out, QSizeF size, double t) const {
     const double H = horizon(size), w = size.width(), h = size.height();
     out.still(kBase);
@@ -269,11 +294,11 @@ void NeonCityPainter::frame(SceneFrame& out, QSizeF size, double t) const {
         out.rect(r.intersected(aboveGround), colour);
     };
     eachWindow(size, t, near_, kNearScale, kNearWindows, 3, nearWindow);
-    for (int j = 0; j < 16; ++j) {
+    for (int j = 0; !out.linedInPlace() && j < 16; ++j) {
         const double y = gridY(j, size, t);
         out.line(QPointF(0, y), QPointF(w, y), 1.4, gridColour(gridAlpha(j, t)));
     }
-    for (int k = -16; k <= 16; ++k)
+    for (int k = -16; !out.linedInPlace() && k <= 16; ++k)
         out.line(QPointF(0.5 * w + 6 * k, H), QPointF(0.5 * w + 0.11 * w * k, h), 1.4,
                  convergingColour());
 }

@@ -43,6 +43,11 @@ public:
     int stillCount() const override { return 2; }
     QRectF stillBounds(int index, QSizeF size) const override;
     void paintStill(int index, QPainter& p, QSizeF size) const override;
+    // The horizontal grid lines are mixed into the base's rows where the engine can; the
+    // converging lines, which lie over them and never move, are then baked into the base.
+    int linedStill() const override { return kBase; }
+    void paintLined(QPainter& p, QSizeF size, bool lines) const override;
+    void linedRows(QSizeF size, double t, std::vector<LinedRow>& out) const override;
     void frame(SceneFrame& out, QSizeF size, double t) const override;
 
 private:

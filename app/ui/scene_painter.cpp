@@ -437,6 +437,27 @@ ScenePicture ScenePainter::bakeStill(int index, QSizeF size) const {
     return picture;
 }
 
+void ScenePainter::paintLined(QPainter& p, QSizeF size, bool) const {
+    paintStill(linedStill(), p, size);
+}
+
+void ScenePainter::linedRows(QSizeF, double, std::vector<LinedRow>&) const {}
+
+ScenePicture ScenePainter::bakeLined(QSizeF size, bool lines) const {
+    const QRect pixels = stillBounds(linedStill(), size).toAlignedRect();
+    ScenePicture picture;
+    picture.rect = QRectF(pixels);
+    picture.image =
+        QImage(pixels.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    picture.image.fill(Qt::transparent);
+    QPainter p(&picture.image);
+    prepare(p);
+    p.translate(-pixels.topLeft());
+    paintLined(p, size, lines);
+    p.end();
+    return picture;
+}
+
 ScenePicture ScenePainter::sprite(int, QSizeF) const { return {}; }
 
 QRectF ScenePainter::liveBounds(int, QSizeF size) const { return QRectF(QPointF(0, 0), size); }

@@ -161,6 +161,11 @@ public:
     };
     void setTextures(std::vector<TextureInfo> stills, std::vector<TextureInfo> sprites,
                      std::vector<TextureInfo> lives = {});
+    // Set by the engine before ScenePainter::frame: whether it lays this frame's lined rows
+    // (ScenePainter::linedRows) into the lined still itself. When not, the scene draws those
+    // lines as geometry.
+    void setLinedInPlace(bool on) { linedInPlace_ = on; }
+    bool linedInPlace() const { return linedInPlace_; }
 
 private:
     SceneBatch& batch(SceneBatch::Source source, int index);
@@ -177,6 +182,7 @@ private:
     std::vector<TextureInfo> stills_;
     std::vector<TextureInfo> sprites_;
     std::vector<TextureInfo> lives_;
+    bool linedInPlace_ = false;
 };
 
 template <typename ColourAt>
@@ -253,6 +259,27 @@ public:
     // the lines' alpha on its row, as if the lines were laid over the whole scene last.
     virtual int scanStill() const { return -1; }
     virtual int scanPeriod() const { return 0; }
+
+    // Lines across whole rows of a still layer (grid lines that move up or down): the engine
+    // can mix those rows into the layer's texture itself, between the layer as baked and a
+    // second bake of it with the lines' colour laid over every row (paintLined), instead of
+    // drawing the lines over it. Under a software rasteriser a thin line costs a fragment pass
+    // over every 4x4 block of pixels it touches; a row mixed on the CPU and uploaded costs a
+    // few microseconds. linedStill: that layer, or -1.
+    virtual int linedStill() const { return -1; }
+    // The two bakes of the lined layer when its rows are mixed in place: without the lines
+    // (`lines` false; by default paintStill of the layer) and with the lines' colour over every
+    // row. Both may hold still rows that lie over the lines (mixing a row commutes with laying
+    // the same colour over it), which the scene then leaves out of its frame.
+    virtual void paintLined(QPainter& p, QSizeF size, bool lines) const;
+    ScenePicture bakeLined(QSizeF size, bool lines) const;
+    // One row of this frame's lines: a scene row and the share of the lined bake in it (the
+    // lines' coverage there, 0 to 1). A row named twice takes both, one over the other.
+    struct LinedRow {
+        int row;
+        double share;
+    };
+    virtual void linedRows(QSizeF size, double t, std::vector<LinedRow>& out) const;
 
     // The moving parts and the layers in drawing order for (size, t).
     virtual void frame(SceneFrame& out, QSizeF size, double t) const = 0;

@@ -4,11 +4,19 @@
 #include <QSGGeometryNode>
 #include <QSGMaterial>
 #include <QSGMaterialShader>
+#include <QSGRendererInterface>
 #include <QSGTexture>
 #include <QSGTextureMaterial>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+
+#if QT_CONFIG(opengl)
+#include <QtQuick/qsgtexture_platform.h>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#endif
 
 #include "ui/backdrop_overlay.h"
 #include "ui/scene_clock.h"
@@ -204,7 +212,123 @@ public:
     std::vector<QImage> liveImages;  // repainted in place every frame
     std::vector<SceneFrame::TextureInfo> stillInfo, spriteInfo;
     std::vector<SceneVertex> tonedMesh;  // a mesh's corners under the overlay, this frame
+
+    // The lined still (ScenePainter::linedStill) when its rows are mixed in place: an OpenGL
+    // texture of our own (the scene graph's textures can only be replaced whole), the two bakes
+    // as uploaded (RGBA, under the overlay) and the rows mixed now (row of the texture, share
+    // of the lined bake in 256ths).
+    struct Lined {
+        unsigned id = 0;
+        QImage clean, lined;
+        QRect rect;
+        std::map<int, int> rows;
+        std::vector<uchar> scratch;
+    } lined;
+    ~SceneRootNode() override { dropLined(); }
+    void dropLined() {
+#if QT_CONFIG(opengl)
+        if (lined.id)
+            if (QOpenGLContext* gl = QOpenGLContext::currentContext())
+                gl->functions()->glDeleteTextures(1, &lined.id);
+#endif
+        lined = Lined();
+    }
 };
+
+#if QT_CONFIG(opengl)
+// Saves and restores the OpenGL state the row uploads touch, so the scene graph's own view of
+// it stays true.
+class GlUploadScope {
+public:
+    explicit GlUploadScope(QOpenGLContext* gl)
+        : f_(gl->functions()), rowLength_(!gl->isOpenGLES() || gl->format().majorVersion() >= 3) {
+        f_->glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture_);
+        f_->glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment_);
+        f_->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        if (rowLength_) {
+            f_->glGetIntegerv(kUnpackRowLength, &length_);
+            f_->glPixelStorei(kUnpackRowLength, 0);
+        }
+    }
+    ~GlUploadScope() {
+        f_->glBindTexture(GL_TEXTURE_2D, GLuint(texture_));
+        f_->glPixelStorei(GL_UNPACK_ALIGNMENT, alignment_);
+        if (rowLength_) f_->glPixelStorei(kUnpackRowLength, length_);
+    }
+    QOpenGLFunctions* operator->() const { return f_; }
+
+private:
+    static constexpr GLenum kUnpackRowLength = 0x0CF2;
+    QOpenGLFunctions* f_;
+    bool rowLength_;
+    GLint texture_ = 0, alignment_ = 4, length_ = 0;
+};
+
+// Whether the view can mix lined rows into a texture of its own: the scene graph draws with
+// OpenGL and its context is current here.
+bool canLayLined(QQuickWindow* window) {
+    return window->rendererInterface()->graphicsApi() == QSGRendererInterface::OpenGL &&
+           QOpenGLContext::currentContext();
+}
+
+// The lined still's texture, from its two bakes (toned, premultiplied ARGB).
+std::unique_ptr<QSGTexture> makeLined(QQuickWindow* window, SceneRootNode::Lined& lined,
+                                      const ScenePicture& clean, const QImage& linedImage,
+                                      bool opaque) {
+    lined.clean = clean.image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    lined.lined = linedImage.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    lined.rect = clean.rect.toAlignedRect();
+    lined.rows.clear();
+    lined.scratch.assign(size_t(lined.clean.width()) * 4, 0);
+    GlUploadScope gl(QOpenGLContext::currentContext());
+    GLuint id = 0;
+    gl->glGenTextures(1, &id);
+    gl->glBindTexture(GL_TEXTURE_2D, id);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, lined.clean.width(), lined.clean.height(), 0,
+                     GL_RGBA, GL_UNSIGNED_BYTE, lined.clean.constBits());
+    lined.id = id;
+    return std::unique_ptr<QSGTexture>(QNativeInterface::QSGOpenGLTexture::fromNative(
+        id, window, lined.clean.size(),
+        opaque ? QQuickWindow::CreateTextureOptions() : QQuickWindow::TextureHasAlphaChannel));
+}
+
+// Mixes this frame's lined rows into the texture and puts back the rows of the last frame
+// that no line covers now; unchanged rows are not uploaded again.
+void layLined(SceneRootNode::Lined& lined, const std::vector<ScenePainter::LinedRow>& rows) {
+    std::map<int, double> clear;  // the share of the clean bake left in a row
+    for (const ScenePainter::LinedRow& r : rows) {
+        const int y = r.row - lined.rect.top();
+        if (y < 0 || y >= lined.clean.height()) continue;
+        auto [at, fresh] = clear.try_emplace(y, 1.0);
+        at->second *= 1 - std::clamp(r.share, 0.0, 1.0);
+    }
+    std::map<int, int> now;
+    for (const auto& [y, left] : clear)
+        if (const int w = int(std::lround((1 - left) * 256)); w > 0) now[y] = w;
+    if (now == lined.rows) return;
+    GlUploadScope gl(QOpenGLContext::currentContext());
+    gl->glBindTexture(GL_TEXTURE_2D, lined.id);
+    const int width = lined.clean.width();
+    for (const auto& [y, w] : lined.rows)
+        if (!now.count(y))
+            gl->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, width, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                                lined.clean.constScanLine(y));
+    for (const auto& [y, w] : now) {
+        if (auto old = lined.rows.find(y); old != lined.rows.end() && old->second == w) continue;
+        const uchar* c = lined.clean.constScanLine(y);
+        const uchar* l = lined.lined.constScanLine(y);
+        uchar* out = lined.scratch.data();
+        for (int i = 0; i < width * 4; ++i)
+            out[i] = uchar((c[i] * (256 - w) + l[i] * w + 128) >> 8);
+        gl->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, width, 1, GL_RGBA, GL_UNSIGNED_BYTE, out);
+    }
+    lined.rows = std::move(now);
+}
+#endif
 
 bool fullyOpaque(const QImage& image) {
     if (!image.hasAlphaChannel()) return true;
@@ -409,6 +533,7 @@ QSGNode* SceneView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         root->stills.clear();
         root->sprites.clear();
         root->lives.clear();
+        root->dropLined();
         root->liveImages.assign(size_t(p->liveCount()), QImage());
         std::vector<SceneFrame::TextureInfo>& stillInfo = root->stillInfo;
         std::vector<SceneFrame::TextureInfo>& spriteInfo = root->spriteInfo;
@@ -439,6 +564,21 @@ QSGNode* SceneView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
             }
             tone.bake(picture.image, picture.rect);
             stillInfo.push_back({picture.rect, picture.image.size()});
+#if QT_CONFIG(opengl)
+            if (i == p->linedStill() && canLayLined(window())) {
+                picture = p->bakeLined(area, false);
+                tone.bake(picture.image, picture.rect);
+                ScenePicture lined = p->bakeLined(area, true);
+                tone.bake(lined.image, lined.rect);
+                SceneRootNode::Baked baked;
+                baked.opaque = fullyOpaque(picture.image);
+                if (!baked.opaque) tile(picture.image, picture.rect, baked);
+                baked.texture =
+                    makeLined(window(), root->lined, picture, lined.image, baked.opaque);
+                root->stills.push_back(std::move(baked));
+                continue;
+            }
+#endif
             upload(picture, root->stills, true);
         }
         for (int i = 0; i < p->spriteCount(); ++i) {
@@ -467,6 +607,16 @@ QSGNode* SceneView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         baked.texture->setFiltering(QSGTexture::Linear);
     }
     frame_.setTextures(root->stillInfo, root->spriteInfo, std::move(liveInfo));
+
+    frame_.setLinedInPlace(false);
+#if QT_CONFIG(opengl)
+    if (root->lined.id && QOpenGLContext::currentContext()) {
+        std::vector<ScenePainter::LinedRow> rows;
+        p->linedRows(area, t_, rows);
+        layLined(root->lined, rows);
+        frame_.setLinedInPlace(true);
+    }
+#endif
 
     frame_.clear();
     p->frame(frame_, area, t_);

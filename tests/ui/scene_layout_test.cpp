@@ -4,6 +4,7 @@
 
 #include "ui/arcade_scene.h"
 #include "ui/forest_scene.h"
+#include "ui/neon_city_scene.h"
 #include "ui/racing_scene.h"
 
 namespace quillarene {
@@ -122,6 +123,58 @@ TEST(ArcadeLayout, PiecesFallThroughTheirSpanAndWrap) {
     EXPECT_NEAR(ArcadeLayout::pieceCentre(piece, size, 960.0 / 50).y(), -120, 1e-9)
         << "after the whole span it starts at the top again";
     EXPECT_DOUBLE_EQ(ArcadeLayout::pieceCentre(piece, size, 0).x(), 640);
+}
+
+// The horizontal grid lines as whole rows of the background: every line's rows carry its
+// coverage (times its alpha for the neon grid), and only the two rows it straddles.
+TEST(LinedRows, GridLinesLieInTheRowsTheyCoverByTheirShare) {
+    const ArcadePainter arcade(nullptr);
+    const NeonCityPainter neon(nullptr);
+    const QSizeF size(1920, 1080);
+    struct Case {
+        const ScenePainter* painter;
+        double t;
+        double total;  // the shares of all rows together
+    };
+    double neonTotal = 0;
+    for (int j = 0; j < 16; ++j)
+        neonTotal += 1.4 * std::lround(NeonCityPainter::gridAlpha(j, 7.5) * 255) / 255;
+    // At 7.5 s the arcade's lines lie at -39 + 48·n: 24 lines down to 1065, each split in half.
+    for (const Case& c : {Case{&arcade, 7.5, 24}, Case{&neon, 7.5, neonTotal}}) {
+        std::vector<ScenePainter::LinedRow> rows;
+        c.painter->linedRows(size, c.t, rows);
+        double total = 0;
+        for (const auto& r : rows) {
+            EXPECT_GT(r.share, 0);
+            EXPECT_LE(r.share, 1);
+            total += r.share;
+        }
+        EXPECT_NEAR(total, c.total, 1e-9);
+    }
+    std::vector<ScenePainter::LinedRow> rows;
+    arcade.linedRows(size, 7.5, rows);
+    const auto at = [&](int row) {
+        return std::find_if(rows.begin(), rows.end(), [row](auto& r) { return r.row == row; });
+    };
+    ASSERT_NE(at(8), rows.end());
+    ASSERT_NE(at(9), rows.end());
+    EXPECT_DOUBLE_EQ(at(8)->share, 0.5);
+    EXPECT_DOUBLE_EQ(at(9)->share, 0.5);
+    EXPECT_EQ(at(10), rows.end());
+}
+
+// Where the engine cannot mix the rows into the background, the scenes draw the lines.
+TEST(LinedRows, LinesAreGeometryOnlyWhenNotMixedIntoTheBackground) {
+    const ArcadePainter arcade(nullptr);
+    const NeonCityPainter neon(nullptr);
+    for (const ScenePainter* painter :
+         {static_cast<const ScenePainter*>(&arcade), static_cast<const ScenePainter*>(&neon)}) {
+        SceneFrame drawn, mixed;
+        mixed.setLinedInPlace(true);
+        painter->frame(drawn, QSizeF(1280, 720), 7.5);
+        painter->frame(mixed, QSizeF(1280, 720), 7.5);
+        EXPECT_GT(drawn.vertexCount(), mixed.vertexCount());
+    }
 }
 
 }  // namespace
