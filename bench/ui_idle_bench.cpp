@@ -158,20 +158,16 @@ Figures measure(QQuickWindow* window, int ms) {
 
 double mib(qint64 kib) { return kib / 1024.0; }
 
-bool inherits(const QMetaObject* meta, const char* name) {
-    for (; meta; meta = meta->superClass())
-        if (qstrcmp(meta->className(), name) == 0) return true;
-    return false;
-}
-
 // The animations running under `root` now: any one keeps the render loop drawing frames at
 // the display's rate, whatever the screen's own pace.
 void printRunningAnimations(QObject* root) {
     QStringList running;
     for (QObject* o : root->findChildren<QObject*>()) {
-        const bool quick = inherits(o->metaObject(), "QQuickAbstractAnimation");
         const auto* plain = qobject_cast<QAbstractAnimation*>(o);
-        if ((quick && o->property("running").toBool()) ||
+        // QML animations, loops and painted glyphs that animate say so in `running`; a loop on
+        // a pace clock is left out, it draws in the pace's frames.
+        const bool paced = o->property("pace").value<QObject*>() != nullptr;
+        if ((o->property("running").toBool() && !paced) ||
             (plain && plain->state() == QAbstractAnimation::Running)) {
             QObject* owner = o;
             while (owner && owner->objectName().isEmpty()) owner = owner->parent();

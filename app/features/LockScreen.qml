@@ -142,6 +142,7 @@ Item {
             SteamStatusChip {
                 anchors.verticalCenter: parent.verticalCenter
                 notifier: screen.controller ? screen.controller.steamLink : null
+                pace: screen.pace
             }
         }
         IconPill {
@@ -249,6 +250,12 @@ Item {
                             solid: Kit.alpha(Theme.background, 0.88)
                             glow: Theme.glow
                             padding: 26
+                            // The card with its shadow and glow, its fields and texts, kept as
+                            // one picture: a frame blends that picture once instead of each of
+                            // its layers, and it is drawn again only when the card changes.
+                            // The picture reaches as far as the glass shadows do.
+                            layer.enabled: true
+                            layer.sourceRect: Qt.rect(-90, -68, width + 180, height + 182)
 
                             Column {
                                 id: cardBody
