@@ -13,10 +13,14 @@
 //
 // With --split also the backdrop alone, and each block of the lock screen hidden in turn.
 //
+// With --slide N the backdrop holds slide counter N instead of its random start (0: a scene).
+//
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/ci/bench/ui_idle_bench [--quick] [--split]
+//       [--slide N]
 
 #include <sys/resource.h>
 
+#include <QAbstractAnimation>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -60,6 +64,7 @@ struct Options {
     int measureMs = 10'000;
     int ticks = 600;
     bool split = false;  // also each block of the lock screen hidden in turn
+    int slide = -1;      // the backdrop's slide counter to hold (-1: its own random start)
 };
 
 double cpuSeconds() {
@@ -152,6 +157,28 @@ Figures measure(QQuickWindow* window, int ms) {
 }
 
 double mib(qint64 kib) { return kib / 1024.0; }
+
+// The animations running under `root` now: any one keeps the render loop drawing frames at
+// the display's rate, whatever the screen's own pace.
+void printRunningAnimations(QObject* root) {
+    QStringList running;
+    for (QObject* o : root->findChildren<QObject*>()) {
+        const auto* plain = qobject_cast<QAbstractAnimation*>(o);
+        // QML animations, loops and painted glyphs that animate say so in `running`; a loop on
+        // a pace clock is left out, it draws in the pace's frames.
+        const bool paced = o->property("pace").value<QObject*>() != nullptr;
+        if ((o->property("running").toBool() && !paced) ||
+            (plain && plain->state() == QAbstractAnimation::Running)) {
+            QObject* owner = o;
+            while (owner && owner->objectName().isEmpty()) owner = owner->parent();
+            running << QStringLiteral("%1 in %2")
+                           .arg(QString::fromLatin1(o->metaObject()->className()),
+                                owner ? owner->objectName() : QStringLiteral("?"));
+        }
+    }
+    std::printf("  running animations: %lld%s%s\n", static_cast<long long>(running.size()),
+                running.isEmpty() ? "" : ": ", qPrintable(running.join(QStringLiteral(", "))));
+}
 
 // CPU time per frame in ms: on a loaded machine a screen that cannot keep the scenes' rate
 // shows a lower share of a core than it costs, so frames are compared too.
@@ -339,8 +366,10 @@ int main(int argc, char** argv) {
             o.ticks = 120;
         } else if (QByteArray(argv[i]) == "--split") {
             o.split = true;
+        } else if (QByteArray(argv[i]) == "--slide" && i + 1 < argc) {
+            o.slide = QByteArray(argv[++i]).toInt();
         } else {
-            std::fprintf(stderr, "usage: ui_idle_bench [--quick] [--split]\n");
+            std::fprintf(stderr, "usage: ui_idle_bench [--quick] [--split] [--slide N]\n");
             return 2;
         }
     }
@@ -368,6 +397,8 @@ int main(int argc, char** argv) {
     if (o.split) {
         auto window = makeWindow(engine, kBackdrop, {});
         if (!window) return 1;
+        if (auto* alone = window->findChild<LivingBackdropState*>(); alone && o.slide >= 0)
+            alone->setCounter(o.slide);
         spin(o.warmupMs);
         backdropAlone = measure(window.get(), o.measureMs);
         print("backdrop", backdropAlone);
@@ -399,11 +430,18 @@ int main(int argc, char** argv) {
 
     // Found through the shell, whatever the lock screen holds today.
     QQuickItem* lock = w->findChild<QQuickItem*>(QStringLiteral("lockScreen"));
-    const bool backdrop = lock && lock->findChild<LivingBackdropState*>() != nullptr;
+    auto* living = lock ? lock->findChild<LivingBackdropState*>() : nullptr;
+    const bool backdrop = living != nullptr;
+    // A slide of its own choosing: runs then compare the same scene or picture.
+    if (living && o.slide >= 0) living->setCounter(o.slide);
     std::printf("lock screen: %s, living backdrop %s\n", lock ? "shown" : "NOT FOUND",
                 backdrop ? "present" : "absent (the figures are the shell's without it)");
+    if (living)
+        std::printf("backdrop slide %d: %s\n", living->counter(),
+                    qPrintable(living->current().key));
 
     spin(o.warmupMs);
+    if (lock) printRunningAnimations(lock);
     const Figures animated = measure(w, o.measureMs);
     print("animated", animated);
 

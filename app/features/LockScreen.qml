@@ -142,6 +142,7 @@ Item {
             SteamStatusChip {
                 anchors.verticalCenter: parent.verticalCenter
                 notifier: screen.controller ? screen.controller.steamLink : null
+                pace: screen.pace
             }
         }
         IconPill {

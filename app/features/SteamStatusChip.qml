@@ -6,6 +6,9 @@ import Quillarene
 Item {
     id: chip
     property SteamLinkNotifier notifier
+    // A screen over a scene backdrop hands in the backdrop's clock: the glyph then moves in its
+    // frames.
+    property SceneClock pace: null
 
     readonly property int linkState: notifier !== null ? notifier.value.state : 0
     readonly property string title: notifier !== null ? notifier.value.title : ""
@@ -48,6 +51,7 @@ Item {
             height: 30
             linkState: chip.linkState
             color: chip.tone
+            pace: chip.pace
         }
 
         Column {

@@ -97,7 +97,8 @@ Item {
             Loop {
                 id: sweep
                 duration: 1600
-                enabled: bar.indeterminate
+                // Hidden, it rests: a running loop keeps the window drawing.
+                enabled: bar.indeterminate && bar.visible
             }
             Rectangle {
                 objectName: "updateBarRunner"

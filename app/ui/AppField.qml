@@ -122,19 +122,21 @@ Column {
                 onTextEdited: if (field.digitsOnly) text = Fa.digitsOnly(text)
                 onAccepted: field.submitted(text)
                 cursorDelegate: Rectangle {
-                    property real blink
+                    id: caret
+                    property real blink: 1
                     width: 1.8
                     color: Theme.accent
                     visible: input.cursorVisible
                     // An idle kiosk draws no frames: the caret then stands lit.
                     opacity: IdleGate.idle ? 1 : blink
-                    SequentialAnimation on blink {
+                    // Lit, then dark, half a second each. A timer rather than an animation:
+                    // a running animation keeps the window drawing at the display's rate.
+                    Timer {
+                        interval: 500
+                        repeat: true
                         running: input.cursorVisible && !IdleGate.idle
-                        loops: Animation.Infinite
-                        PropertyAction { value: 1 }
-                        PauseAnimation { duration: 500 }
-                        PropertyAction { value: 0 }
-                        PauseAnimation { duration: 500 }
+                        onRunningChanged: caret.blink = 1
+                        onTriggered: caret.blink = 1 - caret.blink
                     }
                 }
             }

@@ -38,7 +38,8 @@ Item {
     Loop {
         id: pulse
         duration: 2400
-        enabled: flow.moving
+        // Hidden, it rests: a running loop keeps the window drawing.
+        enabled: flow.moving && flow.visible
     }
 
     onPhaseChanged: if (phase === FlowLane.Failed) shake.restart()

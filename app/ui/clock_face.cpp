@@ -1,5 +1,6 @@
 #include "ui/clock_face.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/idle_gate.h"
@@ -30,13 +31,15 @@ ClockFace::ClockFace(QObject* parent)
     // Animations pause for the idle PC: a glide under way lands at its end.
     connect(&IdleState::instance(), &IdleState::idleChanged, this, [this] {
         if (!IdleState::instance().idle()) return;
-        if (colonAnimation_.state() == QAbstractAnimation::Running) {
+        if (colonAnimation_.state() == QAbstractAnimation::Running || colonSince_.isValid()) {
             colonAnimation_.stop();
+            colonSince_.invalidate();
             colon_ = colonAnimation_.endValue().toDouble();
             colonPending_ = true;
         }
-        if (barAnimation_.state() == QAbstractAnimation::Running) {
+        if (barAnimation_.state() == QAbstractAnimation::Running || barSince_.isValid()) {
             barAnimation_.stop();
+            barSince_.invalidate();
             bar_ = barTarget_;
             barPending_ = true;
         }
@@ -48,6 +51,12 @@ void ClockFace::setPace(SceneClock* clock) {
     if (clock == pace_) return;
     disconnect(paceTick_);
     pace_ = clock;
+    if (!clock) {
+        // Paced glides land at their ends.
+        if (std::exchange(colonSince_, {}).isValid())
+            colon_ = colonAnimation_.endValue().toDouble();
+        if (std::exchange(barSince_, {}).isValid()) bar_ = barTarget_;
+    }
     if (clock) paceTick_ = connect(clock, &SceneClock::ticked, this, &ClockFace::publishGlides);
     for (CrossSwitch& cell : cells_) cell.setPace(clock);
     publishGlides();
@@ -55,6 +64,14 @@ void ClockFace::setPace(SceneClock* clock) {
 }
 
 void ClockFace::publishGlides() {
+    if (colonSince_.isValid()) {
+        colon_ = pacedValue(colonAnimation_, colonSince_);
+        colonPending_ = true;
+    }
+    if (barSince_.isValid()) {
+        bar_ = pacedValue(barAnimation_, barSince_);
+        barPending_ = true;
+    }
     const bool colon = std::exchange(colonPending_, false);
     const bool bar = std::exchange(barPending_, false);
     if (colon) emit colonOpacityChanged();
@@ -79,12 +96,12 @@ void ClockFace::setTime(const QDateTime& time) {
     if (s != second_) {
         second_ = s;
         const double colon = s % 2 == 0 ? 1.0 : 0.25;
-        glide(colonAnimation_, colon_, colon, kColonMs, instant);
+        glide(colonAnimation_, colonSince_, colon_, colon, kColonMs, instant);
         if (instant) colon_ = colon;
         barTarget_ = s / 60.0;
         // The new minute empties the bar at once.
         const bool barInstant = instant || s == 0;
-        glide(barAnimation_, bar_, barTarget_, kBarMs, barInstant);
+        glide(barAnimation_, barSince_, bar_, barTarget_, kBarMs, barInstant);
         if (barInstant) bar_ = barTarget_;
         if (instant) emit colonOpacityChanged();
         if (barInstant) emit barChanged();
@@ -97,13 +114,26 @@ QString ClockFace::text() const {
            cells_[3].current();
 }
 
-void ClockFace::glide(QVariantAnimation& animation, double from, double to, int ms, bool instant) {
+void ClockFace::glide(QVariantAnimation& animation, QElapsedTimer& since, double from, double to,
+                      int ms, bool instant) {
     animation.stop();
+    since.invalidate();
     if (instant || from == to) return;
     animation.setDuration(ms);
     animation.setStartValue(from);
     animation.setEndValue(to);
-    animation.start();
+    if (pace_)
+        since.start();
+    else
+        animation.start();
+}
+
+double ClockFace::pacedValue(const QVariantAnimation& animation, QElapsedTimer& since) {
+    const double p = std::min(1.0, double(since.elapsed()) / std::max(1, animation.duration()));
+    if (p >= 1) since.invalidate();
+    const double from = animation.startValue().toDouble();
+    const double to = animation.endValue().toDouble();
+    return from + (to - from) * p;
 }
 
 }  // namespace quillarene

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QVariantAnimation>
@@ -67,7 +68,13 @@ signals:
 private:
     void publishGlides();
 
-    static void glide(QVariantAnimation& animation, double from, double to, int ms, bool instant);
+    // A glide runs on Qt's animation timer, or with a pace on the time passed since it began
+    // (`since`), shown on the pace's ticks: a running animation of Qt's would keep the window
+    // drawing at the display's rate.
+    void glide(QVariantAnimation& animation, QElapsedTimer& since, double from, double to, int ms,
+               bool instant);
+    // A paced glide's value now; its end stops it.
+    static double pacedValue(const QVariantAnimation& animation, QElapsedTimer& since);
 
     QDateTime time_;
     std::array<CrossSwitch, 4> cells_;
@@ -82,6 +89,8 @@ private:
     // Glide values not yet shown (paced only).
     bool colonPending_ = false;
     bool barPending_ = false;
+    QElapsedTimer colonSince_;
+    QElapsedTimer barSince_;
 };
 
 }  // namespace quillarene

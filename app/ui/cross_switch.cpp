@@ -50,12 +50,22 @@ void CrossSwitch::setPace(SceneClock* clock) {
     pace_ = clock;
     if (clock)
         paceTick_ = connect(clock, &SceneClock::ticked, this, [this] {
+            if (pacedSince_.isValid()) {
+                const double p = double(pacedSince_.elapsed()) / animation_.duration();
+                if (p >= 1) {
+                    finish();
+                } else {
+                    progress_ = p;
+                    emit progressChanged();
+                }
+                return;
+            }
             if (std::exchange(endPending_, false))
                 finish();
             else if (std::exchange(progressPending_, false))
                 emit progressChanged();
         });
-    else if (endPending_)
+    else if (endPending_ || pacedSince_.isValid())
         finish();
 }
 
@@ -71,6 +81,7 @@ void CrossSwitch::show(const QString& key, const QString& text) {
     shown_ = true;
     key_ = key;
     animation_.stop();
+    pacedSince_.invalidate();
     progressPending_ = endPending_ = false;
     if (instant) {
         current_ = text;
@@ -89,7 +100,10 @@ void CrossSwitch::show(const QString& key, const QString& text) {
     ++switches_;
     emit changed();
     emit progressChanged();
-    animation_.start();
+    if (pace_)
+        pacedSince_.start();
+    else
+        animation_.start();
 }
 
 double CrossSwitch::incoming() const {
@@ -102,6 +116,7 @@ double CrossSwitch::outgoing() const {
 
 void CrossSwitch::finish() {
     animation_.stop();
+    pacedSince_.invalidate();
     progressPending_ = endPending_ = false;
     if (!switching_) return;
     switching_ = false;

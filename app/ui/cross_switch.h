@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QEasingCurve>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -14,7 +15,9 @@ namespace quillarene {
 // the old one goes out. There is never more than one outgoing copy: a change during a switch
 // finishes the running one first. While the PC is idle (animations paused) a change replaces
 // the entry at once, so the slot always shows the latest entry. Given a `pace` clock, a running
-// switch shows its progress (and its end) on that clock's frame ticks only.
+// switch shows its progress (and its end) on that clock's frame ticks only, read off the time
+// passed since it began: no animation of Qt's runs, for a running one keeps the window drawing
+// at the display's rate.
 class CrossSwitch : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString current READ current NOTIFY changed)
@@ -67,6 +70,7 @@ private:
     QMetaObject::Connection paceTick_;
     bool progressPending_ = false;
     bool endPending_ = false;
+    QElapsedTimer pacedSince_;  // a paced switch under way, since it began
 };
 
 }  // namespace quillarene

@@ -1,6 +1,7 @@
 #include "ui/steam_glyph.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -185,7 +186,35 @@ bool SteamGlyph::animates(SteamLinkState state, bool lite) {
     return !lite && state != SteamLinkState::notInstalled;
 }
 
-bool SteamGlyph::running() const { return cycle_.state() == QAbstractAnimation::Running; }
+bool SteamGlyph::running() const {
+    if (pace_) return wanted_ && !IdleState::instance().idle();
+    return cycle_.state() == QAbstractAnimation::Running;
+}
+
+void SteamGlyph::setPace(SceneClock* clock) {
+    if (clock == pace_) return;
+    disconnect(paceTick_);
+    const bool was = running();
+    const bool wanted = wanted_;
+    if (wanted) {
+        // Restarted on the new time base.
+        wanted_ = false;
+        cycle_.stop();
+    }
+    pace_ = clock;
+    if (clock)
+        paceTick_ = connect(clock, &SceneClock::ticked, this, [this] {
+            if (!wanted_ || !pace_) return;
+            const double ms = (pace_->seconds() - pacedFrom_) * 1000.0;
+            setPhase(std::fmod(std::max(0.0, ms), double(kCycleMs)) / kCycleMs);
+        });
+    emit paceChanged();
+    if (wanted) {
+        setPhase(0);
+        refresh();
+    }
+    if (running() != was) emit runningChanged();
+}
 
 void SteamGlyph::paint(QPainter* painter) {
     const double side = std::min(width(), height());
@@ -221,12 +250,18 @@ void SteamGlyph::refresh() {
     const bool should = animates(state_, AgentPerf::lite());
     if (should && !wanted_) {
         wanted_ = true;
-        cycle_.start();
-        if (IdleState::instance().idle()) cycle_.pause();
+        if (pace_) {
+            pacedFrom_ = pace_->seconds();
+            emit runningChanged();
+        } else {
+            cycle_.start();
+            if (IdleState::instance().idle()) cycle_.pause();
+        }
         emit animatingChanged();
     } else if (!should && wanted_) {
         wanted_ = false;
         cycle_.stop();
+        if (pace_) emit runningChanged();
         setPhase(0);
         emit animatingChanged();
     }
@@ -234,6 +269,10 @@ void SteamGlyph::refresh() {
 
 void SteamGlyph::followIdle() {
     if (!wanted_) return;
+    if (pace_) {
+        emit runningChanged();
+        return;
+    }
     if (IdleState::instance().idle()) {
         cycle_.pause();
     } else {

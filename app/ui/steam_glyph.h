@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QColor>
+#include <QPointer>
 #include <QQuickPaintedItem>
 #include <QRectF>
 #include <QVariantAnimation>
+
+#include "ui/scene_clock.h"
 
 #include "core/steam_link_state.h"
 
@@ -65,6 +68,10 @@ class SteamGlyph : public QQuickPaintedItem {
     Q_PROPERTY(bool animating READ animating NOTIFY animatingChanged)
     // The cycle is moving now.
     Q_PROPERTY(bool running READ running NOTIFY runningChanged)
+    // Given a scene clock, the cycle moves on its frame ticks, read off its time, instead of on
+    // Qt's animation timer (whose running animation keeps the window drawing at the display's
+    // rate); the clock's ticks rest while the PC is idle.
+    Q_PROPERTY(quillarene::SceneClock* pace READ pace WRITE setPace NOTIFY paceChanged)
 public:
     static constexpr int kCycleMs = 1800;
 
@@ -82,6 +89,9 @@ public:
     bool animating() const { return wanted_; }
     bool running() const;
 
+    SceneClock* pace() const { return pace_; }
+    void setPace(SceneClock* clock);
+
     // The chip calls this for every new value it shows.
     Q_INVOKABLE void refresh();
 
@@ -91,6 +101,7 @@ signals:
     void phaseChanged();
     void animatingChanged();
     void runningChanged();
+    void paceChanged();
 
 protected:
     void componentComplete() override;
@@ -104,6 +115,9 @@ private:
     double phase_ = 0;
     bool wanted_ = false;
     QVariantAnimation cycle_;
+    QPointer<SceneClock> pace_;
+    QMetaObject::Connection paceTick_;
+    double pacedFrom_ = 0;  // the pace's seconds when the paced cycle began
 };
 
 }  // namespace quillarene

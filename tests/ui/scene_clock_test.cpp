@@ -9,6 +9,7 @@
 #include "ui/clock_face.h"
 #include "ui/loop.h"
 #include "ui/scene_clock.h"
+#include "ui/steam_glyph.h"
 
 namespace quillarene {
 namespace {
@@ -190,6 +191,44 @@ TEST(ClockFace, OnAPaceClockShowsItsGlidesOnTheTicks) {
     clock.advance(42);
     EXPECT_FALSE(ones->switching());
     EXPECT_EQ(ones->current(), QStringLiteral("۷"));
+}
+
+// On a pace clock the Steam glyph's cycle moves on the clock's ticks only, read off its time,
+// and rests with the idle PC.
+TEST(SteamGlyph, OnAPaceClockMovesOnItsTicksOnly) {
+    test::FakeClock clock;
+    AgentPerf::overrideForTests(false);
+    SceneClock pace(clock);
+    double seconds = 10;
+    pace.setTimeSource([&] { return seconds; });
+    SteamGlyph glyph;
+    glyph.setPace(&pace);
+    glyph.setStateIndex(int(SteamLinkState::downloading));
+    glyph.refresh();
+    ASSERT_TRUE(glyph.animating());
+    EXPECT_TRUE(glyph.running());
+    EXPECT_EQ(glyph.phase(), 0.0);
+
+    seconds = 10.9;  // half of the 1.8 s cycle
+    test::spinFor(100);
+    EXPECT_EQ(glyph.phase(), 0.0) << "no tick, no move";
+    clock.advance(42);
+    EXPECT_DOUBLE_EQ(glyph.phase(), 0.5);
+    seconds = 12.25;  // a cycle and a quarter
+    clock.advance(42);
+    EXPECT_DOUBLE_EQ(glyph.phase(), 0.25);
+
+    IdleState::instance().set(true);
+    EXPECT_FALSE(glyph.running());
+    seconds = 13;
+    clock.advance(42);
+    EXPECT_DOUBLE_EQ(glyph.phase(), 0.25) << "the idle clock stays silent";
+    IdleState::instance().set(false);
+    EXPECT_TRUE(glyph.running());
+
+    glyph.setStateIndex(int(SteamLinkState::notInstalled));
+    EXPECT_FALSE(glyph.running());
+    EXPECT_EQ(glyph.phase(), 0.0);
 }
 
 }  // namespace
