@@ -421,8 +421,11 @@ QImage ScenePainter::reference(QSize size, double t) const {
     return image;
 }
 
-ScenePicture ScenePainter::bakeStill(int index, QSizeF size) const {
-    const QRectF bounds = stillBounds(index, size);
+namespace {
+
+// A transparent picture over the whole pixels of bounds, painted in the scene's coordinates.
+template <typename Paint>
+ScenePicture bakeOver(const QRectF& bounds, Paint&& paint) {
     const QRect pixels = bounds.toAlignedRect();
     ScenePicture picture;
     picture.rect = QRectF(pixels);
@@ -430,11 +433,19 @@ ScenePicture ScenePainter::bakeStill(int index, QSizeF size) const {
         QImage(pixels.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
     picture.image.fill(Qt::transparent);
     QPainter p(&picture.image);
-    prepare(p);
     p.translate(-pixels.topLeft());
-    paintStill(index, p, size);
+    paint(p);
     p.end();
     return picture;
+}
+
+}  // namespace
+
+ScenePicture ScenePainter::bakeStill(int index, QSizeF size) const {
+    return bakeOver(stillBounds(index, size), [&](QPainter& p) {
+        prepare(p);
+        paintStill(index, p, size);
+    });
 }
 
 void ScenePainter::paintLined(QPainter& p, QSizeF size, bool) const {
@@ -444,18 +455,10 @@ void ScenePainter::paintLined(QPainter& p, QSizeF size, bool) const {
 void ScenePainter::linedRows(QSizeF, double, std::vector<LinedRow>&) const {}
 
 ScenePicture ScenePainter::bakeLined(QSizeF size, bool lines) const {
-    const QRect pixels = stillBounds(linedStill(), size).toAlignedRect();
-    ScenePicture picture;
-    picture.rect = QRectF(pixels);
-    picture.image =
-        QImage(pixels.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    picture.image.fill(Qt::transparent);
-    QPainter p(&picture.image);
-    prepare(p);
-    p.translate(-pixels.topLeft());
-    paintLined(p, size, lines);
-    p.end();
-    return picture;
+    return bakeOver(stillBounds(linedStill(), size), [&](QPainter& p) {
+        prepare(p);
+        paintLined(p, size, lines);
+    });
 }
 
 ScenePicture ScenePainter::sprite(int, QSizeF) const { return {}; }
