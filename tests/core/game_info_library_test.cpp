@@ -15,6 +15,7 @@
 #include "core/endpoints.h"
 #include "core/game_art_library.h"
 #include "lan/models.h"
+#include "support/catalogue_controller.h"
 #include "support/fake_clock.h"
 #include "support/fake_cloud.h"
 #include "support/fake_process_runner.h"
@@ -501,23 +502,13 @@ TEST_F(GameInfoLibraryTest, BadDetailEntriesAreSkippedAndAGoneCallerIsNotCalled)
 // The controller hands its launch list to the library when the hub's applications change.
 TEST_F(GameInfoLibraryTest, TheControllerSyncsItsLaunchListWhenTheHubAppsChange) {
     matchAnswers(R"([{"slug":"np","title":"Notepad Plus"}])");
-    QTemporaryDir dir;
-    ConfigStore store(dir.filePath("agent.json"), clock);
-    test::FakeProcessRunner runner;
-    ControllerDeps deps;
-    deps.store = &store;
-    deps.clock = &clock;
-    deps.runner = &runner;
-    deps.dataDir = [&dir] { return dir.path(); };
-    deps.developer = true;
     auto shared = std::make_shared<GameInfoLibrary>(api, *art, prefs, clock);
     GameInfoLibrary* lib = shared.get();
-    deps.gameInfo = std::move(shared);
-    AgentController controller(std::move(deps));
+    test::CatalogueController rig(clock, std::move(shared));
+    AgentController& controller = *rig.controller;
     EXPECT_EQ(controller.gameInfo(), lib);
     EXPECT_EQ(controller.property("gameInfo").value<GameInfoLibrary*>(), lib);
-    controller.onConfig(*HubConfig::fromJson(
-        objectOf(R"({"apps":[{"id":"n","name":"Notepad Plus","exe":"C:\\np\\np.exe"}]})")));
+    rig.showNotepad();
     ASSERT_TRUE(waitUntil([&] { return lib->infoFor(item("notepad plus")).has_value(); }));
     EXPECT_EQ(lastMatchBody().value("names").toArray(), QJsonArray({"Notepad Plus"}));
 }

@@ -13,6 +13,7 @@
 #include "core/endpoints.h"
 #include "core/game_art_library.h"
 #include "lan/models.h"
+#include "support/catalogue_controller.h"
 #include "support/fake_clock.h"
 #include "support/fake_cloud.h"
 #include "support/fake_process_runner.h"
@@ -281,23 +282,11 @@ TEST_F(GameDetailFormTest, TheItemIsFoundByIdThroughTheController) {
                  CloudAnswer::json(200, R"([{"slug":"np","title":"Notepad Plus",
                                              "developer":"Don"}])"));
     cloud.answer("GET", "/games/np", CloudAnswer::json(200, detailJson(true)));
-    QTemporaryDir dir;
-    ConfigStore store(dir.filePath("agent.json"), clock);
-    test::FakeProcessRunner runner;
-    ControllerDeps deps;
-    deps.store = &store;
-    deps.clock = &clock;
-    deps.runner = &runner;
-    deps.dataDir = [&dir] { return dir.path(); };
-    deps.developer = true;
     auto shared = std::make_shared<GameInfoLibrary>(api, *art, prefs, clock);
     GameInfoLibrary* lib = shared.get();
-    deps.gameInfo = std::move(shared);
-    AgentController controller(std::move(deps));
-    controller.onConfig(*HubConfig::fromJson(
-        QJsonDocument::fromJson(
-            R"({"apps":[{"id":"n","name":"Notepad Plus","exe":"C:\\np\\np.exe"}]})")
-            .object()));
+    test::CatalogueController rig(clock, std::move(shared));
+    AgentController& controller = *rig.controller;
+    rig.showNotepad();
     ASSERT_TRUE(waitUntil([&] { return lib->entryCount() > 0; }));
 
     GameDetailForm page;

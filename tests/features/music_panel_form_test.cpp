@@ -4,6 +4,7 @@
 
 #include "base/preferences.h"
 #include "support/fake_clock.h"
+#include "support/scripted_player.h"
 #include "support/wait.h"
 
 namespace quillarene {
@@ -48,31 +49,6 @@ MusicTrackList tracks(MusicSource source, int n) {
     return list;
 }
 
-// A player whose loads succeed at once.
-class InstantPlayer : public MusicPlayer {
-public:
-    quint64 setUrl(const QString&, Done done) override {
-        later(std::move(done));
-        return ++loads;
-    }
-    void play(Done done) override { later(std::move(done)); }
-    void pause(Done done) override { later(std::move(done)); }
-    void stop(Done done) override { later(std::move(done)); }
-    void seek(qint64, Done done) override { later(std::move(done)); }
-    void setVolume(double, Done done) override { later(std::move(done)); }
-    void later(Done done) {
-        QMetaObject::invokeMethod(
-            this,
-            [done] {
-                if (done) done();
-            },
-            Qt::QueuedConnection);
-    }
-    std::optional<qint64> position() const override { return 0; }
-    bool ready() const override { return true; }
-    quint64 loads = 0;
-};
-
 struct Rig {
     FakeClock clock;
     MemoryPreferences prefs;
@@ -80,7 +56,7 @@ struct Rig {
                      [this] {
                          MusicSetup s;
                          s.clock = &clock;
-                         s.player = std::make_unique<InstantPlayer>();
+                         s.player = std::make_unique<test::ScriptedPlayer>();
                          return s;
                      }()};
     ScriptedProvider radio{MusicSource::radio};

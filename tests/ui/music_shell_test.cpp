@@ -12,6 +12,7 @@
 #include "scene.h"
 #include "support/fake_clock.h"
 #include "support/paired_agent.h"
+#include "support/scripted_player.h"
 #include "support/wait.h"
 
 namespace quillarene {
@@ -42,33 +43,6 @@ Window {
 }
 )";
 
-// A player whose loads and steps succeed on the next turn.
-class QuietPlayer : public MusicPlayer {
-public:
-    quint64 setUrl(const QString&, Done done) override {
-        later(done);
-        return ++loads_;
-    }
-    void play(Done done) override { later(done); }
-    void pause(Done done) override { later(done); }
-    void stop(Done done) override { later(done); }
-    void seek(qint64, Done done) override { later(done); }
-    void setVolume(double, Done done) override { later(done); }
-    std::optional<qint64> position() const override { return 0; }
-    bool ready() const override { return true; }
-
-private:
-    void later(Done done) {
-        QMetaObject::invokeMethod(
-            this,
-            [done] {
-                if (done) done();
-            },
-            Qt::QueuedConnection);
-    }
-    quint64 loads_ = 0;
-};
-
 class MusicShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -91,7 +65,7 @@ protected:
         ASSERT_EQ(controller->view(), AgentView::active);
 
         MusicSetup setup;
-        setup.player = std::make_unique<QuietPlayer>();
+        setup.player = std::make_unique<test::ScriptedPlayer>();
         setup.endpoints.radioMirrors = QStringList(5, QStringLiteral("https://127.0.0.1:1"));
         setup.endpoints.audiusDiscovery = QStringLiteral("https://127.0.0.1:1");
         setup.endpoints.jamendoHost = QStringLiteral("127.0.0.1:1");

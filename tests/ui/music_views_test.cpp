@@ -17,6 +17,7 @@
 #include "music/agent_music.h"
 #include "qml/qml_engine.h"
 #include "scene.h"
+#include "support/scripted_player.h"
 #include "support/throwaway_tls.h"
 #include "support/tls_http_server.h"
 #include "support/wait.h"
@@ -26,41 +27,6 @@ namespace quillarene {
 namespace {
 
 using test::waitUntil;
-
-// A player whose loads succeed, hang or fail, as the address says.
-class ScriptedPlayer : public MusicPlayer {
-public:
-    quint64 setUrl(const QString& address, Done done) override {
-        const quint64 load = ++loads_;
-        if (address.contains("hang")) return load;  // never ready: stays loading
-        QMetaObject::invokeMethod(
-            this,
-            [this, address, load, done] {
-                if (address.contains("fail")) emit failed(load, QStringLiteral("پخش نشد"));
-                if (done) done();
-            },
-            Qt::QueuedConnection);
-        return load;
-    }
-    void play(Done done) override { later(done); }
-    void pause(Done done) override { later(done); }
-    void stop(Done done) override { later(done); }
-    void seek(qint64, Done done) override { later(done); }
-    void setVolume(double, Done done) override { later(done); }
-    std::optional<qint64> position() const override { return 0; }
-    bool ready() const override { return true; }
-
-private:
-    void later(Done done) {
-        QMetaObject::invokeMethod(
-            this,
-            [done] {
-                if (done) done();
-            },
-            Qt::QueuedConnection);
-    }
-    quint64 loads_ = 0;
-};
 
 QByteArray coverPng() {
     QImage image(120, 120, QImage::Format_ARGB32);
@@ -90,7 +56,7 @@ struct Rig {
     bool session = true;
     std::unique_ptr<AgentMusic> music = [this] {
         MusicSetup setup;
-        setup.player = std::make_unique<ScriptedPlayer>();
+        setup.player = std::make_unique<test::ScriptedPlayer>();
         setup.extraCa = {test::ThrowawayTls::instance().authority};
         // Catalogues on a closed loopback port: every request fails at once.
         setup.endpoints.radioMirrors = QStringList(5, QStringLiteral("https://127.0.0.1:1"));
