@@ -90,27 +90,13 @@ Item {
         if (!atOnce) fade.start()
     }
 
-    ShaderEffect {
-        id: picture
-        objectName: "picture"
+    // Unshaped uses draw the picture through the rounded-picture program; shaped ones never
+    // build it.
+    Loader {
         anchors.fill: parent
-        visible: !pic.shaped && pic.shown !== null
-        opacity: pic.reveal
-        property variant source: pic.shown !== null ? pic.shown : pic.front
-        property vector4d crop: pic.shown !== null
-                                ? chain.coverCrop(pic.shown.implicitWidth, pic.shown.implicitHeight,
-                                                  width, height, pic.alignTop)
-                                : Qt.vector4d(0, 0, 1, 1)
-        property size box: Qt.size(width, height)
-        property real radius: Math.min(pic.radius, width / 2, height / 2)
-        property real shadeHeight: pic.shadeHeight
-        property real shadeAlpha: pic.shadeAlpha
-        property real borderWidth: pic.borderWidth
-        property vector4d borderTint: Qt.vector4d(pic.borderColor.r * pic.borderColor.a,
-                                                  pic.borderColor.g * pic.borderColor.a,
-                                                  pic.borderColor.b * pic.borderColor.a,
-                                                  pic.borderColor.a)
-        fragmentShader: "qrc:/shaders/rounded_picture.frag.qsb"
+        active: !pic.shaped
+        source: active ? "RoundedPicture.qml" : ""
+        onLoaded: { item.chain = chain; item.pic = pic }
     }
     NumberAnimation {
         id: fade
