@@ -41,6 +41,36 @@ Item {
         size: 54
         radius: 22
     }
+    // Over the fallback, and while the picture fades in, the shade and the border are drawn
+    // on their own, beneath the picture: the fading picture carries its own, so the blend of
+    // the two looks the same throughout.
+    readonly property bool plain: !pic.showing || pic.fading
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 2
+        height: card.shadeHeight
+        visible: card.plain
+        radius: 22
+        gradient: Gradient {
+            GradientStop { position: 0; color: "transparent" }
+            GradientStop { position: 1; color: Kit.alpha("black", 0.94) }
+        }
+    }
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: 2
+        visible: card.plain
+        radius: 22
+        border.width: 1
+        border.color: card.restBorder
+        color: "transparent"
+        antialiasing: true
+    }
+    // The caption's shade: 44 px above the text, 14 px below it.
+    readonly property real shadeHeight: caption.implicitHeight + 44 + 14
+    readonly property color restBorder: Kit.alpha("white", 0.13)
     GamePic {
         id: pic
         anchors.fill: parent
@@ -49,61 +79,43 @@ Item {
         artLibrary: card.artLibrary
         urls: card.e.urls
         decodeWidth: 380
-        // The caption's shade and the border come with the picture.
-        shadeHeight: shade.height
+        // The caption's shade and the resting border come with the picture.
+        shaped: true
+        shadeHeight: card.shadeHeight
         shadeAlpha: 0.94
-        borderWidth: frame.border.width
-        borderColor: frame.border.color
+        borderWidth: 1
+        borderColor: card.restBorder
     }
-    // Over the fallback, and while the picture fades in, the shade and the border are
-    // drawn on their own.
-    readonly property bool plain: !pic.showing || pic.fading
-    Rectangle {
-        id: shade
+    Column {
+        id: caption
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.margins: 2
-        height: caption.implicitHeight + 44 + 14
-        radius: 22
-        gradient: card.plain ? captionShade : null
-        Gradient {
-            id: captionShade
-            GradientStop { position: 0; color: "transparent" }
-            GradientStop { position: 1; color: Kit.alpha("black", 0.94) }
+        anchors.margins: 14
+        spacing: 2
+        AppText {
+            objectName: "cardName"
+            horizontalAlignment: Text.AlignLeft  // the start, once mirrored
+            width: parent.width
+            text: card.e.name
+            size: 14
+            weight: 900
+            lineFactor: 1.35
+            color: "white"
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
         }
-        color: "transparent"
-        Column {
-            id: caption
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
-            anchors.margins: 12
-            spacing: 2
-            AppText {
-                objectName: "cardName"
-                horizontalAlignment: Text.AlignLeft  // the start, once mirrored
-                width: parent.width
-                text: card.e.name
-                size: 14
-                weight: 900
-                lineFactor: 1.35
-                color: "white"
-                wrapMode: Text.Wrap
-                maximumLineCount: 2
-                elide: Text.ElideRight
-            }
-            AppText {
-                width: parent.width
-                visible: card.e.meta !== ""
-                text: card.e.meta
-                horizontalAlignment: Text.AlignLeft  // the start, once mirrored
-                size: 11.5
-                weight: 600
-                color: Kit.alpha("white", 0.72)
-                elide: Text.ElideRight
-                maximumLineCount: 1
-            }
+        AppText {
+            width: parent.width
+            visible: card.e.meta !== ""
+            text: card.e.meta
+            horizontalAlignment: Text.AlignLeft  // the start, once mirrored
+            size: 11.5
+            weight: 600
+            color: Kit.alpha("white", 0.72)
+            elide: Text.ElideRight
+            maximumLineCount: 1
         }
     }
     Rectangle {
@@ -124,30 +136,34 @@ Item {
             color: "white"
         }
     }
-    RatingBadge {
+    // The badges are built only for the items that have them.
+    Loader {
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.margins: 8
-        visible: card.e.rating >= 0
-        rating: Math.max(0, card.e.rating)
+        active: card.e.rating >= 0
+        sourceComponent: RatingBadge {}
+        onLoaded: item.rating = Qt.binding(() => Math.max(0, card.e.rating))
     }
-    Pill {
+    Loader {
         anchors.right: parent.right
         anchors.rightMargin: 8
         y: 40
-        visible: card.e.adult
-        solid: true
-        color: Theme.danger
-        text: "+۱۸"
+        active: card.e.adult
+        sourceComponent: Pill {
+            solid: true
+            color: Theme.danger
+            text: "+۱۸"
+        }
     }
+    // The hovered border, over the picture's own.
     Rectangle {
-        id: frame
         anchors.fill: parent
         anchors.margins: 2
-        visible: card.plain
+        visible: card.hovered
         radius: 22
-        border.width: card.hovered ? 2 : 1
-        border.color: card.hovered ? Theme.accent : Kit.alpha("white", 0.13)
+        border.width: 2
+        border.color: Theme.accent
         color: "transparent"
         antialiasing: true
     }

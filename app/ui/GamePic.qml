@@ -16,6 +16,12 @@ Item {
     property real shadeAlpha: 0
     property real borderWidth: 0
     property color borderColor: "transparent"
+    // The picture comes from the image provider already cut to the box, with its corners,
+    // shade and border, and is drawn as a plain picture (one texel a pixel, no program per
+    // pixel, so the cards of a list batch). For boxes that keep their size (cards).
+    property bool shaped: false
+    // The shown picture's opacity while it fades in.
+    property real reveal: 1
     // The picture is fading in over what lies beneath it.
     readonly property bool fading: fade.running
     readonly property bool showing: shown !== null
@@ -33,21 +39,30 @@ Item {
         artLibrary: pic.artLibrary
         urls: pic.urls
         decodeWidth: pic.decodeWidth
+        shaped: pic.shaped
+        shape: pic.shaped ? chain.shapeFor(pic.width, pic.height, Screen.devicePixelRatio, pic.radius,
+                                           pic.shadeHeight, pic.shadeAlpha, pic.borderWidth,
+                                           pic.borderColor, pic.alignTop)
+                          : ""
         onSourceChanged: pic.turn()
     }
 
     Image {
         id: slotA
+        anchors.fill: parent
         objectName: pic.aLeads ? "picFront" : ""
-        visible: false
+        visible: pic.shaped && pic.shown === slotA
+        opacity: pic.reveal
         asynchronous: true
         cache: false
         onStatusChanged: pic.settled(slotA)
     }
     Image {
         id: slotB
+        anchors.fill: parent
         objectName: pic.aLeads ? "" : "picFront"
-        visible: false
+        visible: pic.shaped && pic.shown === slotB
+        opacity: pic.reveal
         asynchronous: true
         cache: false
         onStatusChanged: pic.settled(slotB)
@@ -71,36 +86,25 @@ Item {
 
     function arrived(atOnce: bool) {
         fade.stop()
-        picture.opacity = atOnce ? 1 : 0
+        reveal = atOnce ? 1 : 0
         if (!atOnce) fade.start()
     }
 
-    ShaderEffect {
-        id: picture
-        objectName: "picture"
+    // Unshaped uses draw the picture through the rounded-picture program; shaped ones never
+    // build it.
+    Loader {
         anchors.fill: parent
-        visible: pic.shown !== null
-        property variant source: pic.shown !== null ? pic.shown : pic.front
-        property vector4d crop: pic.shown !== null
-                                ? chain.coverCrop(pic.shown.implicitWidth, pic.shown.implicitHeight,
-                                                  width, height, pic.alignTop)
-                                : Qt.vector4d(0, 0, 1, 1)
-        property size box: Qt.size(width, height)
-        property real radius: Math.min(pic.radius, width / 2, height / 2)
-        property real shadeHeight: pic.shadeHeight
-        property real shadeAlpha: pic.shadeAlpha
-        property real borderWidth: pic.borderWidth
-        property vector4d borderTint: Qt.vector4d(pic.borderColor.r * pic.borderColor.a,
-                                                  pic.borderColor.g * pic.borderColor.a,
-                                                  pic.borderColor.b * pic.borderColor.a,
-                                                  pic.borderColor.a)
-        fragmentShader: "qrc:/shaders/rounded_picture.frag.qsb"
-        NumberAnimation on opacity {
-            id: fade
-            running: false
-            from: 0
-            to: 1
-            duration: 280
-        }
+        active: !pic.shaped
+        source: active ? "RoundedPicture.qml" : ""
+        onLoaded: { item.chain = chain; item.pic = pic }
+    }
+    NumberAnimation {
+        id: fade
+        target: pic
+        property: "reveal"
+        running: false
+        from: 0
+        to: 1
+        duration: 280
     }
 }

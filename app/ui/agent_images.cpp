@@ -8,6 +8,7 @@
 
 #include "core/perf_mode.h"
 #include "ui/image_fetch.h"
+#include "ui/picture_shape.h"
 
 namespace quillarene {
 
@@ -32,7 +33,9 @@ int ImageStore::maxImages() const { return limits_.images(); }
 qint64 ImageStore::maxBytes() const { return limits_.bytes(); }
 
 QString ImageStore::cacheKey(const Key& key) {
-    return QString::number(key.width) + QLatin1Char(' ') + key.address;
+    QString ck = QString::number(key.width) + QLatin1Char(' ');
+    if (!key.shape.isEmpty()) ck += key.shape + QLatin1Char(' ');
+    return ck + key.address;
 }
 
 void ImageStore::request(const Key& key, Done done) {
@@ -61,9 +64,13 @@ void ImageStore::start(const QString& ck, const Key& key, bool fromFile) {
     if (it == pending_.end()) return;
     ++fetches_;
     const QUrl url = fromFile ? QUrl::fromLocalFile(key.file) : QUrl(key.address);
+    ImageFetch::Finish shaping;
+    if (const std::optional<PictureShape> shape = PictureShape::fromText(key.shape))
+        shaping = [shape = *shape](const QImage& picture) { return shape.apply(picture); };
     auto fetch = std::make_unique<ImageFetch>(
         url, key.width > 0 ? key.width : kFullImageBound,
-        key.width > 0 ? ImageFetch::Fit::width : ImageFetch::Fit::within, network_);
+        key.width > 0 ? ImageFetch::Fit::width : ImageFetch::Fit::within, std::move(shaping),
+        network_);
     connect(fetch.get(), &ImageFetch::done, this,
             [this, ck, key, fromFile](const DecodedImage& result) {
                 finished(ck, key, fromFile, result);
@@ -134,9 +141,12 @@ bool decodePart(const QString& part, QString* out) {
 
 }  // namespace
 
-QString ImageStore::sourceFor(const QString& address, const QString& file, int width) {
+QString ImageStore::sourceFor(const QString& address, const QString& file, int width,
+                              const QString& shape) {
     QString source = QStringLiteral("image://") + QLatin1String(kAgentImagesId) + QLatin1Char('/') +
-                     QString::number(width) + QLatin1Char('/') + encodePart(address);
+                     QString::number(width);
+    if (!shape.isEmpty()) source += QLatin1Char('~') + encodePart(shape);
+    source += QLatin1Char('/') + encodePart(address);
     if (!file.isEmpty()) source += QLatin1Char('/') + encodePart(file);
     return source;
 }
@@ -144,11 +154,20 @@ QString ImageStore::sourceFor(const QString& address, const QString& file, int w
 bool ImageStore::parseId(const QString& id, Key* key) {
     const QStringList parts = id.split(QLatin1Char('/'));
     if (parts.size() < 2 || parts.size() > 3) return false;
+    const QStringList head = parts[0].split(QLatin1Char('~'));
+    if (head.size() > 2) return false;
     bool ok = false;
-    const int width = parts[0].toInt(&ok);
+    const int width = head[0].toInt(&ok);
     if (!ok || width < 0 || width > 8192) return false;
     Key k;
     k.width = width;
+    if (head.size() == 2) {
+        QString text;
+        if (!decodePart(head[1], &text)) return false;
+        const std::optional<PictureShape> shape = PictureShape::fromText(text);
+        if (!shape) return false;
+        k.shape = shape->toText();
+    }
     if (!decodePart(parts[1], &k.address)) return false;
     if (parts.size() == 3 && !decodePart(parts[2], &k.file)) return false;
     *key = k;

@@ -31,11 +31,13 @@ public:
         std::function<qint64()> bytes;
     };
     // One request: the network address, the cached file standing in for it (may be empty),
-    // and the width to decode at.
+    // the width to decode at, and the shape the decoded picture is given (a PictureShape's
+    // text; empty: as decoded).
     struct Key {
         QString address;
         QString file;
         int width = 0;
+        QString shape;
     };
     using Done = std::function<void(const DecodedImage&)>;
 
@@ -55,9 +57,10 @@ public:
     bool failed(const QString& address) const { return failed_.contains(address); }
     void clear();
 
-    // `image://agent/<width>/<address>[/<cached file>]`, the parts encoded so that any text
-    // passes.
-    static QString sourceFor(const QString& address, const QString& file, int width);
+    // `image://agent/<width>[~<shape>]/<address>[/<cached file>]`, the parts encoded so that
+    // any text passes.
+    static QString sourceFor(const QString& address, const QString& file, int width,
+                             const QString& shape = {});
     static bool parseId(const QString& id, Key* key);
 
 private:

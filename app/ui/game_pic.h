@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QColor>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QQmlParserStatus>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -16,13 +18,20 @@ namespace quillarene {
 // tried (through the agent's image provider, from the art library's cached copy when it has
 // one) and the step to the next when loading fails. A new list whose entries differ starts
 // again at its first address.
-class GamePicState : public QObject {
+//
+// A shaped chain asks for its pictures already cut to their box (see PictureShape): its source
+// stays empty while it has no shape, and it settles its source once the bindings of a change
+// have all run, so a card being filled asks for one picture, not one per property.
+class GamePicState : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(quillarene::ArtSlideSource* artLibrary READ artLibrary WRITE setArtLibrary NOTIFY
                    sourceChanged)
     Q_PROPERTY(QStringList urls READ urls WRITE setUrls NOTIFY sourceChanged)
     Q_PROPERTY(int decodeWidth READ decodeWidth WRITE setDecodeWidth NOTIFY sourceChanged)
     Q_PROPERTY(int index READ index NOTIFY sourceChanged)
+    Q_PROPERTY(bool shaped READ shaped WRITE setShaped NOTIFY sourceChanged)
+    Q_PROPERTY(QString shape READ shape WRITE setShape NOTIFY sourceChanged)
     Q_PROPERTY(QString source READ source NOTIFY sourceChanged)
     // Every address failed (or there is none): the fallback stays.
     Q_PROPERTY(bool exhausted READ exhausted NOTIFY sourceChanged)
@@ -38,6 +47,18 @@ public:
     int index() const { return index_; }
     QString source() const { return source_; }
     bool exhausted() const { return index_ >= urls_.size(); }
+    bool shaped() const { return shaped_; }
+    void setShaped(bool on);
+    const QString& shape() const { return shape_; }
+    void setShape(const QString& shape);
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+    // The shape text for a box of width x height item pixels at dpr; empty for an empty box.
+    Q_INVOKABLE QString shapeFor(double width, double height, double dpr, double radius,
+                                 double shadeHeight, double shadeAlpha, double borderWidth,
+                                 const QColor& border, bool top) const;
 
     // The picture of `source` did not load: after the current frame the next address is
     // tried. An answer for a source no longer current changes nothing.
@@ -55,6 +76,7 @@ signals:
 
 private:
     void update();
+    void settle();
 
     QPointer<ArtSlideSource> library_;
     QStringList urls_;
@@ -62,6 +84,10 @@ private:
     int index_ = 0;
     QString source_;
     QElapsedTimer since_;
+    bool shaped_ = false;
+    QString shape_;
+    bool complete_ = false;
+    bool settling_ = false;
 };
 
 }  // namespace quillarene

@@ -14,9 +14,14 @@ const QString kTooLarge = QStringLiteral("the body is larger than 16 MiB");
 // Runs job on the thread pool and hands its result to fetch->finish on the UI thread, unless
 // the fetch is gone by then.
 template <typename Job>
-void runOffThread(QPointer<ImageFetch> fetch, Job job, void (ImageFetch::*finish)(DecodedImage)) {
-    QThreadPool::globalInstance()->start([fetch, job = std::move(job), finish]() mutable {
+void runOffThread(QPointer<ImageFetch> fetch, Job job, const ImageFetch::Finish& after,
+                  void (ImageFetch::*finish)(DecodedImage)) {
+    QThreadPool::globalInstance()->start([fetch, job = std::move(job), after, finish]() mutable {
         DecodedImage result = job();
+        if (after && result.ok()) {
+            result.image = after(result.image);
+            if (result.image.isNull()) result.error = QStringLiteral("the picture did not shape");
+        }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [fetch, finish, result = std::move(result)]() mutable {
@@ -33,7 +38,11 @@ ImageFetch::ImageFetch(const QUrl& url, int bound, QNetworkAccessManager* networ
 
 ImageFetch::ImageFetch(const QUrl& url, int bound, Fit fit, QNetworkAccessManager* network,
                        QObject* parent)
-    : QObject(parent), url_(url), bound_(bound), fit_(fit) {
+    : ImageFetch(url, bound, fit, Finish(), network, parent) {}
+
+ImageFetch::ImageFetch(const QUrl& url, int bound, Fit fit, Finish finish,
+                       QNetworkAccessManager* network, QObject* parent)
+    : QObject(parent), url_(url), bound_(bound), fit_(fit), after_(std::move(finish)) {
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
         if (network) {
@@ -109,7 +118,7 @@ void ImageFetch::decodeOffThread(QByteArray body) {
             buffer.open(QIODevice::ReadOnly);
             return byWidth ? decodeAtWidth(buffer, bound) : decodeWithin(buffer, bound);
         },
-        &ImageFetch::finish);
+        after_, &ImageFetch::finish);
 }
 
 void ImageFetch::decodeFileOffThread(const QString& path) {
@@ -120,7 +129,7 @@ void ImageFetch::decodeFileOffThread(const QString& path) {
         [path, bound, byWidth] {
             return byWidth ? decodeFileAtWidth(path, bound) : decodeFileWithin(path, bound);
         },
-        &ImageFetch::finish);
+        after_, &ImageFetch::finish);
 }
 
 void ImageFetch::finish(DecodedImage result) {

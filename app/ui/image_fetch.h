@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
+#include <functional>
 
 #include "ui/bounded_decode.h"
 
@@ -28,6 +29,10 @@ public:
                QObject* parent = nullptr);
     ImageFetch(const QUrl& url, int bound, Fit fit, QNetworkAccessManager* network,
                QObject* parent = nullptr);
+    // A step run on the decoded picture on the same pool thread (it must be safe there).
+    using Finish = std::function<QImage(const QImage&)>;
+    ImageFetch(const QUrl& url, int bound, Fit fit, Finish finish, QNetworkAccessManager* network,
+               QObject* parent = nullptr);
     ~ImageFetch() override;
 
     const QUrl& url() const { return url_; }
@@ -48,6 +53,7 @@ private:
     QUrl url_;
     int bound_;
     Fit fit_ = Fit::within;
+    Finish after_;
     QPointer<QNetworkReply> reply_;
     QByteArray body_;
     bool finished_ = false;

@@ -186,6 +186,24 @@ ShadowImage renderShadows(const QSizeF& size, double radius, const QList<BoxShad
         composite.fillPath(outline, Qt::black);
     }
     composite.end();
+    // The blur's far tail rounds to nothing: the picture keeps only the pixels that show.
+    int top = h, bottom = -1, left = w, right = -1;
+    for (int y = 0; y < h; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(out.image.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            if (qAlpha(line[x]) == 0) continue;
+            top = std::min(top, y);
+            bottom = y;
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    }
+    if (bottom < 0) return {};
+    if (left > 0 || top > 0 || right < w - 1 || bottom < h - 1) {
+        out.image = out.image.copy(left, top, right - left + 1, bottom - top + 1);
+        out.image.setDevicePixelRatio(dpr);
+        out.origin = QPointF((deviceBounds.left() + left) / dpr, (deviceBounds.top() + top) / dpr);
+    }
     return out;
 }
 
@@ -194,21 +212,39 @@ namespace {
 // Keeps the texture alive exactly as long as the node that shows it.
 class ShadowNode : public QSGNode {
 public:
-    std::unique_ptr<QSGTexture> texture;
+    std::shared_ptr<QSGTexture> texture;
 };
 
 // The parts of the picture to draw, in item coordinates. A shadow cut out of its card is drawn
-// as a frame around the card's inside (inset by the corner radius, which the cut leaves
-// transparent): a full-screen renderer then blends none of the card's own pixels.
-QList<QRectF> shadowParts(const QRectF& picture, const QSizeF& card, double radius, bool cut) {
-    const QRectF inside = QRectF(QPointF(0, 0), card).adjusted(radius, radius, -radius, -radius);
+// only outside the card and in its four corner squares (which the round corners leave partly
+// bare): a software renderer then fills next to none of the pixels the card covers.
+QList<QRectF> shadowParts(const QRectF& picture, const QSizeF& size, double radius, bool cut,
+                          double pixel) {
+    // The edges reach one device pixel into the card, for a card edge between pixels.
+    const QRectF whole(QPointF(0, 0), size);
+    const QRectF card = whole.adjusted(pixel, pixel, -pixel, -pixel);
+    const double r = std::clamp(radius, 0.0, std::min(size.width(), size.height()) / 2);
+    const QRectF inside = whole.adjusted(r, r, -r, -r);
     if (!cut || inside.isEmpty() || !picture.contains(inside)) return {picture};
-    return {
-        QRectF(picture.left(), picture.top(), picture.width(), inside.top() - picture.top()),
-        QRectF(picture.left(), inside.bottom(), picture.width(),
-               picture.bottom() - inside.bottom()),
-        QRectF(picture.left(), inside.top(), inside.left() - picture.left(), inside.height()),
-        QRectF(inside.right(), inside.top(), picture.right() - inside.right(), inside.height())};
+    const double pl = picture.left(), pt = picture.top(), pr = picture.right(),
+                 pb = picture.bottom();
+    const QRectF parts[] = {
+        // the corners
+        QRectF(QPointF(pl, pt), QPointF(inside.left(), inside.top())),
+        QRectF(QPointF(inside.right(), pt), QPointF(pr, inside.top())),
+        QRectF(QPointF(pl, inside.bottom()), QPointF(inside.left(), pb)),
+        QRectF(QPointF(inside.right(), inside.bottom()), QPointF(pr, pb)),
+        // the edges, outside the card
+        QRectF(QPointF(inside.left(), pt), QPointF(inside.right(), card.top())),
+        QRectF(QPointF(inside.left(), card.bottom()), QPointF(inside.right(), pb)),
+        QRectF(QPointF(pl, inside.top()), QPointF(card.left(), inside.bottom())),
+        QRectF(QPointF(card.right(), inside.top()), QPointF(pr, inside.bottom()))};
+    QList<QRectF> shown;
+    for (const QRectF& part : parts) {
+        const QRectF clipped = part & picture;
+        if (clipped.width() > 0 && clipped.height() > 0) shown.append(clipped);
+    }
+    return shown;
 }
 
 }  // namespace
@@ -287,6 +323,39 @@ ShadowImage cachedShadows(const ShadowRecipe& recipe) {
     return picture;
 }
 
+// The nodes of one window that show one recipe share one texture: it is uploaded once, and
+// their draws can go together. The texture lives as long as a node shows it.
+struct SharedShadow {
+    std::shared_ptr<QSGTexture> texture;
+    QRectF whole;  // where the picture lies, in item coordinates
+    double scale = 1;
+};
+
+SharedShadow sharedShadow(QQuickWindow* window, const ShadowRecipe& recipe) {
+    struct Entry {
+        QQuickWindow* window;
+        ShadowRecipe recipe;
+        std::weak_ptr<QSGTexture> texture;
+        QRectF whole;
+        double scale;
+    };
+    thread_local std::vector<Entry> shared;
+    std::erase_if(shared, [](const Entry& e) { return e.texture.expired(); });
+    for (const Entry& e : shared) {
+        if (e.window != window || !(e.recipe == recipe)) continue;
+        if (std::shared_ptr<QSGTexture> texture = e.texture.lock())
+            return {std::move(texture), e.whole, e.scale};
+    }
+    const ShadowImage picture = cachedShadows(recipe);
+    if (picture.image.isNull()) return {};
+    SharedShadow out;
+    out.texture.reset(window->createTextureFromImage(picture.image));
+    out.whole = QRectF(picture.origin, picture.image.deviceIndependentSize());
+    out.scale = picture.image.width() / std::max(1.0, out.whole.width());
+    shared.push_back({window, recipe, out.texture, out.whole, out.scale});
+    return out;
+}
+
 }  // namespace
 
 QSGNode* ShadowItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
@@ -294,9 +363,9 @@ QSGNode* ShadowItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     if (!dirty_ && node) return node;
     dirty_ = false;
     const double dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    ShadowImage picture = cachedShadows({size(), radius_, shadows_, outsideOnly_, dpr});
+    SharedShadow picture = sharedShadow(window(), {size(), radius_, shadows_, outsideOnly_, dpr});
     ++renders_;
-    if (picture.image.isNull()) {
+    if (!picture.texture) {
         delete node;
         return nullptr;
     }
@@ -305,20 +374,19 @@ QSGNode* ShadowItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         node->removeChildNode(child);
         delete child;
     }
-    std::unique_ptr<QSGTexture> texture(window()->createTextureFromImage(picture.image));
-    const QRectF whole(picture.origin, picture.image.deviceIndependentSize());
-    const double scale = picture.image.width() / std::max(1.0, whole.width());
-    for (const QRectF& part : shadowParts(whole, size(), radius_, outsideOnly_)) {
+    const QRectF& whole = picture.whole;
+    const double scale = picture.scale;
+    for (const QRectF& part : shadowParts(whole, size(), radius_, outsideOnly_, 1 / dpr)) {
         if (part.isEmpty()) continue;
         QSGImageNode* image = window()->createImageNode();
         image->setFiltering(QSGTexture::Linear);
-        image->setTexture(texture.get());
+        image->setTexture(picture.texture.get());
         image->setRect(part);
         image->setSourceRect(
             QRectF((part.topLeft() - whole.topLeft()) * scale, part.size() * scale));
         node->appendChildNode(image);
     }
-    node->texture = std::move(texture);
+    node->texture = std::move(picture.texture);
     return node;
 }
 
