@@ -244,12 +244,14 @@ int main(int argc, char** argv) {
             firstFrame = clickTimer.nsecsElapsed() / 1e6;
     });
     profile("first", true);
+    const CpuUse beforeFirst = cpuUse();
     clickTimer.start();
     QTest::mouseClick(window, Qt::LeftButton, {},
                       tab->mapToScene(QPointF(tab->width() / 2, tab->height() / 2)).toPoint());
     test::waitUntil([&] { return firstFrame >= 0; }, 5000);
     profile("first", false);
     QObject::disconnect(onFirst);
+    const CpuUse afterFirst = cpuUse();
     test::spinFor(2000);  // the first pictures arrive
 
     // The scripted scroll: down the whole list in 3 s and back in 3 s, one step a frame.
@@ -395,6 +397,8 @@ int main(int argc, char** argv) {
     std::printf("  frames during the scroll: %zu; CPU a frame: raster %.1f ms, main %.1f ms\n",
                 intervals.size() + 1, scrollUse.raster, scrollUse.main);
     line("library tab first frame", firstFrame, "ms", "<= 300", firstFrame <= 300);
+    std::printf("  of which CPU: UI thread %.1f ms, raster %.1f ms\n",
+                afterFirst.main - beforeFirst.main, afterFirst.raster - beforeFirst.raster);
     line("frame interval p95", p95, "ms", "<= 33", p95 <= 33);
     line("frame interval max", worst, "ms", "<= 100", worst <= 100);
     line("live card delegates (most)", mostCards, "", "<= 60", mostCards <= 60);
