@@ -1,13 +1,18 @@
 // The library tab with 300 items at 1920x1080 under Xvfb: the real shell over a controller
 // paired to an in-process fake hub, every card's picture served by an in-process fake cloud.
 // Printed beside its target, each figure:
-//   first frame   from the click on the library tab to the next frame on screen
+//   first frame   from the click on the library tab to the first frame on screen with the
+//                 page on it, and the CPU the UI thread and the rasteriser spent meanwhile
 //   scroll        a scripted 6 s scroll down the whole list and back: frame interval p95 and
 //                 max, the most live card delegates at once
 //   images        the most decoded bytes and pictures the image store held, against the
 //                 AgentPerf limits
 //   memory        RSS growth from before the tab opened to after the scroll
-//   keystroke     from a key typed into the search field to the next frame (worst of 12)
+//   keystroke     from a key typed into the search field to the first frame after the page
+//                 handled it (worst of 12), the key's own handling, the UI thread's CPU
+//
+// LIBRARY_BENCH_PERF_CTL names a perf control fifo; LIBRARY_BENCH_PERF_AT=first or keys
+// turns the profiler on for that part only.
 //
 // With --split the scroll runs once more with the page's backdrop hidden.
 //
