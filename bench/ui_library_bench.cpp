@@ -1,13 +1,18 @@
 // The library tab with 300 items at 1920x1080 under Xvfb: the real shell over a controller
 // paired to an in-process fake hub, every card's picture served by an in-process fake cloud.
 // Printed beside its target, each figure:
-//   first frame   from the click on the library tab to the next frame on screen
+//   first frame   from the click on the library tab to the first frame on screen with the
+//                 page on it, and the CPU the UI thread and the rasteriser spent meanwhile
 //   scroll        a scripted 6 s scroll down the whole list and back: frame interval p95 and
 //                 max, the most live card delegates at once
 //   images        the most decoded bytes and pictures the image store held, against the
 //                 AgentPerf limits
 //   memory        RSS growth from before the tab opened to after the scroll
-//   keystroke     from a key typed into the search field to the next frame (worst of 12)
+//   keystroke     from a key typed into the search field to the first frame after the page
+//                 handled it (worst of 12), the key's own handling, the UI thread's CPU
+//
+// LIBRARY_BENCH_PERF_CTL names a perf control fifo; LIBRARY_BENCH_PERF_AT=first or keys
+// turns the profiler on for that part only.
 //
 // With --split the scroll runs once more with the page's backdrop hidden.
 //
@@ -100,14 +105,21 @@ CpuUse cpuUse() {
     return use;
 }
 
-// Waits for the next frame after now; the time it took in ms.
-double untilNextFrame(QQuickWindow* window, const QElapsedTimer& since) {
-    bool swapped = false;
-    const auto c = QObject::connect(window, &QQuickWindow::frameSwapped, [&] { swapped = true; });
-    test::waitUntil([&] { return swapped; }, 5000);
-    QObject::disconnect(c);
-    return since.nsecsElapsed() / 1e6;
-}
+// Calls back once a text field was edited, after the field's QML handlers (which a signal
+// runs before its other connections) have handled it.
+class KeyProbe : public QObject {
+    Q_OBJECT
+public:
+    KeyProbe(QObject* field, std::function<void()> edited) : edited_(std::move(edited)) {
+        connect(field, SIGNAL(textEdited()), this, SLOT(onEdited()));
+    }
+
+private slots:
+    void onEdited() { edited_(); }
+
+private:
+    std::function<void()> edited_;
+};
 
 void line(const char* what, double value, const char* unit, const char* target, bool ok) {
     std::printf("  %-34s %10.1f %-4s target %-10s %s\n", what, value, unit, target,
@@ -217,13 +229,34 @@ int main(int argc, char** argv) {
                 images->maxImages(), images->maxBytes() / 1048576.0,
                 AgentPerf::lite() ? " (lite)" : "");
 
-    // The library tab's first frame.
+    // A profiler's control fifo (perf record --control fifo:...), to sample only one part:
+    // LIBRARY_BENCH_PERF_AT=first (the tab's first frame) or keys.
+    QFile profiler(qEnvironmentVariable("LIBRARY_BENCH_PERF_CTL"));
+    if (!profiler.fileName().isEmpty()) profiler.open(QIODevice::WriteOnly);
+    auto profile = [&](const char* part, bool on) {
+        if (!profiler.isOpen() || qEnvironmentVariable("LIBRARY_BENCH_PERF_AT") != part) return;
+        profiler.write(on ? "enable\n" : "disable\n");
+        profiler.flush();
+    };
+
+    // The library tab's first frame: the first frame swapped with the page on it. The click
+    // spins the event loop itself, so that frame may come before it returns.
     QQuickItem* tab = find(window->contentItem(), "tab:library");
+    double firstFrame = -1;
     QElapsedTimer clickTimer;
+    const auto onFirst = QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
+        if (firstFrame < 0 && find(window->contentItem(), "libraryList"))
+            firstFrame = clickTimer.nsecsElapsed() / 1e6;
+    });
+    profile("first", true);
+    const CpuUse beforeFirst = cpuUse();
     clickTimer.start();
     QTest::mouseClick(window, Qt::LeftButton, {},
                       tab->mapToScene(QPointF(tab->width() / 2, tab->height() / 2)).toPoint());
-    const double firstFrame = untilNextFrame(window, clickTimer);
+    test::waitUntil([&] { return firstFrame >= 0; }, 5000);
+    profile("first", false);
+    QObject::disconnect(onFirst);
+    const CpuUse afterFirst = cpuUse();
     test::spinFor(2000);  // the first pictures arrive
 
     // The scripted scroll: down the whole list in 3 s and back in 3 s, one step a frame.
@@ -330,20 +363,37 @@ int main(int argc, char** argv) {
     test::spinFor(200);
     double keyWorst = 0;
     double keyHandling = 0;
+    QString perKey;               // each key's handling / frame
+    std::vector<double> keyMain;  // the UI thread's CPU from each key to its frame
+    profile("keys", true);
     const QString typed = QStringLiteral("game 12 ");
     for (int round = 0; round < 12; ++round) {
+        // From the key's press: the page handled it (the form rebuilt, its rows and cards
+        // updated), then the first frame swapped after that, which shows it. QTest's key
+        // click spins the event loop itself, so that frame may come before it returns.
+        double handledAt = -1, framedAt = -1;
         QElapsedTimer k;
+        KeyProbe probe(search, [&] { handledAt = k.nsecsElapsed() / 1e6; });
+        const auto onFrame = QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
+            if (handledAt >= 0 && framedAt < 0) framedAt = k.nsecsElapsed() / 1e6;
+        });
+        const CpuUse before = cpuUse();
         k.start();
         if (round < typed.size())
             QTest::keyClick(window, typed.at(round).toLatin1());
         else
             QTest::keyClick(window, Qt::Key_Backspace);
-        // The key's own handling (the page rebuilt, its rows and cards updated) against the
-        // whole way to the frame that shows it.
-        keyHandling = std::max(keyHandling, k.nsecsElapsed() / 1e6);
-        keyWorst = std::max(keyWorst, untilNextFrame(window, k));
+        test::waitUntil([&] { return framedAt >= 0; }, 5000);
+        QObject::disconnect(onFrame);
+        const CpuUse after = cpuUse();
+        keyMain.push_back(after.main - before.main);
+        const double handled = handledAt;
+        keyHandling = std::max(keyHandling, handled);
+        keyWorst = std::max(keyWorst, framedAt);
+        perKey += QStringLiteral(" %1/%2").arg(handled, 0, 'f', 1).arg(framedAt, 0, 'f', 0);
         test::spinFor(50);
     }
+    profile("keys", false);
 
     std::printf(
         "  floor: an empty 1920x1080 window redrawn, frame interval p95 %.1f ms; CPU a "
@@ -352,6 +402,8 @@ int main(int argc, char** argv) {
     std::printf("  frames during the scroll: %zu; CPU a frame: raster %.1f ms, main %.1f ms\n",
                 intervals.size() + 1, scrollUse.raster, scrollUse.main);
     line("library tab first frame", firstFrame, "ms", "<= 300", firstFrame <= 300);
+    std::printf("  of which CPU: UI thread %.1f ms, raster %.1f ms\n",
+                afterFirst.main - beforeFirst.main, afterFirst.raster - beforeFirst.raster);
     line("frame interval p95", p95, "ms", "<= 33", p95 <= 33);
     line("frame interval max", worst, "ms", "<= 100", worst <= 100);
     line("live card delegates (most)", mostCards, "", "<= 60", mostCards <= 60);
@@ -362,6 +414,13 @@ int main(int argc, char** argv) {
          rssAfter - rssBefore <= 250 * 1024);
     line("keystroke to next frame (worst)", keyWorst, "ms", "<= 50", keyWorst <= 50);
     std::printf("  of which the key's handling (worst): %.1f ms\n", keyHandling);
+    std::printf("  each key, handling/frame ms:%s\n", qPrintable(perKey));
+    std::sort(keyMain.begin(), keyMain.end());
+    if (!keyMain.empty())
+        std::printf("  UI-thread CPU from a key to its frame: median %.1f ms, worst %.1f ms\n",
+                    keyMain[keyMain.size() / 2], keyMain.back());
     root.reset();
     return 0;
 }
+
+#include "ui_library_bench.moc"

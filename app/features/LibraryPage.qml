@@ -27,7 +27,9 @@ Item {
         objectName: "libraryList"
         anchors.fill: parent
         clip: true
-        model: page.form ? page.form.rows : null
+        // Only once the form lays the rows out for this width: rows made for no width would
+        // be built as delegates and then all rebuilt.
+        model: page.form && page.form.libraryWidth > 0 ? page.form.rows : null
         cacheBuffer: 0
         reuseItems: true
         boundsBehavior: Flickable.StopAtBounds
@@ -39,7 +41,7 @@ Item {
             required property string title
             required property string icon
             required property string count
-            required property var cards
+            required property var keys
             // A row kept aside by the list for reuse lets go of its cards' records.
             property bool pooled: false
 
@@ -117,7 +119,11 @@ Item {
                     model: row.kind === "cards" && page.form ? page.form.columns : 0
                     GameCard {
                         required property int index
-                        entry: !row.pooled && index < row.cards.length ? row.cards[index] : null
+                        // A slot looks its record up only when its key changes, so a row
+                        // that changes elsewhere leaves this card's bindings alone.
+                        readonly property string key: !row.pooled && index < row.keys.length
+                                                      ? row.keys[index] : ""
+                        entry: key !== "" && page.form ? page.form.cardFor(key) : null
                         visible: entry !== null
                         form: page.form
                         artLibrary: page.artLibrary

@@ -86,6 +86,7 @@ void HomeForm::setController(AgentController* controller) {
 void HomeForm::setArtLibrary(GameArtLibrary* art) {
     if (art_ == art) return;
     art_ = art;
+    reloadCards();
     rebuild();
     emit heroChanged();  // the banner's addresses follow the art library's hosts
     emit controllerChanged();
@@ -118,6 +119,10 @@ void HomeForm::reloadItems() {
     byId_.clear();
     for (const LaunchItem& i : items_) byId_.insert(i.id, i);
     heroItems_ = libraryHeroItems(items_, [this](const LaunchItem& i) { return infoOf(i); });
+    entries_.clear();
+    entries_.reserve(items_.size());
+    for (const LaunchItem& i : items_) entries_ << libraryEntry(i, infoOf(i));
+    reloadCards();
     rebuild();
     emit itemsChanged();
 }
@@ -154,8 +159,7 @@ int HomeForm::columns() const {
     return std::max(1, int(std::floor((width_ + kCardGap) / (kCardWidth + kCardGap))));
 }
 
-QVariantMap HomeForm::card(const LaunchItem& item) const {
-    const std::optional<LibraryInfo> info = infoOf(item);
+QVariantMap HomeForm::card(const LaunchItem& item, const std::optional<LibraryInfo>& info) const {
     QVariantMap map;
     map.insert(QStringLiteral("id"), item.id);
     map.insert(QStringLiteral("name"), item.name);
@@ -171,33 +175,70 @@ QVariantMap HomeForm::card(const LaunchItem& item) const {
     return map;
 }
 
+HomeForm::Card HomeForm::keyedCard(const LaunchItem& item, const std::optional<LibraryInfo>& info) {
+    Card c;
+    c.record = card(item, info);
+    // The key is the record itself, spelled out: the same record always has the same key,
+    // and any change in it makes a new one.
+    const QChar sep(0x1F);
+    QString key = item.id;
+    for (auto it = c.record.cbegin(); it != c.record.cend(); ++it) {
+        key += sep;
+        if (it.value().typeId() == QMetaType::QStringList)
+            key += it.value().toStringList().join(QChar(0x1E));
+        else
+            key += it.value().toString();
+    }
+    c.key = std::move(key);
+    cardsByKey_.insert(c.key, c.record);
+    return c;
+}
+
+void HomeForm::reloadCards() {
+    cardsByKey_.clear();
+    cards_.clear();
+    cards_.reserve(entries_.size());
+    for (const LibraryEntry& e : entries_) cards_ << keyedCard(e.item, e.info);
+    recentCards_.clear();
+    for (const LaunchItem& i : recent_.mid(0, kLibraryRecentShown))
+        recentCards_ << keyedCard(i, infoOf(i));
+}
+
 void HomeForm::rebuild() {
-    const LibraryLists lists = libraryLists(items_, recent_, search_, filter_,
-                                            [this](const LaunchItem& i) { return infoOf(i); });
+    const LibraryPicks picks = libraryPicks(entries_, search_, filter_);
     QList<LibraryRows::Row> rows;
     const int perRow = columns();
     bool first = true;
-    auto section = [&](const QString& title, const QString& icon, const QList<LaunchItem>& list) {
-        if (list.isEmpty()) return;
-        if (!first) rows << LibraryRows::Row{QStringLiteral("gap"), {}, {}, {}, {}};
+    auto section = [&](const QString& title, const QString& icon, qsizetype count,
+                       const auto& cardAt) {
+        if (count == 0) return;
+        if (!first) rows << LibraryRows::Row{QStringLiteral("gap"), {}, {}, {}, {}, {}};
         first = false;
-        rows << LibraryRows::Row{
-            QStringLiteral("section"), title, icon, faDigits(qint64(list.size())), {}};
-        for (qsizetype i = 0; i < list.size(); i += perRow) {
-            QVariantList cards;
-            for (qsizetype j = i; j < std::min(list.size(), i + perRow); ++j)
-                cards << card(list[j]);
-            rows << LibraryRows::Row{QStringLiteral("cards"), title, {}, {}, cards};
+        rows << LibraryRows::Row{QStringLiteral("section"), title, icon,
+                                 faDigits(qint64(count)),   {},    {}};
+        for (qsizetype i = 0; i < count; i += perRow) {
+            LibraryRows::Row row{QStringLiteral("cards"), title, {}, {}, {}, {}};
+            for (qsizetype j = i; j < std::min(count, i + perRow); ++j) {
+                const Card& c = cardAt(j);
+                row.cards << c.record;
+                row.keys << c.key;
+            }
+            rows << std::move(row);
         }
     };
     // The hero and the toolbar always lead, so typing never rebuilds the search field.
-    rows << LibraryRows::Row{QStringLiteral("head"), {}, {}, {}, {}};
-    if (lists.nothingFound) rows << LibraryRows::Row{QStringLiteral("notFound"), {}, {}, {}, {}};
-    section(texts::libraryRecent, QStringLiteral("history"), lists.recent);
-    section(texts::libraryGames, QStringLiteral("sports_esports"), lists.games);
-    section(texts::libraryApps, QStringLiteral("apps"), lists.apps);
+    rows << LibraryRows::Row{QStringLiteral("head"), {}, {}, {}, {}, {}};
+    if (picks.nothingFound)
+        rows << LibraryRows::Row{QStringLiteral("notFound"), {}, {}, {}, {}, {}};
+    if (picks.showRecent)
+        section(texts::libraryRecent, QStringLiteral("history"), recentCards_.size(),
+                [&](qsizetype j) -> const Card& { return recentCards_[j]; });
+    section(texts::libraryGames, QStringLiteral("sports_esports"), picks.games.size(),
+            [&](qsizetype j) -> const Card& { return cards_[picks.games[j]]; });
+    section(texts::libraryApps, QStringLiteral("apps"), picks.apps.size(),
+            [&](qsizetype j) -> const Card& { return cards_[picks.apps[j]]; });
     rows_->setRows(std::move(rows));
-    nothingFound_ = lists.nothingFound;
+    nothingFound_ = picks.nothingFound;
     emit libraryChanged();
     updateHero();
 }

@@ -152,6 +152,8 @@ public:
     // The pointer is over a card (an id) or has left it (empty).
     Q_INVOKABLE void hover(const QString& id);
     Q_INVOKABLE void openDetails(const QString& id);
+    // A card's record by its key (the rows' "keys"); empty for a key no row holds.
+    Q_INVOKABLE QVariantMap cardFor(const QString& key) const { return cardsByKey_.value(key); }
 
     // The launch list as the page reads it.
     const QList<LaunchItem>& items() const { return items_; }
@@ -176,11 +178,18 @@ signals:
 private:
     std::optional<LibraryInfo> infoOf(const LaunchItem& item) const;
     void reloadItems();
+    void reloadCards();
     void rebuild();
     void updateHero();
     void heroTick();
     ImageHosts hosts() const;
-    QVariantMap card(const LaunchItem& item) const;
+    QVariantMap card(const LaunchItem& item, const std::optional<LibraryInfo>& info) const;
+    // The card of an item as a row holds it: its key and its record.
+    struct Card {
+        QString key;
+        QVariantMap record;
+    };
+    Card keyedCard(const LaunchItem& item, const std::optional<LibraryInfo>& info);
 
     QPointer<AgentController> controller_;
     QPointer<GameArtLibrary> art_;
@@ -202,6 +211,12 @@ private:
 
     QList<LaunchItem> items_;
     QList<LaunchItem> recent_;
+    // Per item of the list, what the search reads and the card it shows; made when the items,
+    // the catalogue or the art hosts change, so a keystroke only filters.
+    QList<LibraryEntry> entries_;
+    QList<Card> cards_;
+    QList<Card> recentCards_;
+    QHash<QString, QVariantMap> cardsByKey_;
     QHash<QString, LaunchItem> byId_;
     QList<LaunchItem> heroItems_;
     std::optional<LaunchItem> hovered_;

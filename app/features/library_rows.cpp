@@ -22,43 +22,45 @@ QVariant LibraryRows::data(const QModelIndex& index, int role) const {
             return row.count;
         case CardsRole:
             return row.cards;
+        case KeysRole:
+            return row.keys;
         default:
             return {};
     }
 }
 
 QHash<int, QByteArray> LibraryRows::roleNames() const {
-    return {{KindRole, "kind"},
-            {TitleRole, "title"},
-            {IconRole, "icon"},
-            {CountRole, "count"},
-            {CardsRole, "cards"}};
+    return {{KindRole, "kind"},   {TitleRole, "title"}, {IconRole, "icon"},
+            {CountRole, "count"}, {CardsRole, "cards"}, {KeysRole, "keys"}};
 }
 
 void LibraryRows::setRows(QList<Row> rows) {
-    if (rows == rows_) return;
+    const qsizetype before = rows_.size();
     // Rows that stay keep their delegates: a changed row takes its new content in place, and
     // only the difference in length is inserted or removed at the end.
     const qsizetype shared = std::min(rows.size(), rows_.size());
+    // Each run of changed rows notifies once; the rows between runs stay silent.
     qsizetype first = -1;
-    qsizetype last = -1;
-    for (qsizetype i = 0; i < shared; ++i) {
-        if (rows[i] == rows_[i]) continue;
-        rows_[i] = rows[i];
-        if (first < 0) first = i;
-        last = i;
+    for (qsizetype i = 0; i <= shared; ++i) {
+        const bool changed = i < shared && !(rows[i] == rows_[i]);
+        if (changed) {
+            rows_[i] = std::move(rows[i]);
+            if (first < 0) first = i;
+        } else if (first >= 0) {
+            emit dataChanged(index(int(first)), index(int(i - 1)));
+            first = -1;
+        }
     }
-    if (first >= 0) emit dataChanged(index(int(first)), index(int(last)));
     if (rows_.size() > rows.size()) {
         beginRemoveRows({}, int(rows.size()), int(rows_.size() - 1));
         rows_.resize(rows.size());
         endRemoveRows();
     } else if (rows.size() > rows_.size()) {
         beginInsertRows({}, int(rows_.size()), int(rows.size() - 1));
-        for (qsizetype i = rows_.size(); i < rows.size(); ++i) rows_ << rows[i];
+        for (qsizetype i = rows_.size(); i < rows.size(); ++i) rows_ << std::move(rows[i]);
         endInsertRows();
     }
-    emit countChanged();
+    if (rows_.size() != before) emit countChanged();
 }
 
 }  // namespace quillarene

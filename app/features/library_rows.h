@@ -4,6 +4,7 @@
 #include <QAbstractListModel>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 namespace quillarene {
@@ -22,10 +23,16 @@ public:
         QString icon;
         QString count;
         QVariantList cards;
+        // One key per card, new whenever that card's record changes: rows with the same keys
+        // hold the same cards, and a card slot whose key stays need not look at its record.
+        QStringList keys;
 
-        bool operator==(const Row&) const = default;
+        bool operator==(const Row& o) const {
+            return kind == o.kind && title == o.title && icon == o.icon && count == o.count &&
+                   keys == o.keys && (!keys.isEmpty() || cards == o.cards);
+        }
     };
-    enum Role { KindRole = Qt::UserRole + 1, TitleRole, IconRole, CountRole, CardsRole };
+    enum Role { KindRole = Qt::UserRole + 1, TitleRole, IconRole, CountRole, CardsRole, KeysRole };
 
     using QAbstractListModel::QAbstractListModel;
 

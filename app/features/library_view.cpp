@@ -6,7 +6,6 @@
 namespace quillarene {
 namespace {
 
-constexpr int kRecentShown = 8;
 constexpr int kHeroMost = 6;
 constexpr int kHeroPlain = 3;
 const QString kJoin = QStringLiteral("  ·  ");
@@ -40,24 +39,57 @@ QList<LaunchItem> libraryHeroItems(const QList<LaunchItem>& items, const InfoLoo
     return items.mid(0, kHeroPlain);
 }
 
-LibraryLists libraryLists(const QList<LaunchItem>& items, const QList<LaunchItem>& recentItems,
-                          const QString& search, LibraryFilter filter, const InfoLookup& info) {
-    LibraryLists out;
+LibraryEntry libraryEntry(const LaunchItem& item, std::optional<LibraryInfo> info) {
+    LibraryEntry e;
+    e.item = item;
+    e.game = libraryIsGame(item, info);
+    e.name = searchFold(item.name);
+    if (info) {
+        e.title = searchFold(info->title);
+        for (const QString& genre : info->genres) e.genres << searchFold(genre);
+    }
+    e.info = std::move(info);
+    return e;
+}
+
+bool libraryMatches(const LibraryEntry& e, const QString& q) {
+    if (q.isEmpty() || e.name.contains(q)) return true;
+    if (!e.info) return false;
+    for (const QString& genre : e.genres)
+        if (genre.contains(q)) return true;
+    return e.title.contains(q);
+}
+
+LibraryPicks libraryPicks(const QList<LibraryEntry>& entries, const QString& search,
+                          LibraryFilter filter) {
+    LibraryPicks out;
     const QString q = searchFold(search);
     out.searching = !q.isEmpty();
-    int found = 0;
-    for (const LaunchItem& item : items) {
-        const std::optional<LibraryInfo> i = info ? info(item) : std::nullopt;
-        if (!libraryMatches(item, i, q)) continue;
-        const bool game = libraryIsGame(item, i);
-        if (filter == LibraryFilter::games && !game) continue;
-        if (filter == LibraryFilter::apps && game) continue;
-        ++found;
-        (game ? out.games : out.apps) << item;
+    for (int i = 0; i < int(entries.size()); ++i) {
+        const LibraryEntry& e = entries[i];
+        if (!libraryMatches(e, q)) continue;
+        if (filter == LibraryFilter::games && !e.game) continue;
+        if (filter == LibraryFilter::apps && e.game) continue;
+        (e.game ? out.games : out.apps) << i;
     }
-    out.nothingFound = found == 0;
-    if (!out.searching && filter == LibraryFilter::all)
-        out.recent = recentItems.mid(0, kRecentShown);
+    out.nothingFound = out.games.isEmpty() && out.apps.isEmpty();
+    out.showRecent = !out.searching && filter == LibraryFilter::all;
+    return out;
+}
+
+LibraryLists libraryLists(const QList<LaunchItem>& items, const QList<LaunchItem>& recentItems,
+                          const QString& search, LibraryFilter filter, const InfoLookup& info) {
+    QList<LibraryEntry> entries;
+    entries.reserve(items.size());
+    for (const LaunchItem& item : items)
+        entries << libraryEntry(item, info ? info(item) : std::nullopt);
+    const LibraryPicks picks = libraryPicks(entries, search, filter);
+    LibraryLists out;
+    out.searching = picks.searching;
+    out.nothingFound = picks.nothingFound;
+    for (int i : picks.games) out.games << entries[i].item;
+    for (int i : picks.apps) out.apps << entries[i].item;
+    if (picks.showRecent) out.recent = recentItems.mid(0, kLibraryRecentShown);
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -11,6 +12,9 @@
 namespace quillarene {
 
 enum class LibraryFilter { all, games, apps };
+
+// How many recent items lead the page.
+inline constexpr int kLibraryRecentShown = 8;
 
 using InfoLookup = std::function<std::optional<LibraryInfo>(const LaunchItem&)>;
 
@@ -23,6 +27,29 @@ bool libraryMatches(const LaunchItem& item, const std::optional<LibraryInfo>& in
 // The hero's rotation: up to 6 items with screenshots, else up to 6 with a Steam id, else the
 // first 3.
 QList<LaunchItem> libraryHeroItems(const QList<LaunchItem>& items, const InfoLookup& info);
+
+// An item with what the search reads of it folded once, so a keystroke folds only the query.
+struct LibraryEntry {
+    LaunchItem item;
+    std::optional<LibraryInfo> info;
+    bool game = false;
+    QString name;        // folded
+    QString title;       // folded
+    QStringList genres;  // folded
+};
+LibraryEntry libraryEntry(const LaunchItem& item, std::optional<LibraryInfo> info);
+bool libraryMatches(const LibraryEntry& entry, const QString& foldedQuery);
+
+// Which entries one build shows, as positions in the entry list.
+struct LibraryPicks {
+    bool searching = false;  // the folded query is not empty
+    bool nothingFound = false;
+    bool showRecent = false;
+    QList<int> games;
+    QList<int> apps;
+};
+LibraryPicks libraryPicks(const QList<LibraryEntry>& entries, const QString& search,
+                          LibraryFilter filter);
 
 // The page's lists for one build.
 struct LibraryLists {

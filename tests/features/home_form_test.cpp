@@ -303,5 +303,46 @@ TEST_F(HomeFormTest, SectionsBecomeRowsOfTheWidthsColumns) {
     EXPECT_TRUE(form->nothingFound());
 }
 
+TEST_F(HomeFormTest, ACardKeepsItsKeyWhileItsRecordStaysAndOnlyChangedRowsNotify) {
+    make();
+    state(R"({"mode":"active","rem":900})");
+    apps(30);
+    form->setLibraryWidth(1840);  // 9 columns
+    auto keysOf = [&](int row) { return form->rows()->rows()[row].keys; };
+    ASSERT_EQ(form->rows()->rows().size(), 6);  // head, section, 9 + 9 + 9 + 3
+    const QStringList firstRow = keysOf(2);
+    ASSERT_EQ(firstRow.size(), 9);
+    // A key leads to its card's record.
+    EXPECT_EQ(form->cardFor(firstRow[0]).value("name").toString(), "Game 1");
+    EXPECT_EQ(form->rows()->rows()[2].cards[0].toMap(), form->cardFor(firstRow[0]));
+    EXPECT_TRUE(form->cardFor(QStringLiteral("nothing")).isEmpty());
+
+    QList<int> changed;
+    QObject::connect(form->rows(), &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& first, const QModelIndex& last) {
+                         for (int r = first.row(); r <= last.row(); ++r) changed << r;
+                     });
+    // A search that keeps every item changes no row but the section's count stays too.
+    form->setSearch(QStringLiteral("GAME"));
+    EXPECT_TRUE(changed.isEmpty());
+    // "game 1": 1 and 10 to 19 stay. The first card keeps its key (its slot need not look
+    // again); the others in that row are new.
+    form->setSearch(QStringLiteral("game 1"));
+    const QStringList narrowed = keysOf(2);
+    ASSERT_EQ(narrowed.size(), 9);
+    EXPECT_EQ(narrowed[0], firstRow[0]);
+    EXPECT_EQ(form->cardFor(narrowed[1]).value("name").toString(), "Game 10");
+    // Only the count and the rows that changed notify; the head does not.
+    EXPECT_FALSE(changed.contains(0));
+    EXPECT_TRUE(changed.contains(1));
+    // Back again: the same keys as before.
+    form->setSearch({});
+    EXPECT_EQ(keysOf(2), firstRow);
+    // Persian digits and letter forms fold in the query as before.
+    form->setSearch(QStringLiteral("۱۰"));
+    ASSERT_EQ(form->rows()->rows().size(), 3);
+    EXPECT_EQ(form->cardFor(keysOf(2)[0]).value("name").toString(), "Game 10");
+}
+
 }  // namespace
 }  // namespace quillarene

@@ -181,5 +181,58 @@ TEST(LibraryRowsModel, ChangedRowsAreUpdatedInPlaceAndOnlyTheLengthDifferenceMov
     EXPECT_EQ(rows.data(rows.index(1), LibraryRows::CardsRole).toList().size(), 1);
 }
 
+TEST(LibraryRowsModel, RowsBetweenChangedRunsStaySilent) {
+    LibraryRows rows;
+    using Row = LibraryRows::Row;
+    auto cards = [](const QString& key) {
+        return Row{"cards", "A", {}, {}, {QVariantMap{{"id", key}}}, {key}};
+    };
+    rows.setRows({cards("1"), cards("2"), cards("3"), cards("4"), cards("5")});
+    QList<QPair<int, int>> runs;
+    QObject::connect(&rows, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& first, const QModelIndex& last) {
+                         runs << qMakePair(first.row(), last.row());
+                     });
+    int counts = 0;
+    QObject::connect(&rows, &LibraryRows::countChanged, [&] { ++counts; });
+    rows.setRows({cards("1"), cards("x"), cards("y"), cards("4"), cards("z")});
+    EXPECT_EQ(runs, (QList<QPair<int, int>>{{1, 2}, {4, 4}}));
+    EXPECT_EQ(counts, 0);  // as many rows as before
+    // Rows with the same keys are the same rows, whatever their records say.
+    runs.clear();
+    Row same = cards("1");
+    same.cards = {QVariantMap{{"id", "other"}}};
+    rows.setRows({same, cards("x"), cards("y"), cards("4"), cards("z")});
+    EXPECT_TRUE(runs.isEmpty());
+}
+
+TEST(LibraryView, PreparedEntriesFindWhatTheItemsFind) {
+    LibraryInfo info;
+    info.title = QStringLiteral("The Witcher");
+    info.genres = {QStringLiteral("نقش‌آفرینی")};
+    const QList<LibraryEntry> entries = {
+        libraryEntry(item("w", QStringLiteral("witcher3.exe")), info),
+        libraryEntry(item("k", QStringLiteral("كتاب ۲")), std::nullopt),
+        libraryEntry(item("s", QStringLiteral("Steam"), 570), std::nullopt),
+    };
+    struct Case {
+        const char* query;
+        LibraryFilter filter;
+        QList<int> games, apps;
+    };
+    const Case cases[] = {
+        {"", LibraryFilter::all, {0, 2}, {1}},    {"نقشآفرینی", LibraryFilter::all, {0}, {}},
+        {"کتاب 2", LibraryFilter::all, {}, {1}},  // Arabic kaf and a Persian digit
+        {"WITCHER", LibraryFilter::apps, {}, {}}, {"E", LibraryFilter::games, {0, 2}, {}},
+    };
+    for (const Case& c : cases) {
+        const LibraryPicks picks = libraryPicks(entries, QString::fromUtf8(c.query), c.filter);
+        EXPECT_EQ(picks.games, c.games) << c.query;
+        EXPECT_EQ(picks.apps, c.apps) << c.query;
+        EXPECT_EQ(picks.nothingFound, c.games.isEmpty() && c.apps.isEmpty()) << c.query;
+        EXPECT_EQ(picks.showRecent, c.filter == LibraryFilter::all && !*c.query) << c.query;
+    }
+}
+
 }  // namespace
 }  // namespace quillarene

@@ -10,6 +10,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -333,6 +334,31 @@ TEST_F(HomeSessionTest, EveryLibraryTextIsPlainAndThe300ItemListStaysVirtual) {
         for (QQuickItem* child : i->childItems()) walk(child);
     };
     walk(item("libraryPage"));
+}
+
+TEST_F(HomeSessionTest, ATypedKeyLeavesTheCardsThatStayInTheirSlotsAlone) {
+    start(30);
+    openLibrary();
+    QQuickItem* first = item("card:m:1");
+    QQuickItem* second = item("card:m:2");
+    ASSERT_TRUE(first && second);
+    QSignalSpy firstEntry(first, SIGNAL(entryChanged()));
+    QSignalSpy secondEntry(second, SIGNAL(entryChanged()));
+    // "game 1": Game 1 keeps the first slot of the first row, Game 10 takes the second.
+    form->setSearch(QStringLiteral("game 1"));
+    test::spinFor(100);
+    EXPECT_EQ(firstEntry.count(), 0);
+    EXPECT_EQ(item("card:m:1"), first);
+    EXPECT_EQ(first->property("entry").toMap().value("name").toString(), "Game 1");
+    EXPECT_EQ(secondEntry.count(), 1);
+    EXPECT_EQ(second->objectName(), "card:m:10");
+    EXPECT_FALSE(shown("card:m:2"));
+    // Back to everything: the slot takes its first card again.
+    form->setSearch({});
+    test::spinFor(100);
+    EXPECT_EQ(firstEntry.count(), 0);
+    EXPECT_EQ(second->objectName(), "card:m:2");
+    EXPECT_TRUE(shown("card:m:2"));
 }
 
 }  // namespace
