@@ -87,7 +87,7 @@ public:
     // The steps the band's slow motion is quantised to: a hill's rolling phase moves its crest
     // by at most kHillStep px a step, a mist's centre moves kMistStep px, a tree kTreeStep px.
     static constexpr double kHillStep = 0.25;
-    static constexpr double kMistStep = 24;
+    static constexpr double kMistStep = 48;
     static constexpr double kTreeStep = 0.25;
 
 private:

@@ -374,10 +374,20 @@ void toRgba(const QImage& image, const QRect& r, std::vector<quint32>& out) {
     }
 }
 
+// Desktop OpenGL takes the picture's own byte order (BGRA) and rows of it in place; OpenGL ES
+// takes RGBA, converted first.
+bool takesBgra() {
+    QOpenGLContext* gl = QOpenGLContext::currentContext();
+    return gl && !gl->isOpenGLES();
+}
+constexpr GLenum kBgra = 0x80E1;
+constexpr GLenum kUnpackRowLength = 0x0CF2;
+
 // A patched still's texture, from its first picture (toned, premultiplied, opaque).
 std::unique_ptr<QSGTexture> makePatched(QQuickWindow* window, SceneRootNode::Patched& patched) {
     const QImage& image = patched.toned.isNull() ? patched.image : patched.toned;
-    toRgba(image, image.rect(), patched.scratch);
+    const bool bgra = takesBgra() && image.bytesPerLine() == image.width() * 4;
+    if (!bgra) toRgba(image, image.rect(), patched.scratch);
     GlUploadScope gl(QOpenGLContext::currentContext());
     GLuint id = 0;
     gl->glGenTextures(1, &id);
@@ -386,8 +396,9 @@ std::unique_ptr<QSGTexture> makePatched(QQuickWindow* window, SceneRootNode::Pat
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width(), image.height(), 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, patched.scratch.data());
+    gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width(), image.height(), 0,
+                     bgra ? kBgra : GL_RGBA, GL_UNSIGNED_BYTE,
+                     bgra ? static_cast<const void*>(image.constBits()) : patched.scratch.data());
     patched.id = id;
     return std::unique_ptr<QSGTexture>(
         QNativeInterface::QSGOpenGLTexture::fromNative(id, window, image.size()));
@@ -398,6 +409,13 @@ void layPatched(SceneRootNode::Patched& patched) {
     GlUploadScope gl(QOpenGLContext::currentContext());
     gl->glBindTexture(GL_TEXTURE_2D, patched.id);
     const QImage& image = patched.toned.isNull() ? patched.image : patched.toned;
+    if (takesBgra()) {
+        gl->glPixelStorei(kUnpackRowLength, GLint(image.bytesPerLine() / 4));
+        for (const QRect& r : patched.dirty)
+            gl->glTexSubImage2D(GL_TEXTURE_2D, 0, r.x(), r.y(), r.width(), r.height(), kBgra,
+                                GL_UNSIGNED_BYTE, image.constScanLine(r.y()) + r.x() * 4);
+        return;
+    }
     for (const QRect& r : patched.dirty) {
         toRgba(image, r, patched.scratch);
         gl->glTexSubImage2D(GL_TEXTURE_2D, 0, r.x(), r.y(), r.width(), r.height(), GL_RGBA,
