@@ -406,12 +406,29 @@ public:
         for (int i = 0; i < 4; ++i) {
             if (!hillMoved[size_t(i)]) continue;
             const Hill& hill = hills_[size_t(i)];
-            for (int x = 0; x < width_; ++x) {
-                const int y0 =
-                    int(std::floor(std::min(oldLo[size_t(i)][size_t(x)], hill.lo[size_t(x)])));
-                const int y1 =
-                    int(std::ceil(std::max(oldHi[size_t(i)][size_t(x)], hill.hi[size_t(x)]))) + 1;
-                compose(x, y0, y1);
+            // Block by block of columns, row by row inside a block: the rows of a crest's
+            // neighbouring columns lie close, and each row of a block is one run of memory.
+            constexpr int kBlock = 16;
+            int from[kBlock], to[kBlock];
+            for (int b = 0; b < width_; b += kBlock) {
+                const int n = std::min(kBlock, width_ - b);
+                int lo = INT_MAX, hi = INT_MIN;
+                for (int k = 0; k < n; ++k) {
+                    const size_t x = size_t(b + k);
+                    from[k] =
+                        std::max(top_, int(std::floor(std::min(oldLo[size_t(i)][x], hill.lo[x]))));
+                    to[k] = std::min(top_ + rows_,
+                                     int(std::ceil(std::max(oldHi[size_t(i)][x], hill.hi[x]))) + 1);
+                    lo = std::min(lo, from[k]);
+                    hi = std::max(hi, to[k]);
+                }
+                for (int y = lo; y < hi; ++y) {
+                    uchar* tiles =
+                        tiles_.data() + size_t((y - top_) / kTileH) * size_t(tileColumns_);
+                    for (int k = 0; k < n; ++k)
+                        if (y >= from[k] && y < to[k] && pixel(b + k, y))
+                            tiles[(b + k) / kTileW] = 1;
+                }
             }
         }
         for (int i = 0; i < 4; ++i) {
@@ -631,16 +648,6 @@ private:
         }
     }
 
-    // Recomposes column x over scene rows [y0, y1).
-    void compose(int x, int y0, int y1) {
-        y0 = std::max(y0, top_);
-        y1 = std::min(y1, top_ + rows_);
-        if (y0 >= y1) return;
-        uchar* tiles = tiles_.data() + size_t(x / kTileW);
-        for (int y = y0; y < y1; ++y)
-            if (pixel(x, y)) tiles[size_t((y - top_) / kTileH) * size_t(tileColumns_)] = 1;
-    }
-
     // Recomposes scene row y over columns [x0, x1).
     void composeRow(int y, int x0, int x1) {
         x0 = std::max(x0, 0);
@@ -770,7 +777,14 @@ std::unique_ptr<ScenePatcher> ForestPainter::patcher(int index, QSizeF size) con
 
 ScenePicture ForestPainter::sprite(int, QSizeF) const {
     const QImage mask = blurredDisc(5, 7);
-    return {mask, QRectF(-mask.width() / 2.0, -mask.height() / 2.0, mask.width(), mask.height())};
+    // Only the texels that hold any glow: the rest would be blended for nothing.
+    QRect lit;
+    for (int y = 0; y < mask.height(); ++y)
+        for (int x = 0; x < mask.width(); ++x)
+            if (qAlpha(mask.pixel(x, y)) > 0) lit |= QRect(x, y, 1, 1);
+    if (lit.isEmpty()) lit = mask.rect();
+    return {mask.copy(lit), QRectF(lit.x() - mask.width() / 2.0, lit.y() - mask.height() / 2.0,
+                                   lit.width(), lit.height())};
 }
 
 void ForestPainter::frame(SceneFrame& out, QSizeF size, double t) const {
