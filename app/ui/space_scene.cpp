@@ -291,50 +291,79 @@ public:
         const double cw = size_.width() / cells.width(), ch = size_.height() / cells.height();
         // Corner colours, straight from the layer table.
         const int cx = cells.width() + 1;
-        corners_.resize(size_t(cx) * size_t(cells.height() + 1) * 3);
+        // Corner colours, straight from the layer table, in whole steps of 8 bits: the sky
+        // drifts by a fraction of a step a second, so most corners hold from one step to the
+        // next, and a cell whose four corners hold keeps its pixels.
+        const size_t count = size_t(cx) * size_t(cells.height() + 1);
+        corners_.swap(lastCorners_);
+        corners_.resize(count);
         for (int j = 0; j <= cells.height(); ++j)
-            for (int i = 0; i <= cells.width(); ++i) {
-                const QRgb c = SpacePainter::skyAt(QPointF(i * cw, j * ch), size_, at);
-                float* o = corners_.data() + (size_t(j) * size_t(cx) + size_t(i)) * 3;
-                o[0] = float(qRed(c));
-                o[1] = float(qGreen(c));
-                o[2] = float(qBlue(c));
+            for (int i = 0; i <= cells.width(); ++i)
+                corners_[size_t(j) * size_t(cx) + size_t(i)] =
+                    SpacePainter::skyAt(QPointF(i * cw, j * ch), size_, at);
+        if (lastCorners_.size() != count) lastCorners_.assign(count, 0);
+        changed_.assign(size_t(cells.width()) * size_t(cells.height()), 0);
+        for (int j = 0; j < cells.height(); ++j)
+            for (int i = 0; i < cells.width(); ++i) {
+                const size_t c = size_t(j) * size_t(cx) + size_t(i);
+                bool moved = fresh;
+                for (size_t k : {c, c + 1, c + size_t(cx), c + size_t(cx) + 1})
+                    moved = moved || corners_[k] != lastCorners_[k];
+                changed_[size_t(j) * size_t(cells.width()) + size_t(i)] = moved;
             }
+        // The pixels of each cell column: those whose centres lie in it.
+        starts_.assign(size_t(cells.width()) + 1, W);
+        for (int x = W - 1; x >= 0; --x)
+            starts_[size_t(std::min(int((x + 0.5) / cw), cells.width() - 1))] = x;
+        starts_[0] = 0;
+        for (int i = cells.width() - 1; i > 0; --i)
+            starts_[size_t(i)] = std::min(starts_[size_t(i)], starts_[size_t(i) + 1]);
         const int tileColumns = (W + kTile - 1) / kTile, tileRows = (H + kTile - 1) / kTile;
         tiles_.assign(size_t(tileColumns) * size_t(tileRows), 0);
         column_.resize(size_t(cx) * 3);
         for (int y = 0; y < H; ++y) {
             const double fy = (y + 0.5) / ch;
             const int j = std::min(int(fy), cells.height() - 1);
+            const uchar* rowChanged = changed_.data() + size_t(j) * size_t(cells.width());
+            if (std::none_of(rowChanged, rowChanged + cells.width(), [](uchar c) { return c; }))
+                continue;
             const float v = float(std::clamp(fy - j, 0.0, 1.0));
-            const float* top = corners_.data() + size_t(j) * size_t(cx) * 3;
-            const float* bottom = top + size_t(cx) * 3;
-            for (int k = 0; k < cx * 3; ++k) column_[size_t(k)] = top[k] + (bottom[k] - top[k]) * v;
+            const QRgb* top = corners_.data() + size_t(j) * size_t(cx);
+            const QRgb* bottom = top + cx;
+            for (int k = 0; k < cx; ++k) {
+                const QRgb t = top[k], b = bottom[k];
+                float* o = column_.data() + size_t(k) * 3;
+                o[0] = float(qRed(t)) + float(qRed(b) - qRed(t)) * v;
+                o[1] = float(qGreen(t)) + float(qGreen(b) - qGreen(t)) * v;
+                o[2] = float(qBlue(t)) + float(qBlue(b) - qBlue(t)) * v;
+            }
             const quint32* front = reinterpret_cast<const quint32*>(front_->constScanLine(y));
             quint32* out = reinterpret_cast<quint32*>(image.scanLine(y));
             uchar* tiles = tiles_.data() + size_t(y / kTile) * size_t(tileColumns);
-            for (int x = 0; x < W; ++x) {
-                const quint32 f = front[x];
-                const unsigned keep = 255 - (f >> 24);
-                quint32 value;
-                if (keep == 0) {
-                    value = f;
-                } else {
-                    const double fx = (x + 0.5) / cw;
-                    const int i = std::min(int(fx), cells.width() - 1);
-                    const float u = float(std::clamp(fx - i, 0.0, 1.0));
-                    const float* l = column_.data() + size_t(i) * 3;
-                    const float* r = l + 3;
-                    auto channel = [&](int k, int shift) {
-                        const float sky = l[k] + (r[k] - l[k]) * u;
-                        return quint32(float((f >> shift) & 0xFF) + sky * float(keep) / 255.0f +
-                                       0.5f);
-                    };
-                    value = 0xFF000000u | (std::min(255u, channel(0, 16)) << 16) |
-                            (std::min(255u, channel(1, 8)) << 8) | std::min(255u, channel(2, 0));
+            for (int i = 0; i < cells.width(); ++i) {
+                if (!rowChanged[i]) continue;
+                const float* l = column_.data() + size_t(i) * 3;
+                const float* r = l + 3;
+                for (int x = starts_[size_t(i)]; x < starts_[size_t(i) + 1]; ++x) {
+                    const quint32 f = front[x];
+                    const unsigned keep = 255 - (f >> 24);
+                    quint32 value;
+                    if (keep == 0) {
+                        value = f;
+                    } else {
+                        const float u = float(std::clamp((x + 0.5) / cw - i, 0.0, 1.0));
+                        const float share = float(keep) / 255.0f;
+                        auto channel = [&](int k, int shift) {
+                            const float sky = l[k] + (r[k] - l[k]) * u;
+                            return std::min(
+                                255u, quint32(float((f >> shift) & 0xFF) + sky * share + 0.5f));
+                        };
+                        value = 0xFF000000u | (channel(0, 16) << 16) | (channel(1, 8) << 8) |
+                                channel(2, 0);
+                    }
+                    if (fresh || out[x] != value) tiles[x / kTile] = 1;
+                    out[x] = value;
                 }
-                if (fresh || out[x] != value) tiles[x / kTile] = 1;
-                out[x] = value;
             }
         }
         for (int ty = 0; ty < tileRows; ++ty) {
@@ -359,8 +388,10 @@ private:
     std::shared_ptr<const QImage> front_;
     bool drawn_ = false;
     qint64 step_ = 0;
-    std::vector<float> corners_, column_;
-    std::vector<uchar> tiles_;
+    std::vector<QRgb> corners_, lastCorners_;
+    std::vector<float> column_;
+    std::vector<int> starts_;
+    std::vector<uchar> tiles_, changed_;
 };
 
 }  // namespace
