@@ -277,8 +277,7 @@ inline float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 // composition would.
 class ForestBand final : public ScenePatcher {
 public:
-    ForestBand(const ForestLayout& layout, QSizeF size, QRect rect)
-        : layout_(layout), size_(size), rect_(rect) {
+    ForestBand(const ForestLayout& layout, QSizeF size, QRect rect) : layout_(layout), size_(size) {
         const double w = size.width(), h = size.height();
         width_ = rect.width();
         rows_ = rect.height();
@@ -742,7 +741,6 @@ private:
 
     const ForestLayout& layout_;
     QSizeF size_;
-    QRect rect_;
     int width_ = 0, rows_ = 0, top_ = 0, treeTop_ = 0;
     std::vector<QRgb> sky_;
     std::array<Hill, 4> hills_;
