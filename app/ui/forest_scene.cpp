@@ -336,6 +336,9 @@ public:
         treeTop_ = std::max(top_, int(std::floor(treeTop)) - 2);
         remain_.assign(size_t(width_) * size_t(std::max(0, top_ + rows_ - treeTop_)), 1.0f);
         trees_.resize(layout.trees.size());
+        // A tier's slanted sides lean the same way whatever the tree's height.
+        for (int k = 0; k < 4; ++k)
+            tierCosine_[size_t(k)] = float(0.3 / std::hypot(0.3, 0.34 - 0.06 * k));
     }
 
     void update(QImage& image, double t, std::vector<QRect>& dirty) override {
@@ -617,8 +620,7 @@ private:
                     const double c = (0.34 - 0.06 * t) * a, height = 0.3 * a;
                     const double half = c * (py - apex) / height;
                     tiers[count++] = {float(X - half + 0.5), float(X + half + 0.5),
-                                      float(height / std::hypot(height, c)),
-                                      clamp01(float(bottom - y))};
+                                      tierCosine_[size_t(t)], clamp01(float(bottom - y))};
                 }
                 const double trunkTop = base - 0.22 * a;
                 const double trunkRows =
@@ -748,6 +750,7 @@ private:
     float mistA_ = 0, mistB_ = 0, mistR_ = 0;
     int reach_ = 0;
     std::vector<Tree> trees_;
+    std::array<float, 4> tierCosine_{};
     std::vector<float> remain_;
     bool drawn_ = false;
     quint32* bits_ = nullptr;
