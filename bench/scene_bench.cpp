@@ -8,6 +8,7 @@
 // (getrusage, all threads: the software rasteriser's too), frames (frameSwapped), RSS.
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -150,6 +151,37 @@ Figures sceneRun(const Options& o, SceneSet& set, int scene, int* sceneFrames) {
     return f;
 }
 
+// The CPU side of the patched stills alone (no drawing): thread CPU per second of scene time at
+// the frame rate, over a minute of it, and the pixels handed up for upload.
+void patchRun(int scene, int rate) {
+    SceneSet set;
+    const ScenePainter& painter = set.painter(scene);
+    const QSizeF size(1920, 1080);
+    for (int i = 0; i < painter.stillCount(); ++i) {
+        std::unique_ptr<ScenePatcher> patcher = painter.patcher(i, size);
+        if (!patcher) continue;
+        const QRect rect = painter.stillBounds(i, size).toAlignedRect();
+        QImage image(rect.size(), QImage::Format_ARGB32_Premultiplied);
+        std::vector<QRect> dirty;
+        patcher->update(image, 0, dirty);
+        constexpr int kSeconds = 60;
+        qint64 pixels = 0, rects = 0;
+        timespec a{}, b{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+        for (int f = 1; f <= kSeconds * rate; ++f) {
+            dirty.clear();
+            patcher->update(image, double(f) / rate, dirty);
+            rects += qint64(dirty.size());
+            for (const QRect& r : dirty) pixels += qint64(r.width()) * r.height();
+        }
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+        const double cpu = double(b.tv_sec - a.tv_sec) + double(b.tv_nsec - a.tv_nsec) / 1e9;
+        std::printf("  %-28s %6.2f %% of a core  %8.0f px/s  %6.0f rects/s  (still %d, %d fps)\n",
+                    "patched still, CPU only", cpu / kSeconds * 100, double(pixels) / kSeconds,
+                    double(rects) / kSeconds, i, rate);
+    }
+}
+
 void runMode(const Options& o, bool lite) {
     AgentPerf::overrideForTests(lite);
     SceneSet set;  // its clock takes its rate from the lite flag now
@@ -163,6 +195,7 @@ void runMode(const Options& o, bool lite) {
         std::printf("%s\n", kScenes[scene].name);
         print("floor (still picture)", floor);
         print("scene", run);
+        patchRun(scene, lite ? SceneClock::kLiteRate : SceneClock::kFullRate);
         const double over = run.cpuPercent - floor.cpuPercent;
         std::printf("  %-28s %+6.2f %% of a core (target <= %d %%)  %s\n", "scene over floor", over,
                     lite ? 6 : 10, over <= (lite ? 6 : 10) ? "ok" : "OVER");

@@ -2,7 +2,10 @@
 
 #include <QLinearGradient>
 #include <QRadialGradient>
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "ui/shadow.h"
 
@@ -222,36 +225,567 @@ void ForestPainter::paint(QPainter& p, QSizeF size, double t) const {
     p.restore();
 }
 
-// The hills' waves add up to at most 1.75 amplitudes, so the farthest crest never rises above
-// hillsTop (and every star lies above it), and below footTop, under the nearest hill's lowest
-// possible crest and its mist, the picture is that hill's colour until the trees.
-double ForestPainter::hillsTop(QSizeF size) { return std::floor(0.42 * size.height()); }
-double ForestPainter::footTop(QSizeF size) {
+double ForestPainter::bandTop(QSizeF size) {
     const double h = size.height();
-    return std::ceil(ForestLayout::hillBase(3, h) + 1.75 * ForestLayout::hillAmplitude(3, h) + 1);
+    // Stars lie at most 0.4·h down, one pixel of radius; the farthest crest rises at most 1.75
+    // amplitudes above its base line.
+    return std::floor(std::min(
+        0.4 * h + 2, ForestLayout::hillBase(0, h) - 1.75 * ForestLayout::hillAmplitude(0, h) - 2));
 }
 
 QRectF ForestPainter::stillBounds(int index, QSizeF size) const {
     const double w = size.width(), h = size.height();
-    if (index == kTop) return QRectF(0, 0, w, hillsTop(size));
-    if (index == kFoot) return QRectF(QPointF(0, footTop(size)), QPointF(w, h));
+    if (index == kTop) return QRectF(0, 0, w, bandTop(size));
+    if (index == kBand) return QRectF(QPointF(0, bandTop(size)), QPointF(w, h));
     const double reach = 4 * 0.07 * h + 1;
     const QPointF m = moonCentre(size);
     return QRectF(m.x() - reach, m.y() - reach, 2 * reach, 2 * reach);
 }
 
+namespace {
+
+// Rows 1, 3 and 4 where they reach into the band (no star lies this low), then 5 and 6.
+void paintBand(const ForestLayout& layout, QPainter& p, QSizeF size, double t) {
+    paintSky(p, size);
+    paintMoon(p, size);
+    for (int i = 0; i < 4; ++i) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgba(ForestLayout::kHills[std::size_t(i)]));
+        p.drawPolygon(ForestLayout::hillOutline(i, size, t));
+        paintMist(p, i, ForestLayout::mistCentre(i, size, t), size);
+    }
+    p.setBrush(QColor::fromRgba(ForestLayout::kTree));
+    for (const auto& tree : layout.trees) {
+        for (const QPolygonF& tier : ForestLayout::treeTiers(tree, size, t)) p.drawPolygon(tier);
+        p.drawRect(ForestLayout::treeTrunk(tree, size, t));
+    }
+}
+
+// The share of the unit interval [0, 1] that a linear function a − s·u (u over [0, 1]) keeps
+// inside [0, 1], integrated: the area of a pixel row under a straight edge.
+inline float rampArea(float a, float s) {
+    auto G = [](float z) { return z <= 0 ? 0.0f : z < 1 ? 0.5f * z * z : z - 0.5f; };
+    if (std::abs(s) < 1e-4f) return std::clamp(a, 0.0f, 1.0f);
+    return std::clamp((G(a) - G(a - s)) / s, 0.0f, 1.0f);
+}
+
+inline float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+
+// The band under the stars: sky, hills, mist and trees, composed per pixel on the CPU from the
+// quantised state of everything that moves there. Every pixel is a function of that state
+// alone, so rewriting only the pixels whose inputs changed gives the picture a fresh
+// composition would.
+class ForestBand final : public ScenePatcher {
+public:
+    ForestBand(const ForestLayout& layout, QSizeF size, QRect rect) : layout_(layout), size_(size) {
+        const double w = size.width(), h = size.height();
+        width_ = rect.width();
+        rows_ = rect.height();
+        top_ = rect.top();
+        // The still part: sky and moon, as QPainter draws them.
+        {
+            QImage sky(width_, rows_, QImage::Format_ARGB32_Premultiplied);
+            sky.fill(Qt::black);
+            QPainter p(&sky);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.translate(-rect.topLeft());
+            paintSky(p, size);
+            paintMoon(p, size);
+            p.end();
+            sky_.resize(size_t(width_) * size_t(rows_));
+            for (int y = 0; y < rows_; ++y)
+                std::memcpy(sky_.data() + size_t(y) * size_t(width_), sky.constScanLine(y),
+                            size_t(width_) * 4);
+        }
+        for (int i = 0; i < 4; ++i) {
+            Hill& hill = hills_[size_t(i)];
+            hill.amplitude = ForestLayout::hillAmplitude(i, h);
+            hill.base = ForestLayout::hillBase(i, h);
+            hill.colour = ForestLayout::kHills[size_t(i)];
+            hill.r = float(qRed(hill.colour));
+            hill.g = float(qGreen(hill.colour));
+            hill.b = float(qBlue(hill.colour));
+            hill.lo.assign(size_t(width_), 0);
+            hill.hi.assign(size_t(width_), 0);
+            hill.centre.assign(size_t(width_), 0);
+            hill.slope.assign(size_t(width_), 0);
+            Mist& mist = mists_[size_t(i)];
+            mist.cy = float(ForestLayout::mistCentre(i, size, 0).y());
+            mist.alpha = float(ForestLayout::mistAlpha(i));
+        }
+        mistA_ = float(0.65 * w);
+        mistB_ = float(0.06 * h);
+        mistR_ = float(0.55 * w);
+        // Each mist's alpha about its centre, once: the centre moves by whole pixels.
+        reach_ = int(std::ceil(mistR_)) + 1;
+        for (int i = 0; i < 4; ++i) {
+            Mist& mist = mists_[size_t(i)];
+            mist.row0 = int(std::floor(mist.cy - mistB_ - 1));
+            mist.rows = int(std::ceil(mist.cy + mistB_ + 1)) - mist.row0;
+            mist.table.resize(size_t(mist.rows) * size_t(2 * reach_));
+            for (int y = 0; y < mist.rows; ++y)
+                for (int j = 0; j < 2 * reach_; ++j)
+                    mist.table[size_t(y) * size_t(2 * reach_) + size_t(j)] = mistShape(
+                        mist, float(j - reach_) + 0.5f, float(mist.row0 + y) + 0.5f - mist.cy);
+        }
+        double treeTop = h;
+        for (const auto& tree : layout.trees) {
+            const double a = tree.height * h;
+            treeTop = std::min(treeTop, 1.01 * h - 1.21 * a);
+        }
+        treeTop_ = std::max(top_, int(std::floor(treeTop)) - 2);
+        remain_.assign(size_t(width_) * size_t(std::max(0, top_ + rows_ - treeTop_)), 1.0f);
+        trees_.resize(layout.trees.size());
+        // A tier's slanted sides lean the same way whatever the tree's height.
+        for (int k = 0; k < 4; ++k)
+            tierCosine_[size_t(k)] = float(0.3 / std::hypot(0.3, 0.34 - 0.06 * k));
+    }
+
+    void update(QImage& image, double t, std::vector<QRect>& dirty) override {
+        bits_ = reinterpret_cast<quint32*>(image.bits());
+        stride_ = image.bytesPerLine() / 4;
+        tileColumns_ = (width_ + kTileW - 1) / kTileW;
+        tileRows_ = (rows_ + kTileH - 1) / kTileH;
+        tiles_.assign(size_t(tileColumns_) * size_t(tileRows_), 0);
+        const bool fresh = !drawn_;
+        // The new state, everything at once, then the pixels whose inputs changed.
+        std::array<bool, 4> hillMoved{}, mistMoved{};
+        std::array<std::vector<float>, 4> oldLo, oldHi;
+        std::array<float, 4> oldMist{};
+        for (int i = 0; i < 4; ++i) {
+            Hill& hill = hills_[size_t(i)];
+            const double rate = 0.012 * (i + 1), step = ForestPainter::kHillStep / hill.amplitude;
+            const auto n = qint64(std::floor(rate * t / step));
+            if (fresh || n != hill.step) {
+                hillMoved[size_t(i)] = true;
+                oldLo[size_t(i)] = hill.lo;
+                oldHi[size_t(i)] = hill.hi;
+                hill.step = n;
+                crest(i, double(n) * step);
+            }
+            Mist& mist = mists_[size_t(i)];
+            const double c = ForestLayout::mistCentre(i, size_, t).x();
+            const auto m = qint64(std::floor(c / ForestPainter::kMistStep + 0.5));
+            if (fresh || m != mist.step) {
+                mistMoved[size_t(i)] = true;
+                oldMist[size_t(i)] = mist.cx;
+                mist.step = m;
+                mist.cx = float(double(m) * ForestPainter::kMistStep);
+                mist.cxWhole = int(std::lround(double(m) * ForestPainter::kMistStep));
+            }
+        }
+        std::vector<int> treesMoved;
+        for (size_t k = 0; k < trees_.size(); ++k) {
+            const auto& tree = layout_.trees[k];
+            const double sway = 1.5 * std::sin(tree.phase + 0.6 * t);
+            const auto n = qint64(std::floor(sway / ForestPainter::kTreeStep + 0.5));
+            Tree& state = trees_[k];
+            if (fresh || n != state.step) {
+                state.oldX = state.x;
+                state.step = n;
+                state.x = tree.x * size_.width() + double(n) * ForestPainter::kTreeStep;
+                treesMoved.push_back(int(k));
+            }
+        }
+        if (fresh) {
+            for (int k = 0; k < int(trees_.size()); ++k)
+                trees_[size_t(k)].oldX = trees_[size_t(k)].x;
+            remainIn(0, width_, treeTop_, top_ + rows_);
+            for (int y = top_; y < top_ + rows_; ++y) composeRow(y, 0, width_);
+            drawn_ = true;
+            dirty.push_back(QRect(0, 0, width_, rows_));
+            return;
+        }
+        // Trees first: their cover feeds every pixel under them.
+        for (int k : treesMoved) {
+            const Tree& state = trees_[size_t(k)];
+            const double a = layout_.trees[size_t(k)].height * size_.height();
+            treeRows(state, a, [&](int y, int x0, int x1) {
+                remainIn(x0, x1, y, y + 1);
+                composeRow(y, x0, x1);
+            });
+        }
+        for (int i = 0; i < 4; ++i) {
+            if (!hillMoved[size_t(i)]) continue;
+            const Hill& hill = hills_[size_t(i)];
+            // Block by block of columns, row by row inside a block: the rows of a crest's
+            // neighbouring columns lie close, and each row of a block is one run of memory.
+            constexpr int kBlock = 16;
+            int from[kBlock], to[kBlock];
+            for (int b = 0; b < width_; b += kBlock) {
+                const int n = std::min(kBlock, width_ - b);
+                int lo = INT_MAX, hi = INT_MIN;
+                for (int k = 0; k < n; ++k) {
+                    const size_t x = size_t(b + k);
+                    from[k] =
+                        std::max(top_, int(std::floor(std::min(oldLo[size_t(i)][x], hill.lo[x]))));
+                    to[k] = std::min(top_ + rows_,
+                                     int(std::ceil(std::max(oldHi[size_t(i)][x], hill.hi[x]))) + 1);
+                    lo = std::min(lo, from[k]);
+                    hi = std::max(hi, to[k]);
+                }
+                for (int y = lo; y < hi; ++y) {
+                    uchar* tiles =
+                        tiles_.data() + size_t((y - top_) / kTileH) * size_t(tileColumns_);
+                    for (int k = 0; k < n; ++k)
+                        if (y >= from[k] && y < to[k] && pixel(b + k, y))
+                            tiles[(b + k) / kTileW] = 1;
+                }
+            }
+        }
+        for (int i = 0; i < 4; ++i) {
+            if (!mistMoved[size_t(i)]) continue;
+            const Mist& mist = mists_[size_t(i)];
+            const float from = std::min(oldMist[size_t(i)], mist.cx) - float(reach_);
+            const float to = std::max(oldMist[size_t(i)], mist.cx) + float(reach_);
+            const int x0 = std::max(0, int(std::floor(from))),
+                      x1 = std::min(width_, int(std::ceil(to)));
+            const int y0 = mist.row0, y1 = mist.row0 + mist.rows;
+            // Under a nearer hill that covers it whole, the mist is hidden.
+            ends_.resize(size_t(width_));
+            for (int x = x0; x < x1; ++x) {
+                int end = y1;
+                for (int j = i + 1; j < 4; ++j)
+                    end = std::min(end, int(std::ceil(hills_[size_t(j)].hi[size_t(x)])));
+                ends_[size_t(x)] = end;
+            }
+            for (int y = std::max(y0, top_); y < std::min(y1, top_ + rows_); ++y) {
+                int x = x0;
+                while (x < x1) {
+                    while (x < x1 && y >= ends_[size_t(x)]) ++x;
+                    int run = x;
+                    while (run < x1 && y < ends_[size_t(run)]) ++run;
+                    if (x < run) composeRow(y, x, run);
+                    x = run;
+                }
+            }
+        }
+        rects(dirty);
+    }
+
+private:
+    // Rewritten pixels are gathered in tiles; a run of tiles along a row of them is one upload,
+    // and runs of one width on consecutive rows join.
+    static constexpr int kTileW = 32, kTileH = 16;
+
+    void rects(std::vector<QRect>& dirty) const {
+        std::vector<size_t> open, next;  // indices into dirty of the rects ending on the last row
+        for (int ty = 0; ty < tileRows_; ++ty) {
+            next.clear();
+            const uchar* row = tiles_.data() + size_t(ty) * size_t(tileColumns_);
+            for (int tx = 0; tx < tileColumns_;) {
+                if (!row[tx]) {
+                    ++tx;
+                    continue;
+                }
+                int end = tx;
+                while (end < tileColumns_ && row[end]) ++end;
+                const int x0 = tx * kTileW, x1 = std::min(width_, end * kTileW);
+                const int y0 = ty * kTileH, y1 = std::min(rows_, (ty + 1) * kTileH);
+                bool joined = false;
+                for (size_t k : open) {
+                    QRect& r = dirty[k];
+                    if (r.left() == x0 && r.right() + 1 == x1 && r.bottom() + 1 == y0) {
+                        r.setBottom(y1 - 1);
+                        next.push_back(k);
+                        joined = true;
+                        break;
+                    }
+                }
+                if (!joined) {
+                    dirty.push_back(QRect(x0, y0, x1 - x0, y1 - y0));
+                    next.push_back(dirty.size() - 1);
+                }
+                tx = end;
+            }
+            std::swap(open, next);
+        }
+    }
+
+    struct Hill {
+        double amplitude = 0, base = 0;
+        QRgb colour = 0;
+        float r = 0, g = 0, b = 0;
+        qint64 step = 0;
+        // Per pixel column: the edge's lowest and highest y over the column, at its centre,
+        // and its slope.
+        std::vector<float> lo, hi, centre, slope;
+    };
+    struct Mist {
+        float cx = 0, cy = 0, alpha = 0;
+        qint64 step = 0;
+        int cxWhole = 0;
+        // Alpha by (row − row0, column − cx + reach).
+        int row0 = 0, rows = 0;
+        std::vector<float> table;
+    };
+    struct Tree {
+        qint64 step = 0;
+        double x = 0, oldX = 0;
+    };
+
+    // Hill i's crest with its rolling phase at `phase`, sampled every 12 px as the outline is.
+    void crest(int i, double phase) {
+        Hill& hill = hills_[size_t(i)];
+        const double w = size_.width();
+        const int samples = width_ / 12 + 2;
+        std::vector<double> y(size_t(samples) + 1);
+        for (int k = 0; k <= samples; ++k) {
+            const double a = (12.0 * k / w) * (3.2 + 0.7 * i);
+            const double wave = std::sin(a + 1.3 * i + phase) + 0.55 * std::sin(2.3 * a + 2.1 * i) +
+                                0.2 * std::sin(5.1 * a + i);
+            y[size_t(k)] = hill.base - wave * hill.amplitude;
+        }
+        for (int x = 0; x < width_; ++x) {
+            const int k = x / 12;
+            const double s = (y[size_t(k) + 1] - y[size_t(k)]) / 12;
+            const double c = y[size_t(k)] + s * (x + 0.5 - 12.0 * k);
+            hill.centre[size_t(x)] = float(c);
+            hill.slope[size_t(x)] = float(s);
+            hill.lo[size_t(x)] = float(c - std::abs(s) / 2);
+            hill.hi[size_t(x)] = float(c + std::abs(s) / 2);
+        }
+    }
+
+    // The rows of a tree moved from state.oldX to state.x, each with the columns whose cover
+    // can change: around the tiers' slanted edges and the trunk's sides.
+    template <typename Each>
+    void treeRows(const Tree& state, double a, Each&& each) const {
+        const double h = size_.height(), base = 1.01 * h;
+        const double lo = std::min(state.oldX, state.x), hi = std::max(state.oldX, state.x);
+        const int yTop = std::max(treeTop_, int(std::floor(base - 1.21 * a)) - 1);
+        const int yEnd = top_ + rows_;
+        std::vector<std::pair<int, int>> spans;
+        for (int y = yTop; y < yEnd; ++y) {
+            spans.clear();
+            auto add = [&](double from, double to) {
+                const int x0 = std::max(0, int(std::floor(from))),
+                          x1 = std::min(width_, int(std::ceil(to)));
+                if (x0 < x1) spans.push_back({x0, x1});
+            };
+            for (int k = 0; k < 4; ++k) {
+                const double bottom = base - (0.25 + 0.22 * k) * a, apex = bottom - 0.3 * a;
+                if (y + 1 < apex - 1 || y > bottom + 1) continue;
+                const double c = (0.34 - 0.06 * k) * a;
+                const double from = std::clamp((y - apex) / (0.3 * a), 0.0, 1.0) * c,
+                             to = std::clamp((y + 1 - apex) / (0.3 * a), 0.0, 1.0) * c;
+                constexpr double m = 2;
+                add(lo - to - m, hi - from + m);
+                add(lo + from - m, hi + to + m);
+            }
+            if (y + 1 >= base - 0.22 * a - 1) {
+                add(lo - 2 - 2, hi - 2 + 2);
+                add(lo + 2 - 2, hi + 2 + 2);
+            }
+            std::sort(spans.begin(), spans.end());
+            int x0 = -1, x1 = -1;
+            for (const auto& [s0, s1] : spans) {
+                if (s0 > x1) {
+                    if (x0 < x1) each(y, x0, x1);
+                    x0 = s0;
+                }
+                x1 = std::max(x1, s1);
+            }
+            if (x0 < x1) each(y, x0, x1);
+        }
+    }
+
+    // The trees' cover (as the share left uncovered) for pixels [x0, x1) × rows [y0, y1).
+    void remainIn(int x0, int x1, int y0, int y1) {
+        const double h = size_.height(), base = 1.01 * h;
+        y0 = std::max(y0, treeTop_);
+        y1 = std::min(y1, top_ + rows_);
+        for (int y = y0; y < y1; ++y) {
+            float* row = remain_.data() + size_t(y - treeTop_) * size_t(width_);
+            for (int x = x0; x < x1; ++x) row[x] = 1.0f;
+        }
+        if (y0 >= y1 || x0 >= x1) return;
+        for (size_t k = 0; k < trees_.size(); ++k) {
+            const double a = layout_.trees[k].height * h, X = trees_[k].x;
+            const double c0 = 0.34 * a;
+            if (X + c0 + 2 < x0 || X - c0 - 2 > x1) continue;
+            if (base - 1.21 * a - 1 > y1) continue;
+            struct Tier {
+                float left, right, cosine, below;
+            };
+            for (int y = y0; y < y1; ++y) {
+                float* row = remain_.data() + size_t(y - treeTop_) * size_t(width_);
+                const double py = y + 0.5;
+                // The tiers across this row, worked out once for the row.
+                Tier tiers[4];
+                int count = 0;
+                for (int t = 0; t < 4; ++t) {
+                    const double bottom = base - (0.25 + 0.22 * t) * a, apex = bottom - 0.3 * a;
+                    if (py < apex - 1 || py > bottom + 1) continue;
+                    const double c = (0.34 - 0.06 * t) * a, height = 0.3 * a;
+                    const double half = c * (py - apex) / height;
+                    tiers[count++] = {float(X - half + 0.5), float(X + half + 0.5),
+                                      tierCosine_[size_t(t)], clamp01(float(bottom - y))};
+                }
+                const double trunkTop = base - 0.22 * a;
+                const double trunkRows =
+                    std::max(0.0, std::min(y + 1.0, base) - std::max(double(y), trunkTop));
+                if (count == 0 && trunkRows <= 0) continue;
+                const int from = std::max(x0, int(std::floor(X - c0 - 2)));
+                const int to = std::min(x1, int(std::ceil(X + c0 + 2)));
+                for (int x = from; x < to; ++x) {
+                    float keep = row[x];
+                    if (keep <= 0) continue;
+                    const float px = float(x);
+                    for (int t = 0; t < count; ++t) {
+                        const Tier& tier = tiers[t];
+                        const float left = clamp01(0.5f + (px - tier.left) * tier.cosine);
+                        const float right = clamp01(0.5f + (tier.right - px) * tier.cosine);
+                        keep *= 1 - left * right * tier.below;
+                    }
+                    if (trunkRows > 0) {
+                        const double ox =
+                            std::max(0.0, std::min(x + 1.0, X + 2) - std::max(double(x), X - 2));
+                        keep *= float(1 - std::min(1.0, ox) * std::min(1.0, trunkRows));
+                    }
+                    row[x] = std::max(keep, 0.0f);
+                }
+            }
+        }
+    }
+
+    // Recomposes scene row y over columns [x0, x1).
+    void composeRow(int y, int x0, int x1) {
+        x0 = std::max(x0, 0);
+        x1 = std::min(x1, width_);
+        if (y < top_ || y >= top_ + rows_ || x0 >= x1) return;
+        uchar* tiles = tiles_.data() + size_t((y - top_) / kTileH) * size_t(tileColumns_);
+        for (int x = x0; x < x1; ++x)
+            if (pixel(x, y)) tiles[x / kTileW] = 1;
+    }
+
+    // Recomposes pixel (x, y); whether its value changed.
+    inline bool pixel(int x, int y) {
+        const size_t col = size_t(x);
+        quint32* out = bits_ + size_t(y - top_) * size_t(stride_) + col;
+        float keep = 1.0f;
+        if (y >= treeTop_) {
+            keep = remain_[size_t(y - treeTop_) * size_t(width_) + col];
+            if (keep <= 0) {
+                const bool changed = *out != ForestLayout::kTree;
+                *out = ForestLayout::kTree;
+                return changed;
+            }
+        }
+        // The nearest hill that covers the pixel whole hides everything under it.
+        const float fy = float(y);
+        int first = -1;
+        for (int i = 3; i >= 0; --i)
+            if (fy >= hills_[size_t(i)].hi[col]) {
+                first = i;
+                break;
+            }
+        float r, g, b;
+        if (first < 0) {
+            const QRgb sky = sky_[size_t(y - top_) * size_t(width_) + col];
+            r = float(qRed(sky));
+            g = float(qGreen(sky));
+            b = float(qBlue(sky));
+        } else {
+            const Hill& hill = hills_[size_t(first)];
+            r = hill.r;
+            g = hill.g;
+            b = hill.b;
+        }
+        for (int i = std::max(first, 0); i < 4; ++i) {
+            const Hill& hill = hills_[size_t(i)];
+            if (i != first && fy + 1 > hill.lo[col]) {
+                const float cover =
+                    rampArea(fy + 1 - (hill.centre[col] - hill.slope[col] / 2), hill.slope[col]);
+                r += (hill.r - r) * cover;
+                g += (hill.g - g) * cover;
+                b += (hill.b - b) * cover;
+            }
+            const float m = mistAt(i, x, y);
+            if (m > 0) {
+                r += (255 - r) * m;
+                g += (255 - g) * m;
+                b += (255 - b) * m;
+            }
+        }
+        if (keep < 1) {
+            r = r * keep + float(qRed(ForestLayout::kTree)) * (1 - keep);
+            g = g * keep + float(qGreen(ForestLayout::kTree)) * (1 - keep);
+            b = b * keep + float(qBlue(ForestLayout::kTree)) * (1 - keep);
+        }
+        const quint32 value =
+            0xFF000000u | (quint32(r + 0.5f) << 16) | (quint32(g + 0.5f) << 8) | quint32(b + 0.5f);
+        const bool changed = *out != value;
+        *out = value;
+        return changed;
+    }
+
+    // A mist's alpha at an offset from its centre: its radial gradient inside its ellipse.
+    float mistShape(const Mist& mist, float dx, float dy) const {
+        if (std::abs(dy) > mistB_ + 1) return 0;
+        const float d = std::sqrt(dx * dx + dy * dy);
+        if (d >= mistR_) return 0;
+        const float fade = mist.alpha * (1 - d / mistR_);
+        const float nx = dx / mistA_, ny = dy / mistB_;
+        const float q = std::sqrt(nx * nx + ny * ny);
+        if (q < 1e-6f) return fade;
+        const float grad = std::sqrt(nx * nx / (mistA_ * mistA_) + ny * ny / (mistB_ * mistB_)) / q;
+        return fade * clamp01(0.5f - (q - 1) / grad);
+    }
+
+    // Mist i's alpha at pixel (x, y).
+    float mistAt(int i, int x, int y) const {
+        const Mist& mist = mists_[size_t(i)];
+        const int row = y - mist.row0, j = x - mist.cxWhole + reach_;
+        if (row < 0 || row >= mist.rows || j < 0 || j >= 2 * reach_) return 0;
+        return mist.table[size_t(row) * size_t(2 * reach_) + size_t(j)];
+    }
+
+    const ForestLayout& layout_;
+    QSizeF size_;
+    int width_ = 0, rows_ = 0, top_ = 0, treeTop_ = 0;
+    std::vector<QRgb> sky_;
+    std::array<Hill, 4> hills_;
+    std::array<Mist, 4> mists_;
+    float mistA_ = 0, mistB_ = 0, mistR_ = 0;
+    int reach_ = 0;
+    std::vector<Tree> trees_;
+    std::array<float, 4> tierCosine_{};
+    std::vector<float> remain_;
+    bool drawn_ = false;
+    quint32* bits_ = nullptr;
+    qsizetype stride_ = 0;
+    int tileColumns_ = 0, tileRows_ = 0;
+    std::vector<uchar> tiles_;
+    std::vector<int> ends_;
+};
+
+}  // namespace
+
 void ForestPainter::paintStill(int index, QPainter& p, QSizeF size) const {
-    if (index == kFoot) {
-        p.fillRect(stillBounds(kFoot, size), QColor::fromRgba(ForestLayout::kHills[3]));
+    if (index == kBand) {
+        paintBand(layout_, p, size, 0);
         return;
     }
     if (index != kMoon) paintSky(p, size);
     if (index != kBareSky) paintMoon(p, size);
 }
 
+std::unique_ptr<ScenePatcher> ForestPainter::patcher(int index, QSizeF size) const {
+    if (index != kBand) return nullptr;
+    return std::make_unique<ForestBand>(layout_, size, stillBounds(kBand, size).toAlignedRect());
+}
+
 ScenePicture ForestPainter::sprite(int, QSizeF) const {
     const QImage mask = blurredDisc(5, 7);
-    return {mask, QRectF(-mask.width() / 2.0, -mask.height() / 2.0, mask.width(), mask.height())};
+    // Only the texels that hold any glow: the rest would be blended for nothing.
+    QRect lit;
+    for (int y = 0; y < mask.height(); ++y)
+        for (int x = 0; x < mask.width(); ++x)
+            if (qAlpha(mask.pixel(x, y)) > 0) lit |= QRect(x, y, 1, 1);
+    if (lit.isEmpty()) lit = mask.rect();
+    return {mask.copy(lit), QRectF(lit.x() - mask.width() / 2.0, lit.y() - mask.height() / 2.0,
+                                   lit.width(), lit.height())};
 }
 
 void ForestPainter::frame(SceneFrame& out, QSizeF size, double t) const {
@@ -271,14 +805,8 @@ void ForestPainter::frame(SceneFrame& out, QSizeF size, double t) const {
         out.disc(QPointF(s.x * w, s.y * h), 1,
                  sceneAlpha(0xFFFFFFFF, ForestLayout::starAlpha(s, t)));
     for (const QRectF& r : patches) out.stillPart(kMoon, r);
-    // The rolling hills and their mist, repainted small; then the nearest hill's foot.
-    out.live(0);
-    out.still(kFoot);
-    for (const auto& tree : layout_.trees) {
-        for (const QPolygonF& tier : ForestLayout::treeTiers(tree, size, t))
-            out.triangle(tier[0], tier[1], tier[2], ForestLayout::kTree);
-        out.rect(ForestLayout::treeTrunk(tree, size, t), ForestLayout::kTree);
-    }
+    // Hills, mist and trees: one opaque picture, rewritten where it changes.
+    out.still(kBand);
     // All glows, then all cores: two batches instead of 76; a core under a neighbour's glow
     // is the only difference, and fireflies seldom meet.
     for (const auto& f : layout_.fireflies) {
@@ -289,22 +817,6 @@ void ForestPainter::frame(SceneFrame& out, QSizeF size, double t) const {
     for (const auto& f : layout_.fireflies)
         out.disc(ForestLayout::fireflyAt(f, size, t), 1.5,
                  sceneAlpha(0xFFFFFFFF, 0.6 * ForestLayout::fireflyPulse(f, t) + 0.4));
-}
-
-QRectF ForestPainter::liveBounds(int, QSizeF size) const {
-    return QRectF(QPointF(0, hillsTop(size)), QPointF(size.width(), footTop(size)));
-}
-
-void ForestPainter::paintLive(int, QPainter& p, QSizeF size, double t) const {
-    // Rows 1, 3 and 4 where they reach into the band (no star lies this low), then row 5.
-    paintSky(p, size);
-    paintMoon(p, size);
-    for (int i = 0; i < 4; ++i) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgba(ForestLayout::kHills[std::size_t(i)]));
-        p.drawPolygon(ForestLayout::hillOutline(i, size, t));
-        paintMist(p, i, ForestLayout::mistCentre(i, size, t), size);
-    }
 }
 
 std::unique_ptr<ScenePainter> buildForestScene(const SceneClock* clock) {

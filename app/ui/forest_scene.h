@@ -57,11 +57,13 @@ inline constexpr QRgb kFireflyGlow = 0xFFD6FF6B;
 // centred in the image: the one blurred paint of the scenes, baked once.
 QImage blurredDisc(double radius, double sigma);
 
-// Scene 2. Still: the sky above the hills with the moon, the nearest hill's foot, and the bare
-// sky and the moon's glow whose patches keep the stars under the glow. Live: the band of
-// rolling hills and mist, repainted at a quarter of the resolution (smooth, and far cheaper
-// than blending four hills and four mists). Moving: stars, trees and the fireflies (the
-// sigma-7 glow baked once as a sprite, then the cores).
+// Scene 2. Still: the sky above the hills with the moon, and the bare sky and the moon's glow
+// whose patches keep the stars under the glow. Patched: everything from just under the stars to
+// the bottom edge (sky, hills, mist and trees) in one opaque picture whose pixels are rewritten
+// on the CPU only where they change: the hills roll, the mist drifts and the trees sway by
+// fractions of a pixel a frame, so their motion is quantised to small steps and most frames
+// rewrite a few rows or nothing. Moving: stars and the fireflies (the sigma-7 glow baked once
+// as a sprite, then the cores).
 class ForestPainter final : public ScenePainter {
 public:
     explicit ForestPainter(const SceneClock* clock);
@@ -69,23 +71,26 @@ public:
 
     void paint(QPainter& p, QSizeF size, double t) const override;
     int stillCount() const override { return 4; }
-    int liveCount() const override { return 1; }
-    QRectF liveBounds(int index, QSizeF size) const override;
-    double liveScale(int) const override { return 0.25; }
-    void paintLive(int index, QPainter& p, QSizeF size, double t) const override;
     QRectF stillBounds(int index, QSizeF size) const override;
     void paintStill(int index, QPainter& p, QSizeF size) const override;
+    std::unique_ptr<ScenePatcher> patcher(int index, QSizeF size) const override;
     int spriteCount() const override { return 1; }
     ScenePicture sprite(int index, QSizeF size) const override;
     void frame(SceneFrame& out, QSizeF size, double t) const override;
 
-    enum Still { kTop, kBareSky, kMoon, kFoot };
+    enum Still { kTop, kBareSky, kMoon, kBand };
     static constexpr int kGlowSprite = 0;
 
-private:
-    static double hillsTop(QSizeF size);
-    static double footTop(QSizeF size);
+    // The first row of the band: below every star, above every hill.
+    static double bandTop(QSizeF size);
 
+    // The steps the band's slow motion is quantised to: a hill's rolling phase moves its crest
+    // by at most kHillStep px a step, a mist's centre moves kMistStep px, a tree kTreeStep px.
+    static constexpr double kHillStep = 0.25;
+    static constexpr double kMistStep = 48;
+    static constexpr double kTreeStep = 0.25;
+
+private:
     ForestLayout layout_;
 };
 

@@ -461,6 +461,8 @@ ScenePicture ScenePainter::bakeLined(QSizeF size, bool lines) const {
     });
 }
 
+std::unique_ptr<ScenePatcher> ScenePainter::patcher(int, QSizeF) const { return nullptr; }
+
 ScenePicture ScenePainter::sprite(int, QSizeF) const { return {}; }
 
 QRectF ScenePainter::liveBounds(int, QSizeF size) const { return QRectF(QPointF(0, 0), size); }

@@ -208,6 +208,20 @@ struct ScenePicture {
     QRectF rect;
 };
 
+// A still layer whose pixels a scene rewrites in place as time goes on: one object per view
+// keeps what it drew last and rewrites only the pixels that changed since (slow motion is
+// quantised to whole steps, so most frames rewrite nothing), and the engine uploads only those
+// rectangles. Under a software rasteriser one opaque picture drawn one texel per pixel is the
+// cheapest thing to draw; the CPU then pays per rewritten pixel.
+class ScenePatcher {
+public:
+    virtual ~ScenePatcher() = default;
+    // Brings `image` (the layer's pixels over its stillBounds, ARGB32_Premultiplied and opaque;
+    // on the first call freshly allocated) to time t, and appends every rectangle of pixels it
+    // rewrote (image coordinates). The pixels are a function of t alone, whatever came before.
+    virtual void update(QImage& image, double t, std::vector<QRect>& dirty) = 0;
+};
+
 // Base of the five scenes. A scene builds its element lists once, in its constructor, from its
 // own seeded random source (rnd, pick), and afterwards only reads them: every method below is
 // const and may be called for any size and time, in any order.
@@ -239,6 +253,10 @@ public:
     virtual void paintStill(int index, QPainter& p, QSizeF size) const = 0;
     // Bakes still layer `index` for `size`.
     ScenePicture bakeStill(int index, QSizeF size) const;
+
+    // A patcher for still layer `index` at `size` when its pixels change over time (see
+    // ScenePatcher); null, the default, for a layer baked once.
+    virtual std::unique_ptr<ScenePatcher> patcher(int index, QSizeF size) const;
 
     // Sprites (blurred glows and the like), baked once per size. None by default.
     virtual int spriteCount() const { return 0; }

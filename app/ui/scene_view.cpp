@@ -224,7 +224,33 @@ public:
         std::map<int, int> rows;
         std::vector<uchar> scratch;
     } lined;
-    ~SceneRootNode() override { dropLined(); }
+    // Still layers a patcher rewrites in place (ScenePatcher): the patcher, the pixels as last
+    // drawn (under the overlay) and, where the scene graph draws with OpenGL, a texture of our
+    // own that takes the rewritten rectangles alone.
+    struct Patched {
+        int still = -1;
+        std::unique_ptr<ScenePatcher> patcher;
+        QImage image;  // as the patcher draws it
+        QImage toned;  // under the overlay, when there is one
+        QRectF rect;
+        unsigned id = 0;
+        std::vector<QRect> dirty;
+        std::vector<quint32> scratch;
+    };
+    std::vector<Patched> patched;
+    void dropPatched() {
+#if QT_CONFIG(opengl)
+        for (const Patched& one : patched)
+            if (one.id)
+                if (QOpenGLContext* gl = QOpenGLContext::currentContext())
+                    gl->functions()->glDeleteTextures(1, &one.id);
+#endif
+        patched.clear();
+    }
+    ~SceneRootNode() override {
+        dropLined();
+        dropPatched();
+    }
     void dropLined() {
 #if QT_CONFIG(opengl)
         if (lined.id)
@@ -327,6 +353,74 @@ void layLined(SceneRootNode::Lined& lined, const std::vector<ScenePainter::Lined
         gl->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, width, 1, GL_RGBA, GL_UNSIGNED_BYTE, out);
     }
     lined.rows = std::move(now);
+}
+#endif
+
+#if QT_CONFIG(opengl)
+// Premultiplied ARGB32 words as RGBA bytes, the order the texture takes.
+void toRgba(const QImage& image, const QRect& r, std::vector<quint32>& out) {
+    out.resize(size_t(r.width()) * size_t(r.height()));
+    quint32* to = out.data();
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const quint32* from = reinterpret_cast<const quint32*>(image.constScanLine(y)) + r.left();
+        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+            for (int x = 0; x < r.width(); ++x) {
+                const quint32 p = from[x];
+                *to++ = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+            }
+        } else {
+            for (int x = 0; x < r.width(); ++x) *to++ = (from[x] << 8) | (from[x] >> 24);
+        }
+    }
+}
+
+// Desktop OpenGL takes the picture's own byte order (BGRA) and rows of it in place; OpenGL ES
+// takes RGBA, converted first.
+bool takesBgra() {
+    QOpenGLContext* gl = QOpenGLContext::currentContext();
+    return gl && !gl->isOpenGLES();
+}
+constexpr GLenum kBgra = 0x80E1;
+constexpr GLenum kUnpackRowLength = 0x0CF2;
+
+// A patched still's texture, from its first picture (toned, premultiplied, opaque).
+std::unique_ptr<QSGTexture> makePatched(QQuickWindow* window, SceneRootNode::Patched& patched) {
+    const QImage& image = patched.toned.isNull() ? patched.image : patched.toned;
+    const bool bgra = takesBgra() && image.bytesPerLine() == image.width() * 4;
+    if (!bgra) toRgba(image, image.rect(), patched.scratch);
+    GlUploadScope gl(QOpenGLContext::currentContext());
+    GLuint id = 0;
+    gl->glGenTextures(1, &id);
+    gl->glBindTexture(GL_TEXTURE_2D, id);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width(), image.height(), 0,
+                     bgra ? kBgra : GL_RGBA, GL_UNSIGNED_BYTE,
+                     bgra ? static_cast<const void*>(image.constBits()) : patched.scratch.data());
+    patched.id = id;
+    return std::unique_ptr<QSGTexture>(
+        QNativeInterface::QSGOpenGLTexture::fromNative(id, window, image.size()));
+}
+
+// Uploads the rewritten rectangles of a patched still, and nothing else.
+void layPatched(SceneRootNode::Patched& patched) {
+    GlUploadScope gl(QOpenGLContext::currentContext());
+    gl->glBindTexture(GL_TEXTURE_2D, patched.id);
+    const QImage& image = patched.toned.isNull() ? patched.image : patched.toned;
+    if (takesBgra()) {
+        gl->glPixelStorei(kUnpackRowLength, GLint(image.bytesPerLine() / 4));
+        for (const QRect& r : patched.dirty)
+            gl->glTexSubImage2D(GL_TEXTURE_2D, 0, r.x(), r.y(), r.width(), r.height(), kBgra,
+                                GL_UNSIGNED_BYTE, image.constScanLine(r.y()) + r.x() * 4);
+        return;
+    }
+    for (const QRect& r : patched.dirty) {
+        toRgba(image, r, patched.scratch);
+        gl->glTexSubImage2D(GL_TEXTURE_2D, 0, r.x(), r.y(), r.width(), r.height(), GL_RGBA,
+                            GL_UNSIGNED_BYTE, patched.scratch.data());
+    }
 }
 #endif
 
@@ -534,6 +628,7 @@ QSGNode* SceneView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         root->sprites.clear();
         root->lives.clear();
         root->dropLined();
+        root->dropPatched();
         root->liveImages.assign(size_t(p->liveCount()), QImage());
         std::vector<SceneFrame::TextureInfo>& stillInfo = root->stillInfo;
         std::vector<SceneFrame::TextureInfo>& spriteInfo = root->spriteInfo;
@@ -552,6 +647,33 @@ QSGNode* SceneView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         };
         root->tone.scan = {};
         for (int i = 0; i < p->stillCount(); ++i) {
+            if (std::unique_ptr<ScenePatcher> patcher = p->patcher(i, area)) {
+                SceneRootNode::Patched patched;
+                patched.still = i;
+                patched.rect = QRectF(p->stillBounds(i, area).toAlignedRect());
+                patched.image = QImage(patched.rect.size().toSize().expandedTo(QSize(1, 1)),
+                                       QImage::Format_ARGB32_Premultiplied);
+                patcher->update(patched.image, t_, patched.dirty);
+                patched.dirty.clear();
+                if (tone.overlay) {
+                    patched.toned = patched.image.copy();
+                    tone.bake(patched.toned, patched.rect);
+                }
+                stillInfo.push_back({patched.rect, patched.image.size()});
+                SceneRootNode::Baked baked;
+                baked.opaque = true;
+#if QT_CONFIG(opengl)
+                if (canLayLined(window())) baked.texture = makePatched(window(), patched);
+#endif
+                if (!baked.texture)
+                    baked.texture.reset(window()->createTextureFromImage(
+                        patched.toned.isNull() ? patched.image : patched.toned));
+                baked.texture->setFiltering(QSGTexture::Linear);
+                patched.patcher = std::move(patcher);
+                root->stills.push_back(std::move(baked));
+                root->patched.push_back(std::move(patched));
+                continue;
+            }
             ScenePicture picture = p->bakeStill(i, area);
             // The scan lines' darkening per row, read off the layer that holds them alone.
             if (i == p->scanStill() && tone.scanPeriod > 0) {
@@ -606,6 +728,40 @@ QSGNode* SceneView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
                                               : QQuickWindow::TextureHasAlphaChannel));
         baked.texture->setFiltering(QSGTexture::Linear);
     }
+    // Patched stills: only the rectangles their patchers rewrote go up again.
+    for (SceneRootNode::Patched& patched : root->patched) {
+        patched.dirty.clear();
+        patched.patcher->update(patched.image, t_, patched.dirty);
+        const QRect bounds = patched.image.rect();
+        std::vector<QRect>& dirty = patched.dirty;
+        for (QRect& r : dirty) r &= bounds;
+        dirty.erase(
+            std::remove_if(dirty.begin(), dirty.end(), [](const QRect& r) { return r.isEmpty(); }),
+            dirty.end());
+        if (dirty.empty()) continue;
+        // The overlay goes over fresh copies of the rewritten rectangles.
+        if (!patched.toned.isNull())
+            for (const QRect& r : dirty) {
+                const qsizetype line = patched.toned.bytesPerLine();
+                uchar* to = patched.toned.bits() + qsizetype(r.y()) * line + r.x() * 4;
+                for (int y = 0; y < r.height(); ++y)
+                    std::memcpy(to + y * line, patched.image.constScanLine(r.y() + y) + r.x() * 4,
+                                size_t(r.width()) * 4);
+                QImage part(to, r.width(), r.height(), line, QImage::Format_ARGB32_Premultiplied);
+                tone.bake(part, QRectF(r).translated(patched.rect.topLeft()));
+            }
+#if QT_CONFIG(opengl)
+        if (patched.id && QOpenGLContext::currentContext()) {
+            layPatched(patched);
+            continue;
+        }
+#endif
+        SceneRootNode::Baked& baked = root->stills[size_t(patched.still)];
+        baked.texture.reset(window()->createTextureFromImage(
+            patched.toned.isNull() ? patched.image : patched.toned));
+        baked.texture->setFiltering(QSGTexture::Linear);
+    }
+
     frame_.setTextures(root->stillInfo, root->spriteInfo, std::move(liveInfo));
 
     frame_.setLinedInPlace(false);

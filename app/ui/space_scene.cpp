@@ -1,5 +1,9 @@
 #include "ui/space_scene.h"
 
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
 namespace quillarene {
 
 namespace {
@@ -176,10 +180,11 @@ void SpacePainter::paint(QPainter& p, QSizeF size, double t) const {
 
 // ---- The fast path -----------------------------------------------------------------------------
 //
-// The background and the nebulae are smooth and drift by a fraction of a pixel per frame: one
-// opaque mesh whose corners take the background blended with the four nebulae, instead of four
-// blended full-screen discs or a small picture scaled up. Stills: the moon with its glow, the
-// planet with its ring and bands. Stars and shooting stars are geometry.
+// The background and the nebulae are smooth and drift by a few pixels a second: with the moon
+// and the planet over them they are one opaque picture of the whole area, composed on the CPU
+// from the sky read on a grid of cells and rewritten only when a whole step of the sky's time
+// has passed (and then uploaded only where its pixels changed). Stars and shooting stars are
+// geometry over it.
 
 namespace {
 
@@ -232,42 +237,183 @@ QRgb SpacePainter::skyAt(QPointF q, QSizeF size, double t) {
     return qRgb(ch(c[0]), ch(c[1]), ch(c[2]));
 }
 
-QRectF SpacePainter::stillBounds(int index, QSizeF size) const {
-    const QRectF area(QPointF(0, 0), size);
-    if (index == kMoon) {
-        const QPointF M = moonCentre(size);
-        const double r = 3 * moonRadius(size) + 1;
-        return QRectF(M.x() - r, M.y() - r, 2 * r, 2 * r).intersected(area);
-    }
-    // The ring reaches 1.55 R (plus half its stroke) along its tilted long axis.
-    const QPointF P = planetCentre(size);
-    const double R = planetRadius(size);
-    const double a = 1.63 * R, b = 0.26 * 1.63 * R;
-    const double c = std::cos(0.38), s = std::sin(0.38);
-    const double ex = std::max(std::hypot(a * c, b * s), 1.18 * R) + 2;
-    const double ey = std::max(std::hypot(a * s, b * c), 1.18 * R) + 2;
-    return QRectF(P.x() - ex, P.y() - ey, 2 * ex, 2 * ey).intersected(area);
+QRectF SpacePainter::stillBounds(int, QSizeF size) const { return QRectF(QPointF(0, 0), size); }
+
+void SpacePainter::paintStill(int, QPainter& p, QSizeF size) const {
+    paintBackground(p, size);
+    paintNebulae(p, size, 0);
+    paintMoon(p, size);
+    paintPlanet(p, size);
 }
 
-void SpacePainter::paintStill(int index, QPainter& p, QSizeF size) const {
-    if (index == kMoon)
-        paintMoon(p, size);
-    else
-        paintPlanet(p, size);
+std::shared_ptr<const QImage> SpacePainter::front(QSize size) const {
+    std::lock_guard<std::mutex> lock(frontLock_);
+    if (!front_ || front_->size() != size) {
+        auto image = std::make_shared<QImage>(size.expandedTo(QSize(1, 1)),
+                                              QImage::Format_ARGB32_Premultiplied);
+        image->fill(Qt::transparent);
+        QPainter p(image.get());
+        prepare(p);
+        paintMoon(p, QSizeF(size));
+        paintPlanet(p, QSizeF(size));
+        p.end();
+        front_ = std::move(image);
+    }
+    return front_;
+}
+
+namespace {
+
+// Cells of about 48 px over the area; an even number of rows puts a corner row on the middle
+// line, where a backdrop's overlay gradient turns.
+QSize skyCells(QSizeF size) {
+    return {std::max(1, int(std::ceil(size.width() / 48))),
+            2 * std::max(1, int(std::ceil(size.height() / 96)))};
+}
+
+// The whole area: the sky read at the corners of a grid of cells and interpolated between them
+// (it is smooth), under the moon and the planet, composed on the CPU. The sky's time is t in
+// whole steps, so a picture holds for a step and is a function of that step alone.
+class SpaceBase final : public ScenePatcher {
+public:
+    SpaceBase(const SpacePainter& painter, QSizeF size)
+        : size_(size), front_(painter.front(size.toSize())) {}
+
+    void update(QImage& image, double t, std::vector<QRect>& dirty) override {
+        const auto step = qint64(std::floor(t / SpacePainter::kSkyStep));
+        if (drawn_ && step == step_) return;
+        const bool fresh = !drawn_;
+        drawn_ = true;
+        step_ = step;
+        const double at = double(step) * SpacePainter::kSkyStep;
+        const QSize cells = skyCells(size_);
+        const int W = image.width(), H = image.height();
+        const double cw = size_.width() / cells.width(), ch = size_.height() / cells.height();
+        // Corner colours, straight from the layer table.
+        const int cx = cells.width() + 1;
+        // Corner colours, straight from the layer table, in whole steps of 8 bits: the sky
+        // drifts by a fraction of a step a second, so most corners hold from one step to the
+        // next, and a cell whose four corners hold keeps its pixels.
+        const size_t count = size_t(cx) * size_t(cells.height() + 1);
+        corners_.swap(lastCorners_);
+        corners_.resize(count);
+        for (int j = 0; j <= cells.height(); ++j)
+            for (int i = 0; i <= cells.width(); ++i)
+                corners_[size_t(j) * size_t(cx) + size_t(i)] =
+                    SpacePainter::skyAt(QPointF(i * cw, j * ch), size_, at);
+        if (lastCorners_.size() != count) lastCorners_.assign(count, 0);
+        changed_.assign(size_t(cells.width()) * size_t(cells.height()), 0);
+        for (int j = 0; j < cells.height(); ++j)
+            for (int i = 0; i < cells.width(); ++i) {
+                const size_t c = size_t(j) * size_t(cx) + size_t(i);
+                bool moved = fresh;
+                for (size_t k : {c, c + 1, c + size_t(cx), c + size_t(cx) + 1})
+                    moved = moved || corners_[k] != lastCorners_[k];
+                changed_[size_t(j) * size_t(cells.width()) + size_t(i)] = moved;
+            }
+        // The pixels of each cell column: those whose centres lie in it.
+        starts_.assign(size_t(cells.width()) + 1, W);
+        for (int x = W - 1; x >= 0; --x)
+            starts_[size_t(std::min(int((x + 0.5) / cw), cells.width() - 1))] = x;
+        starts_[0] = 0;
+        for (int i = cells.width() - 1; i > 0; --i)
+            starts_[size_t(i)] = std::min(starts_[size_t(i)], starts_[size_t(i) + 1]);
+        const int tileColumns = (W + kTile - 1) / kTile, tileRows = (H + kTile - 1) / kTile;
+        tiles_.assign(size_t(tileColumns) * size_t(tileRows), 0);
+        column_.resize(size_t(cx) * 3);
+        for (int y = 0; y < H; ++y) {
+            const double fy = (y + 0.5) / ch;
+            const int j = std::min(int(fy), cells.height() - 1);
+            const uchar* rowChanged = changed_.data() + size_t(j) * size_t(cells.width());
+            if (std::none_of(rowChanged, rowChanged + cells.width(), [](uchar c) { return c; }))
+                continue;
+            const float v = float(std::clamp(fy - j, 0.0, 1.0));
+            const QRgb* top = corners_.data() + size_t(j) * size_t(cx);
+            const QRgb* bottom = top + cx;
+            for (int k = 0; k < cx; ++k) {
+                const QRgb t = top[k], b = bottom[k];
+                float* o = column_.data() + size_t(k) * 3;
+                o[0] = float(qRed(t)) + float(qRed(b) - qRed(t)) * v;
+                o[1] = float(qGreen(t)) + float(qGreen(b) - qGreen(t)) * v;
+                o[2] = float(qBlue(t)) + float(qBlue(b) - qBlue(t)) * v;
+            }
+            const quint32* front = reinterpret_cast<const quint32*>(front_->constScanLine(y));
+            quint32* out = reinterpret_cast<quint32*>(image.scanLine(y));
+            uchar* tiles = tiles_.data() + size_t(y / kTile) * size_t(tileColumns);
+            for (int i = 0; i < cells.width(); ++i) {
+                if (!rowChanged[i]) continue;
+                const float* l = column_.data() + size_t(i) * 3;
+                const float* r = l + 3;
+                for (int x = starts_[size_t(i)]; x < starts_[size_t(i) + 1]; ++x) {
+                    const quint32 f = front[x];
+                    const unsigned keep = 255 - (f >> 24);
+                    quint32 value;
+                    if (keep == 0) {
+                        value = f;
+                    } else {
+                        const float u = float(std::clamp((x + 0.5) / cw - i, 0.0, 1.0));
+                        const float share = float(keep) / 255.0f;
+                        auto channel = [&](int k, int shift) {
+                            const float sky = l[k] + (r[k] - l[k]) * u;
+                            return std::min(
+                                255u, quint32(float((f >> shift) & 0xFF) + sky * share + 0.5f));
+                        };
+                        value = 0xFF000000u | (channel(0, 16) << 16) | (channel(1, 8) << 8) |
+                                channel(2, 0);
+                    }
+                    if (fresh || out[x] != value) tiles[x / kTile] = 1;
+                    out[x] = value;
+                }
+            }
+        }
+        for (int ty = 0; ty < tileRows; ++ty) {
+            const uchar* row = tiles_.data() + size_t(ty) * size_t(tileColumns);
+            for (int tx = 0; tx < tileColumns;) {
+                if (!row[tx]) {
+                    ++tx;
+                    continue;
+                }
+                int end = tx;
+                while (end < tileColumns && row[end]) ++end;
+                dirty.push_back(QRect(tx * kTile, ty * kTile, std::min(W, end * kTile) - tx * kTile,
+                                      std::min(H, (ty + 1) * kTile) - ty * kTile));
+                tx = end;
+            }
+        }
+    }
+
+private:
+    static constexpr int kTile = 32;
+    QSizeF size_;
+    std::shared_ptr<const QImage> front_;
+    bool drawn_ = false;
+    qint64 step_ = 0;
+    std::vector<QRgb> corners_, lastCorners_;
+    std::vector<float> column_;
+    std::vector<int> starts_;
+    std::vector<uchar> tiles_, changed_;
+};
+
+}  // namespace
+
+std::unique_ptr<ScenePatcher> SpacePainter::patcher(int, QSizeF size) const {
+    return std::make_unique<SpaceBase>(*this, size);
 }
 
 void SpacePainter::frame(SceneFrame& out, QSizeF size, double t) const {
-    // Cells of about 48 px; an even number of rows puts a corner row on the middle line, where
-    // a backdrop's overlay gradient turns.
-    const int columns = std::max(1, int(std::ceil(size.width() / 48)));
-    const int rows = 2 * std::max(1, int(std::ceil(size.height() / 96)));
-    out.opaqueGrid(QRectF(QPointF(0, 0), size), columns, rows,
-                   [&](QPointF q) { return skyAt(q, size, t); });
+    out.still(kBase);
+    // Stars lie under the moon and the planet: each is drawn over the picture with the share
+    // of it that those let through where it lies.
+    const std::shared_ptr<const QImage> cover = front(size.toSize());
     for (const auto& layer : stars_)
-        for (const Star& s : layer)
-            out.disc(starAt(s, size, t), s.radius, sceneAlpha(0xFFFFFFFF, starAlpha(s, t)));
-    out.still(kMoon);
-    out.still(kPlanet);
+        for (const Star& s : layer) {
+            const QPointF c = starAt(s, size, t);
+            const int x = std::clamp(int(c.x()), 0, cover->width() - 1),
+                      y = std::clamp(int(c.y()), 0, cover->height() - 1);
+            const double through = 1 - qAlpha(cover->pixel(x, y)) / 255.0;
+            if (through <= 0) continue;
+            out.disc(c, s.radius, sceneAlpha(0xFFFFFFFF, starAlpha(s, t) * through));
+        }
     for (const ShootingStar& s : kShootingStars)
         if (const auto line = streak(s, size, t))
             out.line(line->tail, line->head, 2.2, 0x00000000, 0xFFFFFFFF, SceneFrame::Cap::Round);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -47,20 +49,31 @@ public:
     static QRgb skyAt(QPointF q, QSizeF size, double t);
 
     void paint(QPainter& p, QSizeF size, double t) const override;
-    int stillCount() const override { return 2; }
+    int stillCount() const override { return 1; }
     QRectF stillBounds(int index, QSizeF size) const override;
     void paintStill(int index, QPainter& p, QSizeF size) const override;
+    std::unique_ptr<ScenePatcher> patcher(int index, QSizeF size) const override;
     void frame(SceneFrame& out, QSizeF size, double t) const override;
 
-private:
-    enum Still { kMoon, kPlanet };
+    // One opaque picture of the whole area: the sky (background and nebulae) under the moon and
+    // the planet, rewritten on the CPU where the nebulae's slow drift changes its pixels.
+    enum Still { kBase };
+    // The nebulae drift by a few pixels a second over gradients a thousand pixels wide: the sky
+    // is worked out anew every kSkyStep seconds of t.
+    static constexpr double kSkyStep = 1.0;
+    // Rows 4 to 10 (moon and planet) alone over transparency, the whole area at `size`:
+    // premultiplied, baked once per size and shared.
+    std::shared_ptr<const QImage> front(QSize size) const;
 
+private:
     void paintBackground(QPainter& p, QSizeF size) const;
     void paintNebulae(QPainter& p, QSizeF size, double t) const;
     void paintMoon(QPainter& p, QSizeF size) const;
     void paintPlanet(QPainter& p, QSizeF size) const;
     void paintRing(QPainter& p, QSizeF size, double start, double sweep) const;
 
+    mutable std::mutex frontLock_;
+    mutable std::shared_ptr<const QImage> front_;
     std::array<std::vector<Star>, 3> stars_;
 };
 

@@ -5,6 +5,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QRadialGradient>
+#include <QRegion>
 #include <QSignalSpy>
 #include <functional>
 #include <utility>
@@ -175,6 +176,68 @@ TEST(SpaceScene, MoonStarsAndShootingStarsSitWhereTheTableSays) {
     const QPointF ahead = streak->head + dir / std::hypot(dir.x(), dir.y()) * 8;
     EXPECT_GT(qGray(mid.pixel(streak->head.toPoint())), 150);
     EXPECT_LT(qGray(mid.pixel(ahead.toPoint())), 90);
+}
+
+// The space scene's one picture: the sky under the moon and the planet, held for a whole step
+// of the sky's time, then rewritten where it changed; always the picture a fresh one draws.
+TEST(SpaceScene, BasePictureHoldsForAStepAndNamesEveryChange) {
+    SpacePainter painter(nullptr);
+    const QSizeF size(960, 540);
+    auto fresh = [&](double t) {
+        QImage image(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+        std::vector<QRect> dirty;
+        painter.patcher(SpacePainter::kBase, size)->update(image, t, dirty);
+        return image;
+    };
+    QImage image(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+    auto base = painter.patcher(SpacePainter::kBase, size);
+    std::vector<QRect> dirty;
+    base->update(image, 20, dirty);
+    for (double t = 20 + 1.0 / 24; t < 20 + SpacePainter::kSkyStep; t += 1.0 / 24) {
+        dirty.clear();
+        base->update(image, t, dirty);
+        EXPECT_TRUE(dirty.empty()) << t;
+    }
+    for (double t : {21.0, 22.0, 40.0}) {
+        const QImage before = image.copy();
+        dirty.clear();
+        base->update(image, t, dirty);
+        QRegion named;
+        for (const QRect& r : dirty) named += r;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (before.pixel(x, y) != image.pixel(x, y))
+                    ASSERT_TRUE(named.contains(QPoint(x, y))) << x << "," << y << " at " << t;
+        EXPECT_EQ(image, fresh(t)) << t;
+    }
+    // The planet's middle is the planet's own colour, whatever lies behind it.
+    const QPointF P = SpacePainter::planetCentre(size);
+    EXPECT_EQ(image.pixel(P.toPoint()), painter.front(size.toSize())->pixel(P.toPoint()));
+    EXPECT_EQ(qAlpha(painter.front(size.toSize())->pixel(P.toPoint())), 255);
+}
+
+// A star behind the planet is hidden, as the layer table's order has it.
+TEST(SpaceScene, StarsBehindThePlanetAreNotDrawn) {
+    SpacePainter painter(nullptr);
+    const QSizeF size(1920, 1080);
+    const QPointF P = SpacePainter::planetCentre(size);
+    const double R = SpacePainter::planetRadius(size);
+    int behind = 0, drawnBehind = 0;
+    for (double t : {0.0, 30.0, 90.0}) {
+        SceneFrame frame;
+        painter.frame(frame, size, t);
+        for (const auto& layer : painter.stars())
+            for (const auto& s : layer) {
+                const QPointF c = SpacePainter::starAt(s, size, t);
+                if (std::hypot(c.x() - P.x(), c.y() - P.y()) > 0.9 * R) continue;
+                ++behind;
+                for (const SceneBatch& b : frame.batches())
+                    for (const SceneShapeVertex& v : b.shapes)
+                        if (std::hypot(v.x - c.x(), v.y - c.y()) < 4) ++drawnBehind;
+            }
+    }
+    EXPECT_GT(behind, 0);
+    EXPECT_EQ(drawnBehind, 0);
 }
 
 // The opaque mesh: one batch of two triangles per cell, each corner opaque in the colour read

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QPainter>
+#include <QRegion>
 #include <algorithm>
 #include <cmath>
 
@@ -155,6 +157,78 @@ TEST(ForestRacingArcade, ProbesWhereTheTablesPutThings) {
                 EXPECT_GE(scan, 5);
             }
         }
+    }
+}
+
+// ---- The forest's band, rewritten in place -------------------------------------------------
+
+QImage bandAt(const ForestPainter& painter, QSizeF size, double t) {
+    const QRect rect = painter.stillBounds(ForestPainter::kBand, size).toAlignedRect();
+    QImage image(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    std::vector<QRect> dirty;
+    painter.patcher(ForestPainter::kBand, size)->update(image, t, dirty);
+    return image;
+}
+
+// Frame after frame the band rewrites only what changed, names every pixel it changed, and
+// ends on the very picture a fresh band draws at that moment; most frames rewrite little.
+TEST(ForestBand, FrameByFrameEqualsAFreshPictureAndNamesEveryChange) {
+    ForestPainter painter(nullptr);
+    for (QSizeF size : {QSizeF(1280, 720), QSizeF(1920, 1080)}) {
+        for (double start : {0.0, 500.0}) {
+            const QRect rect = painter.stillBounds(ForestPainter::kBand, size).toAlignedRect();
+            QImage image(rect.size(), QImage::Format_ARGB32_Premultiplied);
+            auto band = painter.patcher(ForestPainter::kBand, size);
+            std::vector<QRect> dirty;
+            band->update(image, start, dirty);
+            ASSERT_EQ(dirty.size(), 1u);
+            EXPECT_EQ(dirty.front(), image.rect());
+            qint64 rewritten = 0;
+            int frames = 0;
+            double t = start;
+            for (; t < start + 4; t += 1.0 / 24, ++frames) {
+                const QImage before = image.copy();
+                dirty.clear();
+                band->update(image, t, dirty);
+                for (const QRect& r : dirty) rewritten += qint64(r.width()) * r.height();
+                QRegion named;
+                for (const QRect& r : dirty) named += r;
+                for (int y = 0; y < image.height(); y += 1)
+                    for (int x = 0; x < image.width(); ++x)
+                        if (before.pixel(x, y) != image.pixel(x, y))
+                            ASSERT_TRUE(named.contains(QPoint(x, y)))
+                                << x << "," << y << " at t " << t;
+            }
+            EXPECT_EQ(image, bandAt(painter, size, t - 1.0 / 24)) << size.width() << " " << start;
+            // Far less than the whole band a frame on average.
+            EXPECT_LT(rewritten / frames, qint64(rect.width()) * rect.height() / 10);
+            // Opaque everywhere: the band is drawn without blending.
+            for (int y = 0; y < image.height(); y += 7)
+                for (int x = 0; x < image.width(); x += 7)
+                    ASSERT_EQ(qAlpha(image.pixel(x, y)), 255);
+        }
+    }
+}
+
+// Slow motion is quantised: the band at t and a moment later is often the same picture, and
+// over a few seconds the hills, mist and trees all move.
+TEST(ForestBand, MovesInSmallStepsAndMovesOverSeconds) {
+    ForestPainter painter(nullptr);
+    const QSizeF size(1280, 720);
+    const QImage a = bandAt(painter, size, 30), b = bandAt(painter, size, 34);
+    EXPECT_NE(a, b);
+    // Compared with the reference's rows of the band, it stays close at any moment.
+    for (double t : {0.0, 13.3, 3600.0}) {
+        const QImage band = bandAt(painter, size, t);
+        QImage reference(band.size(), QImage::Format_ARGB32_Premultiplied);
+        reference.fill(Qt::black);
+        {
+            QPainter p(&reference);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.translate(0, -ForestPainter::bandTop(size));
+            painter.paint(p, size, t);
+        }
+        EXPECT_LE(test::meanAbsDiff(band, reference), 1.5) << t;
     }
 }
 
