@@ -157,6 +157,8 @@ void ArcadePainter::paintLined(QPainter& p, QSizeF size, bool lines) const {
     paintScanLines(p, bounds);
 }
 
+double ArcadePainter::linedAlpha() const { return qAlpha(sceneAlpha(kGrid, kGridAlpha)) / 255.0; }
+
 // A line of width 1 about y covers the two rows it straddles, each by its share.
 void ArcadePainter::linedRows(QSizeF size, double t, std::vector<LinedRow>& out) const {
     for (double y = ArcadeLayout::gridOffset(t); y < size.height(); y += 48) {

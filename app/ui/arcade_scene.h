@@ -74,6 +74,7 @@ public:
     // The horizontal grid lines are mixed into the background's rows where the engine can.
     int linedStill() const override { return kBackground; }
     void paintLined(QPainter& p, QSizeF size, bool lines) const override;
+    double linedAlpha() const override;
     void linedRows(QSizeF size, double t, std::vector<LinedRow>& out) const override;
     void frame(SceneFrame& out, QSizeF size, double t) const override;
 
