@@ -31,7 +31,7 @@ void predict(const uchar* clean, const int16_t* add, int width, int keep, uchar*
 
 LinedBake::LinedBake(const QImage& clean, const QImage& lined, double lineAlpha) {
     if (clean.isNull() || clean.size() != lined.size() || clean.depth() != 32 ||
-        lined.depth() != 32 || clean.width() > 65536)
+        lined.depth() != 32)
         return;
     const QImage lines =
         lined.format() == clean.format() ? lined : lined.convertToFormat(clean.format());
@@ -50,9 +50,11 @@ LinedBake::LinedBake(const QImage& clean, const QImage& lined, double lineAlpha)
     samples_ = (width_ - 1) / kStep + 2;
     clean_.resize(size_t(rows_) * rowBytes);
     add_.resize(size_t(rows_) * size_t(samples_) * 4);
-    exceptionStart_.assign(size_t(rows_) + 1, 0);
+    maskStart_.assign(size_t(rows_), kNoMask);
+    farStart_.assign(size_t(rows_) + 1, 0);
     std::vector<uchar> predicted(rowBytes);
     std::vector<int> window;
+    mask_.reserve(size_t(rows_) * size_t(width_));
     for (int r = 0; r < rows_; ++r) {
         const int y = first_ + r;
         const uchar* c = clean.constScanLine(y);
@@ -77,17 +79,34 @@ LinedBake::LinedBake(const QImage& clean, const QImage& lined, double lineAlpha)
             }
         }
         predict(c, add, width_, keep_, predicted.data());
-        for (int x = 0; x < width_; ++x)
-            if (std::memcmp(predicted.data() + x * 4, l + x * 4, 4) != 0) {
+        // What the prediction misses: one step up or down per channel in two bits of a byte a
+        // pixel (rounding, mostly), the pixel itself where it misses by more.
+        const size_t start = mask_.size();
+        bool any = false;
+        for (int x = 0; x < width_; ++x) {
+            uchar code = 0;
+            bool far = false;
+            for (int ch = 0; ch < 4; ++ch) {
+                const int e = l[x * 4 + ch] - predicted[size_t(x) * 4 + ch];
+                if (e == 1) code |= uchar(1 << (2 * ch));
+                if (e == -1) code |= uchar(2 << (2 * ch));
+                far = far || e > 1 || e < -1;
+            }
+            if (far) {
+                code = kFar;
                 uint32_t pixel;
                 std::memcpy(&pixel, l + x * 4, 4);
-                exceptionX_.push_back(uint16_t(x));
-                exceptionPixel_.push_back(pixel);
+                far_.push_back(pixel);
             }
-        exceptionStart_[size_t(r) + 1] = uint32_t(exceptionX_.size());
+            any = any || code != 0;
+            mask_.push_back(code);
+        }
+        if (!any) mask_.resize(start);
+        maskStart_[size_t(r)] = any ? uint32_t(start) : kNoMask;
+        farStart_[size_t(r) + 1] = uint32_t(far_.size());
     }
-    exceptionX_.shrink_to_fit();
-    exceptionPixel_.shrink_to_fit();
+    mask_.shrink_to_fit();
+    far_.shrink_to_fit();
     scratch_.resize(rowBytes);
 }
 
@@ -98,8 +117,23 @@ const uchar* LinedBake::clean(int y) const {
 void LinedBake::linedRow(int y, uchar* out) const {
     const int r = y - first_;
     predict(clean(y), add_.data() + size_t(r) * size_t(samples_) * 4, width_, keep_, out);
-    for (uint32_t k = exceptionStart_[size_t(r)]; k < exceptionStart_[size_t(r) + 1]; ++k)
-        std::memcpy(out + exceptionX_[k] * 4, &exceptionPixel_[k], 4);
+    const uint32_t at = maskStart_[size_t(r)];
+    if (at == kNoMask) return;
+    const uchar* mask = mask_.data() + at;
+    const uint32_t* far = far_.data() + farStart_[size_t(r)];
+    for (int x = 0; x < width_; ++x) {
+        const uchar code = mask[x];
+        if (code == 0) continue;
+        uchar* px = out + x * 4;
+        if (code == kFar) {
+            std::memcpy(px, far++, 4);
+            continue;
+        }
+        for (int ch = 0; ch < 4; ++ch) {
+            const int bits = (code >> (2 * ch)) & 3;
+            px[ch] = uchar(px[ch] + (bits == 1) - (bits == 2));
+        }
+    }
 }
 
 void LinedBake::mixedRow(int y, int share, uchar* out) const {
@@ -111,9 +145,9 @@ void LinedBake::mixedRow(int y, int share, uchar* out) const {
 }
 
 size_t LinedBake::bytes() const {
-    return clean_.size() + add_.size() * sizeof(int16_t) +
-           exceptionStart_.size() * sizeof(uint32_t) + exceptionX_.size() * sizeof(uint16_t) +
-           exceptionPixel_.size() * sizeof(uint32_t) + scratch_.size();
+    return clean_.size() + add_.size() * sizeof(int16_t) + mask_.size() +
+           (maskStart_.size() + farStart_.size() + far_.size()) * sizeof(uint32_t) +
+           scratch_.size();
 }
 
 }  // namespace quillarene

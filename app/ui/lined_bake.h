@@ -12,9 +12,9 @@ namespace quillarene {
 //
 // With a colour of alpha `a` laid over every row, a lined pixel is the plain one times (1 - a)
 // plus what the colour adds there; under a smooth overlay that addition changes slowly along a
-// row, so it is kept every few pixels and interpolated. The pixels where that misses (parts
-// drawn over the lines, edges of the overlay's curves) are kept as they are. Rows come back
-// exactly as baked.
+// row, so it is kept every few pixels and interpolated. Where that misses by a step (rounding)
+// a byte a pixel says so, and where it misses by more (parts drawn over the lines) the pixel
+// is kept as it is. Rows come back exactly as baked.
 class LinedBake {
 public:
     LinedBake() = default;
@@ -37,21 +37,26 @@ public:
     // What the bake keeps, in bytes.
     size_t bytes() const;
     // Pixels kept as they are.
-    size_t exceptions() const { return exceptionX_.size(); }
+    size_t exceptions() const { return far_.size(); }
 
     // Columns between two kept additions.
     static constexpr int kStep = 16;
 
 private:
     int width_ = 0, height_ = 0;
-    int first_ = 0, rows_ = 0;              // the rows that differ
-    int keep_ = 256;                        // (1 - a) in 256ths
-    int samples_ = 0;                       // additions a row, per channel
-    std::vector<uchar> clean_;              // rows_ × width_ × 4
-    std::vector<int16_t> add_;              // rows_ × samples_ × 4, in 16ths of a step
-    std::vector<uint32_t> exceptionStart_;  // rows_ + 1
-    std::vector<uint16_t> exceptionX_;
-    std::vector<uint32_t> exceptionPixel_;
+    int first_ = 0, rows_ = 0;  // the rows that differ
+    int keep_ = 256;            // (1 - a) in 256ths
+    int samples_ = 0;           // additions a row, per channel
+    std::vector<uchar> clean_;  // rows_ × width_ × 4
+    std::vector<int16_t> add_;  // rows_ × samples_ × 4, in 16ths of a step
+    // Per pixel of a row that needs it: two bits a channel (1: one step up, 2: one down), or
+    // kFar for a pixel kept in far_.
+    static constexpr uchar kFar = 0xFF;
+    static constexpr uint32_t kNoMask = 0xFFFFFFFFu;
+    std::vector<uchar> mask_;
+    std::vector<uint32_t> maskStart_;  // rows_, kNoMask for a row predicted exactly
+    std::vector<uint32_t> far_;
+    std::vector<uint32_t> farStart_;  // rows_ + 1
     mutable std::vector<uchar> scratch_;
 };
 
