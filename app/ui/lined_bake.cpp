@@ -1,6 +1,7 @@
 #include "ui/lined_bake.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -8,23 +9,44 @@ namespace quillarene {
 
 namespace {
 
-// Row y's prediction of the lined bake from the clean one, before the kept pixels.
-void predict(const uchar* clean, const int16_t* add, int width, int keep, uchar* out) {
+// Row y's prediction of the lined bake from the clean one, before the kept pixels. Written in
+// plain loops over one sample's span so that the compiler keeps it in vector registers: rows
+// are worked out on every frame.
+void predict(const uchar* __restrict clean, const int16_t* add, int width, int keep,
+             uchar* __restrict out) {
     constexpr int step = LinedBake::kStep;
     for (int x0 = 0, j = 0; x0 < width; x0 += step, ++j) {
         const int16_t* a = add + j * 4;
         const int16_t* b = a + 4;
+        // In 256ths: the addition at the first sample (with the rounding), stepped towards the
+        // next one pixel by pixel; four channels side by side.
+        int32_t acc[4], slope[4];
+        for (int c = 0; c < 4; ++c) {
+            acc[c] = a[c] * step + 128;
+            slope[c] = b[c] - a[c];
+        }
         const int x1 = std::min(width, x0 + step);
         for (int x = x0; x < x1; ++x) {
-            const int d = x - x0;
+            const uchar* __restrict in = clean + x * 4;
+            uchar* __restrict to = out + x * 4;
             for (int c = 0; c < 4; ++c) {
-                const int i = x * 4 + c;
-                // In 256ths: the clean share plus the addition interpolated between samples.
-                const int v = clean[i] * keep + a[c] * (step - d) + b[c] * d + 128;
-                out[i] = uchar(std::clamp(v >> 8, 0, 255));
+                const int32_t v = (in[c] * keep + acc[c]) >> 8;
+                to[c] = uchar(v < 0 ? 0 : v > 255 ? 255 : v);
+                acc[c] += slope[c];
             }
         }
     }
+}
+
+// out = (c * keep + l * take + 128) / 256 over n bytes, keep + take = 256 (fits in 16 bits:
+// 255 * 256 + 128 at most).
+void mix(const uchar* __restrict c, const uchar* __restrict l, int n, uint16_t keep, uint16_t take,
+         uchar* __restrict out) {
+    int i = 0;
+    for (; i + 64 <= n; i += 64)
+        for (int k = 0; k < 64; ++k)
+            out[i + k] = uchar(uint16_t(c[i + k] * keep + l[i + k] * take + 128) >> 8);
+    for (; i < n; ++i) out[i] = uchar(uint16_t(c[i] * keep + l[i] * take + 128) >> 8);
 }
 
 }  // namespace
@@ -119,6 +141,18 @@ void LinedBake::linedRow(int y, uchar* out) const {
     predict(clean(y), add_.data() + size_t(r) * size_t(samples_) * 4, width_, keep_, out);
     const uint32_t at = maskStart_[size_t(r)];
     if (at == kNoMask) return;
+    // A code's steps as bytes to add and to take away (a byte never overflows: the result is
+    // the baked value).
+    static const auto steps = [] {
+        std::array<std::array<uint32_t, 2>, 256> t{};
+        for (int code = 0; code < 256; ++code)
+            for (int ch = 0; ch < 4; ++ch) {
+                const int bits = (code >> (2 * ch)) & 3;
+                if (bits == 1) t[size_t(code)][0] |= 1u << (8 * ch);
+                if (bits == 2) t[size_t(code)][1] |= 1u << (8 * ch);
+            }
+        return t;
+    }();
     const uchar* mask = mask_.data() + at;
     const uint32_t* far = far_.data() + farStart_[size_t(r)];
     for (int x = 0; x < width_; ++x) {
@@ -129,19 +163,19 @@ void LinedBake::linedRow(int y, uchar* out) const {
             std::memcpy(px, far++, 4);
             continue;
         }
-        for (int ch = 0; ch < 4; ++ch) {
-            const int bits = (code >> (2 * ch)) & 3;
-            px[ch] = uchar(px[ch] + (bits == 1) - (bits == 2));
-        }
+        uint32_t v;
+        std::memcpy(&v, px, 4);
+        v = v + steps[code][0] - steps[code][1];
+        std::memcpy(px, &v, 4);
     }
 }
 
 void LinedBake::mixedRow(int y, int share, uchar* out) const {
     linedRow(y, scratch_.data());
-    const uchar* c = clean(y);
-    const uchar* l = scratch_.data();
-    for (int i = 0; i < width_ * 4; ++i)
-        out[i] = uchar((c[i] * (256 - share) + l[i] * share + 128) >> 8);
+    const uchar* __restrict c = clean(y);
+    const uchar* __restrict l = scratch_.data();
+    uchar* __restrict to = out;
+    mix(c, l, width_ * 4, uint16_t(256 - share), uint16_t(share), to);
 }
 
 size_t LinedBake::bytes() const {
