@@ -85,8 +85,11 @@ private:
     // sprite.
     QRect pieceReach(int i) const;
     QPoint atlasOffset(int i) const;
+    // The parts of piece i's reach that its cells cover, in its own frame.
+    std::vector<QRect> pieceBands(int i) const;
 
     ArcadeLayout layout_;
+    std::vector<std::vector<QRect>> bands_;
 };
 
 }  // namespace quillarene
