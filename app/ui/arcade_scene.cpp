@@ -3,6 +3,7 @@
 #include <QLinearGradient>
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace quillarene {
 
@@ -93,6 +94,7 @@ std::array<ArcadeLayout::CellPart, 4> ArcadeLayout::cellParts(const Piece& piece
 ArcadePainter::ArcadePainter(const SceneClock* clock) : ScenePainter(ArcadeLayout::kSeed, clock) {
     SceneDraws draws{[this] { return rnd(); }, [this](int n) { return pick(n); }};
     layout_ = ArcadeLayout::build(draws);
+    for (int i = 0; i < int(layout_.pieces.size()); ++i) bands_.push_back(pieceBands(i));
 }
 
 void ArcadePainter::paint(QPainter& p, QSizeF size, double t) const {
@@ -157,6 +159,8 @@ void ArcadePainter::paintLined(QPainter& p, QSizeF size, bool lines) const {
     paintScanLines(p, bounds);
 }
 
+double ArcadePainter::linedAlpha() const { return qAlpha(sceneAlpha(kGrid, kGridAlpha)) / 255.0; }
+
 // A line of width 1 about y covers the two rows it straddles, each by its share.
 void ArcadePainter::linedRows(QSizeF size, double t, std::vector<LinedRow>& out) const {
     for (double y = ArcadeLayout::gridOffset(t); y < size.height(); y += 48) {
@@ -190,9 +194,39 @@ void ArcadePainter::frame(SceneFrame& out, QSizeF size, double t) const {
         toScene.rotate(qRadiansToDegrees(ArcadeLayout::pieceAngle(piece, t)));
         const QRect reach = pieceReach(i);
         const QPoint at = atlasOffset(i);
-        out.spritePart(0, QRectF(QRectF(reach).translated(at - reach.topLeft())),
-                       QTransform::fromTranslate(reach.x() - at.x(), reach.y() - at.y()) * toScene);
+        const QTransform fromAtlas =
+            QTransform::fromTranslate(reach.x() - at.x(), reach.y() - at.y()) * toScene;
+        for (const QRect& band : bands_[std::size_t(i)])
+            out.spritePart(0, QRectF(band.translated(at - reach.topLeft())), fromAtlas);
     }
+}
+
+// A piece's cells lie in one or two rows of contiguous cells. Its picture is drawn as bands
+// that hold every texel a cell reaches (with the pixel of margin the filtering needs) and
+// leave out the clear corners beside the shorter row: a turned piece's every fragment is a
+// filtered, blended texel under a software rasteriser.
+std::vector<QRect> ArcadePainter::pieceBands(int i) const {
+    const auto& piece = layout_.pieces[std::size_t(i)];
+    std::map<int, QRectF> rows;
+    for (const QPoint& cell : ArcadeLayout::kShapes[std::size_t(piece.shape)].cells)
+        rows[cell.y()] |= ArcadeLayout::cellParts(piece, cell)[0].rect;
+    std::vector<QRect> reach;
+    for (const auto& [y, row] : rows) reach.push_back(row.adjusted(-1, -1, 1, 1).toAlignedRect());
+    if (reach.size() != 2) return reach;
+    const QRect upper = reach[0], lower = reach[1];
+    if (lower.top() > upper.bottom() + 1) return reach;
+    const int left = std::min(upper.left(), lower.left());
+    const int right = std::max(upper.right(), lower.right());
+    std::vector<QRect> bands;
+    if (lower.top() > upper.top())
+        bands.push_back(
+            QRect(QPoint(upper.left(), upper.top()), QPoint(upper.right(), lower.top() - 1)));
+    if (lower.top() <= upper.bottom())
+        bands.push_back(QRect(QPoint(left, lower.top()), QPoint(right, upper.bottom())));
+    if (lower.bottom() > upper.bottom())
+        bands.push_back(
+            QRect(QPoint(lower.left(), upper.bottom() + 1), QPoint(lower.right(), lower.bottom())));
+    return bands;
 }
 
 QRect ArcadePainter::pieceReach(int i) const {

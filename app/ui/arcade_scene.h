@@ -74,6 +74,7 @@ public:
     // The horizontal grid lines are mixed into the background's rows where the engine can.
     int linedStill() const override { return kBackground; }
     void paintLined(QPainter& p, QSizeF size, bool lines) const override;
+    double linedAlpha() const override;
     void linedRows(QSizeF size, double t, std::vector<LinedRow>& out) const override;
     void frame(SceneFrame& out, QSizeF size, double t) const override;
 
@@ -84,8 +85,11 @@ private:
     // sprite.
     QRect pieceReach(int i) const;
     QPoint atlasOffset(int i) const;
+    // The parts of piece i's reach that its cells cover, in its own frame.
+    std::vector<QRect> pieceBands(int i) const;
 
     ArcadeLayout layout_;
+    std::vector<std::vector<QRect>> bands_;
 };
 
 }  // namespace quillarene

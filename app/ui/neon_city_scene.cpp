@@ -237,6 +237,8 @@ void NeonCityPainter::paintLined(QPainter& p, QSizeF size, bool lines) const {
     paintConverging(p, size);
 }
 
+double NeonCityPainter::linedAlpha() const { return qAlpha(gridColour(1)) / 255.0; }
+
 // A line of width 1.4 covers each row it crosses by its share, at the line's alpha.
 void NeonCityPainter::linedRows(QSizeF size, double t, std::vector<LinedRow>& out) const {
     for (int j = 0; j < 16; ++j) {

@@ -47,6 +47,7 @@ public:
     // converging lines, which lie over them and never move, are then baked into the base.
     int linedStill() const override { return kBase; }
     void paintLined(QPainter& p, QSizeF size, bool lines) const override;
+    double linedAlpha() const override;
     void linedRows(QSizeF size, double t, std::vector<LinedRow>& out) const override;
     void frame(SceneFrame& out, QSizeF size, double t) const override;
 

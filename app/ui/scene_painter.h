@@ -291,6 +291,9 @@ public:
     // the same colour over it), which the scene then leaves out of its frame.
     virtual void paintLined(QPainter& p, QSizeF size, bool lines) const;
     ScenePicture bakeLined(QSizeF size, bool lines) const;
+    // The alpha of the colour the lined bake lays over every row: the engine keeps the lined
+    // bake as the plain one times (1 - alpha) plus what the colour adds.
+    virtual double linedAlpha() const { return 1; }
     // One row of this frame's lines: a scene row and the share of the lined bake in it (the
     // lines' coverage there, 0 to 1). A row named twice takes both, one over the other.
     struct LinedRow {

@@ -19,6 +19,7 @@
 #endif
 
 #include "ui/backdrop_overlay.h"
+#include "ui/lined_bake.h"
 #include "ui/scene_clock.h"
 #include "ui/scene_tone.h"
 
@@ -214,12 +215,12 @@ public:
     std::vector<SceneVertex> tonedMesh;  // a mesh's corners under the overlay, this frame
 
     // The lined still (ScenePainter::linedStill) when its rows are mixed in place: an OpenGL
-    // texture of our own (the scene graph's textures can only be replaced whole), the two bakes
-    // as uploaded (RGBA, under the overlay) and the rows mixed now (row of the texture, share
-    // of the lined bake in 256ths).
+    // texture of our own (the scene graph's textures can only be replaced whole), its two bakes
+    // (RGBA, under the overlay) and the rows mixed now (row of the texture, share of the lined
+    // bake in 256ths).
     struct Lined {
         unsigned id = 0;
-        QImage clean, lined;
+        LinedBake bake;
         QRect rect;
         std::map<int, int> rows;
         std::vector<uchar> scratch;
@@ -297,15 +298,17 @@ bool canLayLined(QQuickWindow* window) {
            QOpenGLContext::currentContext();
 }
 
-// The lined still's texture, from its two bakes (toned, premultiplied ARGB).
+// The lined still's texture, from its two bakes (toned, premultiplied ARGB) with the lines'
+// alpha; only the plain one is uploaded, and what the rows need of both is kept.
 std::unique_ptr<QSGTexture> makeLined(QQuickWindow* window, SceneRootNode::Lined& lined,
                                       const ScenePicture& clean, const QImage& linedImage,
-                                      bool opaque) {
-    lined.clean = clean.image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-    lined.lined = linedImage.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+                                      double lineAlpha, bool opaque) {
+    const QImage plain = clean.image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    lined.bake = LinedBake(plain, linedImage.convertToFormat(QImage::Format_RGBA8888_Premultiplied),
+                           lineAlpha);
     lined.rect = clean.rect.toAlignedRect();
     lined.rows.clear();
-    lined.scratch.assign(size_t(lined.clean.width()) * 4, 0);
+    lined.scratch.assign(size_t(plain.width()) * 4, 0);
     GlUploadScope gl(QOpenGLContext::currentContext());
     GLuint id = 0;
     gl->glGenTextures(1, &id);
@@ -314,21 +317,22 @@ std::unique_ptr<QSGTexture> makeLined(QQuickWindow* window, SceneRootNode::Lined
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, lined.clean.width(), lined.clean.height(), 0,
-                     GL_RGBA, GL_UNSIGNED_BYTE, lined.clean.constBits());
+    gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, plain.width(), plain.height(), 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, plain.constBits());
     lined.id = id;
     return std::unique_ptr<QSGTexture>(QNativeInterface::QSGOpenGLTexture::fromNative(
-        id, window, lined.clean.size(),
+        id, window, plain.size(),
         opaque ? QQuickWindow::CreateTextureOptions() : QQuickWindow::TextureHasAlphaChannel));
 }
 
 // Mixes this frame's lined rows into the texture and puts back the rows of the last frame
-// that no line covers now; unchanged rows are not uploaded again.
+// that no line covers now; unchanged rows, and rows the lines leave as they are, are not
+// uploaded again.
 void layLined(SceneRootNode::Lined& lined, const std::vector<ScenePainter::LinedRow>& rows) {
     std::map<int, double> clear;  // the share of the clean bake left in a row
     for (const ScenePainter::LinedRow& r : rows) {
         const int y = r.row - lined.rect.top();
-        if (y < 0 || y >= lined.clean.height()) continue;
+        if (!lined.bake.lined(y)) continue;
         auto [at, fresh] = clear.try_emplace(y, 1.0);
         at->second *= 1 - std::clamp(r.share, 0.0, 1.0);
     }
@@ -338,19 +342,16 @@ void layLined(SceneRootNode::Lined& lined, const std::vector<ScenePainter::Lined
     if (now == lined.rows) return;
     GlUploadScope gl(QOpenGLContext::currentContext());
     gl->glBindTexture(GL_TEXTURE_2D, lined.id);
-    const int width = lined.clean.width();
+    const int width = lined.bake.width();
     for (const auto& [y, w] : lined.rows)
         if (!now.count(y))
             gl->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, width, 1, GL_RGBA, GL_UNSIGNED_BYTE,
-                                lined.clean.constScanLine(y));
+                                lined.bake.clean(y));
     for (const auto& [y, w] : now) {
         if (auto old = lined.rows.find(y); old != lined.rows.end() && old->second == w) continue;
-        const uchar* c = lined.clean.constScanLine(y);
-        const uchar* l = lined.lined.constScanLine(y);
-        uchar* out = lined.scratch.data();
-        for (int i = 0; i < width * 4; ++i)
-            out[i] = uchar((c[i] * (256 - w) + l[i] * w + 128) >> 8);
-        gl->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, width, 1, GL_RGBA, GL_UNSIGNED_BYTE, out);
+        lined.bake.mixedRow(y, w, lined.scratch.data());
+        gl->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, width, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                            lined.scratch.data());
     }
     lined.rows = std::move(now);
 }
@@ -695,8 +696,8 @@ QSGNode* SceneView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
                 SceneRootNode::Baked baked;
                 baked.opaque = fullyOpaque(picture.image);
                 if (!baked.opaque) tile(picture.image, picture.rect, baked);
-                baked.texture =
-                    makeLined(window(), root->lined, picture, lined.image, baked.opaque);
+                baked.texture = makeLined(window(), root->lined, picture, lined.image,
+                                          p->linedAlpha(), baked.opaque);
                 root->stills.push_back(std::move(baked));
                 continue;
             }

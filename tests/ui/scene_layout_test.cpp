@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "ui/arcade_scene.h"
 #include "ui/forest_scene.h"
@@ -175,6 +177,70 @@ TEST(LinedRows, LinesAreGeometryOnlyWhenNotMixedIntoTheBackground) {
         painter->frame(mixed, QSizeF(1280, 720), 7.5);
         EXPECT_GT(drawn.vertexCount(), mixed.vertexCount());
     }
+}
+
+// The pieces' picture is drawn as bands: every texel a piece shows (and its neighbours, which
+// the filtering of a turned piece reads) lies in exactly one band, and the clear corners beside
+// a shorter row of cells are left out.
+TEST(ArcadePieces, BandsHoldEveryShownTexelOnceAndLeaveClearCornersOut) {
+    const ArcadePainter arcade(nullptr);
+    const QSizeF size(1280, 720);
+    const ScenePicture atlas = arcade.sprite(0, size);
+    const QImage& image = atlas.image;
+    SceneFrame frame;
+    frame.setTextures({}, {{atlas.rect, image.size()}});
+    arcade.frame(frame, size, 7.5);
+    const int w = image.width(), h = image.height();
+    std::vector<int> covered(size_t(w) * size_t(h), 0);
+    size_t quads = 0;
+    for (const SceneBatch& batch : frame.batches()) {
+        if (batch.source != SceneBatch::Source::Sprite) continue;
+        for (size_t q = 0; q + 6 <= batch.vertices.size(); q += 6, ++quads) {
+            float u0 = 1, u1 = 0, v0 = 1, v1 = 0;
+            for (size_t k = q; k < q + 6; ++k) {
+                u0 = std::min(u0, batch.vertices[k].u);
+                u1 = std::max(u1, batch.vertices[k].u);
+                v0 = std::min(v0, batch.vertices[k].v);
+                v1 = std::max(v1, batch.vertices[k].v);
+            }
+            for (int y = int(std::lround(v0 * h)); y < int(std::lround(v1 * h)); ++y)
+                for (int x = int(std::lround(u0 * w)); x < int(std::lround(u1 * w)); ++x)
+                    ++covered[size_t(y) * size_t(w) + size_t(x)];
+        }
+    }
+    EXPECT_GT(quads, arcade.layout().pieces.size()) << "pieces of two rows take several bands";
+    auto shown = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < w && y < h && qAlpha(image.pixel(x, y)) > 0;
+    };
+    int missing = 0, twice = 0, total = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int n = covered[size_t(y) * size_t(w) + size_t(x)];
+            total += n;
+            twice += n > 1;
+            bool near = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) near = near || shown(x + dx, y + dy);
+            missing += near && n == 0;
+        }
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(twice, 0);
+    // Against each piece's whole reach: the atlas rows between clear rows, as wide as shown.
+    int reach = 0;
+    for (int y = 0; y < h;) {
+        int top = y, left = w, right = -1;
+        for (; y < h; ++y) {
+            int rowLeft = w, rowRight = -1;
+            for (int x = 0; x < w; ++x)
+                if (shown(x, y)) rowLeft = std::min(rowLeft, x), rowRight = std::max(rowRight, x);
+            if (rowRight < 0) break;
+            left = std::min(left, rowLeft);
+            right = std::max(right, rowRight);
+        }
+        if (right >= 0) reach += (right - left + 3) * (y - top + 2);
+        ++y;
+    }
+    EXPECT_LT(total, reach * 9 / 10);
 }
 
 }  // namespace
