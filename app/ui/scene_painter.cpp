@@ -45,13 +45,6 @@ double discFactor(double r) {
     return std::min(1.0, kPi * r * r / volume);
 }
 
-QRgb mix(QRgb a, QRgb b, double f) {
-    f = std::clamp(f, 0.0, 1.0);
-    auto m = [f](int x, int y) { return int(std::lround(x + (y - x) * f)); };
-    return qRgba(m(qRed(a), qRed(b)), m(qGreen(a), qGreen(b)), m(qBlue(a), qBlue(b)),
-                 m(qAlpha(a), qAlpha(b)));
-}
-
 }  // namespace
 
 // ---- SceneFrame ------------------------------------------------------------------------------
