@@ -36,8 +36,8 @@ Item {
     // The ring's layer reaches `reach` past the panel on every side; the band fades out
     // within `reach` inside the outline too, so the layer is drawn as a frame of four parts
     // around the panel's inside and a software renderer shades none of the pixels it skips.
-    // The ring's shape stays still while it turns: it is worked out once per size into a
-    // texture, and each frame only colours it.
+    // Only the colour turns: the band's profile is worked out once into a texture, the colour
+    // per vertex.
     Item {
         id: frame
         objectName: "glowRingLayer"
@@ -48,28 +48,25 @@ Item {
         readonly property real band: Math.min(2 * ring.reach, width / 2, height / 2)
         readonly property real middle: Math.max(0, height - 2 * band)
 
+        // The band's profile across the outline, 0.19 px a texel.
         ShaderEffect {
-            id: shapeEffect
-            objectName: "glowRingShape"
-            width: frame.width
-            height: frame.height
+            id: bandProfile
+            objectName: "glowRingBand"
+            width: 512
+            height: 1
             visible: false
-            property size box: Qt.size(width, height)
             property real margin: ring.reach
-            property real radius: ring.radius
             property real bandWidth: 7
             property real bandSigma: 14
             property real bandAlpha: 0.55
-            property real lineWidth: 1.8
-            property real lineAlpha: 0.95
-            fragmentShader: "qrc:/shaders/glow_ring_mask.frag.qsb"
+            fragmentShader: "qrc:/shaders/glow_ring_band.frag.qsb"
         }
         ShaderEffectSource {
-            id: shapeTexture
-            width: frame.width
-            height: frame.height
+            id: bandTexture
+            width: 512
+            height: 1
             visible: false
-            sourceItem: shapeEffect
+            sourceItem: bandProfile
             hideSource: true
             smooth: true
         }
@@ -83,10 +80,14 @@ Item {
             property vector4d c4: c0
             property vector4d stops: Qt.vector4d(0.2, 0.28, 0.5, 1)
             property size box: Qt.size(frame.width, frame.height)
+            property real margin: ring.reach
+            property real radius: ring.radius
             property real angle: ring.turn * 2 * Math.PI
+            property real lineWidth: 1.8
+            property real lineAlpha: 0.95
             property point origin: Qt.point(x, y)
             property size part: Qt.size(width, height)
-            property var shape: shapeTexture
+            property var band: bandTexture
             // A vertex every 8 px: the sweep's colour between them is linear to well under a
             // level of 255.
             mesh: GridMesh {

@@ -4,7 +4,7 @@
 // outline, so the grid carries it and no fragment works out an angle.
 layout(location = 0) in vec4 qt_Vertex;
 layout(location = 1) in vec2 qt_MultiTexCoord0;
-layout(location = 0) out vec2 vShape;
+layout(location = 0) out vec2 vAt;
 layout(location = 1) out vec4 vColor;
 layout(std140, binding = 0) uniform buf {
     mat4 qt_Matrix;
@@ -16,7 +16,11 @@ layout(std140, binding = 0) uniform buf {
     vec4 c4;
     vec4 stops;  // the inner stops; the first is 0 and the last 1
     vec2 box;    // the ring's size in px
+    float margin;
+    float radius;
     float angle;  // radians, clockwise on screen
+    float lineWidth;
+    float lineAlpha;
     vec2 origin;  // where this part of the ring starts, in px of the ring
     vec2 part;    // the part's size in px
 };
@@ -30,10 +34,9 @@ vec4 sweep(float f) {
 }
 
 void main() {
-    vec2 at = origin + qt_MultiTexCoord0 * part;
-    vec2 p = at - 0.5 * box;
+    vec2 p = origin + qt_MultiTexCoord0 * part - 0.5 * box;
     vec4 c = sweep(fract((atan(p.y, p.x) - angle) / 6.28318531));
     vColor = vec4(c.rgb * c.a, c.a);
-    vShape = at / box;
+    vAt = p;
     gl_Position = qt_Matrix * qt_Vertex;
 }
