@@ -90,9 +90,11 @@ Item {
             property var band: bandTexture
             // A vertex every 8 px: the sweep's colour between them is linear to well under a
             // level of 255.
+            readonly property int columns: Math.max(1, Math.ceil(width / 8))
+            readonly property int rows: Math.max(1, Math.ceil(height / 8))
             mesh: GridMesh {
-                resolution: Qt.size(Math.max(1, Math.ceil(piece.width / 8)),
-                                    Math.max(1, Math.ceil(piece.height / 8)))
+                resolution.width: piece.columns
+                resolution.height: piece.rows
             }
             vertexShader: "qrc:/shaders/glow_ring.vert.qsb"
             fragmentShader: "qrc:/shaders/glow_ring.frag.qsb"
