@@ -255,7 +255,8 @@ Item {
                             // it changes (typing, focus, a tab switch): each frame then blends one
                             // picture instead of every field, shadow and text again. The texture
                             // reaches over the padding, where the fields' shadows fall. The phone tab
-                            // animates its code without end, so it is drawn directly.
+                            // animates its code without end, and a texture scaled down with the
+                            // content would blur its text, so both are drawn directly.
                             Item {
                                 width: card.availableWidth
                                 height: cardBody.height
@@ -267,7 +268,7 @@ Item {
                                     y: -card.topPadding
                                     width: parent.width + card.leftPadding + card.rightPadding
                                     height: parent.height + card.topPadding + card.bottomPadding
-                                    layer.enabled: lockForm.tab !== 2
+                                    layer.enabled: lockForm.tab !== 2 && content.scale === 1
                                     Column {
                                         id: cardBody
                                         x: card.leftPadding
