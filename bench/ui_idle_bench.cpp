@@ -13,6 +13,8 @@
 //
 // With --split also the backdrop alone, and each block of the lock screen hidden in turn.
 //
+// With --blocks each block's cost a frame instead: shown and hidden in turn, five times.
+//
 // With --slide N the backdrop holds slide counter N instead of its random start (0: a scene).
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/ci/bench/ui_idle_bench [--quick] [--split]
@@ -63,8 +65,9 @@ struct Options {
     int warmupMs = 2000;
     int measureMs = 10'000;
     int ticks = 600;
-    bool split = false;  // also each block of the lock screen hidden in turn
-    int slide = -1;      // the backdrop's slide counter to hold (-1: its own random start)
+    bool split = false;   // also each block of the lock screen hidden in turn
+    bool blocks = false;  // each block's cost per frame, hidden and shown in turn, interleaved
+    int slide = -1;       // the backdrop's slide counter to hold (-1: its own random start)
 };
 
 double cpuSeconds() {
@@ -366,10 +369,14 @@ int main(int argc, char** argv) {
             o.ticks = 120;
         } else if (QByteArray(argv[i]) == "--split") {
             o.split = true;
+        } else if (QByteArray(argv[i]) == "--blocks") {
+            o.split = true;
+            o.blocks = true;
         } else if (QByteArray(argv[i]) == "--slide" && i + 1 < argc) {
             o.slide = QByteArray(argv[++i]).toInt();
         } else {
-            std::fprintf(stderr, "usage: ui_idle_bench [--quick] [--split] [--slide N]\n");
+            std::fprintf(stderr,
+                         "usage: ui_idle_bench [--quick] [--split] [--blocks] [--slide N]\n");
             return 2;
         }
     }
@@ -504,14 +511,32 @@ int main(int argc, char** argv) {
                 "  at rest over still     cpu %6.2f %%  %5.2f frames/s  %5.2f ms a frame"
                 " (floor %5.2f)\n",
                 rest.cpuPercent, rest.fps, perFrame(rest), perFrame(floor));
-            const char* blocks[] = {"lockTopBar",     "lockFormColumn", "glowRingLayer",
-                                    "lockTimeColumn", "greeting",       "lockClock",
-                                    "clockGlow",      "clockDigits",    "secondsBar",
-                                    "lockDate",       "weatherCard",    "lockCards"};
+            const char* blocks[] = {
+                "lockTopBar",  "lockFormColumn",  "glowRingLayer", "lockTimeColumn", "greeting",
+                "lockClock",   "clockGlow",       "clockDigits",   "secondsBar",     "lockDate",
+                "weatherCard", "lockCards",       "glassShadow",   "glassSolid",     "glassBody",
+                "lock-tabs",   "lockPasswordTab", "dateBorder"};
             for (const char* name : blocks) {
                 auto* item = w->findChild<QQuickItem*>(QString::fromLatin1(name));
                 if (!item || !item->isVisible()) {
                     std::printf("  without %-16s (not shown)\n", name);
+                    continue;
+                }
+                if (o.blocks) {
+                    // Shown and hidden in turn, so a drift of the machine's load falls on both.
+                    std::vector<double> saved;
+                    for (int round = 0; round < 5; ++round) {
+                        spin(300);
+                        const double with = perFrame(measure(w, 1500));
+                        item->setVisible(false);
+                        spin(300);
+                        const double without = perFrame(measure(w, 1500));
+                        item->setVisible(true);
+                        saved.push_back(with - without);
+                    }
+                    std::sort(saved.begin(), saved.end());
+                    std::printf("  block %-16s %6.2f ms a frame (median of 5; %.2f .. %.2f)\n",
+                                name, saved[2], saved.front(), saved.back());
                     continue;
                 }
                 item->setVisible(false);
@@ -521,6 +546,27 @@ int main(int argc, char** argv) {
                 std::printf(
                     "  without %-16s cpu %6.2f %%  %5.2f frames/s  %5.2f ms a frame (%+6.2f)\n",
                     name, f.cpuPercent, f.fps, perFrame(f), perFrame(f) - perFrame(rest));
+            }
+            // The card's content drawn through its layer, in turn with drawn directly.
+            if (auto* item = o.blocks ? w->findChild<QQuickItem*>(QStringLiteral("lockCardLayer"))
+                                      : nullptr) {
+                QObject* layer = item->property("layer").value<QObject*>();
+                const bool was = layer->property("enabled").toBool();
+                std::vector<double> saved;
+                for (int round = 0; round < 5; ++round) {
+                    layer->setProperty("enabled", false);
+                    spin(300);
+                    const double direct = perFrame(measure(w, 1500));
+                    layer->setProperty("enabled", true);
+                    spin(300);
+                    const double layered = perFrame(measure(w, 1500));
+                    saved.push_back(direct - layered);
+                }
+                layer->setProperty("enabled", was);
+                std::sort(saved.begin(), saved.end());
+                std::printf(
+                    "  the card's layer saves %6.2f ms a frame (median of 5; %.2f .. %.2f)\n",
+                    saved[2], saved.front(), saved.back());
             }
             IdleState::instance().set(false);
         }

@@ -36,6 +36,8 @@ Item {
     // The ring's layer reaches `reach` past the panel on every side; the band fades out
     // within `reach` inside the outline too, so the layer is drawn as a frame of four parts
     // around the panel's inside and a software renderer shades none of the pixels it skips.
+    // Only the colour turns: the band's profile is worked out once into a texture, the colour
+    // per vertex.
     Item {
         id: frame
         objectName: "glowRingLayer"
@@ -46,7 +48,31 @@ Item {
         readonly property real band: Math.min(2 * ring.reach, width / 2, height / 2)
         readonly property real middle: Math.max(0, height - 2 * band)
 
+        // The band's profile across the outline, 0.19 px a texel.
+        ShaderEffect {
+            id: bandProfile
+            objectName: "glowRingBand"
+            width: 512
+            height: 1
+            visible: false
+            property real margin: ring.reach
+            property real bandWidth: 7
+            property real bandSigma: 14
+            property real bandAlpha: 0.55
+            fragmentShader: "qrc:/shaders/glow_ring_band.frag.qsb"
+        }
+        ShaderEffectSource {
+            id: bandTexture
+            width: 512
+            height: 1
+            visible: false
+            sourceItem: bandProfile
+            hideSource: true
+            smooth: true
+        }
+
         component Part: ShaderEffect {
+            id: piece
             property vector4d c0: Qt.vector4d(Theme.accent.r, Theme.accent.g, Theme.accent.b, 1)
             property vector4d c1: Qt.vector4d(Theme.accentDeep.r, Theme.accentDeep.g, Theme.accentDeep.b, 1)
             property vector4d c2: Qt.vector4d(1, 1, 1, 1)
@@ -57,13 +83,20 @@ Item {
             property real margin: ring.reach
             property real radius: ring.radius
             property real angle: ring.turn * 2 * Math.PI
-            property real bandWidth: 7
-            property real bandSigma: 14
-            property real bandAlpha: 0.55
             property real lineWidth: 1.8
             property real lineAlpha: 0.95
             property point origin: Qt.point(x, y)
             property size part: Qt.size(width, height)
+            property var band: bandTexture
+            // A vertex every 8 px: the sweep's colour between them is linear to well under a
+            // level of 255.
+            readonly property int columns: Math.max(1, Math.ceil(width / 8))
+            readonly property int rows: Math.max(1, Math.ceil(height / 8))
+            mesh: GridMesh {
+                resolution.width: piece.columns
+                resolution.height: piece.rows
+            }
+            vertexShader: "qrc:/shaders/glow_ring.vert.qsb"
             fragmentShader: "qrc:/shaders/glow_ring.frag.qsb"
         }
 
