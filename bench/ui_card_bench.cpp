@@ -25,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+#include "card_art.h"
 #include "main.h"
 #include "qml/qml_engine.h"
 #include "support/fake_cloud.h"
@@ -37,36 +38,6 @@ namespace {
 using namespace quillarene;
 
 constexpr int kCards = 36;
-
-QByteArray jpeg(int i) {
-    QImage image(920, 430, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv((i * 37) % 360, 150, 210));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 85);
-    return bytes;
-}
-
-double rasterMs() {
-    double ms = 0;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
-        QFile sched(tasks.filePath(tid + QStringLiteral("/schedstat")));
-        if (!comm.open(QIODevice::ReadOnly) || !sched.open(QIODevice::ReadOnly)) continue;
-        if (comm.readAll().startsWith("llvmpipe"))
-            ms += sched.readAll().split(' ').value(0).toDouble() / 1e6;
-    }
-    return ms;
-}
-
-double mainMs() {
-    QFile sched(
-        QStringLiteral("/proc/self/task/%1/schedstat").arg(QCoreApplication::applicationPid()));
-    if (!sched.open(QIODevice::ReadOnly)) return 0;
-    return sched.readAll().split(' ').value(0).toDouble() / 1e6;
-}
 
 struct Still {
     double interval = 0, raster = 0, main = 0;
@@ -83,14 +54,15 @@ Still still(QQuickWindow* window) {
         last = now;
         window->update();
     });
-    const double r0 = rasterMs(), m0 = mainMs();
+    const bench::CpuUse before = bench::cpuUse();
     window->update();
     test::spinFor(2500);
     QObject::disconnect(c);
     const double n = std::max<double>(1, double(frames.size()));
     std::sort(frames.begin(), frames.end());
-    return {frames.empty() ? 0 : frames[frames.size() / 2], (rasterMs() - r0) / n,
-            (mainMs() - m0) / n};
+    const bench::CpuUse after = bench::cpuUse();
+    return {frames.empty() ? 0 : frames[frames.size() / 2], (after.raster - before.raster) / n,
+            (after.main - before.main) / n};
 }
 
 QVariantList entries(const QString& base, int round) {
@@ -119,13 +91,7 @@ int main(int argc, char** argv) {
 
     test::FakeCloud cloud;
     if (!cloud.listen()) return 1;
-    std::vector<QByteArray> bodies;
-    for (int i = 0; i < 24; ++i) bodies.push_back(jpeg(i));
-    cloud.handler = [&](const test::CloudRequest& r) -> std::optional<test::CloudAnswer> {
-        if (!r.path.startsWith(QLatin1String("/art/"))) return std::nullopt;
-        const int i = r.path.mid(5).section(QLatin1Char('.'), 0, 0).toInt();
-        return test::CloudAnswer{200, bodies[size_t(i) % bodies.size()], QByteArray("image/jpeg")};
-    };
+    bench::serveArt(cloud);
 
     QQmlEngine engine;
     useQmlModule(engine);

@@ -36,6 +36,7 @@
 #include <functional>
 #include <vector>
 
+#include "card_art.h"
 #include "core/controller.h"
 #include "core/controller_deps.h"
 #include "core/device_settings.h"
@@ -69,40 +70,6 @@ int liveCards(QQuickItem* from) {
     int n = from->objectName().startsWith(QLatin1String("card:")) ? 1 : 0;
     for (QQuickItem* child : from->childItems()) n += liveCards(child);
     return n;
-}
-
-QByteArray jpeg(int i) {
-    QImage image(920, 430, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv((i * 37) % 360, 150, 210));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 85);
-    return bytes;
-}
-
-// CPU time in ms used so far by this process's threads: the software rasteriser's workers
-// (llvmpipe) and the main thread, which builds the scene and runs QML. Frame intervals on a
-// shared machine follow the load; these do not.
-struct CpuUse {
-    double raster = 0;
-    double main = 0;
-};
-CpuUse cpuUse() {
-    CpuUse use;
-    const QString self = QString::number(QCoreApplication::applicationPid());
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
-        QFile sched(tasks.filePath(tid + QStringLiteral("/schedstat")));
-        if (!comm.open(QIODevice::ReadOnly) || !sched.open(QIODevice::ReadOnly)) continue;
-        const double ms = sched.readAll().split(' ').value(0).toDouble() / 1e6;
-        if (tid == self)
-            use.main += ms;
-        else if (comm.readAll().startsWith("llvmpipe"))
-            use.raster += ms;
-    }
-    return use;
 }
 
 // Calls back once a text field was edited, after the field's QML handlers (which a signal
@@ -141,13 +108,7 @@ int main(int argc, char** argv) {
     test::FakeHub hub("a1", secret);
     test::FakeCloud cloud;
     if (!hub.listen() || !cloud.listen()) return 1;
-    std::vector<QByteArray> bodies;
-    for (int i = 0; i < 24; ++i) bodies.push_back(jpeg(i));
-    cloud.handler = [&](const test::CloudRequest& r) -> std::optional<test::CloudAnswer> {
-        if (!r.path.startsWith(QLatin1String("/art/"))) return std::nullopt;
-        const int i = r.path.mid(5).section(QLatin1Char('.'), 0, 0).toInt();
-        return test::CloudAnswer{200, bodies[size_t(i) % bodies.size()], QByteArray("image/jpeg")};
-    };
+    bench::serveArt(cloud);
 
     QTemporaryDir dir;
     auto store = std::make_unique<ConfigStore>(dir.filePath("agent.json"));
@@ -185,7 +146,7 @@ int main(int argc, char** argv) {
 
     // The floor: a still 1920x1080 window redrawn every frame, on this machine, now.
     double floorP95 = 0;
-    CpuUse floorUse;
+    bench::CpuUse floorUse;
     {
         QQuickWindow still;
         still.resize(1920, 1080);
@@ -203,9 +164,9 @@ int main(int argc, char** argv) {
             still.update();
         });
         still.update();
-        const CpuUse before = cpuUse();
+        const bench::CpuUse before = bench::cpuUse();
         test::spinFor(2000);
-        const CpuUse after = cpuUse();
+        const bench::CpuUse after = bench::cpuUse();
         const double n = std::max<double>(1, double(frames.size()));
         floorUse = {(after.raster - before.raster) / n, (after.main - before.main) / n};
         std::sort(frames.begin(), frames.end());
@@ -249,14 +210,14 @@ int main(int argc, char** argv) {
             firstFrame = clickTimer.nsecsElapsed() / 1e6;
     });
     profile("first", true);
-    const CpuUse beforeFirst = cpuUse();
+    const bench::CpuUse beforeFirst = bench::cpuUse();
     clickTimer.start();
     QTest::mouseClick(window, Qt::LeftButton, {},
                       tab->mapToScene(QPointF(tab->width() / 2, tab->height() / 2)).toPoint());
     test::waitUntil([&] { return firstFrame >= 0; }, 5000);
     profile("first", false);
     QObject::disconnect(onFirst);
-    const CpuUse afterFirst = cpuUse();
+    const bench::CpuUse afterFirst = bench::cpuUse();
     test::spinFor(2000);  // the first pictures arrive
 
     // The scripted scroll: down the whole list in 3 s and back in 3 s, one step a frame.
@@ -265,9 +226,9 @@ int main(int argc, char** argv) {
     int mostCards = 0;
     qint64 mostBytes = 0;
     int mostPictures = 0;
-    CpuUse scrollUse;  // per frame, during the first scroll
+    bench::CpuUse scrollUse;  // per frame, during the first scroll
     auto scroll = [&](std::vector<double>& intervals) {
-        const CpuUse before = cpuUse();
+        const bench::CpuUse before = bench::cpuUse();
         const double top = list->property("originY").toDouble();
         const double bottom = top + list->property("contentHeight").toDouble() - list->height();
         qint64 last = -1;
@@ -288,7 +249,7 @@ int main(int argc, char** argv) {
         window->update();
         test::spinFor(6000);
         QObject::disconnect(c1);
-        const CpuUse after = cpuUse();
+        const bench::CpuUse after = bench::cpuUse();
         if (scrollUse.main == 0 && !intervals.empty()) {
             scrollUse.raster = (after.raster - before.raster) / double(intervals.size());
             scrollUse.main = (after.main - before.main) / double(intervals.size());
@@ -311,7 +272,7 @@ int main(int argc, char** argv) {
         // Still frames, with one kind of item hidden at a time.
         auto still = [&] {
             std::vector<double> frames;
-            const CpuUse before = cpuUse();
+            const bench::CpuUse before = bench::cpuUse();
             qint64 last = -1;
             QElapsedTimer clock;
             clock.start();
@@ -324,7 +285,7 @@ int main(int argc, char** argv) {
             window->update();
             test::spinFor(2000);
             QObject::disconnect(c2);
-            const CpuUse after = cpuUse();
+            const bench::CpuUse after = bench::cpuUse();
             std::sort(frames.begin(), frames.end());
             const double n = std::max<double>(1, double(frames.size()));
             return QStringLiteral("%1 ms (CPU a frame: raster %2 ms, main %3 ms)")
@@ -377,7 +338,7 @@ int main(int argc, char** argv) {
         const auto onFrame = QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
             if (handledAt >= 0 && framedAt < 0) framedAt = k.nsecsElapsed() / 1e6;
         });
-        const CpuUse before = cpuUse();
+        const bench::CpuUse before = bench::cpuUse();
         k.start();
         if (round < typed.size())
             QTest::keyClick(window, typed.at(round).toLatin1());
@@ -385,7 +346,7 @@ int main(int argc, char** argv) {
             QTest::keyClick(window, Qt::Key_Backspace);
         test::waitUntil([&] { return framedAt >= 0; }, 5000);
         QObject::disconnect(onFrame);
-        const CpuUse after = cpuUse();
+        const bench::CpuUse after = bench::cpuUse();
         keyMain.push_back(after.main - before.main);
         const double handled = handledAt;
         keyHandling = std::max(keyHandling, handled);
