@@ -176,6 +176,21 @@ const QImage& fireflyGlow() {
     return glow;
 }
 
+// Rows 5 and 6: each hill with its mist, then the trees.
+void paintHillsAndTrees(const ForestLayout& layout, QPainter& p, QSizeF size, double t) {
+    for (int i = 0; i < 4; ++i) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgba(ForestLayout::kHills[std::size_t(i)]));
+        p.drawPolygon(ForestLayout::hillOutline(i, size, t));
+        paintMist(p, i, ForestLayout::mistCentre(i, size, t), size);
+    }
+    p.setBrush(QColor::fromRgba(ForestLayout::kTree));
+    for (const auto& tree : layout.trees) {
+        for (const QPolygonF& tier : ForestLayout::treeTiers(tree, size, t)) p.drawPolygon(tier);
+        p.drawRect(ForestLayout::treeTrunk(tree, size, t));
+    }
+}
+
 }  // namespace
 
 ForestPainter::ForestPainter(const SceneClock* clock) : ScenePainter(ForestLayout::kSeed, clock) {
@@ -197,19 +212,8 @@ void ForestPainter::paint(QPainter& p, QSizeF size, double t) const {
     }
     // 3 moon glow, 4 moon
     paintMoon(p, size);
-    // 5 hills and mist
-    for (int i = 0; i < 4; ++i) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgba(ForestLayout::kHills[std::size_t(i)]));
-        p.drawPolygon(ForestLayout::hillOutline(i, size, t));
-        paintMist(p, i, ForestLayout::mistCentre(i, size, t), size);
-    }
-    // 6 trees
-    p.setBrush(QColor::fromRgba(ForestLayout::kTree));
-    for (const auto& tree : layout_.trees) {
-        for (const QPolygonF& tier : ForestLayout::treeTiers(tree, size, t)) p.drawPolygon(tier);
-        p.drawRect(ForestLayout::treeTrunk(tree, size, t));
-    }
+    // 5 hills and mist, 6 trees
+    paintHillsAndTrees(layout_, p, size, t);
     // 7 fireflies: the blurred glow, then the core
     const QImage& glow = fireflyGlow();
     for (const auto& f : layout_.fireflies) {
@@ -248,17 +252,7 @@ namespace {
 void paintBand(const ForestLayout& layout, QPainter& p, QSizeF size, double t) {
     paintSky(p, size);
     paintMoon(p, size);
-    for (int i = 0; i < 4; ++i) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgba(ForestLayout::kHills[std::size_t(i)]));
-        p.drawPolygon(ForestLayout::hillOutline(i, size, t));
-        paintMist(p, i, ForestLayout::mistCentre(i, size, t), size);
-    }
-    p.setBrush(QColor::fromRgba(ForestLayout::kTree));
-    for (const auto& tree : layout.trees) {
-        for (const QPolygonF& tier : ForestLayout::treeTiers(tree, size, t)) p.drawPolygon(tier);
-        p.drawRect(ForestLayout::treeTrunk(tree, size, t));
-    }
+    paintHillsAndTrees(layout, p, size, t);
 }
 
 // The share of the unit interval [0, 1] that a linear function a − s·u (u over [0, 1]) keeps

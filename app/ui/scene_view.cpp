@@ -291,6 +291,20 @@ private:
     GLint texture_ = 0, alignment_ = 4, length_ = 0;
 };
 
+// A new texture of size w x h that draws unfiltered and clamps at its edges, filled from
+// `pixels` (in `format`, RGBA-ordered bytes); the caller owns its id.
+GLuint newNearestTexture(const GlUploadScope& gl, int w, int h, GLenum format, const void* pixels) {
+    GLuint id = 0;
+    gl->glGenTextures(1, &id);
+    gl->glBindTexture(GL_TEXTURE_2D, id);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, format, GL_UNSIGNED_BYTE, pixels);
+    return id;
+}
+
 // Whether the view can mix lined rows into a texture of its own: the scene graph draws with
 // OpenGL and its context is current here.
 bool canLayLined(QQuickWindow* window) {
@@ -310,15 +324,8 @@ std::unique_ptr<QSGTexture> makeLined(QQuickWindow* window, SceneRootNode::Lined
     lined.rows.clear();
     lined.scratch.assign(size_t(plain.width()) * 4, 0);
     GlUploadScope gl(QOpenGLContext::currentContext());
-    GLuint id = 0;
-    gl->glGenTextures(1, &id);
-    gl->glBindTexture(GL_TEXTURE_2D, id);
-    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, plain.width(), plain.height(), 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, plain.constBits());
+    const GLuint id =
+        newNearestTexture(gl, plain.width(), plain.height(), GL_RGBA, plain.constBits());
     lined.id = id;
     return std::unique_ptr<QSGTexture>(QNativeInterface::QSGOpenGLTexture::fromNative(
         id, window, plain.size(),
@@ -390,16 +397,9 @@ std::unique_ptr<QSGTexture> makePatched(QQuickWindow* window, SceneRootNode::Pat
     const bool bgra = takesBgra() && image.bytesPerLine() == image.width() * 4;
     if (!bgra) toRgba(image, image.rect(), patched.scratch);
     GlUploadScope gl(QOpenGLContext::currentContext());
-    GLuint id = 0;
-    gl->glGenTextures(1, &id);
-    gl->glBindTexture(GL_TEXTURE_2D, id);
-    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width(), image.height(), 0,
-                     bgra ? kBgra : GL_RGBA, GL_UNSIGNED_BYTE,
-                     bgra ? static_cast<const void*>(image.constBits()) : patched.scratch.data());
+    const GLuint id = newNearestTexture(
+        gl, image.width(), image.height(), bgra ? kBgra : GL_RGBA,
+        bgra ? static_cast<const void*>(image.constBits()) : patched.scratch.data());
     patched.id = id;
     return std::unique_ptr<QSGTexture>(
         QNativeInterface::QSGOpenGLTexture::fromNative(id, window, image.size()));
