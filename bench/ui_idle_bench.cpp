@@ -39,6 +39,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -65,9 +66,10 @@ struct Options {
     int warmupMs = 2000;
     int measureMs = 10'000;
     int ticks = 600;
-    bool split = false;   // also each block of the lock screen hidden in turn
-    bool blocks = false;  // each block's cost per frame, hidden and shown in turn, interleaved
-    int slide = -1;       // the backdrop's slide counter to hold (-1: its own random start)
+    bool split = false;       // also each block of the lock screen hidden in turn
+    bool blocks = false;      // each block's cost per frame, hidden and shown in turn, interleaved
+    int slide = -1;           // the backdrop's slide counter to hold (-1: its own random start)
+    bool idleMinute = false;  // the idle state also over 61 s, which holds one minute change
 };
 
 double cpuSeconds() {
@@ -334,25 +336,48 @@ struct Agent {
                                          std::move(store), std::move(c), nullptr, true);
         return true;
     }
-    // Runs the controller's clock `rate` times as fast as the wall clock from now on.
+    ~Agent() { clock.setTimerStarted({}); }
+
+    // Runs the controller's clock `rate` times as fast as the wall clock from now on. Like a
+    // real clock, the driver wakes only when one of the clock's timers is due, so the pacing
+    // itself costs next to nothing in the figures.
     void runClock(double rate) {
         pace.stop();
+        pace.setSingleShot(true);
+        pace.setTimerType(Qt::PreciseTimer);
         paceRate = rate;
+        paceBase = clock.monotonicMs();
         paceWall.start();
         QObject::disconnect(paceConnection);
         paceConnection = QObject::connect(&pace, &QTimer::timeout, [this] {
-            const qint64 due = qint64(paceWall.elapsed() * paceRate);
-            clock.advance(due - paced);
-            paced = due;
+            // The clock runs queued work between its timers; a wake inside that waits for the
+            // outer advance, which arms the next one.
+            if (advancing) return;
+            advancing = true;
+            const qint64 target = paceBase + qint64(paceWall.elapsed() * paceRate);
+            clock.advance(target - clock.monotonicMs());
+            advancing = false;
+            armPace();
         });
-        paced = 0;
-        pace.start(rate > 1 ? 20 : 100);
+        clock.setTimerStarted([this] { armPace(); });
+        armPace();
+    }
+    // Wakes when the next timer is due, and at least once a second.
+    void armPace() {
+        const qint64 due = clock.nextDueMs();
+        qint64 wait = 1000;
+        if (due >= 0)
+            wait = std::clamp<qint64>(
+                qint64(std::ceil((due - paceBase) / paceRate)) - paceWall.elapsed(), 0, 1000);
+        if (pace.isActive() && pace.remainingTime() <= wait) return;
+        pace.start(int(wait));
     }
     QTimer pace;
     QElapsedTimer paceWall;
     QMetaObject::Connection paceConnection;
     double paceRate = 1;
-    qint64 paced = 0;
+    qint64 paceBase = 0;
+    bool advancing = false;
 };
 
 }  // namespace
@@ -374,9 +399,12 @@ int main(int argc, char** argv) {
             o.blocks = true;
         } else if (QByteArray(argv[i]) == "--slide" && i + 1 < argc) {
             o.slide = QByteArray(argv[++i]).toInt();
+        } else if (QByteArray(argv[i]) == "--idle-minute") {
+            o.idleMinute = true;
         } else {
             std::fprintf(stderr,
-                         "usage: ui_idle_bench [--quick] [--split] [--blocks] [--slide N]\n");
+                         "usage: ui_idle_bench [--quick] [--split] [--blocks] [--slide N] "
+                         "[--idle-minute]\n");
             return 2;
         }
     }
@@ -579,13 +607,16 @@ int main(int argc, char** argv) {
 
     Figures idle;
     {
-        IdleGate gate(SystemClock::instance(), 1000, 250);  // idle after 1 s without input
+        IdleGate gate(SystemClock::instance(), 1000, 1000);  // idle after 1 s without input
         if (!waitFor([] { return IdleState::instance().idle(); }, 5000))
             std::fprintf(stderr, "the idle gate did not turn idle\n");
         spin(o.warmupMs);
         idle = measure(w, o.measureMs);
+        print("idle", idle);
+        // A 10 s window holds the clock's minute change (two full frames) one time in six, so
+        // its figure swings; a minute holds exactly one.
+        if (o.idleMinute) print("idle 61 s", measure(w, 61'000));
     }
-    print("idle", idle);
 
     agent.hub.sendSigned(QStringLiteral("state"), {{"mode", "active"},
                                                    {"sid", 1},

@@ -15,7 +15,9 @@ SceneClock::SceneClock(Clock& clock, QObject* parent)
           static_cast<int>(std::lround(1000.0 / (AgentPerf::lite() ? kLiteRate : kFullRate)))),
       timer_(clock.createTimer()) {
     connect(timer_.get(), &Timer::timeout, this, &SceneClock::tick);
-    timer_->start(periodMs_);
+    // An idle PC wakes for nothing: the tick's timer rests until input comes back.
+    connect(&IdleState::instance(), &IdleState::idleChanged, this, &SceneClock::followIdle);
+    followIdle();
 }
 
 SceneClock::~SceneClock() = default;
@@ -31,6 +33,14 @@ void SceneClock::dispose() {
     if (!timer_) return;
     timer_->stop();
     timer_.reset();
+}
+
+void SceneClock::followIdle() {
+    if (!timer_) return;
+    if (IdleState::instance().idle())
+        timer_->stop();
+    else if (!timer_->isActive())
+        timer_->start(periodMs_);
 }
 
 void SceneClock::tick() {

@@ -40,6 +40,7 @@ signals:
 
 private:
     void tick();
+    void followIdle();
 
     Clock& clock_;
     qint64 startMs_;

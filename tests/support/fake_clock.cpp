@@ -12,6 +12,7 @@ public:
         interval_ = std::max<qint64>(0, intervalMs);
         due_ = clock_->elapsedMs_ + interval_;
         active_ = true;
+        if (clock_->timerStarted_) clock_->timerStarted_();
     }
     void stop() override { active_ = false; }
     bool isActive() const override { return active_; }
@@ -62,6 +63,15 @@ void FakeClock::advance(qint64 ms) {
         QCoreApplication::processEvents();
     }
     elapsedMs_ = target;
+}
+
+qint64 FakeClock::nextDueMs() const {
+    qint64 next = -1;
+    for (const auto& t : timers_) {
+        const auto* ft = static_cast<const FakeTimer*>(t.data());
+        if (ft && ft->isActive() && (next < 0 || ft->due() < next)) next = ft->due();
+    }
+    return next;
 }
 
 int FakeClock::activeTimers() const {

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <functional>
 #include <vector>
 
 #include "base/clock.h"
@@ -23,6 +24,11 @@ public:
     void shiftWall(qint64 ms) { wallShiftMs_ += ms; }
     // Number of timers currently running.
     int activeTimers() const;
+    // The monotonic time at which the next running timer is due, or -1 with none running.
+    qint64 nextDueMs() const;
+    // Called whenever one of the clock's timers starts, so a driver pacing the clock in real
+    // time can wake when that timer is due rather than polling.
+    void setTimerStarted(std::function<void()> started) { timerStarted_ = std::move(started); }
 
 private:
     friend class FakeTimer;
@@ -30,6 +36,7 @@ private:
     qint64 elapsedMs_ = 0;
     qint64 wallShiftMs_ = 0;
     std::vector<QPointer<Timer>> timers_;
+    std::function<void()> timerStarted_;
 };
 
 }  // namespace quillarene::test

@@ -42,11 +42,17 @@ TEST(SceneClock, StaysSilentWhileIdleButTimeRunsOn) {
         clock.advance(185'000);
         ASSERT_TRUE(IdleState::instance().idle());
         ticks.clear();
+        const int idleTimers = clock.activeTimers();
+        SceneClock late(clock);
+        EXPECT_EQ(clock.activeTimers(), idleTimers) << "an idle clock does not even wake";
+        QSignalSpy lateTicks(&late, &SceneClock::ticked);
         clock.advance(10'000);
         EXPECT_EQ(ticks.count(), 0);
         gate.recordInput();
+        EXPECT_EQ(clock.activeTimers(), idleTimers + 2) << "input wakes both clocks' ticks";
         clock.advance(42);
         EXPECT_EQ(ticks.count(), 1);
+        EXPECT_EQ(lateTicks.count(), 1);
         EXPECT_NEAR(scenes.seconds(), 195.042, 1e-9) << "the first tick paints the current time";
     }
     scenes.dispose();
