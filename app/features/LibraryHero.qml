@@ -51,6 +51,8 @@ Item {
             artLibrary: hero.artLibrary
             urls: hero.form ? hero.form.heroUrls : []
             decodeWidth: 1400
+            // Cut to the banner by the image provider: one plain picture, no program per pixel.
+            shaped: true
         }
         Rectangle {
             anchors.fill: parent

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace quillarene {
 
@@ -92,23 +93,23 @@ void gaussianBlur(std::vector<float>& data, int width, int height, double sigma)
     }
 }
 
-ShadowImage renderShadows(const QSizeF& size, double radius, const QList<BoxShadow>& shadows,
-                          bool outsideOnly, double dpr) {
-    ShadowImage out;
-    if (size.isEmpty() || shadows.isEmpty()) return out;
+namespace {
+
+// The pieces of a shadow list: each shadow's shape, blur and the part of the plane it reaches.
+struct Piece {
+    QRectF shape;
+    double radius;
+    double sigma;
+    QRectF extent;
+    QColor color;
+};
+
+std::vector<Piece> piecesOf(const QSizeF& size, double radius, const QList<BoxShadow>& shadows,
+                            QRectF* bounds) {
     const QRectF card(QPointF(0, 0), size);
     const QRectF limit =
         card.adjusted(-kShadowMargin, -kShadowMargin, kShadowMargin, kShadowMargin);
-
-    struct Piece {
-        QRectF shape;
-        double radius;
-        double sigma;
-        QRectF extent;
-        QColor color;
-    };
     std::vector<Piece> pieces;
-    QRectF bounds;
     for (const BoxShadow& s : shadows) {
         if (s.color.alpha() == 0) continue;
         const QRectF shape =
@@ -119,21 +120,33 @@ ShadowImage renderShadows(const QSizeF& size, double radius, const QList<BoxShad
         const QRectF extent = shape.adjusted(-pad, -pad, pad, pad) & limit;
         if (extent.isEmpty()) continue;
         pieces.push_back({shape, std::max(0.0, radius + s.spread), sigma, extent, s.color});
-        bounds = bounds.isNull() ? extent : bounds.united(extent);
+        *bounds = bounds->isNull() ? extent : bounds->united(extent);
     }
-    if (pieces.empty()) return out;
+    return pieces;
+}
+
+// Every pixel of the shadows blurred, before the clear tail is trimmed; `corner` is the
+// picture's top-left corner in device pixels.
+QImage composeShadows(const QSizeF& size, double radius, const QList<BoxShadow>& shadows,
+                      bool outsideOnly, double dpr, QPoint* corner) {
+    QImage image;
+    if (size.isEmpty() || shadows.isEmpty()) return image;
+    const QRectF card(QPointF(0, 0), size);
+    QRectF bounds;
+    const std::vector<Piece> pieces = piecesOf(size, radius, shadows, &bounds);
+    if (pieces.empty()) return image;
 
     // Work on whole device pixels.
     const QRect deviceBounds(int(std::floor(bounds.left() * dpr)),
                              int(std::floor(bounds.top() * dpr)), 0, 0);
     const int w = int(std::ceil(bounds.right() * dpr)) - deviceBounds.left();
     const int h = int(std::ceil(bounds.bottom() * dpr)) - deviceBounds.top();
-    out.origin = QPointF(deviceBounds.left() / dpr, deviceBounds.top() / dpr);
-    out.image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
-    out.image.fill(Qt::transparent);
-    out.image.setDevicePixelRatio(dpr);
+    *corner = deviceBounds.topLeft();
+    image = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setDevicePixelRatio(dpr);
 
-    QPainter composite(&out.image);
+    QPainter composite(&image);
     composite.scale(1 / dpr, 1 / dpr);  // paint in device pixels
     for (const Piece& p : pieces) {
         // The shape's coverage, in a buffer covering the piece's extent.
@@ -169,9 +182,9 @@ ShadowImage renderShadows(const QSizeF& size, double radius, const QList<BoxShad
             for (int x = 0; x < buf.width(); ++x) {
                 const float cover = std::clamp(a[std::size_t(y * buf.width() + x)], 0.0f, 1.0f);
                 const float alpha = ca * cover;
-                line[x] =
-                    qRgba(int(std::lround(cr * alpha * 255)), int(std::lround(cg * alpha * 255)),
-                          int(std::lround(cb * alpha * 255)), int(std::lround(alpha * 255)));
+                // Non-negative, so adding a half and truncating rounds to the nearest.
+                line[x] = qRgba(int(cr * alpha * 255 + 0.5f), int(cg * alpha * 255 + 0.5f),
+                                int(cb * alpha * 255 + 0.5f), int(alpha * 255 + 0.5f));
             }
         }
         composite.drawImage(buf.topLeft() - deviceBounds.topLeft(), layer);
@@ -186,6 +199,17 @@ ShadowImage renderShadows(const QSizeF& size, double radius, const QList<BoxShad
         composite.fillPath(outline, Qt::black);
     }
     composite.end();
+    return image;
+}
+
+// The clear tail trimmed off a composed picture.
+ShadowImage trimmed(QImage image, QPoint corner, double dpr) {
+    ShadowImage out;
+    if (image.isNull()) return out;
+    const int w = image.width(), h = image.height();
+    out.image = std::move(image);
+    out.image.setDevicePixelRatio(dpr);
+    out.origin = QPointF(corner.x() / dpr, corner.y() / dpr);
     // The blur's far tail rounds to nothing: the picture keeps only the pixels that show.
     int top = h, bottom = -1, left = w, right = -1;
     for (int y = 0; y < h; ++y) {
@@ -202,9 +226,110 @@ ShadowImage renderShadows(const QSizeF& size, double radius, const QList<BoxShad
     if (left > 0 || top > 0 || right < w - 1 || bottom < h - 1) {
         out.image = out.image.copy(left, top, right - left + 1, bottom - top + 1);
         out.image.setDevicePixelRatio(dpr);
-        out.origin = QPointF((deviceBounds.left() + left) / dpr, (deviceBounds.top() + top) / dpr);
+        out.origin = QPointF((corner.x() + left) / dpr, (corner.y() + top) / dpr);
     }
     return out;
+}
+
+// How far a blur of sigma reaches, in device pixels: its three box passes end to end, and a
+// pixel more for the edge's antialiasing.
+int blurReach(double sigma) {
+    if (sigma <= 0) return 1;
+    int reach = 1;
+    for (int box : boxesFor(sigma)) reach += std::max(0, (box - 1) / 2);
+    return reach;
+}
+
+// Along one axis, the device pixels [lo, hi] where every column (or row) of the picture is the
+// same: there every shape runs straight for longer than its blur reaches, and the card's cut,
+// if any, is straight too. Empty (lo > hi) when there is no such run.
+std::pair<int, int> straightRun(const std::vector<Piece>& pieces, const QSizeF& size, double radius,
+                                bool outsideOnly, double dpr, bool horizontal) {
+    auto start = [horizontal](const QRectF& r) { return horizontal ? r.left() : r.top(); };
+    auto end = [horizontal](const QRectF& r) { return horizontal ? r.right() : r.bottom(); };
+    double lo = -1e18, hi = 1e18;
+    for (const Piece& p : pieces) {
+        const double corner = std::min(p.radius, std::min(p.shape.width(), p.shape.height()) / 2);
+        const double reach = blurReach(p.sigma * dpr) + 2;
+        lo = std::max(lo, (std::max(start(p.shape) + corner, start(p.extent))) * dpr + reach);
+        hi = std::min(hi, (std::min(end(p.shape) - corner, end(p.extent))) * dpr - reach);
+    }
+    if (outsideOnly) {
+        const QRectF card(QPointF(0, 0), size);
+        const double corner = std::clamp(radius, 0.0, std::min(size.width(), size.height()) / 2);
+        lo = std::max(lo, (start(card) + corner) * dpr + 2);
+        hi = std::min(hi, (end(card) - corner) * dpr - 2);
+    }
+    return {int(std::ceil(lo)), int(std::floor(hi))};
+}
+
+// The shown pixels of a shortened picture, its column `atX` repeated `cutX` more times and its
+// row `atY` repeated `cutY` more times: the clear tail is found on the small picture.
+ShadowImage stretched(const QImage& small, QPoint corner, double dpr, int atX, int cutX, int atY,
+                      int cutY) {
+    const int w = small.width(), h = small.height();
+    int top = h, bottom = -1, left = w, right = -1;
+    for (int y = 0; y < h; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(small.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            if (qAlpha(line[x]) == 0) continue;
+            top = std::min(top, y);
+            bottom = y;
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    }
+    if (bottom < 0) return {};
+    // The shown box in the stretched picture.
+    const int l = left > atX ? left + cutX : left, r = right >= atX ? right + cutX : right;
+    const int t = top > atY ? top + cutY : top, b = bottom >= atY ? bottom + cutY : bottom;
+    ShadowImage out;
+    out.image = QImage(r - l + 1, b - t + 1, QImage::Format_ARGB32_Premultiplied);
+    // The stretched run's first column, the first column after it, in the stretched picture.
+    const int runFrom = std::max(l, atX), runTo = std::min(r, atX + cutX);
+    for (int y = t; y <= b; ++y) {
+        const int from = y < atY ? y : (y <= atY + cutY ? atY : y - cutY);
+        const auto* in = reinterpret_cast<const QRgb*>(small.constScanLine(from));
+        auto* line = reinterpret_cast<QRgb*>(out.image.scanLine(y - t));
+        QRgb* at = line;
+        for (int x = l; x <= std::min(r, atX - 1); ++x) *at++ = in[x];
+        if (runFrom <= runTo) at = std::fill_n(at, runTo - runFrom + 1, in[atX]);
+        for (int x = std::max(l, atX + cutX + 1); x <= r; ++x) *at++ = in[x - cutX];
+    }
+    out.image.setDevicePixelRatio(dpr);
+    out.origin = QPointF((corner.x() + l) / dpr, (corner.y() + t) / dpr);
+    return out;
+}
+
+}  // namespace
+
+ShadowImage renderShadowsWhole(const QSizeF& size, double radius, const QList<BoxShadow>& shadows,
+                               bool outsideOnly, double dpr) {
+    QPoint corner;
+    QImage image = composeShadows(size, radius, shadows, outsideOnly, dpr, &corner);
+    return trimmed(std::move(image), corner, dpr);
+}
+
+ShadowImage renderShadows(const QSizeF& size, double radius, const QList<BoxShadow>& shadows,
+                          bool outsideOnly, double dpr) {
+    if (size.isEmpty() || shadows.isEmpty()) return {};
+    // Along a long straight edge every column of the shadow is the same: blur a card shortened
+    // by that run, then repeat the run's column (a banner's shadow is blurred at a tenth of its
+    // size). Only whole device pixels are taken out, so the corners come out as they would.
+    QRectF bounds;
+    const std::vector<Piece> pieces = piecesOf(size, radius, shadows, &bounds);
+    if (pieces.empty()) return {};
+    constexpr int kWorthIt = 16;  // device pixels
+    const auto [x0, x1] = straightRun(pieces, size, radius, outsideOnly, dpr, true);
+    const auto [y0, y1] = straightRun(pieces, size, radius, outsideOnly, dpr, false);
+    const int cutX = x1 - x0 >= kWorthIt ? x1 - x0 : 0;
+    const int cutY = y1 - y0 >= kWorthIt ? y1 - y0 : 0;
+    if (cutX == 0 && cutY == 0) return renderShadowsWhole(size, radius, shadows, outsideOnly, dpr);
+    const QSizeF shortened(size.width() - cutX / dpr, size.height() - cutY / dpr);
+    QPoint corner;
+    const QImage image = composeShadows(shortened, radius, shadows, outsideOnly, dpr, &corner);
+    if (image.isNull()) return {};
+    return stretched(image, corner, dpr, x0 - corner.x(), cutX, y0 - corner.y(), cutY);
 }
 
 namespace {

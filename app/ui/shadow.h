@@ -41,6 +41,10 @@ struct ShadowImage {
 };
 ShadowImage renderShadows(const QSizeF& size, double radius, const QList<BoxShadow>& shadows,
                           bool outsideOnly, double dpr = 1);
+// The same picture with every pixel blurred; renderShadows blurs a large card's straight edges
+// once and repeats them.
+ShadowImage renderShadowsWhole(const QSizeF& size, double radius, const QList<BoxShadow>& shadows,
+                               bool outsideOnly, double dpr = 1);
 
 // An in-place Gaussian blur approximation (three box passes) of a single-channel buffer.
 void gaussianBlur(std::vector<float>& data, int width, int height, double sigma);

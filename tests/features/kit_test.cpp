@@ -167,6 +167,52 @@ TEST(ShadowPicture, StaysOutsideTheCardAndWithinTheMargin) {
     EXPECT_LE(cut.origin.y() + cut.image.height(), 100 + 400 + 1);
 }
 
+TEST(ShadowPicture, LargeCardsComeOutAsIfEveryPixelWereBlurred) {
+    struct Case {
+        const char* what;
+        QSizeF size;
+        double radius;
+        QList<BoxShadow> shadows;
+        bool outsideOnly;
+        double dpr;
+    };
+    const QColor black(0, 0, 0, 115);
+    const QColor glow(196, 165, 255, 66);
+    const Case cases[] = {
+        {"banner", {1840, 292}, 28, {{black, QPointF(0, 12), 30, 0}}, true, 1},
+        {"banner, whole", {1840, 292}, 28, {{black, QPointF(0, 12), 30, 0}}, false, 1},
+        {"banner at 1.25", {1840, 292}, 28, {{black, QPointF(0, 12), 30, 0}}, true, 1.25},
+        {"wide pill, two shadows",
+         {620.5, 60},
+         22,
+         {{black, QPointF(0, 24), 50, 0}, {glow, QPointF(0, 0), 40, -4}},
+         true,
+         2},
+        {"tall panel", {300, 900}, 20, {{black, QPointF(6, 24), 16, 3}}, true, 1},
+        {"pushed past the margin", {800, 200}, 10, {{black, QPointF(450, 0), 20, 0}}, true, 1},
+        {"hard edge", {900, 300}, 0, {{black, QPointF(0, 8), 0, 0}}, false, 1},
+        {"small card", {184, 270}, 24, {{black, QPointF(0, 8), 16, 0}}, true, 1},
+    };
+    for (const Case& c : cases) {
+        const ShadowImage fast = renderShadows(c.size, c.radius, c.shadows, c.outsideOnly, c.dpr);
+        const ShadowImage whole =
+            renderShadowsWhole(c.size, c.radius, c.shadows, c.outsideOnly, c.dpr);
+        ASSERT_FALSE(whole.image.isNull()) << c.what;
+        ASSERT_EQ(fast.image.size(), whole.image.size()) << c.what;
+        EXPECT_EQ(fast.origin, whole.origin) << c.what;
+        EXPECT_EQ(fast.image.devicePixelRatio(), c.dpr) << c.what;
+        int worst = 0;
+        for (int y = 0; y < whole.image.height(); ++y)
+            for (int x = 0; x < whole.image.width(); ++x) {
+                const QRgb a = fast.image.pixel(x, y), b = whole.image.pixel(x, y);
+                worst =
+                    std::max({worst, std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b)),
+                              std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+            }
+        EXPECT_LE(worst, 1) << c.what;
+    }
+}
+
 TEST(GaussianBlur, KeepsTheSumAndSpreadsLikeSigma) {
     const int w = 201;
     std::vector<float> img(std::size_t(w * w), 0.0f);
