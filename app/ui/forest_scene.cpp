@@ -404,6 +404,9 @@ public:
             const Hill& hill = hills_[size_t(i)];
             // Block by block of columns, row by row inside a block: the rows of a crest's
             // neighbouring columns lie close, and each row of a block is one run of memory.
+            // A row the crest's edge never crossed keeps its cover (none above the edge, all
+            // from its highest point down), and a row a nearer hill covers whole shows that
+            // hill alone: neither is rewritten.
             constexpr int kBlock = 16;
             int from[kBlock], to[kBlock];
             for (int b = 0; b < width_; b += kBlock) {
@@ -413,8 +416,9 @@ public:
                     const size_t x = size_t(b + k);
                     from[k] =
                         std::max(top_, int(std::floor(std::min(oldLo[size_t(i)][x], hill.lo[x]))));
-                    to[k] = std::min(top_ + rows_,
-                                     int(std::ceil(std::max(oldHi[size_t(i)][x], hill.hi[x]))) + 1);
+                    float end = std::max(oldHi[size_t(i)][x], hill.hi[x]);
+                    for (int j = i + 1; j < 4; ++j) end = std::min(end, hills_[size_t(j)].hi[x]);
+                    to[k] = std::min(top_ + rows_, int(std::ceil(end)));
                     lo = std::min(lo, from[k]);
                     hi = std::max(hi, to[k]);
                 }
@@ -542,7 +546,10 @@ private:
     }
 
     // The rows of a tree moved from state.oldX to state.x, each with the columns whose cover
-    // can change: around the tiers' slanted edges and the trunk's sides.
+    // can change: a slanted side's cover over a row runs from none to whole within half a
+    // pixel over the side's cosine either side of where it crosses the row's centre (as
+    // remainIn works it out), a trunk side's within a pixel; one pixel more either side
+    // leaves room for rounding.
     template <typename Each>
     void treeRows(const Tree& state, double a, Each&& each) const {
         const double h = size_.height(), base = 1.01 * h;
@@ -553,23 +560,23 @@ private:
         for (int y = yTop; y < yEnd; ++y) {
             spans.clear();
             auto add = [&](double from, double to) {
-                const int x0 = std::max(0, int(std::floor(from))),
-                          x1 = std::min(width_, int(std::ceil(to)));
+                const int x0 = std::max(0, int(std::floor(from)) - 1),
+                          x1 = std::min(width_, int(std::ceil(to)) + 1);
                 if (x0 < x1) spans.push_back({x0, x1});
             };
+            const double py = y + 0.5;
             for (int k = 0; k < 4; ++k) {
                 const double bottom = base - (0.25 + 0.22 * k) * a, apex = bottom - 0.3 * a;
-                if (y + 1 < apex - 1 || y > bottom + 1) continue;
+                if (py < apex - 1 || py > bottom + 1) continue;
                 const double c = (0.34 - 0.06 * k) * a;
-                const double from = std::clamp((y - apex) / (0.3 * a), 0.0, 1.0) * c,
-                             to = std::clamp((y + 1 - apex) / (0.3 * a), 0.0, 1.0) * c;
-                constexpr double m = 2;
-                add(lo - to - m, hi - from + m);
-                add(lo + from - m, hi + to + m);
+                const double half = c * (py - apex) / (0.3 * a);
+                const double reach = 0.5 / double(tierCosine_[size_t(k)]);
+                add(lo - half + 0.5 - reach, hi - half + 0.5 + reach);
+                add(lo + half + 0.5 - reach, hi + half + 0.5 + reach);
             }
             if (y + 1 >= base - 0.22 * a - 1) {
-                add(lo - 2 - 2, hi - 2 + 2);
-                add(lo + 2 - 2, hi + 2 + 2);
+                add(lo - 2 - 1, hi - 2 + 1);
+                add(lo + 2 - 1, hi + 2 + 1);
             }
             std::sort(spans.begin(), spans.end());
             int x0 = -1, x1 = -1;
