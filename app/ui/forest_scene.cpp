@@ -447,8 +447,9 @@ public:
                 for (int y = lo; y < hi; ++y) {
                     uchar* tiles =
                         tiles_.data() + size_t((y - top_) / kTileH) * size_t(tileColumns_);
+                    const RowMists mists = rowMists(y);
                     for (int k = 0; k < n; ++k)
-                        if (y >= from[k] && y < to[k] && pixel(b + k, y))
+                        if (y >= from[k] && y < to[k] && pixel(b + k, y, mists))
                             tiles[(b + k) / kTileW] = 1;
                 }
             }
@@ -693,12 +694,33 @@ private:
         x1 = std::min(x1, width_);
         if (y < top_ || y >= top_ + rows_ || x0 >= x1) return;
         uchar* tiles = tiles_.data() + size_t((y - top_) / kTileH) * size_t(tileColumns_);
+        const RowMists mists = rowMists(y);
         for (int x = x0; x < x1; ++x)
-            if (pixel(x, y)) tiles[x / kTileW] = 1;
+            if (pixel(x, y, mists)) tiles[x / kTileW] = 1;
     }
 
-    // Recomposes pixel (x, y); whether its value changed.
-    inline bool pixel(int x, int y) {
+    // Each mist's alphas along one row: column x reads at[x − from] for x in [from, to), 0
+    // elsewhere.
+    struct RowMists {
+        const float* at[4];
+        int from[4], to[4];
+    };
+    RowMists rowMists(int y) const {
+        RowMists row{};
+        for (int i = 0; i < 4; ++i) {
+            const Mist& mist = mists_[size_t(i)];
+            const int r = y - mist.row0;
+            if (r < 0 || r >= mist.rows) continue;  // an empty range
+            row.from[i] = mist.cxWhole - reach_;
+            row.to[i] = mist.cxWhole + reach_;
+            row.at[i] = mist.table.data() + size_t(r) * size_t(2 * reach_);
+        }
+        return row;
+    }
+
+    // Recomposes pixel (x, y); whether its value changed. Inlined into the loops that call it
+    // for every rewritten pixel, where a call's register saves cost as much as the pixel.
+    Q_ALWAYS_INLINE bool pixel(int x, int y, const RowMists& mists) {
         const size_t col = size_t(x);
         quint32* out = bits_ + size_t(y - top_) * size_t(stride_) + col;
         float keep = 1.0f;
@@ -739,7 +761,8 @@ private:
                 g += (hill.g - g) * cover;
                 b += (hill.b - b) * cover;
             }
-            const float m = mistAt(i, x, y);
+            const float m =
+                x >= mists.from[i] && x < mists.to[i] ? mists.at[i][x - mists.from[i]] : 0.0f;
             if (m > 0) {
                 r += (255 - r) * m;
                 g += (255 - g) * m;
@@ -751,8 +774,9 @@ private:
             g = g * keep + float(qGreen(ForestLayout::kTree)) * (1 - keep);
             b = b * keep + float(qBlue(ForestLayout::kTree)) * (1 - keep);
         }
-        const quint32 value =
-            0xFF000000u | (quint32(r + 0.5f) << 16) | (quint32(g + 0.5f) << 8) | quint32(b + 0.5f);
+        // Through int: the channels are never negative, and an unsigned conversion costs more.
+        const quint32 value = 0xFF000000u | (quint32(int(r + 0.5f)) << 16) |
+                              (quint32(int(g + 0.5f)) << 8) | quint32(int(b + 0.5f));
         const bool changed = *out != value;
         *out = value;
         return changed;
@@ -769,14 +793,6 @@ private:
         if (q < 1e-6f) return fade;
         const float grad = std::sqrt(nx * nx / (mistA_ * mistA_) + ny * ny / (mistB_ * mistB_)) / q;
         return fade * clamp01(0.5f - (q - 1) / grad);
-    }
-
-    // Mist i's alpha at pixel (x, y).
-    float mistAt(int i, int x, int y) const {
-        const Mist& mist = mists_[size_t(i)];
-        const int row = y - mist.row0, j = x - mist.cxWhole + reach_;
-        if (row < 0 || row >= mist.rows || j < 0 || j >= 2 * reach_) return 0;
-        return mist.table[size_t(row) * size_t(2 * reach_) + size_t(j)];
     }
 
     const ForestLayout& layout_;
