@@ -2,7 +2,9 @@
 // against a floor run in the same process (a still full-screen picture redrawn by a timer at
 // the same frame rate), in full and lite mode, plus the idle case (no scene frames at all).
 //
-//   scene_bench [--quick] [--lite|--full] [scene names...]
+//   scene_bench [--quick] [--lite|--full] [--patch-only] [scene names...]
+//
+// --patch-only: only the CPU side of the patched stills (no window), e.g. to profile it.
 //
 // Per run: 2 s warm-up, then 10 s measured (--quick: 1 s and 3 s): process CPU time
 // (getrusage, all threads: the software rasteriser's too), frames (frameSwapped), RSS.
@@ -36,6 +38,7 @@ struct Options {
     bool full = true;
     bool lite = true;
     std::vector<int> scenes;
+    bool patchOnly = false;
 };
 
 double cpuSeconds() {
@@ -189,6 +192,11 @@ void runMode(const Options& o, bool lite) {
     std::printf("\n%s mode: %d fps (tick %d ms)\n", lite ? "lite" : "full",
                 lite ? SceneClock::kLiteRate : SceneClock::kFullRate, period);
     for (int scene : o.scenes) {
+        if (o.patchOnly) {
+            std::printf("%s\n", kScenes[scene].name);
+            patchRun(scene, lite ? SceneClock::kLiteRate : SceneClock::kFullRate);
+            continue;
+        }
         const QImage picture = set.painter(scene).reference(QSize(1920, 1080), 0);
         const Figures floor = floorRun(o, period, picture);
         const Figures run = sceneRun(o, set, scene, nullptr);
@@ -199,6 +207,10 @@ void runMode(const Options& o, bool lite) {
         const double over = run.cpuPercent - floor.cpuPercent;
         std::printf("  %-28s %+6.2f %% of a core (target <= %d %%)  %s\n", "scene over floor", over,
                     lite ? 6 : 10, over <= (lite ? 6 : 10) ? "ok" : "OVER");
+    }
+    if (o.patchOnly) {
+        set.dispose();
+        return;
     }
     // Idle: the clock stays silent, so a shown scene draws nothing.
     IdleState::instance().set(true);
@@ -226,6 +238,8 @@ int main(int argc, char** argv) {
         if (a == "--quick") {
             o.warmupMs = 1000;
             o.measureMs = 3000;
+        } else if (a == "--patch-only") {
+            o.patchOnly = true;
         } else if (a == "--lite") {
             o.full = false;
         } else if (a == "--full") {
@@ -238,7 +252,8 @@ int main(int argc, char** argv) {
                     found = true;
                 }
             if (!found) {
-                std::fprintf(stderr, "usage: scene_bench [--quick] [--lite|--full] [%s",
+                std::fprintf(stderr,
+                             "usage: scene_bench [--quick] [--lite|--full] [--patch-only] [%s",
                              kScenes[0].name);
                 for (int s = 1; s < kSceneCount; ++s) std::fprintf(stderr, "|%s", kScenes[s].name);
                 std::fprintf(stderr, "]...\n");

@@ -317,10 +317,20 @@ public:
             mist.row0 = int(std::floor(mist.cy - mistB_ - 1));
             mist.rows = int(std::ceil(mist.cy + mistB_ + 1)) - mist.row0;
             mist.table.resize(size_t(mist.rows) * size_t(2 * reach_));
-            for (int y = 0; y < mist.rows; ++y)
-                for (int j = 0; j < 2 * reach_; ++j)
-                    mist.table[size_t(y) * size_t(2 * reach_) + size_t(j)] = mistShape(
-                        mist, float(j - reach_) + 0.5f, float(mist.row0 + y) + 0.5f - mist.cy);
+            mist.lit.assign(size_t(mist.rows), {0, 0});
+            for (int y = 0; y < mist.rows; ++y) {
+                int lit0 = 2 * reach_, lit1 = 0;
+                for (int j = 0; j < 2 * reach_; ++j) {
+                    const float alpha = mistShape(mist, float(j - reach_) + 0.5f,
+                                                  float(mist.row0 + y) + 0.5f - mist.cy);
+                    mist.table[size_t(y) * size_t(2 * reach_) + size_t(j)] = alpha;
+                    if (alpha != 0) {
+                        lit0 = std::min(lit0, j);
+                        lit1 = j + 1;
+                    }
+                }
+                mist.lit[size_t(y)] = {lit0, lit1};
+            }
         }
         double treeTop = h;
         for (const auto& tree : layout.trees) {
@@ -346,6 +356,7 @@ public:
         std::array<bool, 4> hillMoved{}, mistMoved{};
         std::array<std::vector<float>, 4> oldLo, oldHi;
         std::array<float, 4> oldMist{};
+        std::array<int, 4> oldWhole{};
         for (int i = 0; i < 4; ++i) {
             Hill& hill = hills_[size_t(i)];
             const double rate = 0.012 * (i + 1), step = ForestPainter::kHillStep / hill.amplitude;
@@ -363,6 +374,7 @@ public:
             if (fresh || m != mist.step) {
                 mistMoved[size_t(i)] = true;
                 oldMist[size_t(i)] = mist.cx;
+                oldWhole[size_t(i)] = mist.cxWhole;
                 mist.step = m;
                 mist.cx = float(double(m) * ForestPainter::kMistStep);
                 mist.cxWhole = int(std::lround(double(m) * ForestPainter::kMistStep));
@@ -394,9 +406,19 @@ public:
         for (int k : treesMoved) {
             const Tree& state = trees_[size_t(k)];
             const double a = layout_.trees[size_t(k)].height * size_.height();
-            treeRows(state, a, [&](int y, int x0, int x1) {
-                remainIn(x0, x1, y, y + 1);
-                composeRow(y, x0, x1);
+            // The trees that can reach any column the step rewrites, worked out once for all
+            // its rows.
+            const double reach = 0.34 * a + 6;
+            const double from = std::min(state.oldX, state.x) - reach,
+                         to = std::max(state.oldX, state.x) + reach;
+            near_.clear();
+            for (size_t j = 0; j < trees_.size(); ++j) {
+                const double c0 = 0.34 * layout_.trees[j].height * size_.height();
+                if (trees_[j].x + c0 + 2 >= from && trees_[j].x - c0 - 2 <= to) near_.push_back(j);
+            }
+            treeRows(state, a, [&](int y, const std::vector<std::pair<int, int>>& spans) {
+                remainRow(y, spans, &near_);
+                for (const auto& [x0, x1] : spans) composeRow(y, x0, x1);
             });
         }
         for (int i = 0; i < 4; ++i) {
@@ -404,6 +426,9 @@ public:
             const Hill& hill = hills_[size_t(i)];
             // Block by block of columns, row by row inside a block: the rows of a crest's
             // neighbouring columns lie close, and each row of a block is one run of memory.
+            // A row the crest's edge never crossed keeps its cover (none above the edge, all
+            // from its highest point down), and a row a nearer hill covers whole shows that
+            // hill alone: neither is rewritten.
             constexpr int kBlock = 16;
             int from[kBlock], to[kBlock];
             for (int b = 0; b < width_; b += kBlock) {
@@ -413,16 +438,18 @@ public:
                     const size_t x = size_t(b + k);
                     from[k] =
                         std::max(top_, int(std::floor(std::min(oldLo[size_t(i)][x], hill.lo[x]))));
-                    to[k] = std::min(top_ + rows_,
-                                     int(std::ceil(std::max(oldHi[size_t(i)][x], hill.hi[x]))) + 1);
+                    float end = std::max(oldHi[size_t(i)][x], hill.hi[x]);
+                    for (int j = i + 1; j < 4; ++j) end = std::min(end, hills_[size_t(j)].hi[x]);
+                    to[k] = std::min(top_ + rows_, int(std::ceil(end)));
                     lo = std::min(lo, from[k]);
                     hi = std::max(hi, to[k]);
                 }
                 for (int y = lo; y < hi; ++y) {
                     uchar* tiles =
                         tiles_.data() + size_t((y - top_) / kTileH) * size_t(tileColumns_);
+                    const RowMists mists = rowMists(y);
                     for (int k = 0; k < n; ++k)
-                        if (y >= from[k] && y < to[k] && pixel(b + k, y))
+                        if (y >= from[k] && y < to[k] && pixel(b + k, y, mists))
                             tiles[(b + k) / kTileW] = 1;
                 }
             }
@@ -443,12 +470,19 @@ public:
                     end = std::min(end, int(std::ceil(hills_[size_t(j)].hi[size_t(x)])));
                 ends_[size_t(x)] = end;
             }
+            // Along a row, only where the mist shows before or after: outside its ellipse both
+            // alphas are 0.
+            const int left = std::min(oldWhole[size_t(i)], mist.cxWhole) - reach_,
+                      right = std::max(oldWhole[size_t(i)], mist.cxWhole) - reach_;
             for (int y = std::max(y0, top_); y < std::min(y1, top_ + rows_); ++y) {
-                int x = x0;
-                while (x < x1) {
-                    while (x < x1 && y >= ends_[size_t(x)]) ++x;
+                const auto& [lit0, lit1] = mist.lit[size_t(y - mist.row0)];
+                if (lit0 >= lit1) continue;
+                const int end = std::min(x1, right + lit1);
+                int x = std::max(x0, left + lit0);
+                while (x < end) {
+                    while (x < end && y >= ends_[size_t(x)]) ++x;
                     int run = x;
-                    while (run < x1 && y < ends_[size_t(run)]) ++run;
+                    while (run < end && y < ends_[size_t(run)]) ++run;
                     if (x < run) composeRow(y, x, run);
                     x = run;
                 }
@@ -509,9 +543,11 @@ private:
         float cx = 0, cy = 0, alpha = 0;
         qint64 step = 0;
         int cxWhole = 0;
-        // Alpha by (row − row0, column − cx + reach).
+        // Alpha by (row − row0, column − cx + reach), and per row the columns of the table
+        // whose alpha is above 0.
         int row0 = 0, rows = 0;
         std::vector<float> table;
+        std::vector<std::pair<int, int>> lit;
     };
     struct Tree {
         qint64 step = 0;
@@ -542,86 +578,95 @@ private:
     }
 
     // The rows of a tree moved from state.oldX to state.x, each with the columns whose cover
-    // can change: around the tiers' slanted edges and the trunk's sides.
+    // can change: a slanted side's cover over a row runs from none to whole within half a
+    // pixel over the side's cosine either side of where it crosses the row's centre (as
+    // remainIn works it out), a trunk side's within a pixel; one pixel more either side
+    // leaves room for rounding.
     template <typename Each>
     void treeRows(const Tree& state, double a, Each&& each) const {
         const double h = size_.height(), base = 1.01 * h;
         const double lo = std::min(state.oldX, state.x), hi = std::max(state.oldX, state.x);
         const int yTop = std::max(treeTop_, int(std::floor(base - 1.21 * a)) - 1);
         const int yEnd = top_ + rows_;
-        std::vector<std::pair<int, int>> spans;
+        std::vector<std::pair<int, int>> spans, merged;
         for (int y = yTop; y < yEnd; ++y) {
             spans.clear();
             auto add = [&](double from, double to) {
-                const int x0 = std::max(0, int(std::floor(from))),
-                          x1 = std::min(width_, int(std::ceil(to)));
+                const int x0 = std::max(0, int(std::floor(from)) - 1),
+                          x1 = std::min(width_, int(std::ceil(to)) + 1);
                 if (x0 < x1) spans.push_back({x0, x1});
             };
+            const double py = y + 0.5;
             for (int k = 0; k < 4; ++k) {
                 const double bottom = base - (0.25 + 0.22 * k) * a, apex = bottom - 0.3 * a;
-                if (y + 1 < apex - 1 || y > bottom + 1) continue;
+                if (py < apex - 1 || py > bottom + 1) continue;
                 const double c = (0.34 - 0.06 * k) * a;
-                const double from = std::clamp((y - apex) / (0.3 * a), 0.0, 1.0) * c,
-                             to = std::clamp((y + 1 - apex) / (0.3 * a), 0.0, 1.0) * c;
-                constexpr double m = 2;
-                add(lo - to - m, hi - from + m);
-                add(lo + from - m, hi + to + m);
+                const double half = c * (py - apex) / (0.3 * a);
+                const double reach = 0.5 / double(tierCosine_[size_t(k)]);
+                add(lo - half + 0.5 - reach, hi - half + 0.5 + reach);
+                add(lo + half + 0.5 - reach, hi + half + 0.5 + reach);
             }
             if (y + 1 >= base - 0.22 * a - 1) {
-                add(lo - 2 - 2, hi - 2 + 2);
-                add(lo + 2 - 2, hi + 2 + 2);
+                add(lo - 2 - 1, hi - 2 + 1);
+                add(lo + 2 - 1, hi + 2 + 1);
             }
             std::sort(spans.begin(), spans.end());
-            int x0 = -1, x1 = -1;
-            for (const auto& [s0, s1] : spans) {
-                if (s0 > x1) {
-                    if (x0 < x1) each(y, x0, x1);
-                    x0 = s0;
-                }
-                x1 = std::max(x1, s1);
+            merged.clear();
+            for (const auto& span : spans) {
+                if (merged.empty() || span.first > merged.back().second)
+                    merged.push_back(span);
+                else
+                    merged.back().second = std::max(merged.back().second, span.second);
             }
-            if (x0 < x1) each(y, x0, x1);
+            if (!merged.empty()) each(y, merged);
         }
     }
 
     // The trees' cover (as the share left uncovered) for pixels [x0, x1) × rows [y0, y1).
     void remainIn(int x0, int x1, int y0, int y1) {
+        const std::vector<std::pair<int, int>> span = {{x0, x1}};
+        for (int y = y0; y < y1; ++y) remainRow(y, span);
+    }
+
+    // The same for the columns of `spans` (in order, apart) along row y, from every tree or
+    // only those in `only` (in their order). A tree's pixels are its columns
+    // [floor(X − c0 − 2), ceil(X + c0 + 2)), whichever spans ask.
+    void remainRow(int y, const std::vector<std::pair<int, int>>& spans,
+                   const std::vector<size_t>* only = nullptr) {
+        if (y < treeTop_ || y >= top_ + rows_ || spans.empty()) return;
         const double h = size_.height(), base = 1.01 * h;
-        y0 = std::max(y0, treeTop_);
-        y1 = std::min(y1, top_ + rows_);
-        for (int y = y0; y < y1; ++y) {
-            float* row = remain_.data() + size_t(y - treeTop_) * size_t(width_);
+        float* row = remain_.data() + size_t(y - treeTop_) * size_t(width_);
+        for (const auto& [x0, x1] : spans)
             for (int x = x0; x < x1; ++x) row[x] = 1.0f;
-        }
-        if (y0 >= y1 || x0 >= x1) return;
-        for (size_t k = 0; k < trees_.size(); ++k) {
+        const int first = spans.front().first, last = spans.back().second;
+        struct Tier {
+            float left, right, cosine, below;
+        };
+        const double py = y + 0.5;
+        const size_t considered = only ? only->size() : trees_.size();
+        for (size_t n = 0; n < considered; ++n) {
+            const size_t k = only ? (*only)[n] : n;
             const double a = layout_.trees[k].height * h, X = trees_[k].x;
             const double c0 = 0.34 * a;
-            if (X + c0 + 2 < x0 || X - c0 - 2 > x1) continue;
-            if (base - 1.21 * a - 1 > y1) continue;
-            struct Tier {
-                float left, right, cosine, below;
-            };
-            for (int y = y0; y < y1; ++y) {
-                float* row = remain_.data() + size_t(y - treeTop_) * size_t(width_);
-                const double py = y + 0.5;
-                // The tiers across this row, worked out once for the row.
-                Tier tiers[4];
-                int count = 0;
-                for (int t = 0; t < 4; ++t) {
-                    const double bottom = base - (0.25 + 0.22 * t) * a, apex = bottom - 0.3 * a;
-                    if (py < apex - 1 || py > bottom + 1) continue;
-                    const double c = (0.34 - 0.06 * t) * a, height = 0.3 * a;
-                    const double half = c * (py - apex) / height;
-                    tiers[count++] = {float(X - half + 0.5), float(X + half + 0.5),
-                                      tierCosine_[size_t(t)], clamp01(float(bottom - y))};
-                }
-                const double trunkTop = base - 0.22 * a;
-                const double trunkRows =
-                    std::max(0.0, std::min(y + 1.0, base) - std::max(double(y), trunkTop));
-                if (count == 0 && trunkRows <= 0) continue;
-                const int from = std::max(x0, int(std::floor(X - c0 - 2)));
-                const int to = std::min(x1, int(std::ceil(X + c0 + 2)));
+            const int treeFrom = int(std::floor(X - c0 - 2)), treeTo = int(std::ceil(X + c0 + 2));
+            if (treeTo <= first || treeFrom >= last) continue;
+            // The tiers across this row, worked out once for the row.
+            Tier tiers[4];
+            int count = 0;
+            for (int t = 0; t < 4; ++t) {
+                const double bottom = base - (0.25 + 0.22 * t) * a, apex = bottom - 0.3 * a;
+                if (py < apex - 1 || py > bottom + 1) continue;
+                const double c = (0.34 - 0.06 * t) * a, height = 0.3 * a;
+                const double half = c * (py - apex) / height;
+                tiers[count++] = {float(X - half + 0.5), float(X + half + 0.5),
+                                  tierCosine_[size_t(t)], clamp01(float(bottom - y))};
+            }
+            const double trunkTop = base - 0.22 * a;
+            const double trunkRows =
+                std::max(0.0, std::min(y + 1.0, base) - std::max(double(y), trunkTop));
+            if (count == 0 && trunkRows <= 0) continue;
+            for (const auto& [x0, x1] : spans) {
+                const int from = std::max(x0, treeFrom), to = std::min(x1, treeTo);
                 for (int x = from; x < to; ++x) {
                     float keep = row[x];
                     if (keep <= 0) continue;
@@ -649,12 +694,33 @@ private:
         x1 = std::min(x1, width_);
         if (y < top_ || y >= top_ + rows_ || x0 >= x1) return;
         uchar* tiles = tiles_.data() + size_t((y - top_) / kTileH) * size_t(tileColumns_);
+        const RowMists mists = rowMists(y);
         for (int x = x0; x < x1; ++x)
-            if (pixel(x, y)) tiles[x / kTileW] = 1;
+            if (pixel(x, y, mists)) tiles[x / kTileW] = 1;
     }
 
-    // Recomposes pixel (x, y); whether its value changed.
-    inline bool pixel(int x, int y) {
+    // Each mist's alphas along one row: column x reads at[x − from] for x in [from, to), 0
+    // elsewhere.
+    struct RowMists {
+        const float* at[4];
+        int from[4], to[4];
+    };
+    RowMists rowMists(int y) const {
+        RowMists row{};
+        for (int i = 0; i < 4; ++i) {
+            const Mist& mist = mists_[size_t(i)];
+            const int r = y - mist.row0;
+            if (r < 0 || r >= mist.rows) continue;  // an empty range
+            row.from[i] = mist.cxWhole - reach_;
+            row.to[i] = mist.cxWhole + reach_;
+            row.at[i] = mist.table.data() + size_t(r) * size_t(2 * reach_);
+        }
+        return row;
+    }
+
+    // Recomposes pixel (x, y); whether its value changed. Inlined into the loops that call it
+    // for every rewritten pixel, where a call's register saves cost as much as the pixel.
+    Q_ALWAYS_INLINE bool pixel(int x, int y, const RowMists& mists) {
         const size_t col = size_t(x);
         quint32* out = bits_ + size_t(y - top_) * size_t(stride_) + col;
         float keep = 1.0f;
@@ -695,7 +761,8 @@ private:
                 g += (hill.g - g) * cover;
                 b += (hill.b - b) * cover;
             }
-            const float m = mistAt(i, x, y);
+            const float m =
+                x >= mists.from[i] && x < mists.to[i] ? mists.at[i][x - mists.from[i]] : 0.0f;
             if (m > 0) {
                 r += (255 - r) * m;
                 g += (255 - g) * m;
@@ -707,8 +774,9 @@ private:
             g = g * keep + float(qGreen(ForestLayout::kTree)) * (1 - keep);
             b = b * keep + float(qBlue(ForestLayout::kTree)) * (1 - keep);
         }
-        const quint32 value =
-            0xFF000000u | (quint32(r + 0.5f) << 16) | (quint32(g + 0.5f) << 8) | quint32(b + 0.5f);
+        // Through int: the channels are never negative, and an unsigned conversion costs more.
+        const quint32 value = 0xFF000000u | (quint32(int(r + 0.5f)) << 16) |
+                              (quint32(int(g + 0.5f)) << 8) | quint32(int(b + 0.5f));
         const bool changed = *out != value;
         *out = value;
         return changed;
@@ -727,14 +795,6 @@ private:
         return fade * clamp01(0.5f - (q - 1) / grad);
     }
 
-    // Mist i's alpha at pixel (x, y).
-    float mistAt(int i, int x, int y) const {
-        const Mist& mist = mists_[size_t(i)];
-        const int row = y - mist.row0, j = x - mist.cxWhole + reach_;
-        if (row < 0 || row >= mist.rows || j < 0 || j >= 2 * reach_) return 0;
-        return mist.table[size_t(row) * size_t(2 * reach_) + size_t(j)];
-    }
-
     const ForestLayout& layout_;
     QSizeF size_;
     int width_ = 0, rows_ = 0, top_ = 0, treeTop_ = 0;
@@ -746,6 +806,7 @@ private:
     std::vector<Tree> trees_;
     std::array<float, 4> tierCosine_{};
     std::vector<float> remain_;
+    std::vector<size_t> near_;
     bool drawn_ = false;
     quint32* bits_ = nullptr;
     qsizetype stride_ = 0;

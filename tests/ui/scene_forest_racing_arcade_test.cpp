@@ -210,6 +210,31 @@ TEST(ForestBand, FrameByFrameEqualsAFreshPictureAndNamesEveryChange) {
     }
 }
 
+// Jumps in time (forward, back, far) move every hill, mist and tree at once and by much: the
+// band still ends each update on the picture a fresh band draws then, and names every pixel
+// it changed.
+TEST(ForestBand, JumpsInTimeEndOnAFreshPicture) {
+    ForestPainter painter(nullptr);
+    const QSizeF size(1280, 720);
+    const QRect rect = painter.stillBounds(ForestPainter::kBand, size).toAlignedRect();
+    QImage image(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    auto band = painter.patcher(ForestPainter::kBand, size);
+    std::vector<QRect> dirty;
+    band->update(image, 0, dirty);
+    for (double t : {0.5, 7.25, 7.29, 120.0, 3600.0, 3600.04, 90.0, 1e5}) {
+        const QImage before = image.copy();
+        dirty.clear();
+        band->update(image, t, dirty);
+        QRegion named;
+        for (const QRect& r : dirty) named += r;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (before.pixel(x, y) != image.pixel(x, y))
+                    ASSERT_TRUE(named.contains(QPoint(x, y))) << x << "," << y << " at t " << t;
+        ASSERT_EQ(image, bandAt(painter, size, t)) << t;
+    }
+}
+
 // Slow motion is quantised: the band at t and a moment later is often the same picture, and
 // over a few seconds the hills, mist and trees all move.
 TEST(ForestBand, MovesInSmallStepsAndMovesOverSeconds) {
