@@ -97,6 +97,10 @@ void LivingBackdropState::followClock() {
         if (z == zoom_) return;
         zoom_ = z;
         emit zoomChanged();
+        const double drawn = std::round(z * kZoomSteps) / kZoomSteps;
+        if (drawn == drawnZoom_) return;
+        drawnZoom_ = drawn;
+        emit drawnZoomChanged();
     });
 }
 

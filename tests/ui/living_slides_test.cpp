@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <QSet>
 #include <QSignalSpy>
 
@@ -197,6 +200,31 @@ TEST(LivingBackdropState, ZoomsOnTheSceneClockAndRestsInLiteMode) {
     clock.advance(42);
     EXPECT_EQ(state.zoom(), 0.0) << "lite mode: the picture rests";
     AgentPerf::overrideForTests(false);
+}
+
+TEST(LivingBackdropState, PicturesFollowTheZoomInWholeStepsOneAtATime) {
+    test::FakeClock clock;
+    LivingBackdropState state;
+    state.useClock(clock);
+    int ticks = 0, steps = 0;
+    double last = state.drawnZoom(), widest = 0;
+    QObject::connect(&state, &LivingBackdropState::zoomChanged, [&] { ++ticks; });
+    QObject::connect(&state, &LivingBackdropState::drawnZoomChanged, [&] {
+        ++steps;
+        widest = std::max(widest, std::abs(state.drawnZoom() - last));
+        last = state.drawnZoom();
+        const double inSteps = state.drawnZoom() * LivingBackdropState::kZoomSteps;
+        EXPECT_EQ(inSteps, std::round(inSteps)) << "a whole step";
+        EXPECT_LE(std::abs(state.drawnZoom() - state.zoom()),
+                  0.5 / LivingBackdropState::kZoomSteps + 1e-12);
+    });
+    // There and back: 44 s of 42 ms ticks.
+    for (int i = 0; i < 1048; ++i) clock.advance(42);
+    EXPECT_GT(ticks, 1000);
+    // Each step once on the way up and once on the way down, never two at once.
+    EXPECT_GE(steps, 2 * LivingBackdropState::kZoomSteps - 2);
+    EXPECT_LE(steps, 2 * LivingBackdropState::kZoomSteps + 1);
+    EXPECT_DOUBLE_EQ(widest, 1.0 / LivingBackdropState::kZoomSteps);
 }
 
 }  // namespace
