@@ -209,25 +209,30 @@ int main(int argc, char** argv) {
     print("living backdrop, picture", measure(window.get(), measureMs), floor);
     if (pictureOnly) return 0;
 
-    // 60 slide changes, 400 ms apart: every fade is cut short by the next change.
+    // 60 slide changes, 400 ms apart: every fade is cut short by the next change. Twice: the
+    // first round also meets every scene, picture and credit text for the first time (their
+    // shaders, glyphs and heap), the second shows what stays with each further change.
     spin(2000);
-    const qint64 before = test::processMemoryKiB("VmRSS");
-    qint64 most = before;
-    int frames = 0;
-    const auto counter =
-        QObject::connect(window.get(), &QQuickWindow::frameSwapped, [&frames] { ++frames; });
-    const double cpu0 = cpuSeconds();
-    for (int i = 0; i < 60; ++i) {
-        state->setCounter(state->counter() + 1);
-        spin(400);
-        most = std::max(most, test::processMemoryKiB("VmRSS"));
+    for (const char* round : {"first", "second"}) {
+        const qint64 before = test::processMemoryKiB("VmRSS");
+        qint64 most = before;
+        int frames = 0;
+        const auto counter =
+            QObject::connect(window.get(), &QQuickWindow::frameSwapped, [&frames] { ++frames; });
+        const double cpu0 = cpuSeconds();
+        for (int i = 0; i < 60; ++i) {
+            state->setCounter(state->counter() + 1);
+            spin(400);
+            most = std::max(most, test::processMemoryKiB("VmRSS"));
+        }
+        spin(2500);  // the last fade ends
+        const qint64 after = test::processMemoryKiB("VmRSS");
+        QObject::disconnect(counter);
+        std::printf("%s 60 slide changes in %.1f s: cpu %.2f %% of a core, frames %d\n", round,
+                    60 * 0.4 + 2.5, 100.0 * (cpuSeconds() - cpu0) / (60 * 0.4 + 2.5), frames);
+        std::printf(
+            "  rss before %.1f MB, peak %.1f MB, after %.1f MB: growth %.1f MB (target <= 10)\n",
+            before / 1024.0, most / 1024.0, after / 1024.0, (after - before) / 1024.0);
     }
-    spin(2500);  // the last fade ends
-    const qint64 after = test::processMemoryKiB("VmRSS");
-    QObject::disconnect(counter);
-    std::printf("60 slide changes in %.1f s: cpu %.2f %% of a core, frames %d\n", 60 * 0.4 + 2.5,
-                100.0 * (cpuSeconds() - cpu0) / (60 * 0.4 + 2.5), frames);
-    std::printf("rss before %.1f MB, peak %.1f MB, after %.1f MB: growth %.1f MB (target <= 10)\n",
-                before / 1024.0, most / 1024.0, after / 1024.0, (after - before) / 1024.0);
     return 0;
 }
