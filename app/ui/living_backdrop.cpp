@@ -6,6 +6,7 @@
 
 #include "core/idle_gate.h"
 #include "core/perf_mode.h"
+#include "ui/heap_trim.h"
 #include "ui/scene_clock.h"
 
 namespace quillarene {
@@ -106,6 +107,7 @@ void LivingBackdropState::followClock() {
 
 LivingBackdropState::~LivingBackdropState() {
     if (timer_) timer_->stop();
+    if (settled_) settled_->stop();
     if (scenes_) scenes_->dispose();
 }
 
@@ -132,6 +134,10 @@ void LivingBackdropState::start() {
     timer_ = clock_->createTimer();
     connect(timer_.get(), &Timer::timeout, this, &LivingBackdropState::tick);
     timer_->start(intervalMs_);
+    settled_ = clock_->createTimer();
+    settled_->setSingleShot(true);
+    connect(settled_.get(), &Timer::timeout, this, [] { trimHeap(); });
+    settled_->start(kSettledMs);
 }
 
 void LivingBackdropState::setCounter(int n) {
@@ -148,6 +154,7 @@ void LivingBackdropState::useClock(Clock& clock) {
     if (started_) {
         started_ = false;
         timer_.reset();
+        settled_.reset();
         start();
     }
 }

@@ -67,6 +67,10 @@ public:
     static constexpr int kZoomSteps = 256;
 
     static constexpr int kDefaultIntervalMs = 18'000;
+    // Once the screen under the backdrop has been built and has drawn its first frames, the
+    // heap its building freed is handed back (it would stay the process's memory until the
+    // first slide change).
+    static constexpr int kSettledMs = 2'000;
 
     explicit LivingBackdropState(QObject* parent = nullptr);
     ~LivingBackdropState() override;
@@ -89,7 +93,7 @@ public:
     // The zoom rounded to a whole step (of 1 / kZoomSteps): what the pictures follow.
     double drawnZoom() const { return drawnZoom_; }
 
-    // Starts the timer (QML does this once the element is complete).
+    // Starts the timer and, once, the settling (QML does this once the element is complete).
     void start();
     // Tests: a counter to show now, and a clock of their own for the timer and the scenes.
     void setCounter(int n);
@@ -114,6 +118,7 @@ private:
     Clock* clock_;
     std::unique_ptr<SceneSet> scenes_;
     std::unique_ptr<Timer> timer_;
+    std::unique_ptr<Timer> settled_;
     QPointer<ArtSlideSource> library_;
     QMetaObject::Connection libraryWatch_;
     QList<FeaturedGame> featured_;

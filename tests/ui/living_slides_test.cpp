@@ -10,6 +10,7 @@
 #include "core/perf_mode.h"
 #include "support/fake_clock.h"
 #include "test_art.h"
+#include "ui/heap_trim.h"
 #include "ui/living_backdrop.h"
 
 namespace quillarene {
@@ -225,6 +226,20 @@ TEST(LivingBackdropState, PicturesFollowTheZoomInWholeStepsOneAtATime) {
     EXPECT_GE(steps, 2 * LivingBackdropState::kZoomSteps - 2);
     EXPECT_LE(steps, 2 * LivingBackdropState::kZoomSteps + 1);
     EXPECT_DOUBLE_EQ(widest, 1.0 / LivingBackdropState::kZoomSteps);
+}
+
+TEST(LivingBackdropState, HandsTheHeapBackOnceTheScreenHasSettled) {
+    test::FakeClock clock;
+    LivingBackdropState state;
+    state.useClock(clock);
+    state.start();
+    const int before = heapTrims();
+    clock.advance(LivingBackdropState::kSettledMs - 42);
+    EXPECT_EQ(heapTrims(), before);
+    clock.advance(84);
+    EXPECT_EQ(heapTrims(), before + 1);
+    clock.advance(60'000);  // slide changes, none of them cross-fading here
+    EXPECT_EQ(heapTrims(), before + 1) << "once";
 }
 
 }  // namespace
