@@ -48,8 +48,14 @@ void tuneHeapForPictures() {
 #endif
 }
 
+void tuneSceneGraphForMemory() {
+    for (const char* name : {"QSG_ATLAS_WIDTH", "QSG_ATLAS_HEIGHT"})
+        if (!qEnvironmentVariableIsSet(name)) qputenv(name, "1024");
+}
+
 int agentMain(const QStringList& args, const AgentHooks& hooks) {
     tuneHeapForPictures();
+    tuneSceneGraphForMemory();
     // 1-2. Options first: the data folder depends on developer mode.
     const StartupOptions options = parseOptions(args);
     setDeveloperMode(options.developer);

@@ -28,6 +28,13 @@ bool wantsFrameGuard(bool developer, const std::optional<QString>& perf);
 // hour of slides. Pinning the threshold at 1 MiB returns each big block on free.
 void tuneHeapForPictures();
 
+// The scene graph packs small images into one texture atlas whose side follows the window's
+// (2048 x 2048, 16 MiB, for a 1080p window) even when a screen holds two small icons. A
+// 1024 x 1024 atlas (4 MiB) still takes every image under 512 px; bigger ones and those that
+// no longer fit get textures of their own. Runs before the first window; a size given in the
+// environment wins.
+void tuneSceneGraphForMemory();
+
 // What the host may learn of the application's start.
 struct AgentHooks {
     // Runs once on the UI thread when the window has drawn its first frame (the Windows

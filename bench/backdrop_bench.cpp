@@ -1,7 +1,9 @@
 // The living backdrop at 1920x1080 under Xvfb: process CPU, frames and RSS over 10 s (after a
 // 2 s warm-up) against a floor run (a still full-screen picture redrawn at the scenes' 24 fps)
 // in the same process, then 60 slide changes at a short interval and the RSS growth over them.
-// Run: xvfb-run -a -s "-screen 0 1920x1080x24" build/ci/bench/backdrop_bench
+// Run: xvfb-run -a -s "-screen 0 1920x1080x24" build/ci/bench/backdrop_bench [--quick] [--picture]
+//   --quick    1 s warm-up and 3 s measured per state
+//   --picture  only the floor and the picture slide (for A/B runs of the picture's cost)
 
 #include <sys/resource.h>
 
@@ -15,6 +17,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 
+#include <QEventLoop>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -78,7 +81,16 @@ struct Figures {
     double cpuPercent = 0;
     int frames = 0;
     qint64 rssKiB = 0;
+    double seconds = 0;
 };
+
+// Runs the event loop for ms, asleep between events (test::spinFor polls every half
+// millisecond, which shows as CPU time of its own).
+void spin(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 // Counts the frames the window draws over `ms` and the process CPU they cost.
 Figures measure(QQuickWindow* window, int ms) {
@@ -86,10 +98,10 @@ Figures measure(QQuickWindow* window, int ms) {
     const auto counter =
         QObject::connect(window, &QQuickWindow::frameSwapped, [&frames] { ++frames; });
     const double cpu0 = cpuSeconds();
-    test::spinFor(ms);
+    spin(ms);
     const double cpu = cpuSeconds() - cpu0;
     QObject::disconnect(counter);
-    return {100.0 * cpu / (ms / 1000.0), frames, test::processMemoryKiB("VmRSS")};
+    return {100.0 * cpu / (ms / 1000.0), frames, test::processMemoryKiB("VmRSS"), ms / 1000.0};
 }
 
 std::unique_ptr<QQuickWindow> makeWindow(QQmlEngine& engine, const QByteArray& qml) {
@@ -130,9 +142,18 @@ Window {
 }
 )";
 
+// CPU time per frame: on a loaded machine a slide that cannot keep its rate shows a lower
+// share of a core than it costs.
+double msPerFrame(const Figures& f) {
+    return f.frames > 0 ? f.cpuPercent * 10.0 * f.seconds / f.frames : 0.0;
+}
+
 void print(const char* name, const Figures& f, const Figures& floor) {
-    std::printf("%-26s cpu %6.2f %% of a core (%+6.2f above the floor)  frames %5d  rss %7.1f MB\n",
-                name, f.cpuPercent, f.cpuPercent - floor.cpuPercent, f.frames, f.rssKiB / 1024.0);
+    std::printf(
+        "%-26s cpu %6.2f %% of a core (%+6.2f above the floor)  frames %5d (%5.1f ms of cpu "
+        "each)  rss %7.1f MB\n",
+        name, f.cpuPercent, f.cpuPercent - floor.cpuPercent, f.frames, msPerFrame(f),
+        f.rssKiB / 1024.0);
 }
 
 }  // namespace
@@ -140,7 +161,22 @@ void print(const char* name, const Figures& f, const Figures& floor) {
 int main(int argc, char** argv) {
     qputenv("QSG_RENDER_LOOP", "basic");
     tuneHeapForPictures();  // as the agent does
+    tuneSceneGraphForMemory();
     QGuiApplication app(argc, argv);
+    int warmupMs = 2000, measureMs = 10'000;
+    bool pictureOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--quick") {
+            warmupMs = 1000;
+            measureMs = 3000;
+        } else if (a == "--picture") {
+            pictureOnly = true;
+        } else {
+            std::fprintf(stderr, "usage: backdrop_bench [--quick] [--picture]\n");
+            return 2;
+        }
+    }
     loadAppFonts();
     QTemporaryDir dir;
     BenchArt art(dir);
@@ -152,8 +188,8 @@ int main(int argc, char** argv) {
         auto window = makeWindow(engine, kFloor);
         if (!window) return 1;
         window->setProperty("picture", art.slideAt(0)->image.value());
-        test::spinFor(2000);
-        floor = measure(window.get(), 10'000);
+        spin(warmupMs);
+        floor = measure(window.get(), measureMs);
     }
     print("floor (still picture)", floor, floor);
 
@@ -163,32 +199,40 @@ int main(int argc, char** argv) {
     auto* state = backdrop->property("model").value<LivingBackdropState*>();
     // BACKDROP_BENCH_SCENES=1: no library, so every slide is a scene (to tell the costs apart).
     state->setLibrary(qEnvironmentVariableIsSet("BACKDROP_BENCH_SCENES") ? nullptr : &art);
-    state->setCounter(0);  // scene 0
-    test::spinFor(2000);
-    print("living backdrop, scene 0", measure(window.get(), 10'000), floor);
-    state->setCounter(1);  // a featured game's picture, zooming
-    test::spinFor(2000);
-    print("living backdrop, picture", measure(window.get(), 10'000), floor);
-
-    // 60 slide changes, 400 ms apart: every fade is cut short by the next change.
-    test::spinFor(2000);
-    const qint64 before = test::processMemoryKiB("VmRSS");
-    qint64 most = before;
-    int frames = 0;
-    const auto counter =
-        QObject::connect(window.get(), &QQuickWindow::frameSwapped, [&frames] { ++frames; });
-    const double cpu0 = cpuSeconds();
-    for (int i = 0; i < 60; ++i) {
-        state->setCounter(state->counter() + 1);
-        test::spinFor(400);
-        most = std::max(most, test::processMemoryKiB("VmRSS"));
+    if (!pictureOnly) {
+        state->setCounter(0);  // scene 0
+        spin(warmupMs);
+        print("living backdrop, scene 0", measure(window.get(), measureMs), floor);
     }
-    test::spinFor(2500);  // the last fade ends
-    const qint64 after = test::processMemoryKiB("VmRSS");
-    QObject::disconnect(counter);
-    std::printf("60 slide changes in %.1f s: cpu %.2f %% of a core, frames %d\n", 60 * 0.4 + 2.5,
-                100.0 * (cpuSeconds() - cpu0) / (60 * 0.4 + 2.5), frames);
-    std::printf("rss before %.1f MB, peak %.1f MB, after %.1f MB: growth %.1f MB (target <= 10)\n",
-                before / 1024.0, most / 1024.0, after / 1024.0, (after - before) / 1024.0);
+    state->setCounter(1);  // a featured game's picture, zooming
+    spin(warmupMs);
+    print("living backdrop, picture", measure(window.get(), measureMs), floor);
+    if (pictureOnly) return 0;
+
+    // 60 slide changes, 400 ms apart: every fade is cut short by the next change. Twice: the
+    // first round also meets every scene, picture and credit text for the first time (their
+    // shaders, glyphs and heap), the second shows what stays with each further change.
+    spin(2000);
+    for (const char* round : {"first", "second"}) {
+        const qint64 before = test::processMemoryKiB("VmRSS");
+        qint64 most = before;
+        int frames = 0;
+        const auto counter =
+            QObject::connect(window.get(), &QQuickWindow::frameSwapped, [&frames] { ++frames; });
+        const double cpu0 = cpuSeconds();
+        for (int i = 0; i < 60; ++i) {
+            state->setCounter(state->counter() + 1);
+            spin(400);
+            most = std::max(most, test::processMemoryKiB("VmRSS"));
+        }
+        spin(2500);  // the last fade ends
+        const qint64 after = test::processMemoryKiB("VmRSS");
+        QObject::disconnect(counter);
+        std::printf("%s 60 slide changes in %.1f s: cpu %.2f %% of a core, frames %d\n", round,
+                    60 * 0.4 + 2.5, 100.0 * (cpuSeconds() - cpu0) / (60 * 0.4 + 2.5), frames);
+        std::printf(
+            "  rss before %.1f MB, peak %.1f MB, after %.1f MB: growth %.1f MB (target <= 10)\n",
+            before / 1024.0, most / 1024.0, after / 1024.0, (after - before) / 1024.0);
+    }
     return 0;
 }

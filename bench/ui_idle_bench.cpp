@@ -41,6 +41,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -385,6 +386,7 @@ struct Agent {
 int main(int argc, char** argv) {
     qputenv("QSG_RENDER_LOOP", "basic");
     tuneHeapForPictures();  // as the agent does
+    tuneSceneGraphForMemory();
     QGuiApplication application(argc, argv);
     Options o;
     for (int i = 1; i < argc; ++i) {
@@ -479,6 +481,11 @@ int main(int argc, char** argv) {
     if (lock) printRunningAnimations(lock);
     const Figures animated = measure(w, o.measureMs);
     print("animated", animated);
+    // For a heap profiler: what is alive while the lock screen shows, left as if leaked.
+    if (qEnvironmentVariableIsSet("UI_IDLE_BENCH_EXIT_AFTER_LOCK")) {
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
 
     // The same screen over the floor's still picture: the backdrop hidden (its scenes leave
     // the clock while not visible), so the difference to the floor is the screen's own share.

@@ -61,8 +61,8 @@ Item {
                     height: slideItem.height
                     visible: slideItem.picture && !slideItem.failed
                     source: slideItem.picture ? slideItem.slide.image : ""
-                    scale: 1.08 + 0.06 * living.zoom
-                    x: (0.5 - living.zoom) * 70
+                    scale: 1.08 + 0.06 * living.drawnZoom
+                    x: (0.5 - living.drawnZoom) * 70
                     overlay: overlay
                 }
                 SceneView {

@@ -3,11 +3,8 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 
+#include "ui/heap_trim.h"
 #include "ui/motion.h"
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace quillarene {
 
@@ -120,11 +117,9 @@ void CrossFade::discard(QPointer<QQuickItem>& item) {
     // would go on holding its decoded picture until then.
     gone->setParentItem(nullptr);
     delete gone;
-#if defined(__GLIBC__)
     // A slide's pictures and layers came in many mid-sized blocks that the allocator would
     // keep for later; hand them back now, a slide change is rare.
-    malloc_trim(0);
-#endif
+    trimHeap();
 }
 
 void CrossFade::onProgress(double p) {

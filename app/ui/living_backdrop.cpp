@@ -6,6 +6,7 @@
 
 #include "core/idle_gate.h"
 #include "core/perf_mode.h"
+#include "ui/heap_trim.h"
 #include "ui/scene_clock.h"
 
 namespace quillarene {
@@ -97,11 +98,16 @@ void LivingBackdropState::followClock() {
         if (z == zoom_) return;
         zoom_ = z;
         emit zoomChanged();
+        const double drawn = std::round(z * kZoomSteps) / kZoomSteps;
+        if (drawn == drawnZoom_) return;
+        drawnZoom_ = drawn;
+        emit drawnZoomChanged();
     });
 }
 
 LivingBackdropState::~LivingBackdropState() {
     if (timer_) timer_->stop();
+    if (settled_) settled_->stop();
     if (scenes_) scenes_->dispose();
 }
 
@@ -128,6 +134,10 @@ void LivingBackdropState::start() {
     timer_ = clock_->createTimer();
     connect(timer_.get(), &Timer::timeout, this, &LivingBackdropState::tick);
     timer_->start(intervalMs_);
+    settled_ = clock_->createTimer();
+    settled_->setSingleShot(true);
+    connect(settled_.get(), &Timer::timeout, this, [] { trimHeap(); });
+    settled_->start(kSettledMs);
 }
 
 void LivingBackdropState::setCounter(int n) {
@@ -144,6 +154,7 @@ void LivingBackdropState::useClock(Clock& clock) {
     if (started_) {
         started_ = false;
         timer_.reset();
+        settled_.reset();
         start();
     }
 }

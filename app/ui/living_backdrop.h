@@ -57,10 +57,20 @@ class LivingBackdropState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QVariantMap credit READ creditVariant NOTIFY slideChanged)
     Q_PROPERTY(bool dim READ dim NOTIFY slideChanged)
     Q_PROPERTY(double zoom READ zoom NOTIFY zoomChanged)
+    Q_PROPERTY(double drawnZoom READ drawnZoom NOTIFY drawnZoomChanged)
 public:
     static constexpr double kZoomLegSeconds = 22;
+    // Steps of the zoom the pictures are drawn at. A step moves no point of a 1920-px picture
+    // more than half a pixel (scale and pan together move its edge 128 px over the whole
+    // zoom), so the motion looks as smooth, and a tick that would move the picture by less
+    // draws no frame: about every other tick at 24 a second.
+    static constexpr int kZoomSteps = 256;
 
     static constexpr int kDefaultIntervalMs = 18'000;
+    // Once the screen under the backdrop has been built and has drawn its first frames, the
+    // heap its building freed is handed back (it would stay the process's memory until the
+    // first slide change).
+    static constexpr int kSettledMs = 2'000;
 
     explicit LivingBackdropState(QObject* parent = nullptr);
     ~LivingBackdropState() override;
@@ -80,8 +90,10 @@ public:
     // The pictures' zoom and pan, 0 to 1 in 22 s and back, read off the scene clock so that it
     // costs no frames beyond the scenes' own rate and rests while idle; 0 in lite mode.
     double zoom() const { return zoom_; }
+    // The zoom rounded to a whole step (of 1 / kZoomSteps): what the pictures follow.
+    double drawnZoom() const { return drawnZoom_; }
 
-    // Starts the timer (QML does this once the element is complete).
+    // Starts the timer and, once, the settling (QML does this once the element is complete).
     void start();
     // Tests: a counter to show now, and a clock of their own for the timer and the scenes.
     void setCounter(int n);
@@ -96,6 +108,7 @@ signals:
     void scenesChanged();
     void slideChanged();
     void zoomChanged();
+    void drawnZoomChanged();
 
 private:
     void tick();
@@ -105,6 +118,7 @@ private:
     Clock* clock_;
     std::unique_ptr<SceneSet> scenes_;
     std::unique_ptr<Timer> timer_;
+    std::unique_ptr<Timer> settled_;
     QPointer<ArtSlideSource> library_;
     QMetaObject::Connection libraryWatch_;
     QList<FeaturedGame> featured_;
@@ -113,6 +127,7 @@ private:
     LivingSlide slide_;
     bool started_ = false;
     double zoom_ = 0;
+    double drawnZoom_ = 0;
 };
 
 // A triangle wave of period 2 * leg seconds: 0 at 0, 1 at leg, 0 again at 2 * leg.

@@ -432,9 +432,22 @@ struct ShadowRecipe {
     bool operator==(const ShadowRecipe&) const = default;
 };
 
-ShadowImage cachedShadows(const ShadowRecipe& recipe) {
-    constexpr std::size_t kKept = 16;
+std::vector<std::pair<ShadowRecipe, ShadowImage>>& keptShadows() {
     thread_local std::vector<std::pair<ShadowRecipe, ShadowImage>> kept;
+    return kept;
+}
+
+std::size_t bytesOf(const std::vector<std::pair<ShadowRecipe, ShadowImage>>& kept) {
+    std::size_t bytes = 0;
+    for (const auto& k : kept) bytes += std::size_t(k.second.image.sizeInBytes());
+    return bytes;
+}
+
+ShadowImage cachedShadows(const ShadowRecipe& recipe) {
+    // Once uploaded a picture is only needed again for a new item of its recipe: the small
+    // shadows of list cards, not a big panel's, which lives as long as its texture.
+    constexpr std::size_t kKept = 16;
+    auto& kept = keptShadows();
     for (std::size_t i = 0; i < kept.size(); ++i) {
         if (kept[i].first == recipe) {
             std::rotate(kept.begin(), kept.begin() + i, kept.begin() + i + 1);
@@ -444,7 +457,8 @@ ShadowImage cachedShadows(const ShadowRecipe& recipe) {
     ShadowImage picture =
         renderShadows(recipe.size, recipe.radius, recipe.shadows, recipe.outsideOnly, recipe.dpr);
     kept.insert(kept.begin(), {recipe, picture});
-    if (kept.size() > kKept) kept.pop_back();
+    while (!kept.empty() && (kept.size() > kKept || bytesOf(kept) > kShadowKeptBytes))
+        kept.pop_back();
     return picture;
 }
 
@@ -482,6 +496,8 @@ SharedShadow sharedShadow(QQuickWindow* window, const ShadowRecipe& recipe) {
 }
 
 }  // namespace
+
+std::size_t keptShadowBytes() { return bytesOf(keptShadows()); }
 
 QSGNode* ShadowItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     auto* node = static_cast<ShadowNode*>(old);

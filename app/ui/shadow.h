@@ -7,6 +7,7 @@
 #include <QQuickItem>
 #include <QSizeF>
 #include <QVariantList>
+#include <cstddef>
 #include <optional>
 
 namespace quillarene {
@@ -45,6 +46,11 @@ ShadowImage renderShadows(const QSizeF& size, double radius, const QList<BoxShad
 // once and repeats them.
 ShadowImage renderShadowsWhole(const QSizeF& size, double radius, const QList<BoxShadow>& shadows,
                                bool outsideOnly, double dpr = 1);
+
+// The shadow pictures the drawing thread keeps for new items of a recipe it has drawn: at most
+// this many bytes (a bigger picture is not kept once it is uploaded).
+inline constexpr std::size_t kShadowKeptBytes = 1 << 20;
+std::size_t keptShadowBytes();
 
 // An in-place Gaussian blur approximation (three box passes) of a single-channel buffer.
 void gaussianBlur(std::vector<float>& data, int width, int height, double sigma);

@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <utility>
 
 #include "core/perf_mode.h"
 #include "main.h"
@@ -125,6 +126,23 @@ TEST(PerfMode, ThisMachineIsReadable) {
 }
 
 // Two processes: the first holds the guard, the second is refused and asks it to come forward.
+TEST(SceneGraphMemory, AtlasIsSizedDownUnlessTheEnvironmentNamesASize) {
+    const QByteArray oldWidth = qgetenv("QSG_ATLAS_WIDTH");
+    const QByteArray oldHeight = qgetenv("QSG_ATLAS_HEIGHT");
+    qunsetenv("QSG_ATLAS_WIDTH");
+    qputenv("QSG_ATLAS_HEIGHT", "512");
+    tuneSceneGraphForMemory();
+    EXPECT_EQ(qgetenv("QSG_ATLAS_WIDTH"), "1024");
+    EXPECT_EQ(qgetenv("QSG_ATLAS_HEIGHT"), "512");
+    for (const auto& [name, old] :
+         {std::pair{"QSG_ATLAS_WIDTH", oldWidth}, std::pair{"QSG_ATLAS_HEIGHT", oldHeight}}) {
+        if (old.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, old);
+    }
+}
+
 TEST(SingleInstance, ASecondAgentIsRefusedAndRaisesTheFirst) {
     QTemporaryDir lockDir;
     const QString probe = QStringLiteral(QUILLARENE_HELPER_DIR "/instance_probe");

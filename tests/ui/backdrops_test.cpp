@@ -237,6 +237,31 @@ TEST(LivingBackdrop, ShowsAFeaturedGameWithItsCreditChip) {
     s.scene->grab("backdrop-living-game.png");
 }
 
+TEST(LivingBackdrop, APictureMovesOnlyInWholeZoomSteps) {
+    LivingScene s(kLiving, false);
+    ASSERT_TRUE(s.ok()) << s.scene->error.toStdString();
+    s.art.everyImage = test::solidPicture(s.dir, "hero.png", Qt::red);
+    s.state->setCounter(1);
+    ASSERT_TRUE(settled(s));
+    auto* image = qobject_cast<CoverImage*>(Scene::findItem(slidesOf(s), "livingImage"));
+    ASSERT_TRUE(image);
+    int moves = 0, between = 0;
+    double drawn = s.state->drawnZoom();
+    for (int i = 0; i < 200; ++i) {
+        s.clock.advance(42);
+        const double z = s.state->drawnZoom();
+        if (z != drawn) ++moves;
+        if (s.state->zoom() != z) ++between;
+        drawn = z;
+        ASSERT_NEAR(image->scale(), 1.08 + 0.06 * z, 1e-9) << i;
+        ASSERT_NEAR(image->x(), (0.5 - z) * 70, 1e-9) << i;
+    }
+    // 8.4 s of a 22 s leg: about 98 steps of 1/256, each tick between two of them.
+    EXPECT_GT(moves, 80);
+    EXPECT_LT(moves, 120);
+    EXPECT_GT(between, 190);
+}
+
 TEST(LivingBackdrop, NeverHoldsMoreThanTwoSlides) {
     LivingScene s(kLiving);
     ASSERT_TRUE(s.ok()) << s.scene->error.toStdString();

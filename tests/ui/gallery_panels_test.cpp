@@ -182,5 +182,41 @@ Window {
     ASSERT_TRUE(test::waitUntil([&] { return shadow->renders() > first; }, 2000));
 }
 
+TEST(GalleryPanels, AfterUploadOnlySmallShadowPicturesAreKept) {
+    Scene scene(R"(
+import QtQuick
+import QtQuick.Window
+import Quillarene
+Window {
+    width: 1200; height: 900; color: "#808080"
+    OuterShadow {
+        objectName: "panel"
+        x: 150; y: 120; width: 900; height: 600
+        radius: 30
+        shadows: [Kit.shadow("#c0000000", 0, 0, 60)]
+    }
+    OuterShadow {
+        objectName: "card"
+        x: 20; y: 20; width: 100; height: 60
+        radius: 10
+        shadows: [Kit.shadow("#c0000000", 0, 0, 12)]
+    }
+}
+)");
+    ASSERT_TRUE(scene.ok()) << scene.error.toStdString();
+    auto* panel = scene.find<ShadowItem>("panel");
+    auto* card = scene.find<ShadowItem>("card");
+    ASSERT_TRUE(panel && card);
+    ASSERT_TRUE(test::waitUntil([&] { return panel->renders() >= 1 && card->renders() >= 1; }));
+    // The panel's picture (megabytes) went once uploaded; the card's stays for the next card.
+    EXPECT_GT(keptShadowBytes(), 0u);
+    EXPECT_LE(keptShadowBytes(), kShadowKeptBytes);
+    // Both are drawn all the same: dark just outside each, the grey far off.
+    const QImage shot = scene.window->grabWindow();
+    EXPECT_LT(qRed(shot.pixel(600, 110)), 110);
+    EXPECT_LT(qRed(shot.pixel(70, 16)), 120);
+    EXPECT_EQ(qRed(shot.pixel(1190, 890)), 0x80);
+}
+
 }  // namespace
 }  // namespace quillarene

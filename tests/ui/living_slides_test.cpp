@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <QSet>
 #include <QSignalSpy>
 
@@ -7,6 +10,7 @@
 #include "core/perf_mode.h"
 #include "support/fake_clock.h"
 #include "test_art.h"
+#include "ui/heap_trim.h"
 #include "ui/living_backdrop.h"
 
 namespace quillarene {
@@ -197,6 +201,45 @@ TEST(LivingBackdropState, ZoomsOnTheSceneClockAndRestsInLiteMode) {
     clock.advance(42);
     EXPECT_EQ(state.zoom(), 0.0) << "lite mode: the picture rests";
     AgentPerf::overrideForTests(false);
+}
+
+TEST(LivingBackdropState, PicturesFollowTheZoomInWholeStepsOneAtATime) {
+    test::FakeClock clock;
+    LivingBackdropState state;
+    state.useClock(clock);
+    int ticks = 0, steps = 0;
+    double last = state.drawnZoom(), widest = 0;
+    QObject::connect(&state, &LivingBackdropState::zoomChanged, [&] { ++ticks; });
+    QObject::connect(&state, &LivingBackdropState::drawnZoomChanged, [&] {
+        ++steps;
+        widest = std::max(widest, std::abs(state.drawnZoom() - last));
+        last = state.drawnZoom();
+        const double inSteps = state.drawnZoom() * LivingBackdropState::kZoomSteps;
+        EXPECT_EQ(inSteps, std::round(inSteps)) << "a whole step";
+        EXPECT_LE(std::abs(state.drawnZoom() - state.zoom()),
+                  0.5 / LivingBackdropState::kZoomSteps + 1e-12);
+    });
+    // There and back: 44 s of 42 ms ticks.
+    for (int i = 0; i < 1048; ++i) clock.advance(42);
+    EXPECT_GT(ticks, 1000);
+    // Each step once on the way up and once on the way down, never two at once.
+    EXPECT_GE(steps, 2 * LivingBackdropState::kZoomSteps - 2);
+    EXPECT_LE(steps, 2 * LivingBackdropState::kZoomSteps + 1);
+    EXPECT_DOUBLE_EQ(widest, 1.0 / LivingBackdropState::kZoomSteps);
+}
+
+TEST(LivingBackdropState, HandsTheHeapBackOnceTheScreenHasSettled) {
+    test::FakeClock clock;
+    LivingBackdropState state;
+    state.useClock(clock);
+    state.start();
+    const int before = heapTrims();
+    clock.advance(LivingBackdropState::kSettledMs - 42);
+    EXPECT_EQ(heapTrims(), before);
+    clock.advance(84);
+    EXPECT_EQ(heapTrims(), before + 1);
+    clock.advance(60'000);  // slide changes, none of them cross-fading here
+    EXPECT_EQ(heapTrims(), before + 1) << "once";
 }
 
 }  // namespace
