@@ -81,6 +81,8 @@ Item {
         decodeWidth: 380
         // The caption's shade and the resting border come with the picture.
         shaped: true
+        // Unfiltered unless the card is lifted.
+        exact: card.scale === 1
         shadeHeight: card.shadeHeight
         shadeAlpha: 0.94
         borderWidth: 1

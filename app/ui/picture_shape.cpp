@@ -78,6 +78,16 @@ std::optional<PictureShape> PictureShape::fromText(const QString& text) {
     return s;
 }
 
+int PictureShape::cornerSide() const {
+    if (box.isEmpty()) return 0;
+    const double r = std::min({radius, box.width() / 2.0, box.height() / 2.0});
+    return int(std::ceil(std::max(0.0, r)));
+}
+
+bool opaqueInside(const QImage& shaped) {
+    return !shaped.isNull() && shaped.text(QLatin1String(kOpaqueInsideMark)) == QLatin1String("1");
+}
+
 QImage PictureShape::apply(const QImage& picture) const {
     if (picture.isNull() || box.isEmpty()) return {};
     const int w = box.width(), h = box.height();
@@ -100,6 +110,8 @@ QImage PictureShape::apply(const QImage& picture) const {
     const float br = float(border.redF()) * ba, bg = float(border.greenF()) * ba,
                 bb = float(border.blueF()) * ba;
     const float bw = float(borderWidth);
+    const int corner = cornerSide();
+    bool opaque = true;
     for (int y = 0; y < h; ++y) {
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
         const float py = float(y) + 0.5f;
@@ -129,8 +141,12 @@ QImage PictureShape::apply(const QImage& picture) const {
             }
             auto byte = [inside](float v) { return int(std::lround(clamp01(v * inside) * 255)); };
             line[x] = qRgba(byte(cr), byte(cg), byte(cb), byte(ca));
+            if (opaque && qAlpha(line[x]) != 255 &&
+                ((x >= corner && x < w - corner) || (y >= corner && y < h - corner)))
+                opaque = false;
         }
     }
+    if (opaque) out.setText(QLatin1String(kOpaqueInsideMark), QStringLiteral("1"));
     return out;
 }
 
