@@ -87,6 +87,13 @@ Item {
     // takes the lead first, so the picture on show stays.
     function turn() {
         if (leading === chain.source) return
+        // Nothing left to try: no picture of another item stays on show.
+        if (chain.source === "") {
+            leading = ""
+            slotA.source = ""
+            slotB.source = ""
+            return
+        }
         if (front.status === Image.Ready) aLeads = !aLeads
         leading = chain.source
         front.source = leading
@@ -96,7 +103,11 @@ Item {
     function settled(slot: Image) {
         if (slot !== front) return
         if (slot.status === Image.Error) chain.failed(slot.source)
-        else if (slot.status === Image.Ready) arrived(chain.arrivedAtOnce())
+        else if (slot.status === Image.Ready) {
+            // The picture that stood in for this one is not drawn any more.
+            back.source = ""
+            arrived(chain.arrivedAtOnce())
+        }
     }
 
     function arrived(atOnce: bool) {

@@ -272,5 +272,55 @@ Window {
     EXPECT_GT(qBlue(faintMiddle), 60);  // the window's blue shows through the yellow
 }
 
+// A picture whose addresses all fail leaves the fallback on show, never the picture of the
+// item before it; and a picture on show holds no other.
+TEST(GamePic, AFailedChainDropsThePictureBefore) {
+    QTemporaryDir dir;
+    const QByteArray first = QUrl::fromLocalFile(writePicture(dir)).toString().toUtf8();
+    const QString second = QUrl::fromLocalFile(writeFaintPicture(dir)).toString();
+    const QString missing = QUrl::fromLocalFile(dir.filePath("gone.png")).toString();
+    for (bool shaped : {false, true}) {
+        const QByteArray qml = R"(
+import QtQuick
+import QtQuick.Window
+import Quillarene
+Window {
+    width: 300; height: 300; color: "#336699"
+    GamePic {
+        objectName: "pic"
+        width: 180; height: 266
+        radius: 22
+        shaped: )" + QByteArray(shaped ? "true" : "false") + R"(
+        urls: [")" + first + R"("]
+    }
+}
+)";
+        test::Scene scene(qml, 0);
+        ASSERT_TRUE(scene.ok()) << scene.error.toStdString();
+        QQuickItem* pic = scene.find("pic");
+        ASSERT_TRUE(pic);
+        auto held = [&] {
+            int n = 0;
+            for (QQuickItem* child : pic->childItems())
+                if (child->inherits("QQuickImage") && !child->property("source").toUrl().isEmpty())
+                    ++n;
+            return n;
+        };
+        ASSERT_TRUE(test::waitUntil([&] { return pic->property("showing").toBool(); }, 10000));
+        pic->setProperty("urls", QStringList{second});
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                return pic->property("showing").toBool() && held() == 1 &&
+                       pic->property("reveal").toDouble() == 1;
+            },
+            10000))
+            << "shaped " << shaped << ", pictures held " << held();
+        pic->setProperty("urls", QStringList{missing});
+        EXPECT_TRUE(test::waitUntil([&] { return !pic->property("showing").toBool(); }, 10000))
+            << "shaped " << shaped;
+        EXPECT_EQ(held(), 0) << "shaped " << shaped;
+    }
+}
+
 }  // namespace
 }  // namespace quillarene
