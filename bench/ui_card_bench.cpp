@@ -7,7 +7,10 @@
 //            rasteriser's threads and of the main thread, median frame interval
 // The same still window without cards is the floor.
 //
-//   xvfb-run -a -s "-screen 0 1920x1080x24" build/ci/bench/ui_card_bench
+// With --split the still frame is measured once more for each kind of item inside the cards
+// hidden on its own (its items at opacity 0).
+//
+//   xvfb-run -a -s "-screen 0 1920x1080x24" build/ci/bench/ui_card_bench [--split]
 
 #include <QBuffer>
 #include <QDir>
@@ -22,6 +25,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -87,6 +91,7 @@ int main(int argc, char** argv) {
     qputenv("QSG_RENDER_LOOP", "basic");
     tuneHeapForPictures();
     QGuiApplication application(argc, argv);
+    const bool split = argc > 1 && QByteArray(argv[1]) == "--split";
     loadAppFonts();
 
     test::FakeCloud cloud;
@@ -164,6 +169,30 @@ Window {
     std::sort(creates.begin(), creates.end());
     std::sort(binds.begin(), binds.end());
     std::printf("ui_card_bench: %d cards at 1920x1080\n", kCards);
+    if (split) {
+        test::spinFor(1000);
+        std::function<void(QQuickItem*, const char*, bool)> hide = [&](QQuickItem* i,
+                                                                       const char* type, bool on) {
+            if (i->inherits(type)) i->setOpacity(on ? 0.0 : i->property("keptOpacity").toDouble());
+            for (QQuickItem* child : i->childItems()) hide(child, type, on);
+        };
+        for (const char* type : {"quillarene::ShadowItem", "quillarene::ShapedPicture",
+                                 "QQuickText", "QQuickRectangle", "quillarene::GradientBox"}) {
+            // Keep each item's own opacity to give it back.
+            std::function<void(QQuickItem*)> keep = [&](QQuickItem* i) {
+                if (i->inherits(type)) i->setProperty("keptOpacity", i->opacity());
+                for (QQuickItem* child : i->childItems()) keep(child);
+            };
+            keep(window->contentItem());
+            hide(window->contentItem(), type, true);
+            test::spinFor(300);
+            const Still without = still(window);
+            hide(window->contentItem(), type, false);
+            std::printf(
+                "  still frame without %s: interval %.1f ms, raster %.1f ms, main %.1f ms\n", type,
+                without.interval, without.raster, without.main);
+        }
+    }
     std::printf("  bind %d cards: median %.2f ms, worst %.2f ms\n", kCards, binds[binds.size() / 2],
                 binds.back());
     std::printf("  create %d cards: median %.2f ms, worst %.2f ms\n", kCards,

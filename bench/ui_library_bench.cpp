@@ -11,8 +11,8 @@
 //   keystroke     from a key typed into the search field to the first frame after the page
 //                 handled it (worst of 12), the key's own handling, the UI thread's CPU
 //
-// LIBRARY_BENCH_PERF_CTL names a perf control fifo; LIBRARY_BENCH_PERF_AT=first or keys
-// turns the profiler on for that part only.
+// LIBRARY_BENCH_PERF_CTL names a perf control fifo; LIBRARY_BENCH_PERF_AT=first, scroll or
+// keys turns the profiler on for that part only.
 //
 // With --split the scroll runs once more with the page's backdrop hidden.
 //
@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
                 AgentPerf::lite() ? " (lite)" : "");
 
     // A profiler's control fifo (perf record --control fifo:...), to sample only one part:
-    // LIBRARY_BENCH_PERF_AT=first (the tab's first frame) or keys.
+    // LIBRARY_BENCH_PERF_AT=first (the tab's first frame), scroll (the first scroll) or keys.
     QFile profiler(qEnvironmentVariable("LIBRARY_BENCH_PERF_CTL"));
     if (!profiler.fileName().isEmpty()) profiler.open(QIODevice::WriteOnly);
     auto profile = [&](const char* part, bool on) {
@@ -258,7 +258,9 @@ int main(int argc, char** argv) {
         std::sort(intervals.begin(), intervals.end());
     };
     std::vector<double> intervals;
+    profile("scroll", true);
     scroll(intervals);
+    profile("scroll", false);
     if (split) {
         // The same scroll with the page's backdrop hidden: what the cards cost alone.
         QQuickItem* field = find(window->contentItem(), "neonField");

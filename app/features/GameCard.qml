@@ -26,11 +26,18 @@ Item {
 
     onHoveredChanged: if (form) form.hover(hovered ? e.id : "")
 
+    // The resting shadow; a list may draw it beneath all its cards instead (ownsRestShadow
+    // false), so the cards' pictures and texts are not cut apart by the next card's shadow.
+    readonly property var restShadows: [Kit.shadow(Kit.alpha("black", 0.4), 0, 8, 16)]
+    property bool ownsRestShadow: true
+    // The resting shadow is someone else's to draw now: not lifted, not on its way back.
+    readonly property bool restShadowOutside: !ownsRestShadow && !hovered && scale === 1
     OuterShadow {
         anchors.fill: parent
+        visible: !card.restShadowOutside
         radius: 24
         shadows: card.hovered ? [Kit.shadow(Kit.alpha(Theme.accent, 0.5), 0, 8, 30)]
-                              : [Kit.shadow(Kit.alpha("black", 0.4), 0, 8, 16)]
+                              : card.restShadows
     }
     ItemFallback {
         anchors.fill: parent
@@ -81,6 +88,8 @@ Item {
         decodeWidth: 380
         // The caption's shade and the resting border come with the picture.
         shaped: true
+        // Unfiltered unless the card is lifted.
+        exact: card.scale === 1
         shadeHeight: card.shadeHeight
         shadeAlpha: 0.94
         borderWidth: 1

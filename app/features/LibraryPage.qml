@@ -108,7 +108,29 @@ Item {
                     color: Theme.textDim
                 }
             }
+            // The row's resting card shadows, beneath all its cards: drawn together, and the
+            // cards' pictures and texts then go together too.
+            Item {
+                visible: row.kind === "cards"
+                anchors.fill: cardRow
+                Repeater {
+                    model: cards.count
+                    OuterShadow {
+                        required property int index
+                        readonly property GameCard card: index < cards.count
+                                                         ? cards.itemAt(index) as GameCard : null
+                        x: card ? card.x : 0
+                        y: card ? card.y : 0
+                        width: card ? card.width : 0
+                        height: card ? card.height : 0
+                        radius: 24
+                        visible: card !== null && card.visible && card.restShadowOutside
+                        shadows: card ? card.restShadows : []
+                    }
+                }
+            }
             Row {
+                id: cardRow
                 visible: row.kind === "cards"
                 anchors.left: parent.left
                 anchors.top: parent.top
@@ -116,8 +138,10 @@ Item {
                 spacing: 20
                 // A fixed set of card slots per row, so a pooled row only takes new records.
                 Repeater {
+                    id: cards
                     model: row.kind === "cards" && page.form ? page.form.columns : 0
                     GameCard {
+                        ownsRestShadow: false
                         required property int index
                         // A slot looks its record up only when its key changes, so a row
                         // that changes elsewhere leaves this card's bindings alone.

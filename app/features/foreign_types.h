@@ -514,4 +514,11 @@ struct GamePicStateType {
     QML_NAMED_ELEMENT(GamePicState)
 };
 
+// A shaped picture's texture drawn as it is, the inside without blending.
+struct ShapedPictureType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::ShapedPicture)
+    QML_NAMED_ELEMENT(ShapedPicture)
+};
+
 }  // namespace quillarene::foreign

@@ -20,6 +20,8 @@ Item {
     // shade and border, and is drawn as a plain picture (one texel a pixel, no program per
     // pixel, so the cards of a list batch). For boxes that keep their size (cards).
     property bool shaped: false
+    // A shaped picture shown at its own size, not scaled: drawn unfiltered.
+    property bool exact: false
     // The shown picture's opacity while it fades in.
     property real reveal: 1
     // The picture is fading in over what lies beneath it.
@@ -51,8 +53,10 @@ Item {
         id: slotA
         anchors.fill: parent
         objectName: pic.aLeads ? "picFront" : ""
-        visible: pic.shaped && pic.shown === slotA
-        opacity: pic.reveal
+        // Shaped pictures are drawn by the ShapedPicture below; the slot only holds its
+        // texture, so it stays in the scene with nothing to show.
+        visible: pic.shaped
+        opacity: 0
         asynchronous: true
         cache: false
         onStatusChanged: pic.settled(slotA)
@@ -61,17 +65,35 @@ Item {
         id: slotB
         anchors.fill: parent
         objectName: pic.aLeads ? "" : "picFront"
-        visible: pic.shaped && pic.shown === slotB
-        opacity: pic.reveal
+        // Shaped pictures are drawn by the ShapedPicture below; the slot only holds its
+        // texture, so it stays in the scene with nothing to show.
+        visible: pic.shaped
+        opacity: 0
         asynchronous: true
         cache: false
         onStatusChanged: pic.settled(slotB)
+    }
+
+    ShapedPicture {
+        anchors.fill: parent
+        visible: pic.shaped && pic.shown !== null
+        source: pic.shaped ? pic.shown : null
+        opacity: pic.reveal
+        smooth: !pic.exact
+        radius: Math.min(pic.radius, width / 2, height / 2)
     }
 
     // A new source goes to the leading slot; when that one shows a picture, the other slot
     // takes the lead first, so the picture on show stays.
     function turn() {
         if (leading === chain.source) return
+        // Nothing left to try: no picture of another item stays on show.
+        if (chain.source === "") {
+            leading = ""
+            slotA.source = ""
+            slotB.source = ""
+            return
+        }
         if (front.status === Image.Ready) aLeads = !aLeads
         leading = chain.source
         front.source = leading
@@ -81,7 +103,11 @@ Item {
     function settled(slot: Image) {
         if (slot !== front) return
         if (slot.status === Image.Error) chain.failed(slot.source)
-        else if (slot.status === Image.Ready) arrived(chain.arrivedAtOnce())
+        else if (slot.status === Image.Ready) {
+            // The picture that stood in for this one is not drawn any more.
+            back.source = ""
+            arrived(chain.arrivedAtOnce())
+        }
     }
 
     function arrived(atOnce: bool) {

@@ -4,6 +4,8 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QQuickWindow>
+#include <QSGTexture>
 #include <QUrl>
 
 #include "core/perf_mode.h"
@@ -176,6 +178,25 @@ bool ImageStore::parseId(const QString& id, Key* key) {
 
 namespace {
 
+// A shaped picture opaque outside its corners: its texture says so, for the items that draw
+// that part without blending.
+class OpaqueInsideFactory : public QQuickTextureFactory {
+public:
+    explicit OpaqueInsideFactory(QImage image) : image_(std::move(image)) {}
+    QSGTexture* createTexture(QQuickWindow* window) const override {
+        QSGTexture* texture =
+            window->createTextureFromImage(image_, QQuickWindow::TextureCanUseAtlas);
+        if (texture) texture->setProperty(kOpaqueInsideMark, true);
+        return texture;
+    }
+    QSize textureSize() const override { return image_.size(); }
+    int textureByteCount() const override { return int(image_.sizeInBytes()); }
+    QImage image() const override { return image_; }
+
+private:
+    QImage image_;
+};
+
 // Made on the engine's loading thread, answered from the UI thread. The link is cut under
 // its lock when the response goes, so a late answer finds nobody.
 class AgentImageResponse : public QQuickImageResponse {
@@ -203,7 +224,9 @@ public:
 
     QQuickTextureFactory* textureFactory() const override {
         QMutexLocker lock(&link_->mutex);
-        return image_.isNull() ? nullptr : QQuickTextureFactory::textureFactoryForImage(image_);
+        if (image_.isNull()) return nullptr;
+        if (opaqueInside(image_)) return new OpaqueInsideFactory(image_);
+        return QQuickTextureFactory::textureFactoryForImage(image_);
     }
     QString errorString() const override {
         QMutexLocker lock(&link_->mutex);

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
+#include <QQuickItem>
+#include <QSGTextureProvider>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -88,6 +90,42 @@ private:
     QString shape_;
     bool complete_ = false;
     bool settling_ = false;
+};
+
+// Draws the texture of another item (an Image holding a shaped picture, see PictureShape) as
+// it is, one texel a pixel over this item's box. A texture marked opaque outside its corners
+// is drawn in two parts: all but the corner squares without blending (the scene graph batches
+// those of many cards and draws nothing beneath them), the corners blended. Not smooth, the
+// texels are taken as they are, unfiltered: for a picture shown at its own size.
+class ShapedPicture : public QQuickItem {
+    Q_OBJECT
+    Q_PROPERTY(QQuickItem* source READ source WRITE setSource NOTIFY sourceChanged)
+    // The picture's corner radius in item pixels, as it was shaped.
+    Q_PROPERTY(double radius READ radius WRITE setRadius NOTIFY radiusChanged)
+public:
+    explicit ShapedPicture(QQuickItem* parent = nullptr);
+
+    QQuickItem* source() const { return source_; }
+    void setSource(QQuickItem* source);
+    double radius() const { return radius_; }
+    void setRadius(double radius);
+
+    // Whether the last frame drew the inner part without blending.
+    bool drewOpaque() const { return drewOpaque_; }
+
+signals:
+    void sourceChanged();
+    void radiusChanged();
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+
+private:
+    QPointer<QQuickItem> source_;
+    double radius_ = 0;
+    QPointer<QSGTextureProvider> watched_;
+    bool drewOpaque_ = false;
 };
 
 }  // namespace quillarene

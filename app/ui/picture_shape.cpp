@@ -78,6 +78,16 @@ std::optional<PictureShape> PictureShape::fromText(const QString& text) {
     return s;
 }
 
+int PictureShape::cornerSide() const {
+    if (box.isEmpty()) return 0;
+    const double r = std::min({radius, box.width() / 2.0, box.height() / 2.0});
+    return int(std::ceil(std::max(0.0, r)));
+}
+
+bool opaqueInside(const QImage& shaped) {
+    return !shaped.isNull() && shaped.text(QLatin1String(kOpaqueInsideMark)) == QLatin1String("1");
+}
+
 QImage PictureShape::apply(const QImage& picture) const {
     if (picture.isNull() || box.isEmpty()) return {};
     const int w = box.width(), h = box.height();
@@ -100,10 +110,16 @@ QImage PictureShape::apply(const QImage& picture) const {
     const float br = float(border.redF()) * ba, bg = float(border.greenF()) * ba,
                 bb = float(border.blueF()) * ba;
     const float bw = float(borderWidth);
+    const int corner = cornerSide();
+    bool opaque = true;
+    // Deep inside the outline, past the ring and above the shade, the sums leave a pixel as it
+    // is; along a row those pixels lie in one run (the outline is convex), only checked.
+    const float deep = -0.5f - bw;
     for (int y = 0; y < h; ++y) {
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
         const float py = float(y) + 0.5f;
-        for (int x = 0; x < w; ++x) {
+        const bool outsideCorners = y >= corner && y < h - corner;
+        auto shade = [&](int x) {
             const float px = float(x) + 0.5f;
             const float d = roundBox(px, py, fw, fh, r);
             const float inside = clamp01(0.5f - d);
@@ -129,8 +145,28 @@ QImage PictureShape::apply(const QImage& picture) const {
             }
             auto byte = [inside](float v) { return int(std::lround(clamp01(v * inside) * 255)); };
             line[x] = qRgba(byte(cr), byte(cg), byte(cb), byte(ca));
+        };
+        auto check = [&](int x) {
+            if (opaque && qAlpha(line[x]) != 255 &&
+                (outsideCorners || (x >= corner && x < w - corner)))
+                opaque = false;
+        };
+        const bool shaded = shadeH > 0 && py - (fh - shadeH) > 0;
+        auto untouched = [&](int x) {
+            return !shaded && roundBox(float(x) + 0.5f, py, fw, fh, r) <= deep;
+        };
+        int from = 0, to = w - 1;
+        for (; from <= to && !untouched(from); ++from) {
+            shade(from);
+            check(from);
         }
+        for (; to >= from && !untouched(to); --to) {
+            shade(to);
+            check(to);
+        }
+        for (int x = from; x <= to; ++x) check(x);
     }
+    if (opaque) out.setText(QLatin1String(kOpaqueInsideMark), QStringLiteral("1"));
     return out;
 }
 

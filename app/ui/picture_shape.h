@@ -34,8 +34,19 @@ struct PictureShape {
     QString toText() const;
     static std::optional<PictureShape> fromText(const QString& text);
 
-    // The shaped picture (premultiplied), exactly box large; a null picture stays null.
+    // The shaped picture (premultiplied), exactly box large; a null picture stays null. When
+    // every pixel outside the four corner squares came out fully opaque, the picture is marked
+    // so (see opaqueInside): those pixels can then be drawn without blending.
     QImage apply(const QImage& picture) const;
+
+    // The side, in device pixels, of the corner squares outside which a shaped picture of an
+    // opaque source has no see-through pixel.
+    int cornerSide() const;
 };
+
+// The mark apply leaves on a picture opaque outside its corners; a texture made from such a
+// picture carries the same name as a property.
+inline constexpr char kOpaqueInsideMark[] = "quillarene.opaqueInside";
+bool opaqueInside(const QImage& shaped);
 
 }  // namespace quillarene

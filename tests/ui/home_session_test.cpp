@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
+#include <utility>
 
 #include "core/controller_deps.h"
 #include "core/device_settings.h"
@@ -220,6 +222,57 @@ TEST_F(HomeSessionTest, PlayStartsTheTargetOnceEvenOnADoubleClick) {
     ASSERT_FALSE(c->recentItems().isEmpty());
     EXPECT_EQ(c->recentItems().first().id, "m:2");
     EXPECT_TRUE(waitUntil([&] { return item("sessionChip") != nullptr; }));
+}
+
+// Every card shows one resting shadow: beneath its row while it rests, its own while it is
+// lifted (over its neighbours) and on its way back.
+TEST_F(HomeSessionTest, ACardHasOneShadowBeneathItsRowAtRestItsOwnWhenLifted) {
+    start(12);
+    openLibrary();
+    QQuickItem* card = item("card:m:2");
+    ASSERT_TRUE(card);
+    auto inside = [](QQuickItem* i, QQuickItem* of) {
+        for (; i; i = i->parentItem())
+            if (i == of) return true;
+        return false;
+    };
+    // The visible shadows over the card's box: {its own, laid beneath the row}.
+    auto shadows = [&] {
+        std::pair<int, int> n{0, 0};
+        const QRectF box = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+            if (!i->isVisible()) return;
+            if (i->inherits("quillarene::OuterShadow") &&
+                i->mapRectToScene(QRectF(0, 0, i->width(), i->height())) == box) {
+                if (inside(i, card))
+                    ++n.first;
+                else
+                    ++n.second;
+            }
+            for (QQuickItem* child : i->childItems()) walk(child);
+        };
+        walk(window->contentItem());
+        return n;
+    };
+    EXPECT_EQ(shadows(), std::make_pair(0, 1));
+    QTest::mouseMove(window, Scene::centre(card));
+    ASSERT_TRUE(waitUntil([&] { return card->property("hovered").toBool(); }));
+    // Lifted, the card's box grows about its centre; its own shadow grows with it.
+    EXPECT_FALSE(card->property("restShadowOutside").toBool());
+    EXPECT_EQ(shadows(), std::make_pair(1, 0));
+    std::function<int(QQuickItem*)> beneath = [&](QQuickItem* i) {
+        int n = i->isVisible() && i->inherits("quillarene::OuterShadow") && !inside(i, card) &&
+                i->property("card").value<QObject*>() == card;
+        for (QQuickItem* child : i->childItems()) n += beneath(child);
+        return n;
+    };
+    EXPECT_EQ(beneath(window->contentItem()), 0);
+    QTest::mouseMove(window, QPoint(5, 5));
+    ASSERT_TRUE(
+        waitUntil([&] { return !card->property("hovered").toBool() && card->scale() == 1; }));
+    test::spinFor(50);
+    EXPECT_EQ(shadows(), std::make_pair(0, 1));
+    EXPECT_EQ(beneath(window->contentItem()), 1);
 }
 
 TEST_F(HomeSessionTest, YesSendsExactlyOneLogout) {

@@ -11,6 +11,7 @@
 #include "scene.h"
 #include "support/wait.h"
 #include "ui/agent_images.h"
+#include "ui/game_pic.h"
 #include "ui/picture_shape.h"
 
 namespace quillarene {
@@ -126,6 +127,199 @@ Window {
     EXPECT_LE(worst, 8);
     // And the two differ where they should differ from the background at all.
     EXPECT_GT(test::colourDistance(image.pixel(110, 150), image.pixel(5, 5)), 20);
+}
+
+// The mark is given exactly when no pixel outside the corner squares lets anything through.
+TEST(PictureShape, MarksPicturesOpaqueOutsideTheirCorners) {
+    QImage opaque(300, 200, QImage::Format_RGB32);
+    opaque.fill(QColor(40, 90, 160));
+    QImage holed(300, 200, QImage::Format_ARGB32);
+    holed.fill(QColor(40, 90, 160));
+    holed.setPixelColor(150, 100, QColor(0, 0, 0, 0));
+    QImage cornerOnly = holed;
+    cornerOnly.fill(QColor(40, 90, 160));
+    cornerOnly.setPixelColor(0, 0, QColor(0, 0, 0, 0));  // lands in a corner square, cut anyway
+    QImage faint(300, 200, QImage::Format_ARGB32);
+    faint.fill(QColor(40, 90, 160, 128));
+    struct Case {
+        const char* what;
+        const QImage* picture;
+        double radius;
+        double border;
+        bool marked;
+    } cases[] = {
+        {"opaque, round", &opaque, 22, 1, true},
+        {"opaque, half-pixel radius", &opaque, 22.5, 0, true},
+        {"opaque, square", &opaque, 0, 1, true},
+        {"opaque, radius past half the box", &opaque, 500, 2, true},
+        {"a hole in the middle", &holed, 22, 1, false},
+        {"a hole under a cut corner", &cornerOnly, 22, 1, true},
+        {"see-through everywhere", &faint, 22, 0, false},
+    };
+    for (const Case& c : cases) {
+        PictureShape shape;
+        shape.box = QSize(180, 266);
+        shape.radius = c.radius;
+        shape.shadeHeight = 77;
+        shape.shadeAlpha = 0.94;
+        shape.borderWidth = c.border;
+        shape.border = QColor(255, 255, 255, 33);
+        const QImage out = shape.apply(*c.picture);
+        EXPECT_EQ(opaqueInside(out), c.marked) << c.what;
+        if (!opaqueInside(out)) continue;
+        const int side = shape.cornerSide();
+        int seeThrough = 0;
+        for (int y = 0; y < out.height(); ++y)
+            for (int x = 0; x < out.width(); ++x) {
+                const bool corner =
+                    (x < side || x >= out.width() - side) && (y < side || y >= out.height() - side);
+                if (!corner && qAlpha(out.pixel(x, y)) != 255) ++seeThrough;
+            }
+        EXPECT_EQ(seeThrough, 0) << c.what;
+    }
+    EXPECT_FALSE(opaqueInside(QImage()));
+    EXPECT_FALSE(opaqueInside(opaque));  // a picture nobody shaped
+}
+
+QString writeFaintPicture(const QTemporaryDir& dir) {
+    QImage image(920, 430, QImage::Format_ARGB32);
+    image.fill(QColor(230, 200, 40, 110));
+    QPainter p(&image);
+    p.fillRect(300, 100, 300, 200, QColor(20, 160, 90, 200));
+    p.end();
+    const QString path = dir.filePath("faint.png");
+    image.save(path);
+    return path;
+}
+
+// Drawn in two parts, an opaque picture's inside without blending and a see-through one's
+// blended, and unfiltered when asked: every way the same pixels as the program.
+TEST(ShapedPicture, DrawsOpaqueInsidesUnblendedAndLooksTheSame) {
+    QTemporaryDir dir;
+    const QByteArray opaque = QUrl::fromLocalFile(writePicture(dir)).toString().toUtf8();
+    const QByteArray faint = QUrl::fromLocalFile(writeFaintPicture(dir)).toString().toUtf8();
+    const QByteArray qml = R"(
+import QtQuick
+import QtQuick.Window
+import Quillarene
+Window {
+    width: 900; height: 600; color: "#336699"
+    component Card: GamePic {
+        width: 180; height: 266
+        radius: 22
+        decodeWidth: 380
+        shadeHeight: 77
+        shadeAlpha: 0.94
+        borderWidth: 1
+        borderColor: Kit.alpha("white", 0.13)
+    }
+    Card { objectName: "opaqueProgram"; x: 20; y: 17; urls: [")" +
+                           opaque + R"("] }
+    Card { objectName: "opaqueShaped"; x: 240; y: 17; shaped: true; urls: [")" +
+                           opaque + R"("] }
+    Card { objectName: "opaqueExact"; x: 460; y: 17; shaped: true; exact: true
+           urls: [")" + opaque +
+                           R"("] }
+    Card { objectName: "faintProgram"; x: 20; y: 317; urls: [")" +
+                           faint + R"("] }
+    Card { objectName: "faintShaped"; x: 240; y: 317; shaped: true; urls: [")" +
+                           faint + R"("] }
+    Card { objectName: "faintExact"; x: 460; y: 317; shaped: true; exact: true
+           urls: [")" + faint +
+                           R"("] }
+}
+)";
+    test::Scene scene(qml, 0);
+    ASSERT_TRUE(scene.ok()) << scene.error.toStdString();
+    const char* names[] = {"opaqueProgram", "opaqueShaped", "opaqueExact",
+                           "faintProgram",  "faintShaped",  "faintExact"};
+    for (const char* name : names) ASSERT_TRUE(scene.find(name)) << name;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            for (const char* name : names)
+                if (!scene.find(name)->property("showing").toBool()) return false;
+            return true;
+        },
+        10000));
+    test::spinFor(600);  // past any fade
+    const QImage image = scene.grab("shaped_picture_parts.png");
+    auto drawer = [&](const char* name) -> ShapedPicture* {
+        for (QQuickItem* child : scene.find(name)->childItems())
+            if (auto* picture = qobject_cast<ShapedPicture*>(child)) return picture;
+        return nullptr;
+    };
+    for (const char* name : {"opaqueShaped", "opaqueExact", "faintShaped", "faintExact"})
+        ASSERT_TRUE(drawer(name)) << name;
+    EXPECT_TRUE(drawer("opaqueShaped")->drewOpaque());
+    EXPECT_TRUE(drawer("opaqueExact")->drewOpaque());
+    EXPECT_FALSE(drawer("faintShaped")->drewOpaque());
+    EXPECT_FALSE(drawer("faintExact")->drewOpaque());
+    // Column by column against the program's card, the window's colour around them included.
+    for (int row : {0, 300}) {
+        for (int column : {220, 440}) {
+            int worst = 0;
+            for (int y = row; y < row + 300; ++y)
+                for (int x = 0; x < 200; ++x)
+                    worst = std::max(worst, test::colourDistance(image.pixel(x + 10, y),
+                                                                 image.pixel(x + 10 + column, y)));
+            EXPECT_LE(worst, 8) << "row " << row << " column " << column;
+        }
+    }
+    // The faint picture lets the window's colour through, the opaque one does not.
+    const QColor window(0x33, 0x66, 0x99);
+    EXPECT_GT(test::colourDistance(image.pixel(330, 150), window.rgb()), 20);
+    const QRgb faintMiddle = image.pixel(260, 317 + 30);
+    EXPECT_GT(qBlue(faintMiddle), 60);  // the window's blue shows through the yellow
+}
+
+// A picture whose addresses all fail leaves the fallback on show, never the picture of the
+// item before it; and a picture on show holds no other.
+TEST(GamePic, AFailedChainDropsThePictureBefore) {
+    QTemporaryDir dir;
+    const QByteArray first = QUrl::fromLocalFile(writePicture(dir)).toString().toUtf8();
+    const QString second = QUrl::fromLocalFile(writeFaintPicture(dir)).toString();
+    const QString missing = QUrl::fromLocalFile(dir.filePath("gone.png")).toString();
+    for (bool shaped : {false, true}) {
+        const QByteArray qml = R"(
+import QtQuick
+import QtQuick.Window
+import Quillarene
+Window {
+    width: 300; height: 300; color: "#336699"
+    GamePic {
+        objectName: "pic"
+        width: 180; height: 266
+        radius: 22
+        shaped: )" + QByteArray(shaped ? "true" : "false") + R"(
+        urls: [")" + first + R"("]
+    }
+}
+)";
+        test::Scene scene(qml, 0);
+        ASSERT_TRUE(scene.ok()) << scene.error.toStdString();
+        QQuickItem* pic = scene.find("pic");
+        ASSERT_TRUE(pic);
+        auto held = [&] {
+            int n = 0;
+            for (QQuickItem* child : pic->childItems())
+                if (child->inherits("QQuickImage") && !child->property("source").toUrl().isEmpty())
+                    ++n;
+            return n;
+        };
+        ASSERT_TRUE(test::waitUntil([&] { return pic->property("showing").toBool(); }, 10000));
+        pic->setProperty("urls", QStringList{second});
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                return pic->property("showing").toBool() && held() == 1 &&
+                       pic->property("reveal").toDouble() == 1;
+            },
+            10000))
+            << "shaped " << shaped << ", pictures held " << held();
+        pic->setProperty("urls", QStringList{missing});
+        EXPECT_TRUE(test::waitUntil([&] { return !pic->property("showing").toBool(); }, 10000))
+            << "shaped " << shaped;
+        EXPECT_EQ(held(), 0) << "shaped " << shaped;
+    }
 }
 
 }  // namespace
