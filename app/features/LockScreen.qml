@@ -241,6 +241,9 @@ Item {
                         pace: screen.pace
                         width: 440
                         height: card.height
+                        // The card's size, not the reach of its shadow's texture.
+                        implicitWidth: 440
+                        implicitHeight: card.height
                         // The whole card, its shadow and glow included, is drawn through one
                         // texture that is redrawn only when it changes (typing, focus, a tab
                         // switch): each frame then blends one picture instead of the shadow, the
@@ -553,42 +556,57 @@ Item {
                     height: greeting.implicitHeight
                     delay: 100
                     anchors.horizontalCenter: parent.horizontalCenter
-                    Column {
-                        id: greeting
-                        objectName: "greeting"
-                        spacing: 2
+                    // The greeting and its shadow are kept in one texture: the shadow's blur
+                    // is worked out again only when the greeting changes, not every frame.
+                    // The texture reaches past the greeting as far as the shadow does.
+                    Item {
+                        id: greetingLayer
+                        objectName: "greetingLayer"
+                        readonly property real reach: 12
+                        x: -reach
+                        y: -reach
+                        width: greeting.implicitWidth + 2 * reach
+                        height: greeting.implicitHeight + 2 * reach
                         layer.enabled: true
-                        layer.effect: DropShadow {
-                            radius: 10
-                            samples: 21
-                            color: Qt.rgba(0, 0, 0, 0.6)
-                        }
-                        Row {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            spacing: 10
-                            Icon {
-                                objectName: "greetingIcon"
-                                anchors.verticalCenter: parent.verticalCenter
-                                name: lockForm.greetingIcon
-                                size: 30
-                                color: Theme.accentDeep
+                        Column {
+                            id: greeting
+                            objectName: "greeting"
+                            x: greetingLayer.reach
+                            y: greetingLayer.reach
+                            spacing: 2
+                            layer.enabled: true
+                            layer.effect: DropShadow {
+                                radius: 10
+                                samples: 21
+                                color: Qt.rgba(0, 0, 0, 0.6)
+                            }
+                            Row {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                spacing: 10
+                                Icon {
+                                    objectName: "greetingIcon"
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    name: lockForm.greetingIcon
+                                    size: 30
+                                    color: Theme.accentDeep
+                                }
+                                AppText {
+                                    objectName: "greetingText"
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: lockForm.greeting
+                                    size: 28
+                                    weight: 900
+                                    lineFactor: 1.4
+                                    color: "white"
+                                }
                             }
                             AppText {
-                                objectName: "greetingText"
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: lockForm.greeting
-                                size: 28
-                                weight: 900
-                                lineFactor: 1.4
-                                color: "white"
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                text: screen.texts.ready
+                                size: 15
+                                weight: 600
+                                color: Kit.alpha("white", 0.72)
                             }
-                        }
-                        AppText {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            text: screen.texts.ready
-                            size: 15
-                            weight: 600
-                            color: Kit.alpha("white", 0.72)
                         }
                     }
                 }
