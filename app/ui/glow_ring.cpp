@@ -135,7 +135,11 @@ std::vector<GlowRingVertex> glowRingMesh(QSizeF size, double radius, double reac
         {{right - r, bottom - r}, 0},
         {{left + r, bottom - r}, 0.5 * kPi},
     };
-    const int segments = std::max(4, int(std::ceil((r + dOut) * kPi / 2 / 8)));
+    // A vertex every 8 px along the outer rim, and on the outline itself chords that stray
+    // under 0.02 px from the arc: the sharp line keeps its round corners to a few levels.
+    const double sweepSegments = std::ceil((r + dOut) * kPi / 2 / 8);
+    const double lineSegments = r > 0.02 ? std::ceil(kPi / 4 / std::acos(1 - 0.02 / r)) : 1;
+    const int segments = std::max({4, int(sweepSegments), int(lineSegments)});
     for (const Corner& k : corners) {
         auto at = [&](double phi, double d) {
             return k.centre + QPointF(std::cos(phi), std::sin(phi)) * (r + d);

@@ -76,8 +76,25 @@ TEST(GlowRingMesh, CoversTheBandOnceAndNothingElse) {
             for (double x = 0.53; x < c.size.width(); x += 1.71) {
                 const double d = distance(x, y);
                 int covered = 0;
+                size_t hit = 0;
                 for (size_t t = 0; t < mesh.size(); t += 3)
-                    if (contains(&mesh[t], x, y)) ++covered;
+                    if (contains(&mesh[t], x, y)) {
+                        ++covered;
+                        hit = t;
+                    }
+                // Along the sharp line the distance as interpolated is the true one.
+                if (covered == 1 && std::abs(d) < 2) {
+                    const GlowRingVertex* t = &mesh[hit];
+                    const double area = cross(t[0], t[1], t[2].x, t[2].y);
+                    const double w0 = cross(t[1], t[2], x, y) / area;
+                    const double w1 = cross(t[2], t[0], x, y) / area;
+                    const double across =
+                        w0 * t[0].across + w1 * t[1].across + (1 - w0 - w1) * t[2].across;
+                    const double off = std::abs((across - 0.5) * 2 * c.reach - d);
+                    if (off > 0.025 && ++wrong < 5)
+                        ADD_FAILURE() << "(" << x << ", " << y << ") d " << d << " drawn at "
+                                      << (across - 0.5) * 2 * c.reach;
+                }
                 const bool inBand = d > -deepest + 0.25 && d < c.outer - 0.25;
                 const bool offBand = d < -deepest - 0.25 || d > c.outer + 0.25;
                 if ((inBand && covered != 1) || (offBand && covered != 0)) {
