@@ -241,258 +241,279 @@ Item {
                         pace: screen.pace
                         width: 440
                         height: card.height
-                        GlassPanel {
-                            id: card
-                            width: 440
-                            radius: 30
-                            raised: true
-                            dense: true
-                            solid: Kit.alpha(Theme.background, 0.88)
-                            glow: Theme.glow
-                            padding: 26
+                        // The card's size, not the reach of its shadow's texture.
+                        implicitWidth: 440
+                        implicitHeight: card.height
+                        // The whole card, its shadow and glow included, is drawn through one
+                        // texture that is redrawn only when it changes (typing, focus, a tab
+                        // switch): each frame then blends one picture instead of the shadow, the
+                        // card's layers and every field and text again. The texture reaches as far
+                        // as the shadow does. The phone tab animates its code without end, and a
+                        // texture scaled down with the content would blur its text, so both are
+                        // drawn directly.
+                        Item {
+                            id: cardLayer
+                            objectName: "lockCardLayer"
+                            // The shadow's reach around the card (a 50 px blur 24 px down, a 40 px
+                            // glow): three sigmas and a pixel.
+                            readonly property real side: 90
+                            readonly property real above: 68
+                            readonly property real below: 114
+                            x: -side
+                            y: -above
+                            width: card.width + 2 * side
+                            height: card.height + above + below
+                            layer.enabled: lockForm.tab !== 2 && content.scale === 1
+                            GlassPanel {
+                                id: card
+                                x: cardLayer.side
+                                y: cardLayer.above
+                                width: 440
+                                radius: 30
+                                raised: true
+                                dense: true
+                                solid: Kit.alpha(Theme.background, 0.88)
+                                glow: Theme.glow
+                                padding: 26
 
-                            // The card's content is drawn through one texture that is redrawn only when
-                            // it changes (typing, focus, a tab switch): each frame then blends one
-                            // picture instead of every field, shadow and text again. The texture
-                            // reaches over the padding, where the fields' shadows fall. The phone tab
-                            // animates its code without end, and a texture scaled down with the
-                            // content would blur its text, so both are drawn directly.
-                            Item {
-                                width: card.availableWidth
-                                height: cardBody.height
-                                implicitWidth: cardBody.width
-                                implicitHeight: cardBody.height
                                 Item {
-                                    objectName: "lockCardLayer"
-                                    x: -card.leftPadding
-                                    y: -card.topPadding
-                                    width: parent.width + card.leftPadding + card.rightPadding
-                                    height: parent.height + card.topPadding + card.bottomPadding
-                                    layer.enabled: lockForm.tab !== 2 && content.scale === 1
-                                    Column {
-                                        id: cardBody
-                                        x: card.leftPadding
-                                        y: card.topPadding
-                                        width: card.availableWidth
-                                        spacing: 16
-
-                                        CollabLockup {
-                                            anchors.horizontalCenter: parent.horizontalCenter
-                                            name: screen.controller ? screen.controller.gamenetName : ""
-                                            logoSource: screen.controller ? screen.controller.logoUrl : ""
-                                        }
+                                    width: card.availableWidth
+                                    height: cardBody.height
+                                    implicitWidth: cardBody.width
+                                    implicitHeight: cardBody.height
+                                    Item {
+                                        x: -card.leftPadding
+                                        y: -card.topPadding
+                                        width: parent.width + card.leftPadding + card.rightPadding
+                                        height: parent.height + card.topPadding + card.bottomPadding
                                         Column {
-                                            width: parent.width
-                                            spacing: 4
-                                            AppText {
-                                                objectName: "lockTitle"
+                                            id: cardBody
+                                            x: card.leftPadding
+                                            y: card.topPadding
+                                            width: card.availableWidth
+                                            spacing: 16
+
+                                            CollabLockup {
+                                                anchors.horizontalCenter: parent.horizontalCenter
+                                                name: screen.controller ? screen.controller.gamenetName : ""
+                                                logoSource: screen.controller ? screen.controller.logoUrl : ""
+                                            }
+                                            Column {
                                                 width: parent.width
-                                                horizontalAlignment: Text.AlignHCenter
-                                                text: screen.texts.title
-                                                size: 22
-                                                weight: 900
-                                                lineFactor: 1.4
+                                                spacing: 4
+                                                AppText {
+                                                    objectName: "lockTitle"
+                                                    width: parent.width
+                                                    horizontalAlignment: Text.AlignHCenter
+                                                    text: screen.texts.title
+                                                    size: 22
+                                                    weight: 900
+                                                    lineFactor: 1.4
+                                                }
+                                                AppText {
+                                                    width: parent.width
+                                                    horizontalAlignment: Text.AlignHCenter
+                                                    text: screen.texts.subtitle
+                                                    size: 13
+                                                    color: Theme.textDim
+                                                    wrapMode: Text.Wrap
+                                                }
+                                            }
+                                            SlidingTabs {
+                                                objectName: "lock-tabs"
+                                                width: parent.width
+                                                labels: screen.texts.tabs
+                                                icons: ["lock", "sms", "qr"]
+                                                index: lockForm.tab
+                                                onChanged: index => lockForm.selectTab(index)
+                                            }
+
+                                            // The three tabs stay built, so typed text and focus survive a switch.
+                                            Item {
+                                                id: tabContent
+                                                width: parent.width
+                                                height: lockForm.tab === 0 ? passwordTab.height
+                                                        : lockForm.tab === 1 ? (lockForm.codeSent ? codeStep.height : numberStep.height)
+                                                        : phonePanel.height
+
+                                                Column {
+                                                    id: passwordTab
+                                                    objectName: "lockPasswordTab"
+                                                    width: parent.width
+                                                    spacing: 14
+                                                    visible: lockForm.tab === 0
+                                                    onVisibleChanged: if (visible) identifierField.input.forceActiveFocus()
+                                                    AppField {
+                                                        id: identifierField
+                                                        objectName: "lock-identifier"
+                                                        pace: screen.pace
+                                                        width: parent.width
+                                                        label: screen.texts.identifier
+                                                        icon: "person"
+                                                        ltr: true
+                                                        autofocus: true
+                                                        text: lockForm.identifier
+                                                        onTextChanged: lockForm.identifier = text
+                                                    }
+                                                    AppField {
+                                                        objectName: "lock-password"
+                                                        pace: screen.pace
+                                                        width: parent.width
+                                                        label: screen.texts.password
+                                                        icon: "key"
+                                                        ltr: true
+                                                        obscure: true
+                                                        text: lockForm.password
+                                                        onTextChanged: lockForm.password = text
+                                                        onSubmitted: lockForm.submitPassword()
+                                                    }
+                                                    PrimaryButton {
+                                                        objectName: "lock-login"
+                                                        width: parent.width
+                                                        height: 54
+                                                        label: screen.texts.login
+                                                        icon: "login"
+                                                        loading: screen.controller ? screen.controller.busy : false
+                                                        onPressed: lockForm.submitPassword()
+                                                    }
+                                                }
+
+                                                Column {
+                                                    id: numberStep
+                                                    objectName: "lockNumberStep"
+                                                    width: parent.width
+                                                    spacing: 14
+                                                    visible: lockForm.tab === 1 && !lockForm.codeSent
+                                                    onVisibleChanged: if (visible) phoneField.input.forceActiveFocus()
+                                                    AppField {
+                                                        id: phoneField
+                                                        objectName: "lock-phone"
+                                                        pace: screen.pace
+                                                        width: parent.width
+                                                        label: screen.texts.phone
+                                                        icon: "phone"
+                                                        ltr: true
+                                                        inputMethodHints: Qt.ImhDialableCharactersOnly
+                                                        text: lockForm.phone
+                                                        onTextChanged: lockForm.phone = text
+                                                        onSubmitted: lockForm.sendOtp()
+                                                    }
+                                                    PrimaryButton {
+                                                        objectName: "lock-send"
+                                                        width: parent.width
+                                                        height: 54
+                                                        label: screen.texts.send
+                                                        icon: "send"
+                                                        loading: lockForm.sending || (screen.controller ? screen.controller.busy : false)
+                                                        onPressed: lockForm.sendOtp()
+                                                    }
+                                                }
+
+                                                Column {
+                                                    id: codeStep
+                                                    objectName: "lockCodeStep"
+                                                    width: parent.width
+                                                    spacing: 14
+                                                    visible: lockForm.tab === 1 && lockForm.codeSent
+                                                    onVisibleChanged: if (visible) otpField.input.forceActiveFocus()
+                                                    Item {
+                                                        width: parent.width
+                                                        height: Math.max(sentLine.height, editPhone.height)
+                                                        AppText {
+                                                            id: sentLine
+                                                            objectName: "lockSentTo"
+                                                            anchors.left: parent.left
+                                                            anchors.right: editPhone.left
+                                                            anchors.rightMargin: 8
+                                                            anchors.verticalCenter: parent.verticalCenter
+                                                            horizontalAlignment: Text.AlignLeft
+                                                            text: lockForm.sentTo
+                                                            size: 13
+                                                            color: Theme.textDim
+                                                            wrapMode: Text.Wrap
+                                                        }
+                                                        TextButton {
+                                                            id: editPhone
+                                                            objectName: "edit-phone"
+                                                            anchors.right: parent.right
+                                                            anchors.verticalCenter: parent.verticalCenter
+                                                            label: screen.texts.editPhone
+                                                            icon: "edit"
+                                                            live: !(screen.controller && screen.controller.busy)
+                                                            onTap: lockForm.editPhone()
+                                                        }
+                                                    }
+                                                    // One field for the whole step: its cells survive a tab switch.
+                                                    OtpField {
+                                                        id: otpField
+                                                        objectName: "lock-otp"
+                                                        width: parent.width
+                                                        length: 5
+                                                        autofocus: false
+                                                        onChanged: code => lockForm.code = code
+                                                        onCompleted: code => { lockForm.code = code; lockForm.verifyOtp() }
+                                                        Connections {
+                                                            target: lockForm
+                                                            function onCodeCleared() { otpField.model.clear() }
+                                                        }
+                                                    }
+                                                    PrimaryButton {
+                                                        objectName: "lock-verify"
+                                                        width: parent.width
+                                                        height: 54
+                                                        label: screen.texts.verify
+                                                        icon: "verified"
+                                                        loading: screen.controller ? screen.controller.busy : false
+                                                        onPressed: lockForm.verifyOtp()
+                                                    }
+                                                    TextButton {
+                                                        objectName: "lock-resend"
+                                                        anchors.horizontalCenter: parent.horizontalCenter
+                                                        label: lockForm.resendLabel
+                                                        live: lockForm.countdown <= 0 && !(screen.controller && screen.controller.busy)
+                                                        onTap: lockForm.sendOtp()
+                                                    }
+                                                }
+
+                                                // Built only while shown: the panel polls the cloud for its code.
+                                                Loader {
+                                                    id: phonePanel
+                                                    objectName: "lockPhoneTab"
+                                                    width: parent.width
+                                                    active: lockForm.tab === 2
+                                                    visible: active
+                                                    sourceComponent: Component {
+                                                        PhoneLoginPanel {}
+                                                    }
+                                                    onLoaded: item.controller = screen.controller
+                                                }
+                                            }
+
+                                            Shake {
+                                                objectName: "lockErrorShake"
+                                                visible: lockForm.errorText !== ""
+                                                width: parent.width
+                                                trigger: lockForm.errorKey
+                                                AppText {
+                                                    objectName: "lock-error"
+                                                    width: parent.width
+                                                    horizontalAlignment: Text.AlignHCenter
+                                                    text: lockForm.errorText
+                                                    size: 13.5
+                                                    weight: 700
+                                                    color: Theme.danger
+                                                    wrapMode: Text.Wrap
+                                                }
                                             }
                                             AppText {
+                                                objectName: "lockHint"
                                                 width: parent.width
                                                 horizontalAlignment: Text.AlignHCenter
-                                                text: screen.texts.subtitle
-                                                size: 13
+                                                text: lockForm.hint
+                                                size: 12
                                                 color: Theme.textDim
                                                 wrapMode: Text.Wrap
                                             }
-                                        }
-                                        SlidingTabs {
-                                            objectName: "lock-tabs"
-                                            width: parent.width
-                                            labels: screen.texts.tabs
-                                            icons: ["lock", "sms", "qr"]
-                                            index: lockForm.tab
-                                            onChanged: index => lockForm.selectTab(index)
-                                        }
-
-                                        // The three tabs stay built, so typed text and focus survive a switch.
-                                        Item {
-                                            id: tabContent
-                                            width: parent.width
-                                            height: lockForm.tab === 0 ? passwordTab.height
-                                                    : lockForm.tab === 1 ? (lockForm.codeSent ? codeStep.height : numberStep.height)
-                                                    : phonePanel.height
-
-                                            Column {
-                                                id: passwordTab
-                                                objectName: "lockPasswordTab"
-                                                width: parent.width
-                                                spacing: 14
-                                                visible: lockForm.tab === 0
-                                                onVisibleChanged: if (visible) identifierField.input.forceActiveFocus()
-                                                AppField {
-                                                    id: identifierField
-                                                    objectName: "lock-identifier"
-                                                    width: parent.width
-                                                    label: screen.texts.identifier
-                                                    icon: "person"
-                                                    ltr: true
-                                                    autofocus: true
-                                                    text: lockForm.identifier
-                                                    onTextChanged: lockForm.identifier = text
-                                                }
-                                                AppField {
-                                                    objectName: "lock-password"
-                                                    width: parent.width
-                                                    label: screen.texts.password
-                                                    icon: "key"
-                                                    ltr: true
-                                                    obscure: true
-                                                    text: lockForm.password
-                                                    onTextChanged: lockForm.password = text
-                                                    onSubmitted: lockForm.submitPassword()
-                                                }
-                                                PrimaryButton {
-                                                    objectName: "lock-login"
-                                                    width: parent.width
-                                                    height: 54
-                                                    label: screen.texts.login
-                                                    icon: "login"
-                                                    loading: screen.controller ? screen.controller.busy : false
-                                                    onPressed: lockForm.submitPassword()
-                                                }
-                                            }
-
-                                            Column {
-                                                id: numberStep
-                                                objectName: "lockNumberStep"
-                                                width: parent.width
-                                                spacing: 14
-                                                visible: lockForm.tab === 1 && !lockForm.codeSent
-                                                onVisibleChanged: if (visible) phoneField.input.forceActiveFocus()
-                                                AppField {
-                                                    id: phoneField
-                                                    objectName: "lock-phone"
-                                                    width: parent.width
-                                                    label: screen.texts.phone
-                                                    icon: "phone"
-                                                    ltr: true
-                                                    inputMethodHints: Qt.ImhDialableCharactersOnly
-                                                    text: lockForm.phone
-                                                    onTextChanged: lockForm.phone = text
-                                                    onSubmitted: lockForm.sendOtp()
-                                                }
-                                                PrimaryButton {
-                                                    objectName: "lock-send"
-                                                    width: parent.width
-                                                    height: 54
-                                                    label: screen.texts.send
-                                                    icon: "send"
-                                                    loading: lockForm.sending || (screen.controller ? screen.controller.busy : false)
-                                                    onPressed: lockForm.sendOtp()
-                                                }
-                                            }
-
-                                            Column {
-                                                id: codeStep
-                                                objectName: "lockCodeStep"
-                                                width: parent.width
-                                                spacing: 14
-                                                visible: lockForm.tab === 1 && lockForm.codeSent
-                                                onVisibleChanged: if (visible) otpField.input.forceActiveFocus()
-                                                Item {
-                                                    width: parent.width
-                                                    height: Math.max(sentLine.height, editPhone.height)
-                                                    AppText {
-                                                        id: sentLine
-                                                        objectName: "lockSentTo"
-                                                        anchors.left: parent.left
-                                                        anchors.right: editPhone.left
-                                                        anchors.rightMargin: 8
-                                                        anchors.verticalCenter: parent.verticalCenter
-                                                        horizontalAlignment: Text.AlignLeft
-                                                        text: lockForm.sentTo
-                                                        size: 13
-                                                        color: Theme.textDim
-                                                        wrapMode: Text.Wrap
-                                                    }
-                                                    TextButton {
-                                                        id: editPhone
-                                                        objectName: "edit-phone"
-                                                        anchors.right: parent.right
-                                                        anchors.verticalCenter: parent.verticalCenter
-                                                        label: screen.texts.editPhone
-                                                        icon: "edit"
-                                                        live: !(screen.controller && screen.controller.busy)
-                                                        onTap: lockForm.editPhone()
-                                                    }
-                                                }
-                                                // One field for the whole step: its cells survive a tab switch.
-                                                OtpField {
-                                                    id: otpField
-                                                    objectName: "lock-otp"
-                                                    width: parent.width
-                                                    length: 5
-                                                    autofocus: false
-                                                    onChanged: code => lockForm.code = code
-                                                    onCompleted: code => { lockForm.code = code; lockForm.verifyOtp() }
-                                                    Connections {
-                                                        target: lockForm
-                                                        function onCodeCleared() { otpField.model.clear() }
-                                                    }
-                                                }
-                                                PrimaryButton {
-                                                    objectName: "lock-verify"
-                                                    width: parent.width
-                                                    height: 54
-                                                    label: screen.texts.verify
-                                                    icon: "verified"
-                                                    loading: screen.controller ? screen.controller.busy : false
-                                                    onPressed: lockForm.verifyOtp()
-                                                }
-                                                TextButton {
-                                                    objectName: "lock-resend"
-                                                    anchors.horizontalCenter: parent.horizontalCenter
-                                                    label: lockForm.resendLabel
-                                                    live: lockForm.countdown <= 0 && !(screen.controller && screen.controller.busy)
-                                                    onTap: lockForm.sendOtp()
-                                                }
-                                            }
-
-                                            // Built only while shown: the panel polls the cloud for its code.
-                                            Loader {
-                                                id: phonePanel
-                                                objectName: "lockPhoneTab"
-                                                width: parent.width
-                                                active: lockForm.tab === 2
-                                                visible: active
-                                                sourceComponent: Component {
-                                                    PhoneLoginPanel {}
-                                                }
-                                                onLoaded: item.controller = screen.controller
-                                            }
-                                        }
-
-                                        Shake {
-                                            objectName: "lockErrorShake"
-                                            visible: lockForm.errorText !== ""
-                                            width: parent.width
-                                            trigger: lockForm.errorKey
-                                            AppText {
-                                                objectName: "lock-error"
-                                                width: parent.width
-                                                horizontalAlignment: Text.AlignHCenter
-                                                text: lockForm.errorText
-                                                size: 13.5
-                                                weight: 700
-                                                color: Theme.danger
-                                                wrapMode: Text.Wrap
-                                            }
-                                        }
-                                        AppText {
-                                            objectName: "lockHint"
-                                            width: parent.width
-                                            horizontalAlignment: Text.AlignHCenter
-                                            text: lockForm.hint
-                                            size: 12
-                                            color: Theme.textDim
-                                            wrapMode: Text.Wrap
                                         }
                                     }
                                 }
@@ -535,42 +556,57 @@ Item {
                     height: greeting.implicitHeight
                     delay: 100
                     anchors.horizontalCenter: parent.horizontalCenter
-                    Column {
-                        id: greeting
-                        objectName: "greeting"
-                        spacing: 2
+                    // The greeting and its shadow are kept in one texture: the shadow's blur
+                    // is worked out again only when the greeting changes, not every frame.
+                    // The texture reaches past the greeting as far as the shadow does.
+                    Item {
+                        id: greetingLayer
+                        objectName: "greetingLayer"
+                        readonly property real reach: 12
+                        x: -reach
+                        y: -reach
+                        width: greeting.implicitWidth + 2 * reach
+                        height: greeting.implicitHeight + 2 * reach
                         layer.enabled: true
-                        layer.effect: DropShadow {
-                            radius: 10
-                            samples: 21
-                            color: Qt.rgba(0, 0, 0, 0.6)
-                        }
-                        Row {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            spacing: 10
-                            Icon {
-                                objectName: "greetingIcon"
-                                anchors.verticalCenter: parent.verticalCenter
-                                name: lockForm.greetingIcon
-                                size: 30
-                                color: Theme.accentDeep
+                        Column {
+                            id: greeting
+                            objectName: "greeting"
+                            x: greetingLayer.reach
+                            y: greetingLayer.reach
+                            spacing: 2
+                            layer.enabled: true
+                            layer.effect: DropShadow {
+                                radius: 10
+                                samples: 21
+                                color: Qt.rgba(0, 0, 0, 0.6)
+                            }
+                            Row {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                spacing: 10
+                                Icon {
+                                    objectName: "greetingIcon"
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    name: lockForm.greetingIcon
+                                    size: 30
+                                    color: Theme.accentDeep
+                                }
+                                AppText {
+                                    objectName: "greetingText"
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: lockForm.greeting
+                                    size: 28
+                                    weight: 900
+                                    lineFactor: 1.4
+                                    color: "white"
+                                }
                             }
                             AppText {
-                                objectName: "greetingText"
-                                anchors.verticalCenter: parent.verticalCenter
-                                text: lockForm.greeting
-                                size: 28
-                                weight: 900
-                                lineFactor: 1.4
-                                color: "white"
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                text: screen.texts.ready
+                                size: 15
+                                weight: 600
+                                color: Kit.alpha("white", 0.72)
                             }
-                        }
-                        AppText {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            text: screen.texts.ready
-                            size: 15
-                            weight: 600
-                            color: Kit.alpha("white", 0.72)
                         }
                     }
                 }

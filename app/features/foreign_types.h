@@ -40,6 +40,7 @@
 #include "ui/cross_switch.h"
 #include "ui/date_face.h"
 #include "ui/game_pic.h"
+#include "ui/glow_ring.h"
 #include "ui/glyph.h"
 #include "ui/gradient_box.h"
 #include "ui/icons.h"
@@ -333,6 +334,12 @@ struct GradientBoxType {
     Q_GADGET
     QML_FOREIGN(quillarene::GradientBox)
     QML_NAMED_ELEMENT(GradientBox)
+};
+
+struct GlowRingBandType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::GlowRingBand)
+    QML_NAMED_ELEMENT(GlowRingBand)
 };
 
 struct GlyphType {

@@ -67,15 +67,22 @@ Item {
         }
     }
 
-    ShaderEffect {
+    // The glow's box lays out the digits and the bar; the glow itself is round, gone beyond
+    // half the box's shorter side, so only the square around that circle is shaded.
+    Item {
         id: glowBox
         objectName: "clockGlow"
         anchors.horizontalCenter: parent.horizontalCenter
         width: 3.4 * clock.size
         height: 1.25 * clock.size
-        property vector4d tint: Qt.vector4d(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.26 + 0.12 * clock.glow)
-        property size box: Qt.size(width, height)
-        fragmentShader: "qrc:/shaders/radial_glow.frag.qsb"
+        ShaderEffect {
+            anchors.centerIn: parent
+            width: Math.min(glowBox.width, glowBox.height)
+            height: width
+            property vector4d tint: Qt.vector4d(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.26 + 0.12 * clock.glow)
+            property size box: Qt.size(width, height)
+            fragmentShader: "qrc:/shaders/radial_glow.frag.qsb"
+        }
     }
 
     // Hours and minutes read left to right in any surrounding direction.

@@ -18,6 +18,9 @@ Column {
     property int maxLength: 32767
     property bool autofocus: false
     property bool reveal: false
+    // The backdrop's clock, when the field stands over a scene backdrop: the caret's blink
+    // then shows in its frames and asks for none of its own.
+    property SceneClock pace: null
     signal submitted(string text)
 
     readonly property bool focused: input.activeFocus
@@ -124,11 +127,18 @@ Column {
                 cursorDelegate: Rectangle {
                     id: caret
                     property real blink: 1
+                    // The blink as drawn: on a pace clock it is taken over on the clock's
+                    // frames, so the timer's flips draw no frame of their own.
+                    property real shown: 1
                     width: 1.8
                     color: Theme.accent
                     visible: input.cursorVisible
                     // An idle kiosk draws no frames: the caret then stands lit.
-                    opacity: IdleGate.idle ? 1 : blink
+                    opacity: IdleGate.idle ? 1 : (field.pace ? shown : blink)
+                    Connections {
+                        target: field.pace
+                        function onTicked() { caret.shown = caret.blink }
+                    }
                     // Lit, then dark, half a second each. A timer rather than an animation:
                     // a running animation keeps the window drawing at the display's rate.
                     Timer {

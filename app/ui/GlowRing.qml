@@ -33,98 +33,26 @@ Item {
         anchors.fill: parent
     }
 
-    // The ring's layer reaches `reach` past the panel on every side; the band fades out
-    // within `reach` inside the outline too, so the layer is drawn as a frame of four parts
-    // around the panel's inside and a software renderer shades none of the pixels it skips.
-    // Only the colour turns: the band's profile is worked out once into a texture, the colour
-    // per vertex.
-    Item {
-        id: frame
+    // The ring reaches `reach` past the panel on every side and as far inside; its mesh covers
+    // only the band where the light shows, so a software renderer shades none of the panel's
+    // middle, the corners or the faint rims. Only the turn changes from frame to frame.
+    GlowRingBand {
         objectName: "glowRingLayer"
         anchors.fill: parent
         anchors.margins: -ring.reach
         enabled: false
-        // The frame's thickness, and the inside's height (zero on a panel too small for one).
-        readonly property real band: Math.min(2 * ring.reach, width / 2, height / 2)
-        readonly property real middle: Math.max(0, height - 2 * band)
-
-        // The band's profile across the outline, 0.19 px a texel.
-        ShaderEffect {
-            id: bandProfile
-            objectName: "glowRingBand"
-            width: 512
-            height: 1
-            visible: false
-            property real margin: ring.reach
-            property real bandWidth: 7
-            property real bandSigma: 14
-            property real bandAlpha: 0.55
-            fragmentShader: "qrc:/shaders/glow_ring_band.frag.qsb"
-        }
-        ShaderEffectSource {
-            id: bandTexture
-            width: 512
-            height: 1
-            visible: false
-            sourceItem: bandProfile
-            hideSource: true
-            smooth: true
-        }
-
-        component Part: ShaderEffect {
-            id: piece
-            property vector4d c0: Qt.vector4d(Theme.accent.r, Theme.accent.g, Theme.accent.b, 1)
-            property vector4d c1: Qt.vector4d(Theme.accentDeep.r, Theme.accentDeep.g, Theme.accentDeep.b, 1)
-            property vector4d c2: Qt.vector4d(1, 1, 1, 1)
-            property vector4d c3: c1
-            property vector4d c4: c0
-            property vector4d stops: Qt.vector4d(0.2, 0.28, 0.5, 1)
-            property size box: Qt.size(frame.width, frame.height)
-            property real margin: ring.reach
-            property real radius: ring.radius
-            property real angle: ring.turn * 2 * Math.PI
-            property real lineWidth: 1.8
-            property real lineAlpha: 0.95
-            property point origin: Qt.point(x, y)
-            property size part: Qt.size(width, height)
-            property var band: bandTexture
-            // A vertex every 8 px: the sweep's colour between them is linear to well under a
-            // level of 255.
-            readonly property int columns: Math.max(1, Math.ceil(width / 8))
-            readonly property int rows: Math.max(1, Math.ceil(height / 8))
-            mesh: GridMesh {
-                resolution.width: piece.columns
-                resolution.height: piece.rows
-            }
-            vertexShader: "qrc:/shaders/glow_ring.vert.qsb"
-            fragmentShader: "qrc:/shaders/glow_ring.frag.qsb"
-        }
-
-        Part {
-            objectName: "glowRingTop"
-            width: frame.width
-            height: frame.height - frame.band - frame.middle
-        }
-        Part {
-            objectName: "glowRingBottom"
-            y: frame.height - frame.band
-            width: frame.width
-            height: frame.band
-        }
-        Part {
-            objectName: "glowRingStart"
-            y: frame.band
-            width: frame.band
-            height: frame.middle
-            visible: height > 0
-        }
-        Part {
-            objectName: "glowRingEnd"
-            x: frame.width - frame.band
-            y: frame.band
-            width: frame.band
-            height: frame.middle
-            visible: height > 0
-        }
+        radius: ring.radius
+        reach: ring.reach
+        turn: ring.turn
+        colors: [Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 1),
+                 Qt.rgba(Theme.accentDeep.r, Theme.accentDeep.g, Theme.accentDeep.b, 1), "white",
+                 Qt.rgba(Theme.accentDeep.r, Theme.accentDeep.g, Theme.accentDeep.b, 1),
+                 Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 1)]
+        stops: Qt.vector4d(0.2, 0.28, 0.5, 1)
+        lineWidth: 1.8
+        lineAlpha: 0.95
+        bandWidth: 7
+        bandSigma: 14
+        bandAlpha: 0.55
     }
 }

@@ -241,6 +241,34 @@ TEST_F(LockScreenTest, WideAndNarrowLayoutsShowEachTabAndTheCodeStep) {
     }
 }
 
+// The card and the greeting are drawn through textures that reach past them as far as their
+// shadows do; the layout still places the card and the greeting by their own size.
+TEST_F(LockScreenTest, TheShadowsTexturesLeaveTheLayoutAlone) {
+    ASSERT_TRUE(rig.start());
+    ASSERT_NO_FATAL_FAILURE(show(kWide));
+    spinFor(1500);  // the entrances have run
+    ASSERT_FALSE(shown("lock-reason"));
+    QQuickItem* ring = find("lock-card");
+    QQuickItem* layer = find("lockCardLayer");
+    ASSERT_TRUE(ring && layer);
+    const QRectF card = test::Scene::sceneRect(ring);
+    const QRectF texture = test::Scene::sceneRect(layer);
+    EXPECT_TRUE(texture.contains(card));
+    EXPECT_GT(texture.height(), card.height() + 100);
+    EXPECT_DOUBLE_EQ(ring->implicitHeight(), ring->height());
+    // The column holds the card alone, centred in the content as the card.
+    QQuickItem* column = find("lockFormColumn");
+    EXPECT_DOUBLE_EQ(column->height(), ring->height());
+    const QRectF content = test::Scene::sceneRect(find("lockContent"));
+    EXPECT_NEAR(card.center().y(), content.center().y(), 1.0);
+    // The greeting's block is the greeting's size, whatever its shadow's texture reaches.
+    QQuickItem* greeting = find("greeting");
+    EXPECT_TRUE(
+        test::Scene::sceneRect(find("greetingLayer")).contains(test::Scene::sceneRect(greeting)));
+    EXPECT_DOUBLE_EQ(greeting->parentItem()->parentItem()->parentItem()->height(),
+                     greeting->implicitHeight());
+}
+
 TEST_F(LockScreenTest, TheBannersTellWhyThePcIsLocked) {
     ASSERT_TRUE(rig.start());
     for (const Size size : {kWide, kNarrow}) {

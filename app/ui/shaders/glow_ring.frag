@@ -1,43 +1,34 @@
 #version 440
-// The glow ring around a panel: a soft band and a sharp line, both centred on the panel's
-// rounded outline, the line over the band, coloured by the sweep colour of the vertex grid.
-// The band's profile across the outline comes from the still one-row texture. The item
-// reaches `margin` past the panel on every side, so the outer half of both strokes and the
-// glow fit; it is drawn in parts around the panel's inside, where neither reaches.
-layout(location = 0) in vec2 vAt;
-layout(location = 1) in vec4 vColor;
+// The glow ring around a panel: a soft band and a sharp line centred on the panel's rounded
+// outline, the line over the band, coloured by a turning sweep of five colours. The mesh
+// covers the band only and carries the sweep's turn and the distance across the outline; the
+// profile across it (line in red, band in green) comes from one still row.
+layout(location = 0) in vec2 vSweepAcross;
 layout(location = 0) out vec4 fragColor;
 layout(std140, binding = 0) uniform buf {
     mat4 qt_Matrix;
     float qt_Opacity;
+    float turn;
     vec4 c0;
     vec4 c1;
     vec4 c2;
     vec4 c3;
     vec4 c4;
     vec4 stops;
-    vec2 box;
-    float margin;
-    float radius;
-    float angle;
-    float lineWidth;
-    float lineAlpha;
-    vec2 origin;
-    vec2 part;
 };
-layout(binding = 1) uniform sampler2D band;
+layout(binding = 1) uniform sampler2D profile;
 
-float roundBox(vec2 p, vec2 half_, float r) {
-    vec2 q = abs(p) - half_ + r;
-    return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+vec4 sweep(float f) {
+    if (f < stops.x) return mix(c0, c1, f / stops.x);
+    if (f < stops.y) return mix(c1, c2, (f - stops.x) / (stops.y - stops.x));
+    if (f < stops.z) return mix(c2, c3, (f - stops.y) / (stops.z - stops.y));
+    return mix(c3, c4, (f - stops.z) / (1.0 - stops.z));
 }
 
 void main() {
-    vec2 panel = box - 2.0 * margin;
-    float r = min(radius, 0.5 * min(panel.x, panel.y));
-    float d = roundBox(vAt, 0.5 * panel, r);
-    float soft = texture(band, vec2(clamp(0.5 + 0.5 * d / margin, 0.0, 1.0), 0.5)).r;
-    float line = clamp(0.5 * lineWidth + 0.5 - abs(d), 0.0, 1.0) * lineAlpha;
-    vec4 sharp = vColor * line;
-    fragColor = (sharp + vColor * soft * (1.0 - sharp.a)) * qt_Opacity;
+    vec4 c = sweep(fract(vSweepAcross.x - turn));
+    vec4 colour = vec4(c.rgb * c.a, c.a);
+    vec2 p = texture(profile, vec2(vSweepAcross.y, 0.5)).rg;
+    vec4 sharp = colour * p.r;
+    fragColor = (sharp + colour * p.g * (1.0 - sharp.a)) * qt_Opacity;
 }
