@@ -10,6 +10,8 @@
 #include <cstring>
 #include <memory>
 
+#include "ui/material_uniforms.h"
+
 namespace quillarene {
 
 namespace {
@@ -213,14 +215,7 @@ public:
     bool updateUniformData(RenderState& state, QSGMaterial* now, QSGMaterial*) override {
         QByteArray* buf = state.uniformData();
         if (buf->size() < kUniformSize) return false;
-        if (state.isMatrixDirty()) {
-            const QMatrix4x4 m = state.combinedMatrix();
-            std::memcpy(buf->data(), m.constData(), 64);
-        }
-        if (state.isOpacityDirty()) {
-            const float opacity = state.opacity();
-            std::memcpy(buf->data() + 64, &opacity, 4);
-        }
+        writeMatrixAndOpacity(state, buf);
         auto* m = static_cast<GlowRingMaterial*>(now);
         std::memcpy(buf->data() + 68, &m->turn, 4);
         std::memcpy(buf->data() + 80, m->colors, sizeof(m->colors));

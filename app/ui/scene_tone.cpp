@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "ui/material_uniforms.h"
+
 namespace quillarene {
 
 void SceneTone::at(QPointF q, double& keep, double add[3]) const {
@@ -112,14 +114,7 @@ public:
     }
     bool updateUniformData(RenderState& state, QSGMaterial* now, QSGMaterial*) override {
         QByteArray* buf = state.uniformData();
-        if (state.isMatrixDirty()) {
-            const QMatrix4x4 m = state.combinedMatrix();
-            std::memcpy(buf->data(), m.constData(), 64);
-        }
-        if (state.isOpacityDirty()) {
-            const float opacity = state.opacity();
-            std::memcpy(buf->data() + 64, &opacity, 4);
-        }
+        writeMatrixAndOpacity(state, buf);
         // The tone moves with the backdrop (dimming, zoom), so it is written every time.
         auto* m = static_cast<SceneToneMaterial*>(now);
         (m->tone ? *m->tone : kNoTone).write(buf->data(), m->prebaked, m->scanned);

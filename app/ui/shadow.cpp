@@ -202,6 +202,23 @@ QImage composeShadows(const QSizeF& size, double radius, const QList<BoxShadow>&
     return image;
 }
 
+// The smallest rectangle holding every pixel that is not fully clear; empty when none is.
+QRect shownPixels(const QImage& image) {
+    const int w = image.width(), h = image.height();
+    int top = h, bottom = -1, left = w, right = -1;
+    for (int y = 0; y < h; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            if (qAlpha(line[x]) == 0) continue;
+            top = std::min(top, y);
+            bottom = y;
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    }
+    return bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 // The clear tail trimmed off a composed picture.
 ShadowImage trimmed(QImage image, QPoint corner, double dpr) {
     ShadowImage out;
@@ -211,18 +228,10 @@ ShadowImage trimmed(QImage image, QPoint corner, double dpr) {
     out.image.setDevicePixelRatio(dpr);
     out.origin = QPointF(corner.x() / dpr, corner.y() / dpr);
     // The blur's far tail rounds to nothing: the picture keeps only the pixels that show.
-    int top = h, bottom = -1, left = w, right = -1;
-    for (int y = 0; y < h; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(out.image.constScanLine(y));
-        for (int x = 0; x < w; ++x) {
-            if (qAlpha(line[x]) == 0) continue;
-            top = std::min(top, y);
-            bottom = y;
-            left = std::min(left, x);
-            right = std::max(right, x);
-        }
-    }
-    if (bottom < 0) return {};
+    const QRect shown = shownPixels(out.image);
+    if (shown.isEmpty()) return {};
+    const int top = shown.top(), bottom = shown.bottom(), left = shown.left(),
+              right = shown.right();
     if (left > 0 || top > 0 || right < w - 1 || bottom < h - 1) {
         out.image = out.image.copy(left, top, right - left + 1, bottom - top + 1);
         out.image.setDevicePixelRatio(dpr);
@@ -267,19 +276,10 @@ std::pair<int, int> straightRun(const std::vector<Piece>& pieces, const QSizeF& 
 // row `atY` repeated `cutY` more times: the clear tail is found on the small picture.
 ShadowImage stretched(const QImage& small, QPoint corner, double dpr, int atX, int cutX, int atY,
                       int cutY) {
-    const int w = small.width(), h = small.height();
-    int top = h, bottom = -1, left = w, right = -1;
-    for (int y = 0; y < h; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(small.constScanLine(y));
-        for (int x = 0; x < w; ++x) {
-            if (qAlpha(line[x]) == 0) continue;
-            top = std::min(top, y);
-            bottom = y;
-            left = std::min(left, x);
-            right = std::max(right, x);
-        }
-    }
-    if (bottom < 0) return {};
+    const QRect shown = shownPixels(small);
+    if (shown.isEmpty()) return {};
+    const int top = shown.top(), bottom = shown.bottom(), left = shown.left(),
+              right = shown.right();
     // The shown box in the stretched picture.
     const int l = left > atX ? left + cutX : left, r = right >= atX ? right + cutX : right;
     const int t = top > atY ? top + cutY : top, b = bottom >= atY ? bottom + cutY : bottom;

@@ -50,22 +50,9 @@ Window {
 )";
     test::Scene scene(qml, 0);
     ASSERT_TRUE(scene.ok()) << scene.error.toStdString();
-    QQuickItem* program = scene.find("program");
-    QQuickItem* shaped = scene.find("shaped");
-    ASSERT_TRUE(program && shaped);
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            return program->property("showing").toBool() && shaped->property("showing").toBool();
-        },
-        10000));
-    test::spinFor(600);  // past any fade
+    ASSERT_TRUE(test::picturesShowing(scene, {"program", "shaped"}));
     const QImage image = scene.grab("hero_picture.png");
-    int worst = 0;
-    for (int y = 0; y < 310; ++y)
-        for (int x = 0; x < 1880; ++x)
-            worst = std::max(worst,
-                             test::colourDistance(image.pixel(x, y + 11), image.pixel(x, y + 321)));
-    EXPECT_LE(worst, 8);
+    EXPECT_LE(test::worstDistance(image, QRect(0, 11, 1880, 310), QPoint(0, 310)), 8);
     // The picture is there at all, over the window's colour.
     EXPECT_GT(test::colourDistance(image.pixel(940, 100), image.pixel(5, 5)), 20);
 }

@@ -11,6 +11,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <algorithm>
+#include <initializer_list>
 #include <memory>
 
 #include "qml/qml_engine.h"
@@ -108,6 +110,31 @@ inline int gray(const QImage& image, QPointF at) {
 inline int colourDistance(QRgb a, QRgb b) {
     return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
            std::abs(qBlue(a) - qBlue(b));
+}
+
+// The largest colour distance between a pixel of `area` and the one `offset` from it: how far
+// one drawing of a thing is from another drawn beside it.
+inline int worstDistance(const QImage& image, const QRect& area, QPoint offset) {
+    int worst = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            worst = std::max(worst, colourDistance(image.pixel(x, y),
+                                                   image.pixel(x + offset.x(), y + offset.y())));
+    return worst;
+}
+
+// Waits until every named picture item shows its picture, and past any fade.
+inline bool picturesShowing(Scene& scene, std::initializer_list<const char*> names) {
+    const bool shown = waitUntil(
+        [&] {
+            for (const char* name : names)
+                if (!scene.find(name) || !scene.find(name)->property("showing").toBool())
+                    return false;
+            return true;
+        },
+        10000);
+    spinFor(600);
+    return shown;
 }
 
 }  // namespace quillarene::test

@@ -109,22 +109,9 @@ Window {
 )";
     test::Scene scene(qml, 0);
     ASSERT_TRUE(scene.ok()) << scene.error.toStdString();
-    QQuickItem* program = scene.find("program");
-    QQuickItem* shaped = scene.find("shaped");
-    ASSERT_TRUE(program && shaped);
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            return program->property("showing").toBool() && shaped->property("showing").toBool();
-        },
-        10000));
-    test::spinFor(600);  // past any fade
+    ASSERT_TRUE(test::picturesShowing(scene, {"program", "shaped"}));
     const QImage image = scene.grab("shaped_picture.png");
-    int worst = 0;
-    for (int y = 0; y < 300; ++y)
-        for (int x = 0; x < 200; ++x)
-            worst = std::max(worst,
-                             test::colourDistance(image.pixel(x + 10, y), image.pixel(x + 230, y)));
-    EXPECT_LE(worst, 8);
+    EXPECT_LE(test::worstDistance(image, QRect(10, 0, 200, 300), QPoint(220, 0)), 8);
     // And the two differ where they should differ from the background at all.
     EXPECT_GT(test::colourDistance(image.pixel(110, 150), image.pixel(5, 5)), 20);
 }
@@ -234,14 +221,8 @@ Window {
     const char* names[] = {"opaqueProgram", "opaqueShaped", "opaqueExact",
                            "faintProgram",  "faintShaped",  "faintExact"};
     for (const char* name : names) ASSERT_TRUE(scene.find(name)) << name;
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            for (const char* name : names)
-                if (!scene.find(name)->property("showing").toBool()) return false;
-            return true;
-        },
-        10000));
-    test::spinFor(600);  // past any fade
+    ASSERT_TRUE(test::picturesShowing(scene, {"opaqueProgram", "opaqueShaped", "opaqueExact",
+                                              "faintProgram", "faintShaped", "faintExact"}));
     const QImage image = scene.grab("shaped_picture_parts.png");
     auto drawer = [&](const char* name) -> ShapedPicture* {
         for (QQuickItem* child : scene.find(name)->childItems())
@@ -257,12 +238,8 @@ Window {
     // Column by column against the program's card, the window's colour around them included.
     for (int row : {0, 300}) {
         for (int column : {220, 440}) {
-            int worst = 0;
-            for (int y = row; y < row + 300; ++y)
-                for (int x = 0; x < 200; ++x)
-                    worst = std::max(worst, test::colourDistance(image.pixel(x + 10, y),
-                                                                 image.pixel(x + 10 + column, y)));
-            EXPECT_LE(worst, 8) << "row " << row << " column " << column;
+            EXPECT_LE(test::worstDistance(image, QRect(10, row, 200, 300), QPoint(column, 0)), 8)
+                << "row " << row << " column " << column;
         }
     }
     // The faint picture lets the window's colour through, the opaque one does not.
@@ -290,7 +267,8 @@ Window {
         objectName: "pic"
         width: 180; height: 266
         radius: 22
-        shaped: )" + QByteArray(shaped ? "true" : "false") + R"(
+        shaped: )" + QByteArray(shaped ? "true" : "false") +
+                               R"(
         urls: [")" + first + R"("]
     }
 }
