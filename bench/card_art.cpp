@@ -4,12 +4,16 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QQuickWindow>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "support/fake_cloud.h"
+#include "support/wait.h"
 
 namespace quillarene::bench {
 
@@ -49,6 +53,28 @@ CpuUse cpuUse() {
             use.raster += ms;
     }
     return use;
+}
+
+StillFrames stillFrames(QQuickWindow* window, int ms) {
+    std::vector<double> frames;
+    qint64 last = -1;
+    QElapsedTimer clock;
+    clock.start();
+    const auto c = QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (last >= 0) frames.push_back((now - last) / 1e6);
+        last = now;
+        window->update();
+    });
+    const CpuUse before = cpuUse();
+    window->update();
+    test::spinFor(ms);
+    QObject::disconnect(c);
+    const CpuUse after = cpuUse();
+    const double n = std::max<double>(1, double(frames.size()));
+    std::sort(frames.begin(), frames.end());
+    return {frames.empty() ? 0 : frames[frames.size() / 2], (after.raster - before.raster) / n,
+            (after.main - before.main) / n};
 }
 
 }  // namespace quillarene::bench

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+class QQuickWindow;
+
 namespace quillarene::test {
 class FakeCloud;
 }
@@ -22,5 +24,12 @@ struct CpuUse {
     double main = 0;
 };
 CpuUse cpuUse();
+
+// A still screen redrawn back to back for `ms`: the median frame interval, and the CPU a frame
+// of the rasteriser and of the main thread, in ms.
+struct StillFrames {
+    double interval = 0, raster = 0, main = 0;
+};
+StillFrames stillFrames(QQuickWindow* window, int ms);
 
 }  // namespace quillarene::bench

@@ -43,32 +43,6 @@ using namespace quillarene;
 
 constexpr int kCards = 36;
 
-struct Still {
-    double interval = 0, raster = 0, main = 0;
-};
-
-Still still(QQuickWindow* window) {
-    std::vector<double> frames;
-    qint64 last = -1;
-    QElapsedTimer clock;
-    clock.start();
-    const auto c = QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        if (last >= 0) frames.push_back((now - last) / 1e6);
-        last = now;
-        window->update();
-    });
-    const bench::CpuUse before = bench::cpuUse();
-    window->update();
-    test::spinFor(2500);
-    QObject::disconnect(c);
-    const double n = std::max<double>(1, double(frames.size()));
-    std::sort(frames.begin(), frames.end());
-    const bench::CpuUse after = bench::cpuUse();
-    return {frames.empty() ? 0 : frames[frames.size() / 2], (after.raster - before.raster) / n,
-            (after.main - before.main) / n};
-}
-
 QVariantList entries(const QString& base, int round) {
     QVariantList list;
     for (int i = 0; i < kCards; ++i) {
@@ -139,7 +113,7 @@ Window {
     QTest::qWaitForWindowExposed(window);
     root->setProperty("shown", false);
     test::spinFor(500);
-    const Still floor = still(window);
+    const bench::StillFrames floor = bench::stillFrames(window, 2500);
     root->setProperty("shown", true);
 
     // Bind rounds: 0 and 1 alternate so that, after the first two, every picture is in memory.
@@ -154,7 +128,7 @@ Window {
         test::spinFor(round < 2 ? 1500 : 120);
     }
     test::spinFor(1000);
-    const Still cards = still(window);
+    const bench::StillFrames cards = bench::stillFrames(window, 2500);
     // Create rounds: the 36 cards built anew over pictures in memory.
     std::vector<double> creates;
     for (int round = 0; round < 20; ++round) {
@@ -186,7 +160,7 @@ Window {
             keep(window->contentItem());
             hide(window->contentItem(), type, true);
             test::spinFor(300);
-            const Still without = still(window);
+            const bench::StillFrames without = bench::stillFrames(window, 2500);
             hide(window->contentItem(), type, false);
             std::printf(
                 "  still frame without %s: interval %.1f ms, raster %.1f ms, main %.1f ms\n", type,

@@ -273,27 +273,11 @@ int main(int argc, char** argv) {
         if (field && field->parentItem()) field->parentItem()->setVisible(true);
         // Still frames, with one kind of item hidden at a time.
         auto still = [&] {
-            std::vector<double> frames;
-            const bench::CpuUse before = bench::cpuUse();
-            qint64 last = -1;
-            QElapsedTimer clock;
-            clock.start();
-            const auto c2 = QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
-                const qint64 now = clock.nsecsElapsed();
-                if (last >= 0) frames.push_back((now - last) / 1e6);
-                last = now;
-                window->update();
-            });
-            window->update();
-            test::spinFor(2000);
-            QObject::disconnect(c2);
-            const bench::CpuUse after = bench::cpuUse();
-            std::sort(frames.begin(), frames.end());
-            const double n = std::max<double>(1, double(frames.size()));
+            const bench::StillFrames f = bench::stillFrames(window, 2000);
             return QStringLiteral("%1 ms (CPU a frame: raster %2 ms, main %3 ms)")
-                .arg(frames.empty() ? 0.0 : frames[frames.size() / 2], 0, 'f', 1)
-                .arg((after.raster - before.raster) / n, 0, 'f', 1)
-                .arg((after.main - before.main) / n, 0, 'f', 1)
+                .arg(f.interval, 0, 'f', 1)
+                .arg(f.raster, 0, 'f', 1)
+                .arg(f.main, 0, 'f', 1)
                 .toStdString();
         };
         std::function<void(QQuickItem*, const char*, bool)> hide = [&](QQuickItem* i,
