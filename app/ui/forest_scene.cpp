@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ui/scene_clock.h"
 #include "ui/shadow.h"
 
 namespace quillarene {
@@ -271,7 +272,12 @@ inline float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 // composition would.
 class ForestBand final : public ScenePatcher {
 public:
-    ForestBand(const ForestLayout& layout, QSizeF size, QRect rect) : layout_(layout), size_(size) {
+    ForestBand(const ForestLayout& layout, QSizeF size, QRect rect, double stepScale)
+        : layout_(layout),
+          size_(size),
+          hillStep_(ForestPainter::kHillStep * stepScale),
+          mistStep_(ForestPainter::kMistStep * stepScale),
+          treeStep_(ForestPainter::kTreeStep * stepScale) {
         const double w = size.width(), h = size.height();
         width_ = rect.width();
         rows_ = rect.height();
@@ -359,7 +365,7 @@ public:
         std::array<int, 4> oldWhole{};
         for (int i = 0; i < 4; ++i) {
             Hill& hill = hills_[size_t(i)];
-            const double rate = 0.012 * (i + 1), step = ForestPainter::kHillStep / hill.amplitude;
+            const double rate = 0.012 * (i + 1), step = hillStep_ / hill.amplitude;
             const auto n = qint64(std::floor(rate * t / step));
             if (fresh || n != hill.step) {
                 hillMoved[size_t(i)] = true;
@@ -370,26 +376,26 @@ public:
             }
             Mist& mist = mists_[size_t(i)];
             const double c = ForestLayout::mistCentre(i, size_, t).x();
-            const auto m = qint64(std::floor(c / ForestPainter::kMistStep + 0.5));
+            const auto m = qint64(std::floor(c / mistStep_ + 0.5));
             if (fresh || m != mist.step) {
                 mistMoved[size_t(i)] = true;
                 oldMist[size_t(i)] = mist.cx;
                 oldWhole[size_t(i)] = mist.cxWhole;
                 mist.step = m;
-                mist.cx = float(double(m) * ForestPainter::kMistStep);
-                mist.cxWhole = int(std::lround(double(m) * ForestPainter::kMistStep));
+                mist.cx = float(double(m) * mistStep_);
+                mist.cxWhole = int(std::lround(double(m) * mistStep_));
             }
         }
         std::vector<int> treesMoved;
         for (size_t k = 0; k < trees_.size(); ++k) {
             const auto& tree = layout_.trees[k];
             const double sway = 1.5 * std::sin(tree.phase + 0.6 * t);
-            const auto n = qint64(std::floor(sway / ForestPainter::kTreeStep + 0.5));
+            const auto n = qint64(std::floor(sway / treeStep_ + 0.5));
             Tree& state = trees_[k];
             if (fresh || n != state.step) {
                 state.oldX = state.x;
                 state.step = n;
-                state.x = tree.x * size_.width() + double(n) * ForestPainter::kTreeStep;
+                state.x = tree.x * size_.width() + double(n) * treeStep_;
                 treesMoved.push_back(int(k));
             }
         }
@@ -797,6 +803,7 @@ private:
 
     const ForestLayout& layout_;
     QSizeF size_;
+    double hillStep_, mistStep_, treeStep_;
     int width_ = 0, rows_ = 0, top_ = 0, treeTop_ = 0;
     std::vector<QRgb> sky_;
     std::array<Hill, 4> hills_;
@@ -826,9 +833,15 @@ void ForestPainter::paintStill(int index, QPainter& p, QSizeF size) const {
     if (index != kBareSky) paintMoon(p, size);
 }
 
+double ForestPainter::stepScale(int periodMs) {
+    const double full = std::lround(1000.0 / SceneClock::kFullRate);
+    return std::max(1.0, periodMs / full);
+}
+
 std::unique_ptr<ScenePatcher> ForestPainter::patcher(int index, QSizeF size) const {
     if (index != kBand) return nullptr;
-    return std::make_unique<ForestBand>(layout_, size, stillBounds(kBand, size).toAlignedRect());
+    return std::make_unique<ForestBand>(layout_, size, stillBounds(kBand, size).toAlignedRect(),
+                                        stepScale(clock() ? clock()->periodMs() : 0));
 }
 
 ScenePicture ForestPainter::sprite(int, QSizeF) const {
@@ -865,9 +878,10 @@ void ForestPainter::frame(SceneFrame& out, QSizeF size, double t) const {
     // All glows, then all cores: two batches instead of 76; a core under a neighbour's glow
     // is the only difference, and fireflies seldom meet.
     for (const auto& f : layout_.fireflies) {
+        const QRgb tint = sceneAlpha(kFireflyGlow, 0.55 * ForestLayout::fireflyPulse(f, t));
+        if (qAlpha(tint) == 0) continue;  // a glow at rest adds nothing
         const QPointF c = ForestLayout::fireflyAt(f, size, t);
-        out.sprite(kGlowSprite, QTransform::fromTranslate(c.x(), c.y()),
-                   sceneAlpha(kFireflyGlow, 0.55 * ForestLayout::fireflyPulse(f, t)));
+        out.sprite(kGlowSprite, QTransform::fromTranslate(c.x(), c.y()), tint);
     }
     for (const auto& f : layout_.fireflies)
         out.disc(ForestLayout::fireflyAt(f, size, t), 1.5,

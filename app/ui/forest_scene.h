@@ -89,6 +89,11 @@ public:
     static constexpr double kHillStep = 0.25;
     static constexpr double kMistStep = 48;
     static constexpr double kTreeStep = 0.25;
+    // At a slower frame rate the steps grow with the frame period: the band then rewrites
+    // about as much per frame as at the full rate instead of as much per second, and a step
+    // of a hill or a tree stays well under a pixel. The scale for a clock ticking every
+    // periodMs (0: no clock, the full rate's steps).
+    static double stepScale(int periodMs);
 
 private:
     ForestLayout layout_;

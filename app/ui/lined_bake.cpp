@@ -172,10 +172,11 @@ void LinedBake::linedRow(int y, uchar* out) const {
 
 void LinedBake::mixedRow(int y, int share, uchar* out) const {
     linedRow(y, scratch_.data());
-    const uchar* __restrict c = clean(y);
-    const uchar* __restrict l = scratch_.data();
-    uchar* __restrict to = out;
-    mix(c, l, width_ * 4, uint16_t(256 - share), uint16_t(share), to);
+    mixedRow(y, share, scratch_.data(), out);
+}
+
+void LinedBake::mixedRow(int y, int share, const uchar* lined, uchar* out) const {
+    mix(clean(y), lined, width_ * 4, uint16_t(256 - share), uint16_t(share), out);
 }
 
 size_t LinedBake::bytes() const {

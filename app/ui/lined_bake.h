@@ -33,6 +33,9 @@ public:
     void linedRow(int y, uchar* out) const;
     // Row y mixed: the lined bake's share in 256ths, into `out` (width() * 4 bytes).
     void mixedRow(int y, int share, uchar* out) const;
+    // The same from row y of the lined bake worked out before (linedRow): a row stays under a
+    // moving line for a few frames, each with another share.
+    void mixedRow(int y, int share, const uchar* lined, uchar* out) const;
 
     // What the bake keeps, in bytes.
     size_t bytes() const;

@@ -224,6 +224,8 @@ public:
         QRect rect;
         std::map<int, int> rows;
         std::vector<uchar> scratch;
+        // The lined bake's rows under a line now, worked out once while they stay under it.
+        std::map<int, std::vector<uchar>> worked;
     } lined;
     // Still layers a patcher rewrites in place (ScenePatcher): the patcher, the pixels as last
     // drawn (under the overlay) and, where the scene graph draws with OpenGL, a texture of our
@@ -322,6 +324,7 @@ std::unique_ptr<QSGTexture> makeLined(QQuickWindow* window, SceneRootNode::Lined
                            lineAlpha);
     lined.rect = clean.rect.toAlignedRect();
     lined.rows.clear();
+    lined.worked.clear();
     lined.scratch.assign(size_t(plain.width()) * 4, 0);
     GlUploadScope gl(QOpenGLContext::currentContext());
     const GLuint id =
@@ -356,10 +359,17 @@ void layLined(SceneRootNode::Lined& lined, const std::vector<ScenePainter::Lined
                                 lined.bake.clean(y));
     for (const auto& [y, w] : now) {
         if (auto old = lined.rows.find(y); old != lined.rows.end() && old->second == w) continue;
-        lined.bake.mixedRow(y, w, lined.scratch.data());
+        std::vector<uchar>& row = lined.worked[y];
+        if (row.empty()) {
+            row.resize(size_t(width) * 4);
+            lined.bake.linedRow(y, row.data());
+        }
+        lined.bake.mixedRow(y, w, row.data(), lined.scratch.data());
         gl->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, width, 1, GL_RGBA, GL_UNSIGNED_BYTE,
                             lined.scratch.data());
     }
+    for (auto at = lined.worked.begin(); at != lined.worked.end();)
+        at = now.count(at->first) ? std::next(at) : lined.worked.erase(at);
     lined.rows = std::move(now);
 }
 #endif

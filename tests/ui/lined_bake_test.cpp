@@ -64,6 +64,12 @@ TEST(LinedBake, GivesBackBothBakesRowForRowFromAboutOne) {
             for (size_t i = 0; i < rowBytes; ++i)
                 mismatches +=
                     mixed[i] != uchar((clean[i] * (256 - share) + lined[i] * share + 128) >> 8);
+            // Mixed again from the lined row worked out before, at another share.
+            const int again = 256 - share;
+            bake.mixedRow(y, again, row.data(), mixed.data());
+            for (size_t i = 0; i < rowBytes; ++i)
+                mismatches +=
+                    mixed[i] != uchar((clean[i] * (256 - again) + lined[i] * again + 128) >> 8);
         }
         EXPECT_EQ(mismatches, 0) << c.size.width() << " overlay " << c.overlay;
         EXPECT_GT(linedRows, 0);

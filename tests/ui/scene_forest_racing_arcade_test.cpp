@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/perf_mode.h"
 #include "scene_check.h"
+#include "support/fake_clock.h"
 #include "ui/arcade_scene.h"
 #include "ui/forest_scene.h"
 #include "ui/racing_scene.h"
+#include "ui/scene_clock.h"
 
 namespace quillarene {
 namespace {
@@ -170,42 +173,92 @@ QImage bandAt(const ForestPainter& painter, QSizeF size, double t) {
     return image;
 }
 
-// Frame after frame the band rewrites only what changed, names every pixel it changed, and
-// ends on the very picture a fresh band draws at that moment; most frames rewrite little.
+// A clock ticking at the lite rate (the rate is fixed when a clock is made).
+std::unique_ptr<SceneClock> liteClock(Clock& clock) {
+    AgentPerf::overrideForTests(true);
+    auto scene = std::make_unique<SceneClock>(clock);
+    AgentPerf::overrideForTests(false);
+    return scene;
+}
+
+// Frame after frame, at the full rate and at the lite one (whose steps are larger), the band
+// rewrites only what changed, names every pixel it changed, and ends on the very picture a
+// fresh band draws at that moment; most frames rewrite little, and the lite band rewrites less
+// per second than the full one while staying as close to the reference.
 TEST(ForestBand, FrameByFrameEqualsAFreshPictureAndNamesEveryChange) {
-    ForestPainter painter(nullptr);
-    for (QSizeF size : {QSizeF(1280, 720), QSizeF(1920, 1080)}) {
-        for (double start : {0.0, 500.0}) {
-            const QRect rect = painter.stillBounds(ForestPainter::kBand, size).toAlignedRect();
-            QImage image(rect.size(), QImage::Format_ARGB32_Premultiplied);
-            auto band = painter.patcher(ForestPainter::kBand, size);
-            std::vector<QRect> dirty;
-            band->update(image, start, dirty);
-            ASSERT_EQ(dirty.size(), 1u);
-            EXPECT_EQ(dirty.front(), image.rect());
-            qint64 rewritten = 0;
-            int frames = 0;
-            double t = start;
-            for (; t < start + 4; t += 1.0 / 24, ++frames) {
-                const QImage before = image.copy();
-                dirty.clear();
-                band->update(image, t, dirty);
-                for (const QRect& r : dirty) rewritten += qint64(r.width()) * r.height();
-                QRegion named;
-                for (const QRect& r : dirty) named += r;
-                for (int y = 0; y < image.height(); y += 1)
-                    for (int x = 0; x < image.width(); ++x)
-                        if (before.pixel(x, y) != image.pixel(x, y))
-                            ASSERT_TRUE(named.contains(QPoint(x, y)))
-                                << x << "," << y << " at t " << t;
+    test::FakeClock time;
+    const std::unique_ptr<SceneClock> lite = liteClock(time);
+    ASSERT_GT(ForestPainter::stepScale(lite->periodMs()), 1.0);
+    EXPECT_EQ(ForestPainter::stepScale(0), 1.0);
+    struct Case {
+        const SceneClock* clock;
+        int rate;
+    };
+    for (const Case& c :
+         {Case{nullptr, SceneClock::kFullRate}, Case{lite.get(), SceneClock::kLiteRate}}) {
+        ForestPainter painter(c.clock);
+        for (QSizeF size : {QSizeF(1280, 720), QSizeF(1920, 1080)}) {
+            qint64 perSecond = 0;
+            for (double start : {0.0, 500.0}) {
+                const QRect rect = painter.stillBounds(ForestPainter::kBand, size).toAlignedRect();
+                QImage image(rect.size(), QImage::Format_ARGB32_Premultiplied);
+                auto band = painter.patcher(ForestPainter::kBand, size);
+                std::vector<QRect> dirty;
+                band->update(image, start, dirty);
+                ASSERT_EQ(dirty.size(), 1u);
+                EXPECT_EQ(dirty.front(), image.rect());
+                qint64 rewritten = 0;
+                int frames = 0;
+                double last = start;
+                for (double t = start; t < start + 4; t += 1.0 / c.rate, ++frames) {
+                    last = t;
+                    const QImage before = image.copy();
+                    dirty.clear();
+                    band->update(image, t, dirty);
+                    for (const QRect& r : dirty) rewritten += qint64(r.width()) * r.height();
+                    QRegion named;
+                    for (const QRect& r : dirty) named += r;
+                    for (int y = 0; y < image.height(); y += 1)
+                        for (int x = 0; x < image.width(); ++x)
+                            if (before.pixel(x, y) != image.pixel(x, y))
+                                ASSERT_TRUE(named.contains(QPoint(x, y)))
+                                    << x << "," << y << " at t " << t << " rate " << c.rate;
+                }
+                EXPECT_EQ(image, bandAt(painter, size, last)) << size.width() << " " << start;
+                // Far less than the whole band a frame on average.
+                EXPECT_LT(rewritten / frames, qint64(rect.width()) * rect.height() / 10);
+                if (start == 0) perSecond = rewritten / 4;
+                // Opaque everywhere: the band is drawn without blending.
+                for (int y = 0; y < image.height(); y += 7)
+                    for (int x = 0; x < image.width(); x += 7)
+                        ASSERT_EQ(qAlpha(image.pixel(x, y)), 255);
+                // Close to the reference's rows of the band at that moment.
+                QImage reference(image.size(), QImage::Format_ARGB32_Premultiplied);
+                reference.fill(Qt::black);
+                {
+                    QPainter p(&reference);
+                    p.setRenderHint(QPainter::Antialiasing, true);
+                    p.translate(0, -ForestPainter::bandTop(size));
+                    painter.paint(p, size, last);
+                }
+                EXPECT_LE(test::meanAbsDiff(image, reference), 1.5) << c.rate << " " << last;
             }
-            EXPECT_EQ(image, bandAt(painter, size, t - 1.0 / 24)) << size.width() << " " << start;
-            // Far less than the whole band a frame on average.
-            EXPECT_LT(rewritten / frames, qint64(rect.width()) * rect.height() / 10);
-            // Opaque everywhere: the band is drawn without blending.
-            for (int y = 0; y < image.height(); y += 7)
-                for (int x = 0; x < image.width(); x += 7)
-                    ASSERT_EQ(qAlpha(image.pixel(x, y)), 255);
+            if (c.clock) {
+                // The same stretch at the full rate's steps, for comparison.
+                ForestPainter full(nullptr);
+                const QRect rect = full.stillBounds(ForestPainter::kBand, size).toAlignedRect();
+                QImage image(rect.size(), QImage::Format_ARGB32_Premultiplied);
+                auto band = full.patcher(ForestPainter::kBand, size);
+                std::vector<QRect> dirty;
+                band->update(image, 0, dirty);
+                qint64 rewritten = 0;
+                for (double t = 0; t < 4; t += 1.0 / c.rate) {
+                    dirty.clear();
+                    band->update(image, t, dirty);
+                    for (const QRect& r : dirty) rewritten += qint64(r.width()) * r.height();
+                }
+                EXPECT_LT(perSecond, rewritten / 4) << size.width();
+            }
         }
     }
 }
