@@ -58,6 +58,7 @@
 #include "support/wait.h"
 #include "ui/fonts.h"
 #include "ui/living_backdrop.h"
+#include "ui/scene_clock.h"
 
 namespace {
 
@@ -147,19 +148,27 @@ struct Figures {
     int frames = 0;
     double fps = 0;
     Memory memory;
+    int ticks = -1;  // the pace clock's frame ticks, when one was given
 };
 
-Figures measure(QQuickWindow* window, int ms) {
+// With a pace clock its ticks are counted too: on a loaded machine a tick comes late or falls
+// out, and frames beyond the ticks were asked for by something else.
+Figures measure(QQuickWindow* window, int ms, SceneClock* pace = nullptr) {
     int frames = 0;
+    int ticks = 0;
     const auto counter =
         QObject::connect(window, &QQuickWindow::frameSwapped, [&frames] { ++frames; });
+    QMetaObject::Connection tickCounter;
+    if (pace) tickCounter = QObject::connect(pace, &SceneClock::ticked, [&ticks] { ++ticks; });
     const double cpu0 = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
     spin(ms);
     const double seconds = wall.elapsed() / 1000.0;
     QObject::disconnect(counter);
-    return {100.0 * (cpuSeconds() - cpu0) / seconds, frames, frames / seconds, memoryNow()};
+    QObject::disconnect(tickCounter);
+    return {100.0 * (cpuSeconds() - cpu0) / seconds, frames, frames / seconds, memoryNow(),
+            pace ? ticks : -1};
 }
 
 double mib(qint64 kib) { return kib / 1024.0; }
@@ -191,6 +200,10 @@ void printRunningAnimations(QObject* root) {
 double msPerFrame(const Figures& f) { return f.frames > 0 ? 10.0 * f.cpuPercent / f.fps : 0.0; }
 
 void print(const char* name, const Figures& f) {
+    if (f.ticks >= 0)
+        std::printf("%-10s pace ticks %5d, %.2f frames a tick, %5.1f ms of cpu a tick\n", name,
+                    f.ticks, f.ticks > 0 ? double(f.frames) / f.ticks : 0.0,
+                    f.ticks > 0 ? 10.0 * f.cpuPercent * f.frames / f.fps / f.ticks : 0.0);
     std::printf(
         "%-10s cpu %6.2f %% of a core  frames %5d (%5.2f/s, %5.1f ms each)  rss %6.1f MiB (driver "
         "files %5.1f)  private anon %6.1f MiB (driver files %4.1f, outside %6.1f)\n",
@@ -479,7 +492,8 @@ int main(int argc, char** argv) {
 
     spin(o.warmupMs);
     if (lock) printRunningAnimations(lock);
-    const Figures animated = measure(w, o.measureMs);
+    auto* pace = lock ? lock->property("pace").value<SceneClock*>() : nullptr;
+    const Figures animated = measure(w, o.measureMs, pace);
     print("animated", animated);
     // For a heap profiler: what is alive while the lock screen shows, left as if leaked.
     if (qEnvironmentVariableIsSet("UI_IDLE_BENCH_EXIT_AFTER_LOCK")) {
@@ -505,7 +519,7 @@ int main(int argc, char** argv) {
         still->setSize(lock->size());
         backdropItem->setVisible(false);
         spin(o.warmupMs);
-        overStill = measure(w, o.measureMs);
+        overStill = measure(w, o.measureMs, pace);
         print("over still", overStill);
 
         // Each block of the screen hidden in turn, over the still picture with every loop at

@@ -347,6 +347,7 @@ Item {
                                                         id: identifierField
                                                         objectName: "lock-identifier"
                                                         pace: screen.pace
+                                                        caretHost: carets
                                                         width: parent.width
                                                         label: screen.texts.identifier
                                                         icon: "person"
@@ -358,6 +359,7 @@ Item {
                                                     AppField {
                                                         objectName: "lock-password"
                                                         pace: screen.pace
+                                                        caretHost: carets
                                                         width: parent.width
                                                         label: screen.texts.password
                                                         icon: "key"
@@ -389,6 +391,7 @@ Item {
                                                         id: phoneField
                                                         objectName: "lock-phone"
                                                         pace: screen.pace
+                                                        caretHost: carets
                                                         width: parent.width
                                                         label: screen.texts.phone
                                                         icon: "phone"
@@ -518,6 +521,12 @@ Item {
                                     }
                                 }
                             }
+                        }
+                        // The fields' carets, over the card's texture rather than in it.
+                        Item {
+                            id: carets
+                            objectName: "lockCarets"
+                            anchors.fill: parent
                         }
                     }
                 }

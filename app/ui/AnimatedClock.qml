@@ -33,6 +33,14 @@ Item {
 
     // One digit slot: the incoming digit rises into place from below while the outgoing one
     // rises out of the top, both clipped to the cell.
+    // The digits' vertical gradient, white at the top to white mixed 45 % toward the deep
+    // accent at the bottom, over each slot's own texture. Every slot is as tall as the row, so
+    // the gradient runs as it would over the whole row.
+    component DigitMask: ShaderEffect {
+        property vector4d deep: Qt.vector4d(Theme.accentDeep.r, Theme.accentDeep.g, Theme.accentDeep.b, 1)
+        fragmentShader: "qrc:/shaders/clock_mask.frag.qsb"
+    }
+
     component Cell: Item {
         id: cell
         required property CrossSwitch slot
@@ -41,6 +49,9 @@ Item {
         width: 0.62 * size
         height: 1.12 * size
         clip: true
+        layer.enabled: true
+        layer.smooth: true
+        layer.effect: DigitMask {}
 
         AppText {
             objectName: "digitOut"
@@ -85,19 +96,16 @@ Item {
         }
     }
 
-    // Hours and minutes read left to right in any surrounding direction.
+    // Hours and minutes read left to right in any surrounding direction. Each slot keeps its
+    // masked digits in a texture of its own, redrawn only when its digit flips; the colon's
+    // dimming is the opacity its texture is drawn with. A texture whose content changes asks
+    // the window for one more frame of its own, so nothing inside one moves every second.
     Row {
         id: digits
         objectName: "clockDigits"
         anchors.centerIn: glowBox
         LayoutMirroring.enabled: false
         LayoutMirroring.childrenInherit: true
-        layer.enabled: true
-        layer.smooth: true
-        layer.effect: ShaderEffect {
-            property vector4d deep: Qt.vector4d(Theme.accentDeep.r, Theme.accentDeep.g, Theme.accentDeep.b, 1)
-            fragmentShader: "qrc:/shaders/clock_mask.frag.qsb"
-        }
 
         Cell {
             objectName: "hourTens"
@@ -114,6 +122,9 @@ Item {
             width: 0.34 * clock.size
             height: 1.12 * clock.size
             opacity: face.colonOpacity
+            layer.enabled: true
+            layer.smooth: true
+            layer.effect: DigitMask {}
             AppText {
                 anchors.centerIn: parent
                 text: ":"

@@ -21,6 +21,10 @@ Column {
     // The backdrop's clock, when the field stands over a scene backdrop: the caret's blink
     // then shows in its frames and asks for none of its own.
     property SceneClock pace: null
+    // Where the caret is drawn instead, when the field lies inside a layer's texture: a caret
+    // blinking in there would redraw the texture and ask for a frame of its own twice a second.
+    // The host must not be inside the layer; the field's place in it is taken up on each flip.
+    property Item caretHost: null
     signal submitted(string text)
 
     readonly property bool focused: input.activeFocus
@@ -31,6 +35,49 @@ Column {
     spacing: 7
 
     Component.onCompleted: if (autofocus) input.forceActiveFocus()
+
+    // The caret's blink: lit, then dark, half a second each. A timer rather than an animation:
+    // a running animation keeps the window drawing at the display's rate.
+    QtObject {
+        id: caretState
+        property real blink: 1
+        // The blink as drawn: on a pace clock it is taken over on the clock's frames, so the
+        // timer's flips draw no frame of their own.
+        property real shown: 1
+        // Counts the flips drawn: a hosted caret takes up the field's place on each.
+        property int flips: 0
+        // An idle kiosk draws no frames: the caret then stands lit.
+        readonly property real opacity: IdleGate.idle ? 1 : (field.pace ? shown : blink)
+        onOpacityChanged: flips++
+    }
+    Connections {
+        target: field.pace
+        function onTicked() { caretState.shown = caretState.blink }
+    }
+    Timer {
+        interval: 500
+        repeat: true
+        running: input.cursorVisible && !IdleGate.idle
+        onRunningChanged: caretState.blink = 1
+        onTriggered: caretState.blink = 1 - caretState.blink
+    }
+    Rectangle {
+        id: hostedCaret
+        objectName: "fieldHostedCaret"
+        readonly property rect at: {
+            caretState.flips;
+            return field.caretHost ? field.caretHost.mapFromItem(input, input.cursorRectangle)
+                                   : Qt.rect(0, 0, 0, 0);
+        }
+        parent: field.caretHost
+        visible: field.caretHost !== null && input.cursorVisible
+        x: at.x
+        y: at.y
+        width: 1.8
+        height: at.height
+        color: Theme.accent
+        opacity: caretState.opacity
+    }
 
     AppText {
         objectName: "fieldLabel"
@@ -125,29 +172,12 @@ Column {
                 onTextEdited: if (field.digitsOnly) text = Fa.digitsOnly(text)
                 onAccepted: field.submitted(text)
                 cursorDelegate: Rectangle {
-                    id: caret
-                    property real blink: 1
-                    // The blink as drawn: on a pace clock it is taken over on the clock's
-                    // frames, so the timer's flips draw no frame of their own.
-                    property real shown: 1
+                    readonly property real blink: caretState.blink
                     width: 1.8
                     color: Theme.accent
                     visible: input.cursorVisible
-                    // An idle kiosk draws no frames: the caret then stands lit.
-                    opacity: IdleGate.idle ? 1 : (field.pace ? shown : blink)
-                    Connections {
-                        target: field.pace
-                        function onTicked() { caret.shown = caret.blink }
-                    }
-                    // Lit, then dark, half a second each. A timer rather than an animation:
-                    // a running animation keeps the window drawing at the display's rate.
-                    Timer {
-                        interval: 500
-                        repeat: true
-                        running: input.cursorVisible && !IdleGate.idle
-                        onRunningChanged: caret.blink = 1
-                        onTriggered: caret.blink = 1 - caret.blink
-                    }
+                    // A hosted caret leaves this one dark for good.
+                    opacity: field.caretHost ? 0 : caretState.opacity
                 }
             }
         }
