@@ -11,6 +11,8 @@ Item {
     property HomeForm form: null
     property ArtSlideSource artLibrary: null
     readonly property ListView list: view
+    // The list moved a moment ago, by a flick, the wheel, the scroll bar or a key.
+    readonly property bool scrolling: view.moving || scrollSettle.running
 
     objectName: "libraryPage"
 
@@ -22,11 +24,17 @@ Item {
         when: page.form !== null
     }
 
+    Timer {
+        id: scrollSettle
+        interval: 200
+    }
+
     ListView {
         id: view
         objectName: "libraryList"
         anchors.fill: parent
         clip: true
+        onContentYChanged: scrollSettle.restart()
         // Only once the form lays the rows out for this width: rows made for no width would
         // be built as delegates and then all rebuilt.
         model: page.form && page.form.libraryWidth > 0 ? page.form.rows : null
@@ -151,6 +159,8 @@ Item {
                         visible: entry !== null
                         form: page.form
                         artLibrary: page.artLibrary
+                        // Cards scrolled into view show their pictures at once.
+                        fadePicture: !page.scrolling
                     }
                 }
             }

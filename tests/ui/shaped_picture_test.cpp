@@ -300,5 +300,62 @@ Window {
     }
 }
 
+// A picture that arrives late fades in, unless its use turned the fade off; one that was in
+// memory shows at once either way.
+TEST(GamePic, ALatePictureFadesInOnlyWhereAsked) {
+    QTemporaryDir dir;
+    const QByteArray picture = QUrl::fromLocalFile(writePicture(dir)).toString().toUtf8();
+    struct Case {
+        bool fadeIn;
+        bool atOnce;
+        bool fades;
+    };
+    for (const Case& c : {Case{true, false, true}, Case{false, false, false},
+                          Case{true, true, false}, Case{false, true, false}}) {
+        const QByteArray qml = R"(
+import QtQuick
+import QtQuick.Window
+import Quillarene
+Window {
+    width: 300; height: 300; color: "#336699"
+    GamePic {
+        objectName: "pic"
+        width: 180; height: 266
+        radius: 22
+        shaped: true
+        fadeIn: )" + QByteArray(c.fadeIn ? "true" : "false") +
+                               R"(
+        urls: [")" + picture + R"("]
+    }
+}
+)";
+        test::Scene scene(qml, 0);
+        ASSERT_TRUE(scene.ok()) << scene.error.toStdString();
+        QQuickItem* pic = scene.find("pic");
+        ASSERT_TRUE(pic);
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return pic->property("showing").toBool() && !pic->property("fading").toBool(); },
+            10000));
+        const std::string what =
+            "fadeIn " + std::to_string(c.fadeIn) + ", at once " + std::to_string(c.atOnce);
+        ASSERT_TRUE(QMetaObject::invokeMethod(pic, "arrived", Q_ARG(bool, c.atOnce))) << what;
+        EXPECT_EQ(pic->property("fading").toBool(), c.fades) << what;
+        if (c.fades) {
+            EXPECT_LT(pic->property("reveal").toDouble(), 1) << what;
+            // Turned off halfway, the fade ends there.
+            pic->setProperty("fadeIn", false);
+            EXPECT_FALSE(pic->property("fading").toBool()) << what;
+            EXPECT_EQ(pic->property("reveal").toDouble(), 1) << what;
+            pic->setProperty("fadeIn", true);
+            ASSERT_TRUE(QMetaObject::invokeMethod(pic, "arrived", Q_ARG(bool, false))) << what;
+            EXPECT_TRUE(
+                test::waitUntil([&] { return pic->property("reveal").toDouble() == 1; }, 2000))
+                << what;
+        } else {
+            EXPECT_EQ(pic->property("reveal").toDouble(), 1) << what;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quillarene
