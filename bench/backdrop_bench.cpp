@@ -4,9 +4,16 @@
 // Run: xvfb-run -a -s "-screen 0 1920x1080x24" build/ci/bench/backdrop_bench [--quick] [--picture]
 //   --quick    1 s warm-up and 3 s measured per state
 //   --picture  only the floor and the picture slide (for A/B runs of the picture's cost)
+// BACKDROP_BENCH_SMAPS=<prefix>: at the start and end of each round of slide changes, the
+// process's mappings (/proc/self/smaps) and the allocator's arenas (malloc_info) go to
+// <prefix>.<round>.<before|after>.smaps and .malloc, to tell what a round kept.
 
 #include <sys/resource.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -156,6 +163,22 @@ void print(const char* name, const Figures& f, const Figures& floor) {
         f.rssKiB / 1024.0);
 }
 
+void dumpState(const char* round, const char* when) {
+    const QByteArray prefix = qgetenv("BACKDROP_BENCH_SMAPS");
+    if (prefix.isEmpty()) return;
+    const QString base = QString::fromUtf8(prefix) + QLatin1Char('.') + QLatin1String(round) +
+                         QLatin1Char('.') + QLatin1String(when);
+    QFile in(QStringLiteral("/proc/self/smaps"));
+    QFile out(base + QStringLiteral(".smaps"));
+    if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly)) out.write(in.readAll());
+#if defined(__GLIBC__)
+    if (FILE* f = std::fopen(qPrintable(base + QStringLiteral(".malloc")), "w")) {
+        malloc_info(0, f);
+        std::fclose(f);
+    }
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -215,6 +238,7 @@ int main(int argc, char** argv) {
     spin(2000);
     for (const char* round : {"first", "second"}) {
         const qint64 before = test::processMemoryKiB("VmRSS");
+        dumpState(round, "before");
         qint64 most = before;
         int frames = 0;
         const auto counter =
@@ -227,6 +251,7 @@ int main(int argc, char** argv) {
         }
         spin(2500);  // the last fade ends
         const qint64 after = test::processMemoryKiB("VmRSS");
+        dumpState(round, "after");
         QObject::disconnect(counter);
         std::printf("%s 60 slide changes in %.1f s: cpu %.2f %% of a core, frames %d\n", round,
                     60 * 0.4 + 2.5, 100.0 * (cpuSeconds() - cpu0) / (60 * 0.4 + 2.5), frames);

@@ -248,7 +248,8 @@ void SpacePainter::paintStill(int, QPainter& p, QSizeF size) const {
 
 std::shared_ptr<const QImage> SpacePainter::front(QSize size) const {
     std::lock_guard<std::mutex> lock(frontLock_);
-    if (!front_ || front_->size() != size) {
+    std::shared_ptr<const QImage> held = front_.lock();
+    if (!held || held->size() != size.expandedTo(QSize(1, 1))) {
         auto image = std::make_shared<QImage>(size.expandedTo(QSize(1, 1)),
                                               QImage::Format_ARGB32_Premultiplied);
         image->fill(Qt::transparent);
@@ -257,9 +258,10 @@ std::shared_ptr<const QImage> SpacePainter::front(QSize size) const {
         paintMoon(p, QSizeF(size));
         paintPlanet(p, QSizeF(size));
         p.end();
-        front_ = std::move(image);
+        held = std::move(image);
+        front_ = held;
     }
-    return front_;
+    return held;
 }
 
 namespace {

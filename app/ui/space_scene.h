@@ -62,7 +62,9 @@ public:
     // is worked out anew every kSkyStep seconds of t.
     static constexpr double kSkyStep = 1.0;
     // Rows 4 to 10 (moon and planet) alone over transparency, the whole area at `size`:
-    // premultiplied, baked once per size and shared.
+    // premultiplied, baked once per size and shared while anyone holds it. The painter lives
+    // as long as the backdrop, so it keeps no hold of its own: the picture (a screen's worth
+    // of memory) goes with the last view of the scene.
     std::shared_ptr<const QImage> front(QSize size) const;
 
 private:
@@ -73,7 +75,7 @@ private:
     void paintRing(QPainter& p, QSizeF size, double start, double sweep) const;
 
     mutable std::mutex frontLock_;
-    mutable std::shared_ptr<const QImage> front_;
+    mutable std::weak_ptr<const QImage> front_;
     std::array<std::vector<Star>, 3> stars_;
 };
 

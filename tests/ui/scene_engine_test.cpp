@@ -301,6 +301,58 @@ TEST(SpaceScene, SkyAtAPointIsTheReferencesBackgroundAndNebulae) {
     }
 }
 
+// The moon-and-planet picture is a screen's worth of memory: the painter outlives every view of
+// its scene, so the picture lives only as long as something that draws the scene holds it.
+TEST(SpaceScene, FrontPictureLivesOnlyWhileHeld) {
+    SpacePainter painter(nullptr);
+    const QSize size(640, 360);
+    std::weak_ptr<const QImage> seen = painter.front(size);
+    EXPECT_TRUE(seen.expired()) << "nobody holds it";
+
+    auto patcher = painter.patcher(SpacePainter::kBase, QSizeF(size));
+    seen = painter.front(size);
+    ASSERT_FALSE(seen.expired()) << "the patcher holds it";
+    EXPECT_EQ(painter.front(size), seen.lock()) << "shared, not baked again";
+    EXPECT_NE(painter.front(QSize(320, 180)), seen.lock()) << "another size has its own";
+    patcher.reset();
+    EXPECT_TRUE(seen.expired()) << "it went with the patcher";
+}
+
+TEST(SpaceScene, FrontPictureGoesWithTheLastViewOfTheScene) {
+    const QByteArray qml = R"(
+        import QtQuick
+        import Quillarene
+        Window {
+            width: 640; height: 360; visible: true; color: "black"
+        })";
+    QQmlEngine engine;
+    useQmlModule(engine);
+    QQmlComponent component(&engine);
+    component.setData(qml, QUrl(QStringLiteral("qrc:/gallery/SpaceFront.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+
+    test::FakeClock fake;
+    SceneSet set(fake);
+    const int space = 1;
+    ASSERT_EQ(set.name(space), QStringLiteral("space"));
+    const auto& painter = static_cast<const SpacePainter&>(set.painter(space));
+    auto* view = new SceneView(window->contentItem());
+    view->setSize(window->size());
+    view->setScenes(&set);
+    view->setScene(space);
+    ASSERT_TRUE(test::waitUntil([&] { return view->frames() > 0; }, 5000));
+    std::weak_ptr<const QImage> seen = painter.front(window->size());
+    EXPECT_FALSE(seen.expired()) << "the shown view holds it";
+
+    delete view;
+    window->update();
+    EXPECT_TRUE(test::waitUntil([&] { return seen.expired(); }, 5000))
+        << "the picture stayed after its view went";
+}
+
 // ---- Frames only while shown -------------------------------------------------------------------
 
 TEST(SceneView, AHiddenViewAsksForNoFrames) {
