@@ -47,6 +47,11 @@ Item {
         }
     }
 
+    ScreenSweep {
+        objectName: "screenSweep"
+        screen: content.item as Item
+    }
+
     Component {
         id: homeView
         HomeScreen {}
