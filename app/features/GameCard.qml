@@ -12,8 +12,6 @@ Item {
                                                  iconFile: "" })
     property ArtSlideSource artLibrary: null
     property HomeForm form: null
-    // Whether the picture fades in when it arrives late (not while its list scrolls).
-    property bool fadePicture: true
     readonly property bool hovered: area.containsMouse
     // The play layer's opacity: in and out over 150 ms.
     property real playShown: hovered ? 1 : 0
@@ -88,7 +86,6 @@ Item {
         artLibrary: card.artLibrary
         urls: card.e.urls
         decodeWidth: 380
-        fadeIn: card.fadePicture
         // The caption's shade and the resting border come with the picture.
         shaped: true
         // Unfiltered unless the card is lifted.

@@ -11,8 +11,6 @@ Item {
     property HomeForm form: null
     property ArtSlideSource artLibrary: null
     readonly property ListView list: view
-    // The list moved a moment ago, by a flick, the wheel, the scroll bar or a key.
-    readonly property bool scrolling: view.moving || scrollSettle.running
 
     objectName: "libraryPage"
 
@@ -24,17 +22,11 @@ Item {
         when: page.form !== null
     }
 
-    Timer {
-        id: scrollSettle
-        interval: 200
-    }
-
     ListView {
         id: view
         objectName: "libraryList"
         anchors.fill: parent
         clip: true
-        onContentYChanged: scrollSettle.restart()
         // Only once the form lays the rows out for this width: rows made for no width would
         // be built as delegates and then all rebuilt.
         model: page.form && page.form.libraryWidth > 0 ? page.form.rows : null
@@ -159,8 +151,6 @@ Item {
                         visible: entry !== null
                         form: page.form
                         artLibrary: page.artLibrary
-                        // Cards scrolled into view show their pictures at once.
-                        fadePicture: !page.scrolling
                     }
                 }
             }

@@ -24,9 +24,6 @@ Item {
     property bool exact: false
     // The shown picture's opacity while it fades in.
     property real reveal: 1
-    // Whether a picture that arrives late fades in; off, it shows at once (in a list on the
-    // move a fade is never seen through and only costs frames).
-    property bool fadeIn: true
     // The picture is fading in over what lies beneath it.
     readonly property bool fading: fade.running
     readonly property bool showing: shown !== null
@@ -113,14 +110,10 @@ Item {
         }
     }
 
-    // A fade under way when fading is turned off ends at once.
-    onFadeInChanged: if (!fadeIn && fade.running) arrived(true)
-
     function arrived(atOnce: bool) {
         fade.stop()
-        const now = atOnce || !fadeIn
-        reveal = now ? 1 : 0
-        if (!now) fade.start()
+        reveal = atOnce ? 1 : 0
+        if (!atOnce) fade.start()
     }
 
     // Unshaped uses draw the picture through the rounded-picture program; shaped ones never

@@ -389,39 +389,6 @@ TEST_F(HomeSessionTest, EveryLibraryTextIsPlainAndThe300ItemListStaysVirtual) {
     walk(item("libraryPage"));
 }
 
-// Cards scrolled into view show their pictures at once; once the list rests, late pictures
-// fade in again. Flicked or moved by its position (the scroll bar, the wheel), the same.
-TEST_F(HomeSessionTest, ScrolledCardsShowTheirPicturesAtOnce) {
-    start(300);
-    openLibrary();
-    QQuickItem* list = item("libraryList");
-    ASSERT_TRUE(list);
-    auto cardsFade = [&](bool fade) {
-        int cards = 0, wrong = 0;
-        std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
-            if (i->objectName().startsWith("card:") && i->isVisible()) {
-                ++cards;
-                if (i->property("fadePicture").toBool() != fade) ++wrong;
-            }
-            for (QQuickItem* child : i->childItems()) walk(child);
-        };
-        walk(list);
-        return cards > 0 && wrong == 0;
-    };
-    EXPECT_TRUE(cardsFade(true));
-    const std::vector<std::pair<const char*, std::function<void()>>> moves = {
-        {"position",
-         [&] { list->setProperty("contentY", list->property("contentY").toDouble() + 600); }},
-        {"flick",
-         [&] { QMetaObject::invokeMethod(list, "flick", Q_ARG(qreal, 0), Q_ARG(qreal, -3000)); }},
-    };
-    for (const auto& [name, move] : moves) {
-        move();
-        EXPECT_TRUE(cardsFade(false)) << name;
-        EXPECT_TRUE(waitUntil([&] { return cardsFade(true); }, 5000)) << name;
-    }
-}
-
 TEST_F(HomeSessionTest, ATypedKeyLeavesTheCardsThatStayInTheirSlotsAlone) {
     start(30);
     openLibrary();
