@@ -22,11 +22,16 @@
 #include "core/game_art_library.h"
 #include "core/game_info_library.h"
 #include "features/game_detail_form.h"
+#include "features/trailer_form.h"
+#include "features/trailer_player.h"
+#include "features/trailer_surface.h"
 #include "qml/qml_engine.h"
 #include "scene.h"
+#include "support/fake_clock.h"
 #include "support/fake_cloud.h"
 #include "support/wait.h"
 #include "test_art.h"
+#include "trailer/clips.h"
 #include "ui/palette_scope.h"
 
 namespace quillarene {
@@ -185,7 +190,9 @@ protected:
         g.description = QStringLiteral(
             "<b>نبرد</b> دو تیم پنج نفره برای نابودی پایگاه یکدیگر. <img "
             "src=\"http://127.0.0.1:9/x.png\">"
-            " هر قهرمان توانایی‌های خودش را دارد و هر بازی با بازی "
+            " هر قهرمان توانایی‌های خودش را دارد و هر بازی "
+            "با "
+            "بازی "
             "قبلی "
             "فرق "
             "می‌کند.");
@@ -360,6 +367,73 @@ TEST_F(GameDetailPageTest, ALoadingRowShowsUntilTheDetailComes) {
     EXPECT_FALSE(find("detailUserRating")->isVisible());
     // One picture slot per screenshot and no trailer.
     EXPECT_EQ(form->slotCount(), 3);
+}
+
+// The trailer in the page at the home sizes and in both themes: its poster, the clip playing,
+// and a failure, each kept as a picture and an item tree.
+TEST_F(GameDetailPageTest, GalleryOfTheTrailerInThePage) {
+    const test::Clips& clips = test::Clips::get();
+    ASSERT_TRUE(clips.ok) << clips.error.toStdString();
+    QFile clip(clips.path(test::Clips::kMp4));
+    ASSERT_TRUE(clip.open(QIODevice::ReadOnly));
+    cloud.answer("GET", "/media/t.mp4", CloudAnswer{200, clip.readAll(), QByteArray("video/mp4")});
+    scriptDetail();
+    test::FakeClock clock;
+    QTemporaryDir cache;
+    struct Engine {
+        Engine(test::FakeClock& clock, const QTemporaryDir& cache) {
+            setTrailerSurfaceBuilder(
+                trailerVideoSurface(clock, {cache.filePath(QStringLiteral("trailers")),
+                                            {{"ao", "null"}, {"audio-fallback-to-null", "yes"}}}));
+        }
+        ~Engine() { setTrailerSurfaceBuilder({}); }
+    } engineInstalled(clock, cache);
+    const QColor colour = test::Clips::mp4Colour();
+    for (const QSize size : {QSize(1920, 1080), QSize(1280, 720)}) {
+        for (ThemeId theme : {ThemeId::hubDark, ThemeId::hubLight}) {
+            const QString name = QStringLiteral("%1x%2-%3")
+                                     .arg(size.width())
+                                     .arg(size.height())
+                                     .arg(themeIdName(theme));
+            SCOPED_TRACE(name.toStdString());
+            AnimatedPaletteScope::application().show(theme);
+            showWindow(size.width(), size.height());
+            open(dota(), dotaInfo());
+            ASSERT_TRUE(waitUntil([&] { return !form->loading(); }));
+            QQuickItem* view = find(QStringLiteral("trailer-view"));
+            ASSERT_TRUE(view);
+            auto* trailer = view->property("form").value<TrailerForm*>();
+            ASSERT_TRUE(trailer);
+            ASSERT_FALSE(trailer->failed());
+            EXPECT_TRUE(find(QStringLiteral("trailer-play"))->isVisible());
+            keep(QStringLiteral("trailer-poster-") + name);
+
+            trailer->play();
+            const QPoint centre =
+                Scene::sceneRect(find(QStringLiteral("detailMedia"))).center().toPoint();
+            auto near = [&] {
+                const QRgb at = window->grabWindow().pixel(centre);
+                return std::abs(qRed(at) - colour.red()) <= 20 &&
+                       std::abs(qGreen(at) - colour.green()) <= 20 &&
+                       std::abs(qBlue(at) - colour.blue()) <= 20;
+            };
+            ASSERT_TRUE(waitUntil(near, 5000));
+            keep(QStringLiteral("trailer-playing-") + name);
+
+            auto* host = qobject_cast<TrailerSurfaceHost*>(
+                Scene::findItem(view, QStringLiteral("trailer-surface")));
+            auto* surface = host ? qobject_cast<TrailerVideoSurface*>(host->surface()) : nullptr;
+            ASSERT_TRUE(surface && surface->player());
+            emit surface->player()->error(QStringLiteral("gallery"));
+            ASSERT_TRUE(waitUntil([&] { return trailer->failed(); }));
+            EXPECT_TRUE(find(QStringLiteral("trailer-play"))->isVisible());
+            keep(QStringLiteral("trailer-failed-") + name);
+            close();
+            // Another item in between, so the next round starts again at the poster.
+            open(localApp(), std::nullopt);
+            close();
+        }
+    }
 }
 
 }  // namespace quillarene
