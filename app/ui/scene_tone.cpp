@@ -29,6 +29,7 @@ void SceneTone::bake(QImage& image, const QRectF& rect) const {
     if (!overlay || image.isNull()) return;
     image.convertTo(QImage::Format_ARGB32_Premultiplied);
     const double sx = rect.width() / image.width(), sy = rect.height() / image.height();
+    const double lit = 1 - std::clamp(bakedDim, 0.0, 1.0);
     for (int y = 0; y < image.height(); ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
@@ -38,6 +39,7 @@ void SceneTone::bake(QImage& image, const QRectF& rect) const {
             double keep, add[3];
             at(toOverlay.map(QPointF(rect.x() + (x + 0.5) * sx, rect.y() + (y + 0.5) * sy)), keep,
                add);
+            keep *= lit;
             auto ch = [&](int v, double plus) {
                 return std::clamp(int(std::lround(v * keep + plus * alpha)), 0, alpha);
             };

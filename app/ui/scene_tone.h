@@ -25,6 +25,10 @@ struct SceneTone {
     QColor page;
     std::array<double, 3> stops = {0.64, 0.204, 0.68};
     double dim = 0;
+    // The level the dimming rests at, and the dimming that baked pixels already carry: still
+    // layers are baked at the resting level, so a settled dimming costs the shaders nothing.
+    double restDim = 0;
+    double bakedDim = 0;
     QSizeF area;
     double vignetteAlpha = 0.5;
     double vignetteFrom = 0.5;
@@ -37,8 +41,8 @@ struct SceneTone {
     // The overlay without the dimming at an overlay position: the share of the colour kept
     // and the premultiplied colour added (to be scaled by the part's alpha).
     void at(QPointF q, double& keep, double add[3]) const;
-    // Lays the overlay (without the dimming) over a premultiplied picture lying at `rect` in
-    // item coordinates; its pixels then carry it "prebaked".
+    // Lays the overlay, with the dimming at `bakedDim`, over a premultiplied picture lying at
+    // `rect` in item coordinates; its pixels then carry it "prebaked".
     void bake(QImage& image, const QRectF& rect) const;
     // Same overlay (the dimming aside) and same mapping.
     bool sameBake(const SceneTone& other) const;
