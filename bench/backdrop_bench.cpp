@@ -4,6 +4,8 @@
 // Run: xvfb-run -a -s "-screen 0 1920x1080x24" build/ci/bench/backdrop_bench [--quick] [--picture]
 //   --quick    1 s warm-up and 3 s measured per state
 //   --picture  only the floor and the picture slide (for A/B runs of the picture's cost)
+//   --all      also every scene's slide, a featured game whose picture fails (its scene,
+//              dimmed), and 36 s at the lock screen's 18 s interval, fades included
 // BACKDROP_BENCH_SMAPS=<prefix>: at the start and end of each round of slide changes, the
 // process's mappings (/proc/self/smaps) and the allocator's arenas (malloc_info) go to
 // <prefix>.<round>.<before|after>.smaps and .malloc, to tell what a round kept.
@@ -62,6 +64,9 @@ public:
             image.save(path, "JPEG", 85);
             urls_.append(QUrl::fromLocalFile(path));
         }
+        QFile junk(dir.filePath(QStringLiteral("broken.jpg")));
+        if (junk.open(QIODevice::WriteOnly)) junk.write("<html>no picture</html>");
+        brokenUrl_ = QUrl::fromLocalFile(junk.fileName());
     }
     int slideCount() const override { return 3; }
     std::optional<ArtSlide> slideAt(int i) const override {
@@ -69,12 +74,15 @@ public:
     }
     std::optional<QUrl> imageFor(const std::optional<QString>& url) const override {
         if (!url) return std::nullopt;
-        return urls_.at(3);
+        return broken ? brokenUrl_ : urls_.at(3);
     }
+    // Heroes that fail to decode: their slides show their scene, dimmed.
+    bool broken = false;
     ImageHosts hosts() const override { return {}; }
 
 private:
     QList<QUrl> urls_;
+    QUrl brokenUrl_;
 };
 
 double cpuSeconds() {
@@ -187,7 +195,7 @@ int main(int argc, char** argv) {
     tuneSceneGraphForMemory();
     QGuiApplication app(argc, argv);
     int warmupMs = 2000, measureMs = 10'000;
-    bool pictureOnly = false;
+    bool pictureOnly = false, all = false;
     for (int i = 1; i < argc; ++i) {
         const QByteArray a(argv[i]);
         if (a == "--quick") {
@@ -195,8 +203,10 @@ int main(int argc, char** argv) {
             measureMs = 3000;
         } else if (a == "--picture") {
             pictureOnly = true;
+        } else if (a == "--all") {
+            all = true;
         } else {
-            std::fprintf(stderr, "usage: backdrop_bench [--quick] [--picture]\n");
+            std::fprintf(stderr, "usage: backdrop_bench [--quick] [--picture] [--all]\n");
             return 2;
         }
     }
@@ -231,6 +241,34 @@ int main(int argc, char** argv) {
     spin(warmupMs);
     print("living backdrop, picture", measure(window.get(), measureMs), floor);
     if (pictureOnly) return 0;
+
+    if (all) {
+        double worst = -1e9;
+        auto slide = [&](const char* name, int counter) {
+            state->setCounter(counter);
+            spin(warmupMs + 1800);  // the fade and the dimming run out first
+            const Figures f = measure(window.get(), measureMs);
+            print(name, f, floor);
+            worst = std::max(worst, f.cpuPercent - floor.cpuPercent);
+        };
+        // With the library the cycle is three slides: counter 3r shows scene r.
+        const char* names[] = {"scene slide, neon city", "scene slide, space",
+                               "scene slide, forest", "scene slide, racing", "scene slide, arcade"};
+        for (int r = 0; r < 5; ++r) slide(names[r], 3 * r);
+        art.broken = true;
+        slide("broken picture: scene 1", 4);
+        art.broken = false;
+        slide("picture slide", 7);
+        std::printf("  the costliest slide: %+.2f above the floor (target <= 10)\n", worst);
+
+        // The lock screen's own pace: a slide every 18 s, fades included.
+        backdrop->setProperty("interval", 18000);
+        state->setCounter(0);
+        spin(warmupMs + 1800);
+        const Figures paced = measure(window.get(), 36'000);
+        print("36 s at an 18 s interval", paced, floor);
+        backdrop->setProperty("interval", 600000);
+    }
 
     // 60 slide changes, 400 ms apart: every fade is cut short by the next change. Twice: the
     // first round also meets every scene, picture and credit text for the first time (their

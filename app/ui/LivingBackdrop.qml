@@ -29,6 +29,7 @@ Item {
         anchors.fill: parent
         color: Theme.background
         dim: dimLevel.opacity
+        restDim: dimLevel.rest
         visible: slides.fading
     }
     CrossFade {
@@ -82,7 +83,8 @@ Item {
         id: dimLevel
         objectName: "livingDim"
         visible: false
-        opacity: living.dim ? 0.28 : 0
+        readonly property real rest: living.dim ? 0.28 : 0
+        opacity: rest
         Behavior on opacity { NumberAnimation { duration: 900 } }
     }
     CrossFade {

@@ -51,6 +51,12 @@ void BackdropOverlay::setDim(double d) {
     update();
 }
 
+void BackdropOverlay::setRestDim(double d) {
+    if (d == restDim_) return;
+    restDim_ = d;
+    emit changed();
+}
+
 void BackdropOverlay::set(double& slot, double value) {
     if (slot == value) return;
     slot = value;
@@ -78,6 +84,7 @@ SceneTone BackdropOverlay::toneFor(const QQuickItem* item) const {
     tone.overlay = true;
     tone.page = color_;
     tone.dim = dim_;
+    tone.restDim = restDim_;
     tone.area = size();
     if (item && item != this)
         tone.toOverlay = item->itemTransform(const_cast<BackdropOverlay*>(this), nullptr);

@@ -18,6 +18,8 @@ class BackdropOverlay : public QQuickItem {
     Q_OBJECT
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)
     Q_PROPERTY(double dim READ dim WRITE setDim NOTIFY changed)
+    // The level `dim` is on its way to (or rests at): scenes bake their still pixels with it.
+    Q_PROPERTY(double restDim READ restDim WRITE setRestDim NOTIFY changed)
     // Another backdrop's overlay: the gradient's alphas at the top, middle and bottom, and the
     // vignette's reach, start, strength and colour (the page colour instead of black).
     Q_PROPERTY(double topAlpha READ topAlpha WRITE setTopAlpha NOTIFY changed)
@@ -34,6 +36,8 @@ public:
     void setColor(const QColor& c);
     double dim() const { return dim_; }
     void setDim(double d);
+    double restDim() const { return restDim_; }
+    void setRestDim(double d);
     double topAlpha() const { return shape_.stops[0]; }
     void setTopAlpha(double a) { set(shape_.stops[0], a); }
     double middleAlpha() const { return shape_.stops[1]; }
@@ -64,6 +68,7 @@ private:
 
     QColor color_ = Qt::black;
     double dim_ = 0;
+    double restDim_ = 0;
     SceneTone shape_;  // the gradient's and the vignette's figures
 };
 

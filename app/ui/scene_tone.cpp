@@ -66,6 +66,7 @@ void SceneTone::write(char* block, bool prebaked, bool scanned) const {
     f[2] = prebaked ? 1 : 0;
     float* v = f + 3;
     for (int i = 0; i < 6; ++i) v[i] = scan[size_t(i)];
+    v[7] = float(std::clamp(bakedDim, 0.0, 0.99));
     v[8] = float(page.redF());
     v[9] = float(page.greenF());
     v[10] = float(page.blueF());
@@ -91,12 +92,15 @@ void SceneTone::write(char* block, bool prebaked, bool scanned) const {
 bool SceneToneMaterial::toned() const {
     if (!tone) return false;
     if (!prebaked && scanned && tone->scanPeriod > 0) return true;
-    return tone->overlay && (!prebaked || tone->dim > 0);
+    if (!tone->overlay) return false;
+    if (!prebaked) return true;
+    return !dimBaked && std::abs(tone->dim - tone->bakedDim) > 1e-6;
 }
 
 int SceneToneMaterial::compareTone(const SceneToneMaterial* o) const {
     if (tone != o->tone) return tone < o->tone ? -1 : 1;
     if (prebaked != o->prebaked) return prebaked ? 1 : -1;
+    if (dimBaked != o->dimBaked) return dimBaked ? 1 : -1;
     return 0;
 }
 

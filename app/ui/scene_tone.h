@@ -49,6 +49,7 @@ struct SceneTone {
 
     // The uniform block after the matrix and opacity (std140, 128 bytes from offset 68).
     static constexpr int kUniformSize = 192;
+    // A prebaked texel carries the dimming at `bakedDim`; the shader scales it to `dim`.
     void write(char* block, bool prebaked, bool scanned) const;
 };
 
@@ -57,6 +58,8 @@ class SceneToneMaterial : public QSGMaterial {
 public:
     const SceneTone* tone = nullptr;
     bool prebaked = false;
+    // Prebaked pixels that carry the dimming as it is (else they carry `bakedDim`).
+    bool dimBaked = false;
     bool scanned = true;  // false: the scan lines are left out
     // Whether the tone changes anything here: only then the shader works it out (a fragment
     // shader's every step costs under a software rasteriser). Set before the node is drawn.

@@ -95,9 +95,12 @@ public:
         // Flat geometry (grid lines) skips the scan lines: over a faint line they change the
         // colour by under one step, and the lines cover many rows.
         solid_.scanned = false;
-        // Still and live layers carry the overlay in their pixels already.
+        // Still and live layers carry the overlay in their pixels already; a mesh's corners
+        // and a live layer carry the dimming as it is on this frame too.
         textured_.prebaked =
             source == SceneBatch::Source::Still || source == SceneBatch::Source::Live;
+        textured_.dimBaked = source == SceneBatch::Source::Live;
+        mesh_.dimBaked = mesh_.prebaked;
         if (plain)
             setMaterial(&opaque_);
         else if (source == SceneBatch::Source::Solid)
@@ -627,10 +630,12 @@ QSGNode* SceneView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
 
     SceneTone tone = overlay_ ? overlay_->toneFor(this) : SceneTone();
     if (const int still = p->scanStill(); still >= 0) tone.scanPeriod = p->scanPeriod();
-    const bool dimmed = tone.overlay && tone.dim > 0;
-
-    // Still layers and sprites: baked again only for another painter, size or overlay.
-    if (root->painter != p || root->size != area || !root->bakedTone.sameBake(tone)) {
+    // Still layers and sprites: baked again only for another painter, size or overlay, with
+    // the dimming at the level it rests at; until it gets there the shaders make up the rest.
+    const bool rebake = root->painter != p || root->size != area || !root->bakedTone.sameBake(tone);
+    tone.bakedDim = rebake ? tone.restDim : root->bakedTone.bakedDim;
+    const bool dimmed = tone.overlay && std::abs(tone.dim - tone.bakedDim) > 1e-6;
+    if (rebake) {
         while (QSGNode* child = root->firstChild()) {
             root->removeChildNode(child);
             delete child;
@@ -731,7 +736,10 @@ QSGNode* SceneView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     root->lives.resize(root->liveImages.size());
     for (int i = 0; i < int(root->liveImages.size()); ++i) {
         liveInfo.push_back(p->bakeLive(i, area, t_, root->liveImages[i]));
-        tone.bake(root->liveImages[i], liveInfo.back().rect);
+        // Baked on every frame, a live layer takes the dimming as it is now.
+        SceneTone now = tone;
+        now.bakedDim = tone.dim;
+        now.bake(root->liveImages[i], liveInfo.back().rect);
         SceneRootNode::Baked& baked = root->lives[i];
         baked.opaque = fullyOpaque(root->liveImages[i]);
         baked.texture.reset(window()->createTextureFromImage(
@@ -798,7 +806,7 @@ QSGNode* SceneView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         // A whole opaque layer takes Qt's own opaque texture material: under a software
         // rasteriser its plain shader is measurably cheaper than texture times colour.
         // Dimmed, the layers' pixels need the shader's last step.
-        const bool plain = texture && !blend && !dimmed;
+        const bool plain = texture && !blend && (!dimmed || source == SceneBatch::Source::Live);
         auto* node = static_cast<BatchNode*>(child);
         if (!node || node->source() != source || node->plain() != plain) {
             auto* fresh = new BatchNode(source, plain, &root->tone);
@@ -844,9 +852,11 @@ QSGNode* SceneView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
             // The overlay is smooth: laid on the corners of a fine mesh it is exact enough.
             std::vector<SceneVertex>& toned = root->tonedMesh;
             toned = batch.vertices;
+            const double lit = 1 - std::clamp(tone.dim, 0.0, 1.0);
             for (SceneVertex& v : toned) {
                 double keep, add[3];
                 tone.at(tone.toOverlay.map(QPointF(v.x, v.y)), keep, add);
+                keep *= lit;
                 auto ch = [&](uchar c, double plus) {
                     return uchar(std::clamp(int(std::lround(c * keep + plus * v.a)), 0, int(v.a)));
                 };

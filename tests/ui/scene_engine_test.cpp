@@ -483,8 +483,27 @@ TEST(SceneView, UnderABackdropOverlayMatchesTheLayersItReplaces) {
     struct Case {
         int scene;
         double dim;
+        double restDim;  // what a change of scene bakes the still pixels with
     };
-    for (const Case c : {Case{0, 0}, Case{1, 0.28}, Case{2, 0}, Case{3, 0.28}, Case{4, 0}}) {
+    const Case cases[] = {
+        {0, 0, 0},
+        {1, 0.28, 0},
+        {2, 0, 0},
+        {3, 0.28, 0},
+        {4, 0, 0},
+        // Baked at the resting dimming: on the way there, there, and on the way back (the
+        // outgoing slide of a fade), for each kind of still (lined, patched, plain).
+        {0, 0.1, 0.28},
+        {0, 0.28, 0.28},
+        {1, 0.28, 0.28},
+        {1, 0, 0.28},
+        {2, 0.28, 0.28},
+        {2, 0.05, 0.28},
+        {3, 0.28, 0.28},
+        {4, 0.28, 0.28},
+        {4, 0.14, 0.28}};
+    for (const Case c : cases) {
+        overlay->setRestDim(c.restDim);
         overlay->setDim(c.dim);
         view->setScene(c.scene);
         emit clock.ticked();
@@ -492,7 +511,31 @@ TEST(SceneView, UnderABackdropOverlayMatchesTheLayersItReplaces) {
         const QImage expected =
             underOverlay(kScenes[size_t(c.scene)].build(nullptr)->reference(size, t), page, c.dim);
         EXPECT_LE(test::meanAbsDiff(shown, expected), 3.0)
-            << kScenes[size_t(c.scene)].name << " dim " << c.dim;
+            << kScenes[size_t(c.scene)].name << " dim " << c.dim << " baked " << c.restDim;
+    }
+
+    // Pixels baked with the dimming match the ones the shaders dim, within a step or two.
+    auto render = [&](int scene, double restDim) {
+        view->setScene((scene + 1) % 5);  // a fresh bake
+        emit clock.ticked();
+        window.grabWindow();
+        overlay->setRestDim(restDim);
+        view->setScene(scene);
+        emit clock.ticked();
+        return window.grabWindow().convertToFormat(QImage::Format_RGB32);
+    };
+    overlay->setDim(0.28);
+    for (int scene = 0; scene < 5; ++scene) {
+        const QImage shaded = render(scene, 0), baked = render(scene, 0.28);
+        ASSERT_EQ(shaded.size(), baked.size());
+        int worst = 0;
+        for (int y = 0; y < shaded.height(); ++y)
+            for (int x = 0; x < shaded.width(); ++x) {
+                const QRgb a = shaded.pixel(x, y), b = baked.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)),
+                                  std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+            }
+        EXPECT_LE(worst, 2) << kScenes[size_t(scene)].name;
     }
 }
 

@@ -18,7 +18,7 @@ layout(std140, binding = 0) uniform buf {
     float scanPeriod;
     float prebaked;
     vec4 scanA;
-    vec4 scanB;
+    vec4 scanB;  // rows 4 and 5 of the scan lines, then unused, then the baked dimming
     vec4 shade;
     vec4 stops;
     vec4 vig;
@@ -28,7 +28,8 @@ layout(std140, binding = 0) uniform buf {
 
 // What lies over the scene, applied to a premultiplied fragment at item position `pos`: the
 // scan lines (over moving parts only), then the dimming, the page-colour gradient and the
-// vignette as one scale and one added colour. A prebaked texel has all but the dimming.
+// vignette as one scale and one added colour. A prebaked texel has all of it, the dimming
+// at the level it was baked with (scanB.w).
 vec4 tone(vec4 p, vec2 pos) {
     if (prebaked < 0.5 && scanPeriod > 0.5) {
         int row = int(mod(floor(pos.y), scanPeriod));
@@ -41,10 +42,13 @@ vec4 tone(vec4 p, vec2 pos) {
         float a = t < 0.5 ? mix(stops.x, stops.y, t * 2.0) : mix(stops.y, stops.z, t * 2.0 - 1.0);
         float v = mapX.w * clamp((length(q - vig.xy) / vig.z - vig.w) / (1.0 - vig.w), 0.0, 1.0);
         vec3 add = shade.rgb * (a * (1.0 - v));
-        if (prebaked > 0.5)
-            p.rgb = p.rgb * (1.0 - stops.w) + add * (stops.w * p.a);
-        else
+        if (prebaked > 0.5) {
+            // Baked with the dimming at scanB.w: scaled to the dimming now.
+            float k = (1.0 - stops.w) / (1.0 - scanB.w);
+            p.rgb = p.rgb * k + add * ((1.0 - k) * p.a);
+        } else {
             p.rgb = p.rgb * ((1.0 - stops.w) * (1.0 - a) * (1.0 - v)) + add * p.a;
+        }
     }
     return p;
 }
