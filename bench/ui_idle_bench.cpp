@@ -617,6 +617,44 @@ int main(int argc, char** argv) {
                     "  the card's layer saves %6.2f ms a frame (median of 5; %.2f .. %.2f)\n",
                     saved[2], saved.front(), saved.back());
             }
+            // What a blended picture costs per pixel here: a translucent full-screen picture
+            // over the still, shown and hidden in turn. It sets what any screen over a moving
+            // backdrop pays for the pixels it covers, whatever draws them.
+            if (o.blocks) {
+                QImage veil(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+                veil.fill(QColor(255, 255, 255, 128));
+                const QString veilPath = dir.filePath(QStringLiteral("veil.png"));
+                veil.save(veilPath);
+                QQmlComponent veilComponent(&engine);
+                veilComponent.setData(
+                    "import QtQuick\nImage { z: 10; smooth: false; cache: false }",
+                    QUrl(QStringLiteral("qrc:/bench/UiIdleVeil.qml")));
+                std::unique_ptr<QObject> veilObject(veilComponent.createWithInitialProperties(
+                    {{"source", QUrl::fromLocalFile(veilPath)}}));
+                if (auto* veilItem = qobject_cast<QQuickItem*>(veilObject.get())) {
+                    veilItem->setParentItem(lock);
+                    veilItem->setSize(lock->size());
+                    std::vector<double> saved;
+                    for (int round = 0; round < 5; ++round) {
+                        veilItem->setVisible(true);
+                        spin(300);
+                        const double with = perFrame(measure(w, 1500));
+                        veilItem->setVisible(false);
+                        spin(300);
+                        saved.push_back(with - perFrame(measure(w, 1500)));
+                    }
+                    std::sort(saved.begin(), saved.end());
+                    const double perMpx = saved[2] / (1920.0 * 1080.0 / 1e6);
+                    std::printf(
+                        "  a blended picture costs %5.2f ms a frame per Mpx (median of 5; full "
+                        "screen %.2f .. %.2f ms)\n",
+                        perMpx, saved.front(), saved.back());
+                    std::printf(
+                        "  10 %% of a core at 24 frames a second (%.2f ms a frame) pays for "
+                        "%.3f Mpx of it\n",
+                        100.0 / 24, perMpx > 0 ? (100.0 / 24) / perMpx : 0.0);
+                }
+            }
             IdleState::instance().set(false);
         }
         backdropItem->setVisible(true);
