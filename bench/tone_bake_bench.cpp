@@ -16,33 +16,11 @@
 #include <cstring>
 #include <vector>
 
+#include "support/plain_tone_bake.h"
 #include "ui/scene_tone.h"
 
 namespace quillarene {
 namespace {
-
-void plainBake(const SceneTone& tone, QImage& image, const QRectF& rect) {
-    const double sx = rect.width() / image.width(), sy = rect.height() / image.height();
-    const double lit = 1 - std::clamp(tone.bakedDim, 0.0, 1.0);
-    for (int y = 0; y < image.height(); ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = line[x];
-            const int alpha = qAlpha(p);
-            if (alpha == 0) continue;
-            double keep, add[3];
-            tone.at(
-                tone.toOverlay.map(QPointF(rect.x() + (x + 0.5) * sx, rect.y() + (y + 0.5) * sy)),
-                keep, add);
-            keep *= lit;
-            auto ch = [&](int v, double plus) {
-                return std::clamp(int(std::lround(v * keep + plus * alpha)), 0, alpha);
-            };
-            line[x] =
-                qRgba(ch(qRed(p), add[0]), ch(qGreen(p), add[1]), ch(qBlue(p), add[2]), alpha);
-        }
-    }
-}
 
 QImage noise(QSize size) {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
@@ -114,7 +92,8 @@ int main(int argc, char** argv) {
         for (int r = 0; r < rounds; ++r) {
             fast.push_back(nsPerPixel(source, [&](QImage& i) { tone.bake(i, s.rect); }));
             if (!fastOnly)
-                plain.push_back(nsPerPixel(source, [&](QImage& i) { plainBake(tone, i, s.rect); }));
+                plain.push_back(
+                    nsPerPixel(source, [&](QImage& i) { test::plainToneBake(tone, i, s.rect); }));
         }
         const double f = median(fast);
         const double ms = f * s.size.width() * s.size.height() / 1e6;

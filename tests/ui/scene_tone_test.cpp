@@ -9,35 +9,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "support/plain_tone_bake.h"
+
 namespace quillarene {
 namespace {
-
-// The bake worked out plainly, pixel by pixel through the tone's own `at`: what the fast bake
-// must give back.
-void plainBake(const SceneTone& tone, QImage& image, const QRectF& rect) {
-    if (!tone.overlay || image.isNull()) return;
-    image.convertTo(QImage::Format_ARGB32_Premultiplied);
-    const double sx = rect.width() / image.width(), sy = rect.height() / image.height();
-    const double lit = 1 - std::clamp(tone.bakedDim, 0.0, 1.0);
-    for (int y = 0; y < image.height(); ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = line[x];
-            const int alpha = qAlpha(p);
-            if (alpha == 0) continue;
-            double keep, add[3];
-            tone.at(
-                tone.toOverlay.map(QPointF(rect.x() + (x + 0.5) * sx, rect.y() + (y + 0.5) * sy)),
-                keep, add);
-            keep *= lit;
-            auto ch = [&](int v, double plus) {
-                return std::clamp(int(std::lround(v * keep + plus * alpha)), 0, alpha);
-            };
-            line[x] =
-                qRgba(ch(qRed(p), add[0]), ch(qGreen(p), add[1]), ch(qBlue(p), add[2]), alpha);
-        }
-    }
-}
 
 enum class Fill { Opaque, Partly, Unmultiplied };
 
@@ -126,7 +101,7 @@ TEST(SceneTone, BakeMatchesThePlainBakeWithinAStep) {
         const QImage before = picture(c.size, c.fill, seed += 101);
         QImage fast = before, plain = before;
         tone.bake(fast, c.rect);
-        plainBake(tone, plain, c.rect);
+        test::plainToneBake(tone, plain, c.rect);
         ASSERT_EQ(fast.format(), plain.format()) << c.name;
         ASSERT_EQ(fast.size(), plain.size()) << c.name;
         const QImage start = before.convertToFormat(QImage::Format_ARGB32_Premultiplied);
