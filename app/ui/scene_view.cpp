@@ -805,7 +805,8 @@ QSGNode* SceneView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
                      QSGTexture::Filtering filtering, const void* fixed) {
         // A whole opaque layer takes Qt's own opaque texture material: under a software
         // rasteriser its plain shader is measurably cheaper than texture times colour.
-        // Dimmed, the layers' pixels need the shader's last step.
+        // While the dimming is off the level the stills were baked with, their pixels need
+        // the shader's last step; live layers are baked with this frame's dimming.
         const bool plain = texture && !blend && (!dimmed || source == SceneBatch::Source::Live);
         auto* node = static_cast<BatchNode*>(child);
         if (!node || node->source() != source || node->plain() != plain) {
