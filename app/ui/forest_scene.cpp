@@ -9,6 +9,7 @@
 
 #include "ui/scene_clock.h"
 #include "ui/shadow.h"
+#include "ui/sparse_picture.h"
 
 namespace quillarene {
 
@@ -292,10 +293,8 @@ public:
             paintSky(p, size);
             paintMoon(p, size);
             p.end();
-            sky_.resize(size_t(width_) * size_t(rows_));
-            for (int y = 0; y < rows_; ++y)
-                std::memcpy(sky_.data() + size_t(y) * size_t(width_), sky.constScanLine(y),
-                            size_t(width_) * 4);
+            // A vertical gradient under the moon: kept as a colour a row and the moon's span.
+            sky_ = RowSpanPicture(sky);
         }
         for (int i = 0; i < 4; ++i) {
             Hill& hill = hills_[size_t(i)];
@@ -322,17 +321,19 @@ public:
             Mist& mist = mists_[size_t(i)];
             mist.row0 = int(std::floor(mist.cy - mistB_ - 1));
             mist.rows = int(std::ceil(mist.cy + mistB_ + 1)) - mist.row0;
-            mist.table.resize(size_t(mist.rows) * size_t(2 * reach_));
+            // A row's alphas mirror about its middle (the shape reads dx squared), so the
+            // table holds the left half: column j reads entry min(j, 2 reach - 1 - j).
+            mist.table.resize(size_t(mist.rows) * size_t(reach_));
             mist.lit.assign(size_t(mist.rows), {0, 0});
             for (int y = 0; y < mist.rows; ++y) {
                 int lit0 = 2 * reach_, lit1 = 0;
-                for (int j = 0; j < 2 * reach_; ++j) {
+                for (int j = 0; j < reach_; ++j) {
                     const float alpha = mistShape(mist, float(j - reach_) + 0.5f,
                                                   float(mist.row0 + y) + 0.5f - mist.cy);
-                    mist.table[size_t(y) * size_t(2 * reach_) + size_t(j)] = alpha;
+                    mist.table[size_t(y) * size_t(reach_) + size_t(j)] = alpha;
                     if (alpha != 0) {
                         lit0 = std::min(lit0, j);
-                        lit1 = j + 1;
+                        lit1 = std::max(lit1, 2 * reach_ - j);
                     }
                 }
                 mist.lit[size_t(y)] = {lit0, lit1};
@@ -549,8 +550,8 @@ private:
         float cx = 0, cy = 0, alpha = 0;
         qint64 step = 0;
         int cxWhole = 0;
-        // Alpha by (row − row0, column − cx + reach), and per row the columns of the table
-        // whose alpha is above 0.
+        // Alpha by (row − row0, column − cx + reach) over the left half of each row, and per
+        // row the columns (over the whole row) whose alpha is above 0.
         int row0 = 0, rows = 0;
         std::vector<float> table;
         std::vector<std::pair<int, int>> lit;
@@ -719,7 +720,7 @@ private:
             if (r < 0 || r >= mist.rows) continue;  // an empty range
             row.from[i] = mist.cxWhole - reach_;
             row.to[i] = mist.cxWhole + reach_;
-            row.at[i] = mist.table.data() + size_t(r) * size_t(2 * reach_);
+            row.at[i] = mist.table.data() + size_t(r) * size_t(reach_);
         }
         return row;
     }
@@ -748,7 +749,7 @@ private:
             }
         float r, g, b;
         if (first < 0) {
-            const QRgb sky = sky_[size_t(y - top_) * size_t(width_) + col];
+            const QRgb sky = sky_.at(x, y - top_);
             r = float(qRed(sky));
             g = float(qGreen(sky));
             b = float(qBlue(sky));
@@ -767,8 +768,9 @@ private:
                 g += (hill.g - g) * cover;
                 b += (hill.b - b) * cover;
             }
-            const float m =
-                x >= mists.from[i] && x < mists.to[i] ? mists.at[i][x - mists.from[i]] : 0.0f;
+            const float m = x >= mists.from[i] && x < mists.to[i]
+                                ? mists.at[i][std::min(x - mists.from[i], mists.to[i] - 1 - x)]
+                                : 0.0f;
             if (m > 0) {
                 r += (255 - r) * m;
                 g += (255 - g) * m;
@@ -805,7 +807,7 @@ private:
     QSizeF size_;
     double hillStep_, mistStep_, treeStep_;
     int width_ = 0, rows_ = 0, top_ = 0, treeTop_ = 0;
-    std::vector<QRgb> sky_;
+    RowSpanPicture sky_;
     std::array<Hill, 4> hills_;
     std::array<Mist, 4> mists_;
     float mistA_ = 0, mistB_ = 0, mistR_ = 0;

@@ -230,18 +230,21 @@ public:
         // The lined bake's rows under a line now, worked out once while they stay under it.
         std::map<int, std::vector<uchar>> worked;
     } lined;
-    // Still layers a patcher rewrites in place (ScenePatcher): the patcher, the pixels as last
-    // drawn (under the overlay) and, where the scene graph draws with OpenGL, a texture of our
-    // own that takes the rewritten rectangles alone.
+    // Still layers a patcher rewrites in place (ScenePatcher): the patcher, the pixels as it
+    // last drew them and, where the scene graph draws with OpenGL, a texture of our own that
+    // takes the rewritten rectangles alone, each toned on its way up. A second picture of the
+    // whole layer under the overlay is kept only where the whole layer goes up again.
     struct Patched {
         int still = -1;
         std::unique_ptr<ScenePatcher> patcher;
         QImage image;  // as the patcher draws it
-        QImage toned;  // under the overlay, when there is one
+        bool underOverlay = false;
+        QImage toned;  // under the overlay, kept only without a texture of our own
         QRectF rect;
         unsigned id = 0;
         std::vector<QRect> dirty;
         std::vector<quint32> scratch;
+        QImage part;  // a rewritten rectangle under the overlay, on its way up
     };
     std::vector<Patched> patched;
     void dropPatched() {
@@ -404,9 +407,9 @@ bool takesBgra() {
 constexpr GLenum kBgra = 0x80E1;
 constexpr GLenum kUnpackRowLength = 0x0CF2;
 
-// A patched still's texture, from its first picture (toned, premultiplied, opaque).
-std::unique_ptr<QSGTexture> makePatched(QQuickWindow* window, SceneRootNode::Patched& patched) {
-    const QImage& image = patched.toned.isNull() ? patched.image : patched.toned;
+// A patched still's texture, from its first picture (`image`: toned, premultiplied, opaque).
+std::unique_ptr<QSGTexture> makePatched(QQuickWindow* window, SceneRootNode::Patched& patched,
+                                        const QImage& image) {
     const bool bgra = takesBgra() && image.bytesPerLine() == image.width() * 4;
     if (!bgra) toRgba(image, image.rect(), patched.scratch);
     GlUploadScope gl(QOpenGLContext::currentContext());
@@ -418,22 +421,43 @@ std::unique_ptr<QSGTexture> makePatched(QQuickWindow* window, SceneRootNode::Pat
         QNativeInterface::QSGOpenGLTexture::fromNative(id, window, image.size()));
 }
 
-// Uploads the rewritten rectangles of a patched still, and nothing else.
-void layPatched(SceneRootNode::Patched& patched) {
-    GlUploadScope gl(QOpenGLContext::currentContext());
-    gl->glBindTexture(GL_TEXTURE_2D, patched.id);
-    const QImage& image = patched.toned.isNull() ? patched.image : patched.toned;
+// Uploads rectangle `r` of the texture from `from`, whose pixel (0, 0) is the texture's `at`.
+void layRect(const GlUploadScope& gl, const QImage& from, QPoint at, const QRect& r,
+             std::vector<quint32>& scratch) {
+    const QRect source = r.translated(-at);
     if (takesBgra()) {
-        gl->glPixelStorei(kUnpackRowLength, GLint(image.bytesPerLine() / 4));
-        for (const QRect& r : patched.dirty)
-            gl->glTexSubImage2D(GL_TEXTURE_2D, 0, r.x(), r.y(), r.width(), r.height(), kBgra,
-                                GL_UNSIGNED_BYTE, image.constScanLine(r.y()) + r.x() * 4);
+        gl->glPixelStorei(kUnpackRowLength, GLint(from.bytesPerLine() / 4));
+        gl->glTexSubImage2D(GL_TEXTURE_2D, 0, r.x(), r.y(), r.width(), r.height(), kBgra,
+                            GL_UNSIGNED_BYTE,
+                            from.constScanLine(source.y()) + qsizetype(source.x()) * 4);
         return;
     }
+    toRgba(from, source, scratch);
+    gl->glTexSubImage2D(GL_TEXTURE_2D, 0, r.x(), r.y(), r.width(), r.height(), GL_RGBA,
+                        GL_UNSIGNED_BYTE, scratch.data());
+}
+
+// Uploads the rewritten rectangles of a patched still, and nothing else; under an overlay each
+// is toned on the way, from a copy of its own.
+void layPatched(SceneRootNode::Patched& patched, const SceneTone& tone) {
+    GlUploadScope gl(QOpenGLContext::currentContext());
+    gl->glBindTexture(GL_TEXTURE_2D, patched.id);
     for (const QRect& r : patched.dirty) {
-        toRgba(image, r, patched.scratch);
-        gl->glTexSubImage2D(GL_TEXTURE_2D, 0, r.x(), r.y(), r.width(), r.height(), GL_RGBA,
-                            GL_UNSIGNED_BYTE, patched.scratch.data());
+        if (!patched.underOverlay) {
+            layRect(gl, patched.image, QPoint(), r, patched.scratch);
+            continue;
+        }
+        if (patched.part.width() < r.width() || patched.part.height() < r.height())
+            patched.part = QImage(patched.part.size().expandedTo(r.size()),
+                                  QImage::Format_ARGB32_Premultiplied);
+        QImage part(patched.part.bits(), r.width(), r.height(), patched.part.bytesPerLine(),
+                    QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < r.height(); ++y)
+            std::memcpy(part.scanLine(y),
+                        patched.image.constScanLine(r.y() + y) + qsizetype(r.x()) * 4,
+                        size_t(r.width()) * 4);
+        tone.bake(part, QRectF(r).translated(patched.rect.topLeft()));
+        layRect(gl, part, r.topLeft(), r, patched.scratch);
     }
 }
 #endif
@@ -671,19 +695,23 @@ QSGNode* SceneView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
                                        QImage::Format_ARGB32_Premultiplied);
                 patcher->update(patched.image, t_, patched.dirty);
                 patched.dirty.clear();
-                if (tone.overlay) {
-                    patched.toned = patched.image.copy();
-                    tone.bake(patched.toned, patched.rect);
+                patched.underOverlay = tone.overlay;
+                QImage toned;
+                if (patched.underOverlay) {
+                    toned = patched.image.copy();
+                    tone.bake(toned, patched.rect);
                 }
+                const QImage& first = patched.underOverlay ? toned : patched.image;
                 stillInfo.push_back({patched.rect, patched.image.size()});
                 SceneRootNode::Baked baked;
                 baked.opaque = true;
 #if QT_CONFIG(opengl)
-                if (canLayLined(window())) baked.texture = makePatched(window(), patched);
+                if (canLayLined(window())) baked.texture = makePatched(window(), patched, first);
 #endif
-                if (!baked.texture)
-                    baked.texture.reset(window()->createTextureFromImage(
-                        patched.toned.isNull() ? patched.image : patched.toned));
+                if (!baked.texture) {
+                    baked.texture.reset(window()->createTextureFromImage(first));
+                    patched.toned = std::move(toned);
+                }
                 baked.texture->setFiltering(QSGTexture::Linear);
                 patched.patcher = std::move(patcher);
                 root->stills.push_back(std::move(baked));
@@ -758,8 +786,18 @@ QSGNode* SceneView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
             std::remove_if(dirty.begin(), dirty.end(), [](const QRect& r) { return r.isEmpty(); }),
             dirty.end());
         if (dirty.empty()) continue;
-        // The overlay goes over fresh copies of the rewritten rectangles.
-        if (!patched.toned.isNull())
+#if QT_CONFIG(opengl)
+        if (patched.id && QOpenGLContext::currentContext()) {
+            layPatched(patched, tone);
+            continue;
+        }
+#endif
+        // The overlay goes over fresh copies of the rewritten rectangles (over a fresh copy of
+        // the whole layer when the texture of our own can no longer take them).
+        if (patched.underOverlay && patched.toned.isNull()) {
+            patched.toned = patched.image.copy();
+            tone.bake(patched.toned, patched.rect);
+        } else if (patched.underOverlay) {
             for (const QRect& r : dirty) {
                 const qsizetype line = patched.toned.bytesPerLine();
                 uchar* to = patched.toned.bits() + qsizetype(r.y()) * line + r.x() * 4;
@@ -769,15 +807,10 @@ QSGNode* SceneView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
                 QImage part(to, r.width(), r.height(), line, QImage::Format_ARGB32_Premultiplied);
                 tone.bake(part, QRectF(r).translated(patched.rect.topLeft()));
             }
-#if QT_CONFIG(opengl)
-        if (patched.id && QOpenGLContext::currentContext()) {
-            layPatched(patched);
-            continue;
         }
-#endif
         SceneRootNode::Baked& baked = root->stills[size_t(patched.still)];
-        baked.texture.reset(window()->createTextureFromImage(
-            patched.toned.isNull() ? patched.image : patched.toned));
+        baked.texture.reset(
+            window()->createTextureFromImage(patched.underOverlay ? patched.toned : patched.image));
         baked.texture->setFiltering(QSGTexture::Linear);
     }
 

@@ -246,19 +246,18 @@ void SpacePainter::paintStill(int, QPainter& p, QSizeF size) const {
     paintPlanet(p, size);
 }
 
-std::shared_ptr<const QImage> SpacePainter::front(QSize size) const {
+std::shared_ptr<const SparsePicture> SpacePainter::front(QSize size) const {
     std::lock_guard<std::mutex> lock(frontLock_);
-    std::shared_ptr<const QImage> held = front_.lock();
+    std::shared_ptr<const SparsePicture> held = front_.lock();
     if (!held || held->size() != size.expandedTo(QSize(1, 1))) {
-        auto image = std::make_shared<QImage>(size.expandedTo(QSize(1, 1)),
-                                              QImage::Format_ARGB32_Premultiplied);
-        image->fill(Qt::transparent);
-        QPainter p(image.get());
+        QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
         prepare(p);
         paintMoon(p, QSizeF(size));
         paintPlanet(p, QSizeF(size));
         p.end();
-        held = std::move(image);
+        held = std::make_shared<const SparsePicture>(image);
         front_ = held;
     }
     return held;
@@ -339,7 +338,7 @@ public:
                 o[1] = float(qGreen(t)) + float(qGreen(b) - qGreen(t)) * v;
                 o[2] = float(qBlue(t)) + float(qBlue(b) - qBlue(t)) * v;
             }
-            const quint32* front = reinterpret_cast<const quint32*>(front_->constScanLine(y));
+            const quint32* front = front_->scanLine(y, frontRow_);
             quint32* out = reinterpret_cast<quint32*>(image.scanLine(y));
             uchar* tiles = tiles_.data() + size_t(y / kTile) * size_t(tileColumns);
             for (int i = 0; i < cells.width(); ++i) {
@@ -387,7 +386,8 @@ public:
 private:
     static constexpr int kTile = 32;
     QSizeF size_;
-    std::shared_ptr<const QImage> front_;
+    std::shared_ptr<const SparsePicture> front_;
+    std::vector<quint32> frontRow_;
     bool drawn_ = false;
     qint64 step_ = 0;
     std::vector<QRgb> corners_, lastCorners_;
@@ -406,7 +406,7 @@ void SpacePainter::frame(SceneFrame& out, QSizeF size, double t) const {
     out.still(kBase);
     // Stars lie under the moon and the planet: each is drawn over the picture with the share
     // of it that those let through where it lies.
-    const std::shared_ptr<const QImage> cover = front(size.toSize());
+    const std::shared_ptr<const SparsePicture> cover = front(size.toSize());
     for (const auto& layer : stars_)
         for (const Star& s : layer) {
             const QPointF c = starAt(s, size, t);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ui/scene_painter.h"
+#include "ui/sparse_picture.h"
 
 namespace quillarene {
 
@@ -63,9 +64,9 @@ public:
     static constexpr double kSkyStep = 1.0;
     // Rows 4 to 10 (moon and planet) alone over transparency, the whole area at `size`:
     // premultiplied, baked once per size and shared while anyone holds it. The painter lives
-    // as long as the backdrop, so it keeps no hold of its own: the picture (a screen's worth
-    // of memory) goes with the last view of the scene.
-    std::shared_ptr<const QImage> front(QSize size) const;
+    // as long as the backdrop, so it keeps no hold of its own: the picture goes with the last
+    // view of the scene.
+    std::shared_ptr<const SparsePicture> front(QSize size) const;
 
 private:
     void paintBackground(QPainter& p, QSizeF size) const;
@@ -75,7 +76,7 @@ private:
     void paintRing(QPainter& p, QSizeF size, double start, double sweep) const;
 
     mutable std::mutex frontLock_;
-    mutable std::weak_ptr<const QImage> front_;
+    mutable std::weak_ptr<const SparsePicture> front_;
     std::array<std::vector<Star>, 3> stars_;
 };
 

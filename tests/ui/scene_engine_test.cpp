@@ -301,12 +301,24 @@ TEST(SpaceScene, SkyAtAPointIsTheReferencesBackgroundAndNebulae) {
     }
 }
 
-// The moon-and-planet picture is a screen's worth of memory: the painter outlives every view of
-// its scene, so the picture lives only as long as something that draws the scene holds it.
+// The space scene's moon and planet over transparency at full HD keep well under half a screen.
+TEST(SpaceScene, FrontPictureKeepsLessThanHalfAScreen) {
+    SpacePainter painter(nullptr);
+    const QSize size(1920, 1080);
+    const auto front = painter.front(size);
+    EXPECT_LT(front->bytes(), qsizetype(size.width()) * size.height() * 4 / 2);
+    // The planet's middle and the moon's are kept; the sky between them reads transparent.
+    EXPECT_EQ(qAlpha(front->pixel(SpacePainter::planetCentre(size).toPoint())), 255);
+    EXPECT_EQ(qAlpha(front->pixel(SpacePainter::moonCentre(size).toPoint())), 255);
+    EXPECT_EQ(front->pixel(QPoint(960, 100)), 0u);
+}
+
+// The moon-and-planet picture takes a good share of a screen in memory: the painter outlives every
+// view of its scene, so the picture lives only as long as something that draws the scene holds it.
 TEST(SpaceScene, FrontPictureLivesOnlyWhileHeld) {
     SpacePainter painter(nullptr);
     const QSize size(640, 360);
-    std::weak_ptr<const QImage> seen = painter.front(size);
+    std::weak_ptr<const SparsePicture> seen = painter.front(size);
     EXPECT_TRUE(seen.expired()) << "nobody holds it";
 
     auto patcher = painter.patcher(SpacePainter::kBase, QSizeF(size));
@@ -344,7 +356,7 @@ TEST(SpaceScene, FrontPictureGoesWithTheLastViewOfTheScene) {
     view->setScenes(&set);
     view->setScene(space);
     ASSERT_TRUE(test::waitUntil([&] { return view->frames() > 0; }, 5000));
-    std::weak_ptr<const QImage> seen = painter.front(window->size());
+    std::weak_ptr<const SparsePicture> seen = painter.front(window->size());
     EXPECT_FALSE(seen.expired()) << "the shown view holds it";
 
     delete view;
@@ -536,6 +548,56 @@ TEST(SceneView, UnderABackdropOverlayMatchesTheLayersItReplaces) {
                                   std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
             }
         EXPECT_LE(worst, 2) << kScenes[size_t(scene)].name;
+    }
+}
+
+// The stills a scene rewrites over time (the space sky, the forest band) carry the overlay in
+// the rectangles that go up again just as a fresh bake at that moment does.
+TEST(SceneView, RewrittenStillsUnderAnOverlayMatchAFreshBake) {
+    const QSize size(960, 540);
+    test::FakeClock fake;
+    SceneClock clock(fake);
+    double t = 12.5;
+    clock.setTimeSource([&t] { return t; });
+    QQuickWindow window;
+    window.setColor(Qt::black);
+    window.resize(size);
+    auto* overlay = new BackdropOverlay(window.contentItem());
+    overlay->setSize(QSizeF(size));
+    overlay->setColor(QColor(12, 10, 24));
+    overlay->setVisible(false);
+    overlay->setRestDim(0.28);
+    overlay->setDim(0.28);
+    auto* view = new SceneView(window.contentItem());
+    view->setClock(&clock);
+    view->setSize(QSizeF(size));
+    view->setOverlay(overlay);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const int scene : {1, 2}) {
+        t = 12.5;
+        view->setScene(scene);
+        emit clock.ticked();
+        const QImage first = window.grabWindow();
+        t = 31.25;  // many sky steps and band moves later
+        emit clock.ticked();
+        const QImage later = window.grabWindow();
+        view->setScene(scene == 1 ? 2 : 1);
+        emit clock.ticked();
+        window.grabWindow();
+        view->setScene(scene);  // baked afresh at the same moment
+        emit clock.ticked();
+        const QImage fresh = window.grabWindow();
+        EXPECT_NE(first, later) << kScenes[size_t(scene)].name;
+        EXPECT_LE(test::meanAbsDiff(later, fresh), 0.01) << kScenes[size_t(scene)].name;
+        int worst = 0;
+        for (int y = 0; y < later.height(); ++y)
+            for (int x = 0; x < later.width(); ++x) {
+                const QRgb a = later.pixel(x, y), b = fresh.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)),
+                                  std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+            }
+        EXPECT_LE(worst, 1) << kScenes[size_t(scene)].name;
     }
 }
 
