@@ -472,6 +472,27 @@ QImage underOverlay(QImage picture, const QColor& page, double dim) {
     return picture.convertToFormat(QImage::Format_RGB32);
 }
 
+// A scene view under a backdrop overlay that only applies (the view draws it), in a window of
+// its own that is shown.
+struct OverlaidScene {
+    OverlaidScene(QSize size, QColor page, SceneClock& clock) {
+        window.setColor(Qt::black);
+        window.resize(size);
+        overlay = new BackdropOverlay(window.contentItem());
+        overlay->setSize(QSizeF(size));
+        overlay->setColor(page);
+        overlay->setVisible(false);
+        view = new SceneView(window.contentItem());
+        view->setClock(&clock);
+        view->setSize(QSizeF(size));
+        view->setOverlay(overlay);
+        window.show();
+    }
+    QQuickWindow window;
+    BackdropOverlay* overlay = nullptr;
+    SceneView* view = nullptr;
+};
+
 TEST(SceneView, UnderABackdropOverlayMatchesTheLayersItReplaces) {
     const QSize size(960, 540);
     const QColor page(12, 10, 24);
@@ -479,19 +500,11 @@ TEST(SceneView, UnderABackdropOverlayMatchesTheLayersItReplaces) {
     SceneClock clock(fake);
     const double t = 12.5;
     clock.setTimeSource([t] { return t; });
-    QQuickWindow window;
-    window.setColor(Qt::black);
-    window.resize(size);
-    auto* overlay = new BackdropOverlay(window.contentItem());
-    overlay->setSize(QSizeF(size));
-    overlay->setColor(page);
-    overlay->setVisible(false);  // it only applies, the slides draw
-    auto* view = new SceneView(window.contentItem());
-    view->setClock(&clock);
-    view->setSize(QSizeF(size));
-    view->setOverlay(overlay);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    OverlaidScene shown(size, page, clock);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.window));
+    QQuickWindow& window = shown.window;
+    BackdropOverlay* overlay = shown.overlay;
+    SceneView* view = shown.view;
     struct Case {
         int scene;
         double dim;
@@ -540,14 +553,7 @@ TEST(SceneView, UnderABackdropOverlayMatchesTheLayersItReplaces) {
     for (int scene = 0; scene < 5; ++scene) {
         const QImage shaded = render(scene, 0), baked = render(scene, 0.28);
         ASSERT_EQ(shaded.size(), baked.size());
-        int worst = 0;
-        for (int y = 0; y < shaded.height(); ++y)
-            for (int x = 0; x < shaded.width(); ++x) {
-                const QRgb a = shaded.pixel(x, y), b = baked.pixel(x, y);
-                worst = std::max({worst, std::abs(qRed(a) - qRed(b)),
-                                  std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
-            }
-        EXPECT_LE(worst, 2) << kScenes[size_t(scene)].name;
+        EXPECT_LE(test::worstChannelDiff(shaded, baked), 2) << kScenes[size_t(scene)].name;
     }
 }
 
@@ -559,21 +565,12 @@ TEST(SceneView, RewrittenStillsUnderAnOverlayMatchAFreshBake) {
     SceneClock clock(fake);
     double t = 12.5;
     clock.setTimeSource([&t] { return t; });
-    QQuickWindow window;
-    window.setColor(Qt::black);
-    window.resize(size);
-    auto* overlay = new BackdropOverlay(window.contentItem());
-    overlay->setSize(QSizeF(size));
-    overlay->setColor(QColor(12, 10, 24));
-    overlay->setVisible(false);
-    overlay->setRestDim(0.28);
-    overlay->setDim(0.28);
-    auto* view = new SceneView(window.contentItem());
-    view->setClock(&clock);
-    view->setSize(QSizeF(size));
-    view->setOverlay(overlay);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    OverlaidScene shown(size, QColor(12, 10, 24), clock);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.window));
+    QQuickWindow& window = shown.window;
+    SceneView* view = shown.view;
+    shown.overlay->setRestDim(0.28);
+    shown.overlay->setDim(0.28);
     for (const int scene : {1, 2}) {
         t = 12.5;
         view->setScene(scene);
@@ -590,14 +587,7 @@ TEST(SceneView, RewrittenStillsUnderAnOverlayMatchAFreshBake) {
         const QImage fresh = window.grabWindow();
         EXPECT_NE(first, later) << kScenes[size_t(scene)].name;
         EXPECT_LE(test::meanAbsDiff(later, fresh), 0.01) << kScenes[size_t(scene)].name;
-        int worst = 0;
-        for (int y = 0; y < later.height(); ++y)
-            for (int x = 0; x < later.width(); ++x) {
-                const QRgb a = later.pixel(x, y), b = fresh.pixel(x, y);
-                worst = std::max({worst, std::abs(qRed(a) - qRed(b)),
-                                  std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
-            }
-        EXPECT_LE(worst, 1) << kScenes[size_t(scene)].name;
+        EXPECT_LE(test::worstChannelDiff(later, fresh), 1) << kScenes[size_t(scene)].name;
     }
 }
 
