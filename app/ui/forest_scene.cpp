@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstring>
 
 #include "ui/scene_clock.h"
 #include "ui/shadow.h"

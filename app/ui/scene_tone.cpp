@@ -14,11 +14,19 @@
 
 namespace quillarene {
 
+namespace {
+
+// The vertical gradient's alpha at overlay height qy of an area `height` high.
+double gradientAt(const std::array<double, 3>& stops, double height, double qy) {
+    const double t = std::clamp(qy / height, 0.0, 1.0);
+    return t < 0.5 ? stops[0] + (stops[1] - stops[0]) * t * 2
+                   : stops[1] + (stops[2] - stops[1]) * (t * 2 - 1);
+}
+
+}  // namespace
+
 void SceneTone::at(QPointF q, double& keep, double add[3]) const {
-    const double h = std::max(area.height(), 1.0);
-    const double t = std::clamp(q.y() / h, 0.0, 1.0);
-    const double a = t < 0.5 ? stops[0] + (stops[1] - stops[0]) * t * 2
-                             : stops[1] + (stops[2] - stops[1]) * (t * 2 - 1);
+    const double a = gradientAt(stops, std::max(area.height(), 1.0), q.y());
     const double radius = std::max(vignetteRadius * std::min(area.width(), area.height()), 1e-6);
     const QPointF c(area.width() / 2, area.height() / 2);
     const double r = std::hypot(q.x() - c.x(), q.y() - c.y()) / radius;
@@ -64,11 +72,7 @@ struct BakeSetup {
         inPage = t.vignetteInPage;
     }
     // The gradient's alpha at an overlay height.
-    double gradient(double qy) const {
-        const double t = std::clamp(qy / height, 0.0, 1.0);
-        return t < 0.5 ? stops[0] + (stops[1] - stops[0]) * t * 2
-                       : stops[1] + (stops[2] - stops[1]) * (t * 2 - 1);
-    }
+    double gradient(double qy) const { return gradientAt(stops, height, qy); }
     // One minus the vignette at a squared distance from the middle.
     float clear(float d2) const {
         if (d2 <= inner2) return 1.0f;
