@@ -22,9 +22,8 @@
 #include "music/music_hotkeys.h"
 #include "ui/palette_scope.h"
 
-#ifdef Q_OS_WIN
+#include "base/platform.h"
 #include "features/windows_guards.h"
-#endif
 
 namespace quillarene {
 namespace {
@@ -249,18 +248,14 @@ private:
         if (context_.developer) return;
         if (context_.makeKeyGuard) {
             keyGuard_ = context_.makeKeyGuard();
-        } else {
-#ifdef Q_OS_WIN
+        } else if constexpr (kWindowsBuild) {
             keyGuard_ = std::make_unique<WindowsKeyGuard>();
-#endif
         }
         if (!done(bootstep::keyGuard)) return;
         if (context_.makeScreenGuard) {
             screenGuard_ = context_.makeScreenGuard();
-        } else {
-#ifdef Q_OS_WIN
+        } else if constexpr (kWindowsBuild) {
             screenGuard_ = std::make_unique<WindowsScreenGuard>(context_.windowHandle);
-#endif
         }
         done(bootstep::screenGuard);
     }

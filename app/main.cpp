@@ -141,6 +141,7 @@ int agentMain(const QStringList& args, const AgentHooks& hooks) {
     // The window-mode driver takes the window over from here.
     context.windows = &windows;
     context.windowHandle = static_cast<quintptr>(window->winId());
+    if (hooks.windowCreated) hooks.windowCreated(context.windowHandle);
 
     // 9. The boot screen runs the loader.
     boot.run();

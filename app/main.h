@@ -40,6 +40,9 @@ struct AgentHooks {
     // Runs once on the UI thread when the window has drawn its first frame (the Windows
     // host shows its window and closes the splash there).
     std::function<void()> firstFrame;
+    // Runs once with the window's native handle when the window exists (the Windows host
+    // sets the title bar's theme there).
+    std::function<void(quintptr window)> windowCreated;
 };
 
 // The application's entry point: the host hands it every argument after the program path.

@@ -5,9 +5,8 @@
 #include <QLocalSocket>
 #include <QLockFile>
 
-#ifdef Q_OS_WIN
+#include "base/platform.h"
 #include "single_instance_win32.h"
-#endif
 
 namespace quillarene {
 
@@ -19,10 +18,8 @@ SingleInstanceGuard::SingleInstanceGuard(QString name, QString lockDir, QObject*
 SingleInstanceGuard::~SingleInstanceGuard() = default;
 
 bool SingleInstanceGuard::acquire() {
-#ifdef Q_OS_WIN
-    return singleInstanceGuardWin32(name_.toStdWString(),
-                                    QString::fromLatin1(kMainWindowTitle).toStdWString());
-#else
+    if constexpr (kWindowsBuild)
+        return singleInstanceGuardWin32(name_.toStdWString(), kMainWindowTitleWin32);
     // The socket name carries the lock folder so separate folders never meet.
     const QString socketName =
         name_ + QLatin1Char('-') + QString::number(qHash(QDir(lockDir_).absolutePath()), 16);
@@ -55,7 +52,6 @@ bool SingleInstanceGuard::acquire() {
         }
     });
     return true;
-#endif
 }
 
 }  // namespace quillarene

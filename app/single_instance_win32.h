@@ -9,7 +9,7 @@ inline constexpr const wchar_t* kSingleInstanceMutexName = L"QuillareneAgentSing
 // Developer builds use their own mutex so they can run next to an installed agent.
 inline constexpr const wchar_t* kDevInstanceMutexName = L"QuillareneAgentDevInstance";
 // Title of the main window, used to bring the running instance to the front.
-inline constexpr const wchar_t* kMainWindowTitle = L"Quillarene Agent";
+inline constexpr const wchar_t* kMainWindowTitleWin32 = L"Quillarene Agent";
 
 // Takes the named mutex that marks the running agent. Returns true when this process is the
 // only instance. When another instance already holds it, that instance's window (found by

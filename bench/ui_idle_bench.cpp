@@ -7,7 +7,9 @@
 //   idle      the same after the idle gate (idle time shortened) has turned idle
 //   chip      an active session: the session chip in its compact window, one tick a second
 // then 600 chip ticks (the controller's clock run fast) and the memory growth over them.
-// Per state: process CPU time (all threads, the software rasteriser's too), frames per second,
+// Per state: process CPU time (all threads, the software rasteriser's too) and apart from it
+// the agent's own threads' (all but Mesa's llvmpipe-N rasteriser threads, whose pixels a GPU
+// takes on a real PC; their target is 10 % of a core over the floor's), frames per second,
 // RSS and private anonymous memory, with the mappings of the software GL driver's own files
 // (libLLVM, Mesa, the DRI driver) summed apart: a GPU driver on Windows maps none of them.
 //
@@ -21,8 +23,10 @@
 //       [--slide N]
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QAbstractAnimation>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -79,6 +83,29 @@ double cpuSeconds() {
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds of this process's threads but the software rasteriser's ("llvmpipe-N"): what
+// the agent itself spends, whatever Mesa spends on the pixels with no GPU to hand them to.
+double ownThreadsCpuSeconds() {
+    static const double ticksPerSecond = double(sysconf(_SC_CLK_TCK));
+    double seconds = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(id + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly)) continue;  // the thread has just ended
+        // "tid (comm) state ppid ..."; comm may hold spaces and parentheses, so the fields
+        // start after the last ")". utime and stime are the 14th and 15th fields.
+        const QByteArray line = stat.readAll();
+        const int open = line.indexOf('(');
+        const int close = line.lastIndexOf(')');
+        if (open < 0 || close < open) continue;
+        if (line.mid(open + 1, close - open - 1).startsWith("llvmpipe-")) continue;
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() < 13) continue;
+        seconds += double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / ticksPerSecond;
+    }
+    return seconds;
 }
 
 // Runs the event loop for ms, asleep between events (test::spinFor polls, which would show as
@@ -144,7 +171,8 @@ Memory memoryNow() {
 }
 
 struct Figures {
-    double cpuPercent = 0;  // of one core
+    double cpuPercent = 0;     // of one core
+    double ownCpuPercent = 0;  // of one core, the agent's own threads (no llvmpipe-N)
     int frames = 0;
     double fps = 0;
     Memory memory;
@@ -161,13 +189,19 @@ Figures measure(QQuickWindow* window, int ms, SceneClock* pace = nullptr) {
     QMetaObject::Connection tickCounter;
     if (pace) tickCounter = QObject::connect(pace, &SceneClock::ticked, [&ticks] { ++ticks; });
     const double cpu0 = cpuSeconds();
+    const double own0 = ownThreadsCpuSeconds();
     QElapsedTimer wall;
     wall.start();
     spin(ms);
     const double seconds = wall.elapsed() / 1000.0;
+    const double own = ownThreadsCpuSeconds() - own0;
     QObject::disconnect(counter);
     QObject::disconnect(tickCounter);
-    return {100.0 * (cpuSeconds() - cpu0) / seconds, frames, frames / seconds, memoryNow(),
+    return {100.0 * (cpuSeconds() - cpu0) / seconds,
+            100.0 * own / seconds,
+            frames,
+            frames / seconds,
+            memoryNow(),
             pace ? ticks : -1};
 }
 
@@ -210,6 +244,8 @@ void print(const char* name, const Figures& f) {
         name, f.cpuPercent, f.frames, f.fps, msPerFrame(f), mib(f.memory.rss),
         mib(f.memory.driverRss), mib(f.memory.anonymous), mib(f.memory.driverAnonymous),
         mib(f.memory.anonymousOutsideDriver()));
+    std::printf("%-10s own threads cpu %6.2f %% of a core (llvmpipe threads %6.2f %%)\n", "",
+                f.ownCpuPercent, f.cpuPercent - f.ownCpuPercent);
 }
 
 void verdict(const char* what, double value, const char* unit, double target, bool below) {
@@ -486,9 +522,10 @@ int main(int argc, char** argv) {
     if (living && o.slide >= 0) living->setCounter(o.slide);
     std::printf("lock screen: %s, living backdrop %s\n", lock ? "shown" : "NOT FOUND",
                 backdrop ? "present" : "absent (the figures are the shell's without it)");
-    if (living)
-        std::printf("backdrop slide %d: %s\n", living->counter(),
-                    qPrintable(living->current().key));
+    const QString slide =
+        living ? QStringLiteral("slide %1: %2").arg(living->counter()).arg(living->current().key)
+               : QStringLiteral("no backdrop");
+    if (living) std::printf("backdrop %s\n", qPrintable(slide));
 
     spin(o.warmupMs);
     if (lock) printRunningAnimations(lock);
@@ -743,6 +780,22 @@ int main(int argc, char** argv) {
     verdict("idle cpu (% of a core)", idle.cpuPercent, "%", 1, true);
     verdict("chip frames per second", chipFigures.fps, "fps", 1.5, false);
     verdict("chip cpu (% of a core)", chipFigures.cpuPercent, "%", 1, true);
+    // The agent's own threads over the floor's: the software rasteriser's pixels are left out,
+    // a GPU takes them on a real PC.
+    const auto ownOverFloor = [&floor](const Figures& f) {
+        return f.ownCpuPercent - floor.ownCpuPercent;
+    };
+    std::printf(
+        "  the agent's own threads over the floor (%s; the floor's own %.2f %%, its "
+        "llvmpipe threads %.2f %%)\n",
+        qPrintable(slide), floor.ownCpuPercent, floor.cpuPercent - floor.ownCpuPercent);
+    verdict("  animated lock screen, own threads", ownOverFloor(animated), "% of a core", 10,
+            false);
+    if (lock && backdropItem)
+        verdict("  lock screen over still, own threads", ownOverFloor(overStill), "% of a core", 10,
+                false);
+    verdict("  idle, own threads", ownOverFloor(idle), "% of a core", 10, false);
+    verdict("  chip, own threads", ownOverFloor(chipFigures), "% of a core", 10, false);
     verdict("lock private anon over the still picture",
             mib(animated.memory.anonymousOutsideDriver() - floor.memory.anonymousOutsideDriver()),
             "MiB", 60, false);

@@ -1,9 +1,14 @@
-// The manifest a source PC answers to /xfer/manifest, read the way the copier reads it.
+// The manifest a source PC answers to /xfer/manifest, read the way the copier reads it, and
+// the copier's plan over it: the sizes' total, where each file lands and its working file.
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
+#include <limits>
 
 #include "fuzz_support.h"
+#include "game_share/copy_plan.h"
+#include "game_share/partial_record.h"
 #include "lan/game_transfer.h"
 
 using namespace quillarene;
@@ -28,5 +33,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(back);
     FUZZ_CHECK(back->files.size() == manifest->files.size() && back->dir == manifest->dir);
     FUZZ_CHECK(back->launch.has_value() == manifest->launch.has_value());
+
+    // Planned into a folder that does not exist, every file is to fetch.
+    const QString dir = QStringLiteral("/nonexistent-quillarene-fuzz/Game");
+    const CopyWorkFiles work(dir, QStringLiteral(".qxpart"));
+    const std::optional<CopyPlan> plan = planCopy(*manifest, dir, work);
+    FUZZ_CHECK(plan);
+    qint64 sum = 0;
+    for (const TransferFile& f : manifest->files) {
+        FUZZ_CHECK(f.size >= 0 && f.size <= std::numeric_limits<qint64>::max() - sum);
+        sum += f.size;
+    }
+    FUZZ_CHECK(plan->total == sum && plan->todoBytes == sum && plan->partialBytes == 0);
+    FUZZ_CHECK(plan->todo.size() == manifest->files.size() && plan->need() >= 0);
+    // Each file lands inside the target; no working file shares a name with a game file or
+    // with another file's working files.
+    QSet<QString> landed;
+    for (const TransferFile& f : manifest->files) {
+        const QString local = copyLocalPath(dir, f.path);
+        FUZZ_CHECK(local.startsWith(dir + u'/') && !local.contains(QLatin1String("/../")));
+        landed.insert(local.toLower());
+    }
+    QSet<QString> working;
+    for (const TransferFile& f : manifest->files) {
+        const QString part = work.partFor(f.path);
+        FUZZ_CHECK(part.startsWith(work.folder() + u'/') && !part.startsWith(dir + u'/'));
+        for (const QString& name : {part, PartialRecord::pathFor(part)}) {
+            FUZZ_CHECK(!landed.contains(name.toLower()));
+            FUZZ_CHECK(!working.contains(name.toLower()));
+            working.insert(name.toLower());
+        }
+    }
     return 0;
 }

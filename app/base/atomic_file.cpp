@@ -5,13 +5,12 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#ifdef Q_OS_WIN
-#include "base/file_replace_win32.h"
-#else
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#endif
+
+#include "base/file_replace_win32.h"
+#include "base/platform.h"
 
 namespace quillarene {
 
@@ -31,18 +30,19 @@ QString writeFileAtomically(const QString& path, const QByteArray& content) {
 
 QString replaceFile(const QString& from, const QString& to) {
     // QFile::rename refuses an existing target, which invites delete-then-rename.
-#ifdef Q_OS_WIN
-    const unsigned long error = replaceFileWin32(QDir::toNativeSeparators(from).toStdWString(),
-                                                 QDir::toNativeSeparators(to).toStdWString());
-    if (error == 0) return {};
-    return QStringLiteral("cannot replace %1 (Windows error %2)").arg(to).arg(error);
-#else
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
-        return {};
-    const int error = errno;
-    return QStringLiteral("cannot replace %1: %2")
-        .arg(to, QString::fromLocal8Bit(std::strerror(error)));
-#endif
+    if constexpr (kWindowsBuild) {
+        const unsigned long error = replaceFileWin32(QDir::toNativeSeparators(from).toStdWString(),
+                                                     QDir::toNativeSeparators(to).toStdWString());
+        if (error == 0) return {};
+        return QStringLiteral("cannot replace %1 (Windows error %2)").arg(to).arg(error);
+    } else {
+        if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) ==
+            0)
+            return {};
+        const int error = errno;
+        return QStringLiteral("cannot replace %1: %2")
+            .arg(to, QString::fromLocal8Bit(std::strerror(error)));
+    }
 }
 
 }  // namespace quillarene

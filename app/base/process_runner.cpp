@@ -5,7 +5,15 @@
 #include <QTimer>
 #include <memory>
 
+#include "base/console_text_win32.h"
+
 namespace quillarene {
+
+QString ProcessRunner::text(const QByteArray& output, OutputEncoding encoding) const {
+    if (encoding == OutputEncoding::Utf8) return QString::fromUtf8(output);
+    return QString::fromStdU16String(
+        consoleOutputToUtf16Win32(std::string_view(output.constData(), output.size())));
+}
 
 void QtProcessRunner::run(const QString& program, const QStringList& arguments, int timeoutMs,
                           QObject* context, Done done) {

@@ -16,11 +16,19 @@ struct ProcessResult {
     QByteArray errorOutput;  // standard error
 };
 
+// How a program writes its standard output into our pipe. Console programs (reg, tasklist,
+// schtasks) write the console's code page, by default the OEM one: 720 on a Persian Windows,
+// where the ANSI code page is 1256. Our PowerShell scripts set their own output to UTF-8.
+enum class OutputEncoding { ConsoleCodePage, Utf8 };
+
 // Runs one program directly (never through a shell) and reports how it ended.
 class ProcessRunner {
 public:
     using Done = std::function<void(const ProcessResult&)>;
     virtual ~ProcessRunner() = default;
+
+    // A run's output as text, read in the encoding its program writes.
+    virtual QString text(const QByteArray& output, OutputEncoding encoding) const;
 
     // done runs on the calling thread's event loop unless context is destroyed first.
     virtual void run(const QString& program, const QStringList& arguments, int timeoutMs,

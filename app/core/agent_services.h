@@ -13,7 +13,6 @@ class AgentServices {
 public:
     virtual ~AgentServices() = default;
     virtual void syncGameInfo() {}
-    virtual void restoreSteam() {}
     // Before a customer's ticket goes to the hub; done always comes (the login does not wait
     // on its outcome).
     virtual void prepareSteam(const QString& /*accessToken*/, std::function<void()> done) {
@@ -21,7 +20,6 @@ public:
     }
     // Forgets the customer's Steam session details.
     virtual void resetSteamSession() {}
-    virtual void endSteamSession() {}
 };
 
 }  // namespace quillarene

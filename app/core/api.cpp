@@ -92,7 +92,13 @@ std::optional<QByteArray> strictBase64(const QString& text) {
     return *decoded;
 }
 
-QByteArray jsonText(const QJsonObject& object) { return compactJsonText(object); }
+// A request body with its members in the order given, the order the cloud's table lists them
+// (a QJsonObject would sort them).
+QByteArray jsonText(std::initializer_list<std::pair<QString, QJsonValue>> members) {
+    OrderedJsonObject body;
+    for (const auto& [key, value] : members) body.add(key, value);
+    return body.toCompactJson();
+}
 
 template <typename T>
 std::function<ApiResult<T>(ApiResult<ApiJson>)> ignoreAnswer() {
@@ -130,85 +136,12 @@ QString PhoneLogin::display() const {
     return code.left(4) + QLatin1Char('-') + code.right(4);
 }
 
-struct ApiClient::Outcome {
-    std::optional<int> status;  // absent when no answer was read
-    QByteArray body;
-    std::optional<QByteArray> contentType;  // absent when the answer named none
-    bool timedOut = false;
-    bool tooLarge = false;
-};
-
 ApiClient::ApiClient(QNetworkAccessManager* http, Clock* clock, QObject* parent)
     : QObject(parent), http_(http ? http : new QNetworkAccessManager(this)), clock_(clock) {}
 
 ApiClient::~ApiClient() = default;
 
-void ApiClient::exchange(const QString& verb, const QUrl& url,
-                         const QList<std::pair<QByteArray, QByteArray>>& headers,
-                         const std::optional<QByteArray>& body, int timeoutMs, qint64 maxBytes,
-                         bool sameOriginOnly, std::function<void(const Outcome&)> done) {
-    QNetworkRequest req(url);
-    for (const auto& [name, value] : headers) req.setRawHeader(name, value);
-    // Redirects keep the request's headers: one to another host would hand it the bearer
-    // token. Qt's default follows any redirect that is not a downgrade.
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                     int(sameOriginOnly ? QNetworkRequest::SameOriginRedirectPolicy
-                                        : QNetworkRequest::NoLessSafeRedirectPolicy));
-    // Our own deadline covers the whole exchange; Qt's transfer time-out only sees idle time.
-    req.setTransferTimeout(0);
-
-    QNetworkReply* reply = nullptr;
-    const QByteArray payload = body.value_or(QByteArray());
-    if (verb == QLatin1String("GET"))
-        reply = http_->get(req);
-    else if (verb == QLatin1String("DELETE"))
-        reply = http_->deleteResource(req);
-    else if (verb == QLatin1String("PUT"))
-        reply = http_->put(req, payload);
-    else if (verb == QLatin1String("PATCH"))
-        reply = http_->sendCustomRequest(req, "PATCH", payload);
-    else
-        reply = http_->post(req, payload);
-
-    auto outcome = std::make_shared<Outcome>();
-    Timer* deadline = clock_->createTimer().release();
-    deadline->setParent(reply);
-    deadline->setSingleShot(true);
-    connect(deadline, &Timer::timeout, reply, [reply, outcome] {
-        outcome->timedOut = true;
-        reply->abort();
-    });
-    if (maxBytes > 0) {
-        // Stop reading as soon as the answer is over the cap instead of buffering it all.
-        connect(reply, &QNetworkReply::readyRead, reply, [reply, outcome, maxBytes] {
-            if (reply->bytesAvailable() > maxBytes) {
-                outcome->tooLarge = true;
-                reply->abort();
-            }
-        });
-    }
-    connect(reply, &QNetworkReply::finished, this, [reply, deadline, outcome, done] {
-        deadline->stop();
-        reply->deleteLater();
-        const QNetworkReply::NetworkError error = reply->error();
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        // Transport failures (below 200) end the exchange even after a status line came. A
-        // redirect that was not followed stands as the answer it is.
-        const bool transportFailed = error != QNetworkReply::NoError &&
-                                     error != QNetworkReply::InsecureRedirectError &&
-                                     static_cast<int>(error) < 200;
-        if (!outcome->timedOut && !outcome->tooLarge && !transportFailed && status.isValid()) {
-            outcome->status = status.toInt();
-            outcome->body = reply->readAll();
-            if (reply->hasRawHeader("Content-Type"))
-                outcome->contentType = reply->rawHeader("Content-Type");
-        }
-        done(*outcome);
-    });
-    deadline->start(timeoutMs);
-}
-
-ApiResult<ApiJson> ApiClient::readOutcome(const Outcome& outcome) {
+ApiResult<ApiJson> ApiClient::readOutcome(const BoundedAnswer& outcome) {
     if (outcome.timedOut) return timeoutFailure();
     if (!outcome.status) return connectionFailure();
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
@@ -241,9 +174,21 @@ void ApiClient::send(Call call, QObject* context, ApiCallback<ApiJson> done) {
         verb != QLatin1String("PATCH") && verb != QLatin1String("DELETE"))
         verb = QStringLiteral("POST");
     const bool sendsBody = verb != QLatin1String("GET") && verb != QLatin1String("DELETE");
-    const int timeoutMs = call.timeoutMs > 0 ? call.timeoutMs : timeouts_.requestMs;
-    exchange(verb, url, headers, sendsBody ? call.body : std::nullopt, timeoutMs, 0, true,
-             [finish](const Outcome& outcome) { finish(readOutcome(outcome)); });
+    QNetworkRequest req(url);
+    for (const auto& [name, value] : headers) req.setRawHeader(name, value);
+    // Redirects keep the request's headers: one to another host would hand it the bearer
+    // token. Qt's default follows any redirect that is not a downgrade.
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                     int(QNetworkRequest::SameOriginRedirectPolicy));
+    BoundedExchange exchange;
+    exchange.verb = verb;
+    if (sendsBody) exchange.body = call.body;
+    exchange.deadlineMs = call.timeoutMs > 0 ? call.timeoutMs : timeouts_.requestMs;
+    exchange.maxBytes = kMaxJsonBytes;
+    // A redirect that was not followed stands as the answer it is.
+    exchange.unfollowedRedirectAnswers = true;
+    sendBounded(*http_, *clock_, req, exchange, this,
+                [finish](const BoundedAnswer& outcome) { finish(readOutcome(outcome)); });
 }
 
 void ApiClient::request(const QString& method, const QString& path,
@@ -438,11 +383,9 @@ void ApiClient::matchLauncherGames(const QStringList& names, const QList<qint64>
                                    QObject* context, ApiCallback<QList<QJsonObject>> done) {
     QJsonArray ids;
     for (qint64 id : steamAppIds) ids.append(id);
-    // The cloud reads the ids first: keep this key order.
-    const QByteArray body = OrderedJsonObject()
-                                .add(QStringLiteral("steamAppIds"), ids)
-                                .add(QStringLiteral("names"), QJsonArray::fromStringList(names))
-                                .toCompactJson();
+    const QByteArray body =
+        jsonText({{QStringLiteral("steamAppIds"), ids},
+                  {QStringLiteral("names"), QJsonArray::fromStringList(names)}});
     then<QList<QJsonObject>>(
         {QStringLiteral("POST"), QStringLiteral("/games/launcher-match"), body}, context,
         std::move(done), [](ApiResult<ApiJson> answer) -> ApiResult<QList<QJsonObject>> {
@@ -515,15 +458,20 @@ void ApiClient::fetchImage(const QString& url, QObject* context,
         return;
     }
     // Pictures carry no credentials and often sit behind a redirecting CDN.
-    exchange(QStringLiteral("GET"), address, {}, std::nullopt, timeouts_.lookupMs, kMaxImageBytes,
-             false, [finish](const Outcome& outcome) {
-                 if (outcome.status != 200 || outcome.body.isEmpty() ||
-                     outcome.body.size() > kMaxImageBytes)
-                     return finish(std::nullopt);
-                 const QByteArray type = outcome.contentType.value_or(QByteArray());
-                 if (!type.isEmpty() && !type.startsWith("image/")) return finish(std::nullopt);
-                 finish(outcome.body);
-             });
+    QNetworkRequest req(address);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                     int(QNetworkRequest::NoLessSafeRedirectPolicy));
+    BoundedExchange exchange;
+    exchange.deadlineMs = timeouts_.lookupMs;
+    exchange.maxBytes = kMaxImageBytes;
+    exchange.unfollowedRedirectAnswers = true;
+    sendBounded(*http_, *clock_, req, exchange, this, [finish](const BoundedAnswer& outcome) {
+        if (outcome.status != 200 || outcome.body.isEmpty() || outcome.body.size() > kMaxImageBytes)
+            return finish(std::nullopt);
+        const QByteArray type = outcome.contentType.value_or(QByteArray());
+        if (!type.isEmpty() && !type.startsWith("image/")) return finish(std::nullopt);
+        finish(outcome.body);
+    });
 }
 
 CustomerAuth::CustomerAuth(ApiClient* api, QObject* parent) : QObject(parent), api_(api) {}

@@ -18,6 +18,7 @@
 
 #include "base/clock.h"
 #include "core/api_texts.h"
+#include "core/bounded_exchange.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -123,6 +124,8 @@ class ApiClient : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 kMaxImageBytes = 2 * 1024 * 1024;
+    // The largest JSON answer taken; the largest honest one is far smaller.
+    static constexpr qint64 kMaxJsonBytes = 8 * 1024 * 1024;
 
     // Without a network manager the client makes its own. The base address is read from
     // Endpoints::apiBase() on each call.
@@ -135,7 +138,8 @@ public:
     QNetworkAccessManager* network() const { return http_; }
 
     // One JSON exchange with the path (which may carry a query) appended to the base address.
-    // method: GET, POST, PUT, PATCH, DELETE; anything else is sent as POST.
+    // method: GET, POST, PUT, PATCH, DELETE; anything else is sent as POST. An answer over
+    // kMaxJsonBytes is dropped while it streams and fails as no connection.
     void request(const QString& method, const QString& path, const std::optional<QJsonValue>& body,
                  std::optional<int> timeoutMs, const std::optional<QString>& token,
                  QObject* context, ApiCallback<ApiJson> done);
@@ -190,7 +194,6 @@ public:
                     std::function<void(std::optional<QByteArray>)> done);
 
 private:
-    struct Outcome;
     struct Call {
         Call(QString method, QString path, std::optional<QByteArray> body = std::nullopt,
              int timeoutMs = 0, std::optional<QString> token = std::nullopt)
@@ -210,12 +213,7 @@ private:
     template <typename T>
     void then(Call call, QObject* context, ApiCallback<T> done,
               std::function<ApiResult<T>(ApiResult<ApiJson>)> read);
-    // One HTTP exchange with a total deadline; the outcome arrives on the event loop.
-    void exchange(const QString& verb, const QUrl& url,
-                  const QList<std::pair<QByteArray, QByteArray>>& headers,
-                  const std::optional<QByteArray>& body, int timeoutMs, qint64 maxBytes,
-                  bool sameOriginOnly, std::function<void(const Outcome&)> done);
-    static ApiResult<ApiJson> readOutcome(const Outcome& outcome);
+    static ApiResult<ApiJson> readOutcome(const BoundedAnswer& outcome);
 
     QNetworkAccessManager* http_;
     Clock* clock_;

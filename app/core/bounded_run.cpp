@@ -41,6 +41,4 @@ void runBounded(ProcessRunner& runner, Clock& clock, const QString& program,
     runner.run(program, arguments, timeoutMs, context, finish);
 }
 
-QString outputText(const ProcessResult& r) { return QString::fromLocal8Bit(r.output); }
-
 }  // namespace quillarene

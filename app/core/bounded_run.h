@@ -22,7 +22,4 @@ inline bool ranToEnd(const ProcessResult& r) { return r.started && !r.timedOut; 
 // Ended by itself with exit code 0.
 inline bool ranOk(const ProcessResult& r) { return ranToEnd(r) && r.exitCode == 0; }
 
-// The program's standard output as text, in the system's code page.
-QString outputText(const ProcessResult& r);
-
 }  // namespace quillarene

@@ -13,6 +13,7 @@
 
 #include "base/atomic_file.h"
 #include "base/json_read.h"
+#include "core/core_texts.h"
 #include "core/developer_mode.h"
 #include "lan/frame.h"
 
@@ -229,8 +230,7 @@ void ConfigStore::save(const AgentConfig& config, Done done) {
     if (held_) {
         // The file keeps what it holds: its content is unknown, so nothing is written over it.
         clock_.callLater(0, this, [done = std::move(done)] {
-            if (done)
-                done(false, QStringLiteral("agent.json could not be read; it is not saved over"));
+            if (done) done(false, texts::configHeld);
         });
         return;
     }
@@ -257,7 +257,8 @@ void ConfigStore::attempt(int tryNumber) {
     // Never written in place: a crash leaves the old or the new file whole.
     const QString error = writeFileAtomically(filePath_, current_);
     if (error.isEmpty()) return finish(true, QString());
-    if (tryNumber >= kMaxTries) return finish(false, error);
+    // The system's own reason is English; staff read the Persian sentence on the screen.
+    if (tryNumber >= kMaxTries) return finish(false, texts::configNotSaved);
     // Another process (a virus scanner, the updater) may hold the file for a moment.
     clock_.callLater(qint64(tryNumber) * kRetryStepMs, this,
                      [this, tryNumber] { attempt(tryNumber + 1); });

@@ -245,13 +245,16 @@ void AgentController::pair(const QString& code, const QString& address, const QS
             return done(outcome.error.value_or(texts::pairFailed));
         }
         AgentConfig& config = *self->config_;
+        const AgentConfig before = config;
         config.name = pcName;
         config.hubHost = host;
         config.hubPort = port;
         config.agentId = outcome.agentId;
         config.secretHex = outcome.secret;
-        self->saveConfig([self, done](bool saved, const QString& error) {
+        self->saveConfig([self, done, before](bool saved, const QString& error) {
             if (!self) return;
+            // A pairing that is not on disk is not kept: the setup screen stays with the reason.
+            if (!saved) *self->config_ = before;
             const bool connected = saved && self->connectHub();
             self->pairing_ = false;
             self->configUpdated();

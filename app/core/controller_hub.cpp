@@ -70,7 +70,6 @@ void AgentController::onState(const AgentState& state) {
     if (isActive && !wasActive) {
         library_.onSessionStarted();
         takeSessionSnapshot();
-        services_.restoreSteam();
         steam_->restoreSteam();
     }
     if (!isActive) {
@@ -81,7 +80,6 @@ void AgentController::onState(const AgentState& state) {
     if (state.message && !state.message->isEmpty() && !isActive) showMessage(*state.message);
     // The customer's tokens leave the PC with the session.
     if (wasActive && !isActive) talk_->removeSessionFiles();
-    if (wasActive && !isActive && config_->cleanOnLock && !developer_) services_.endSteamSession();
     if (wasActive && !isActive) endSteamSession();
 }
 

@@ -67,6 +67,12 @@ inline const QString talkLaunchFailed = QStringLiteral("اجرای کوییلا�
 inline const QString pairFailed = QStringLiteral("جفت‌سازی انجام نشد");
 inline const QString pairRunning = QStringLiteral("جفت‌سازی در جریان است؛ کمی صبر کن");
 
+// The configuration file. Whole lines: clang-format measures Persian in bytes.
+// clang-format off
+inline const QString configHeld = QStringLiteral("agent.json خوانده نشد؛ چیزی رویش ذخیره نمی‌شود تا محتوایش از دست نرود");
+inline const QString configNotSaved = QStringLiteral("تنظیمات در agent.json ذخیره نشد؛ دسترسی پوشهٔ داده را بررسی کن");
+// clang-format on
+
 inline const QString updaterLogMissing = QStringLiteral("updater.log نیست");
 inline const QString updaterLogUnreadable = QStringLiteral("updater.log خوانده نشد");
 

@@ -17,6 +17,13 @@ constexpr int kPollMs = 2000;
 constexpr int kNationalIdMs = 180 * 1000;
 constexpr int kMaxPhoneCodes = 5;
 
+// The cloud read the request and turned it down (a 4xx answer other than 408 and 429), so the
+// same entry would be turned down again. A time-out, a 429, a 5xx or no connection say
+// nothing of what was typed.
+bool turnedDown(const ApiException& e) {
+    return e.status && *e.status >= 400 && *e.status < 500 && *e.status != 408 && *e.status != 429;
+}
+
 }  // namespace
 
 CustomerLogin::CustomerLogin(Deps deps, QObject* parent)
@@ -52,6 +59,7 @@ void CustomerLogin::setBusy(bool busy) {
 
 void CustomerLogin::clearError() {
     lastError_.reset();
+    refused_ = false;
     publish();
 }
 
@@ -107,6 +115,7 @@ void CustomerLogin::loginWithPassword(const QString& identifier, const QString& 
 void CustomerLogin::loginWith(TokenStep step, std::function<void(bool)> done) {
     if (!deps_.config.gamenetId) {
         lastError_ = texts::loginNoGamenet;
+        refused_ = false;
         publish();
         return done(false);
     }
@@ -114,6 +123,7 @@ void CustomerLogin::loginWith(TokenStep step, std::function<void(bool)> done) {
     if (!deps_.api) return failLogin(texts::noCloud, std::move(done));
     busy_ = true;
     lastError_.reset();
+    refused_ = false;
     publish();
     const QString gamenetId = *deps_.config.gamenetId;
     QPointer<CustomerLogin> self(this);
@@ -122,7 +132,10 @@ void CustomerLogin::loginWith(TokenStep step, std::function<void(bool)> done) {
     };
     step(this, [self, done, gamenetId, apiFailure](ApiResult<TokenPair> pair) {
         if (!self) return;
-        if (pair.isApiError()) return apiFailure(pair.error());
+        if (pair.isApiError()) {
+            self->refused_ = turnedDown(pair.error());
+            return apiFailure(pair.error());
+        }
         if (!pair.ok()) return self->failLogin(texts::noCloud, done);
         self->auth_->setTokens(pair.value());
         const QString token = pair.value().accessToken;

@@ -59,6 +59,9 @@ public:
     void setBusy(bool busy);
     const std::optional<QString>& error() const { return lastError_; }
     QString errorText() const { return lastError_.value_or(QString()); }
+    // The last login ended on the cloud turning down what was typed (a wrong or expired code, a
+    // wrong password), not on a failure to ask it: the same entry would fail again.
+    bool refused() const { return refused_; }
     void clearError();
     const std::optional<PhoneLogin>& phoneLogin() const { return phoneLogin_; }
     QString phoneLoginCode() const { return phoneLogin_ ? phoneLogin_->display() : QString(); }
@@ -91,6 +94,7 @@ private:
     std::unique_ptr<CustomerAuth> auth_;
     bool busy_ = false;
     std::optional<QString> lastError_;
+    bool refused_ = false;
     std::optional<PhoneLogin> phoneLogin_;
     std::optional<QString> phoneError_;
     std::unique_ptr<Timer> pollTimer_;

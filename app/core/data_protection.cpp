@@ -2,9 +2,8 @@
 
 #include <QCryptographicHash>
 
-#ifdef Q_OS_WIN
+#include "base/platform.h"
 #include "core/windows_dpapi.h"
-#endif
 
 namespace quillarene {
 namespace {
@@ -19,11 +18,8 @@ QByteArray entropyTag(const QByteArray& entropy) {
 }  // namespace
 
 std::unique_ptr<DataProtection> makeDataProtection() {
-#ifdef Q_OS_WIN
-    return std::make_unique<WindowsDpapi>();
-#else
+    if constexpr (kWindowsBuild) return std::make_unique<WindowsDpapi>();
     return std::make_unique<FakeDataProtection>();
-#endif
 }
 
 std::optional<QByteArray> FakeDataProtection::crypt(const QByteArray& data,

@@ -3,9 +3,8 @@
 #include <QPointer>
 #include <QTimer>
 
-#ifdef Q_OS_WIN
+#include "base/platform.h"
 #include "core/windows_device_settings.h"
-#endif
 
 namespace quillarene {
 
@@ -25,11 +24,9 @@ DeviceSnapshot DeviceSnapshot::overlay(const DeviceSnapshot& o) const {
 }
 
 std::unique_ptr<DeviceSettings> makeDeviceSettings(bool developer) {
-#ifdef Q_OS_WIN
-    if (!developer) return std::make_unique<WindowsDeviceSettings>();
-#else
-    Q_UNUSED(developer);
-#endif
+    if constexpr (kWindowsBuild) {
+        if (!developer) return std::make_unique<WindowsDeviceSettings>();
+    }
     return std::make_unique<MemoryDeviceSettings>();
 }
 

@@ -176,21 +176,24 @@ QByteArray HardwareInfo::toJson() const {
 }
 
 QString hardwareScript() {
-    return QStringLiteral(
-        "[Console]::OutputEncoding = [System.Text.Encoding]::UTF8\n"
-        "$ErrorActionPreference = 'SilentlyContinue'\n"
-        "$cpu = Get-CimInstance Win32_Processor | Select-Object -First 1\n"
-        "$gpus = @(Get-CimInstance Win32_VideoController | ForEach-Object { @{ n = $_.Name } })\n"
-        "$ram = (Get-CimInstance Win32_PhysicalMemory | Measure-Object -Property Capacity "
-        "-Sum).Sum\n"
-        "$os = (Get-CimInstance Win32_OperatingSystem | Select-Object -First 1).Caption\n"
-        "$board = Get-CimInstance Win32_BaseBoard | Select-Object -First 1\n"
-        "$disks = @(Get-CimInstance Win32_DiskDrive | ForEach-Object { @{ n = $_.Model; size = "
-        "$_.Size } })\n"
-        "@{ cpu = $cpu.Name; cores = $cpu.NumberOfCores; threads = "
-        "$cpu.NumberOfLogicalProcessors; mhz = $cpu.MaxClockSpeed; gpus = $gpus; ramBytes = "
-        "$ram; os = $os; board = \"$($board.Manufacturer) $($board.Product)\"; disks = $disks } "
-        "| ConvertTo-Json -Compress -Depth 4\n");
+    return QString(kPsUtf8Output) +
+           QStringLiteral(
+               "$ErrorActionPreference = 'SilentlyContinue'\n"
+               "$cpu = Get-CimInstance Win32_Processor | Select-Object -First 1\n"
+               "$gpus = @(Get-CimInstance Win32_VideoController | ForEach-Object { @{ n = $_.Name "
+               "} })\n"
+               "$ram = (Get-CimInstance Win32_PhysicalMemory | Measure-Object -Property Capacity "
+               "-Sum).Sum\n"
+               "$os = (Get-CimInstance Win32_OperatingSystem | Select-Object -First 1).Caption\n"
+               "$board = Get-CimInstance Win32_BaseBoard | Select-Object -First 1\n"
+               "$disks = @(Get-CimInstance Win32_DiskDrive | ForEach-Object { @{ n = $_.Model; "
+               "size = "
+               "$_.Size } })\n"
+               "@{ cpu = $cpu.Name; cores = $cpu.NumberOfCores; threads = "
+               "$cpu.NumberOfLogicalProcessors; mhz = $cpu.MaxClockSpeed; gpus = $gpus; ramBytes = "
+               "$ram; os = $os; board = \"$($board.Manufacturer) $($board.Product)\"; disks = "
+               "$disks } "
+               "| ConvertTo-Json -Compress -Depth 4\n");
 }
 
 HardwareReader::HardwareReader(QString cacheFile, Clock& clock, ProcessRunner& runner,

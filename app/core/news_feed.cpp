@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <array>
 
+#include "core/bounded_exchange.h"
 #include "core/endpoints.h"
 
 namespace quillarene {
@@ -243,37 +244,22 @@ void NewsFeed::refresh(std::function<void()> done) {
 void NewsFeed::get(const QString& url, std::shared_ptr<Round> round, int slot) {
     QNetworkRequest request{QUrl(url)};
     request.setRawHeader("accept", "application/json");
-    // Our own deadline covers the whole exchange; Qt's only sees idle time.
-    request.setTransferTimeout(0);
-    QNetworkReply* reply = http_->get(request);
-    auto tooLarge = std::make_shared<bool>(false);
-    Timer* deadline = clock_.createTimer().release();
-    deadline->setParent(reply);
-    deadline->setSingleShot(true);
-    connect(deadline, &Timer::timeout, reply, &QNetworkReply::abort);
-    connect(reply, &QNetworkReply::readyRead, reply, [reply, tooLarge] {
-        if (reply->bytesAvailable() > kMaxAnswerBytes) {
-            *tooLarge = true;
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, deadline, round, slot, tooLarge] {
-        deadline->stop();
-        reply->deleteLater();
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!*tooLarge && reply->error() == QNetworkReply::NoError && status.toInt() == 200) {
-            const QByteArray body = reply->readAll();
-            QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-            const QString text = decoder.decode(body);
-            if (!decoder.hasError() && body.size() <= kMaxAnswerBytes) {
-                QJsonParseError error;
-                const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-                if (error.error == QJsonParseError::NoError) round->answers[slot] = doc;
+    BoundedExchange exchange;
+    exchange.deadlineMs = kRequestTimeoutMs;
+    exchange.maxBytes = kMaxAnswerBytes;
+    sendBounded(
+        *http_, clock_, request, exchange, this, [this, round, slot](const BoundedAnswer& answer) {
+            if (answer.status == 200) {
+                QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+                const QString text = decoder.decode(answer.body);
+                if (!decoder.hasError()) {
+                    QJsonParseError error;
+                    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+                    if (error.error == QJsonParseError::NoError) round->answers[slot] = doc;
+                }
             }
-        }
-        if (--round->pending == 0) finish(round);
-    });
-    deadline->start(kRequestTimeoutMs);
+            if (--round->pending == 0) finish(round);
+        });
 }
 
 void NewsFeed::finish(const std::shared_ptr<Round>& round) {

@@ -6,11 +6,9 @@
 #include <atomic>
 #include <vector>
 
-#ifdef Q_OS_WIN
+#include "base/platform.h"
+#include "core/system_memory_posix.h"
 #include "core/system_memory_win32.h"
-#else
-#include <unistd.h>
-#endif
 
 namespace quillarene {
 namespace {
@@ -105,23 +103,14 @@ bool decideLite(const PerfInputs& in) {
 }
 
 std::optional<std::uint64_t> totalPhysicalMemoryMiB() {
-#ifdef Q_OS_WIN
-    return totalPhysicalMemoryMiBWin32();
-#else
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || pageSize <= 0) return std::nullopt;
-    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / (1024 * 1024);
-#endif
+    if constexpr (kWindowsBuild) return totalPhysicalMemoryMiBWin32();
+    return totalPhysicalMemoryMiBPosix();
 }
 
 unsigned logicalProcessorCount() {
-#ifdef Q_OS_WIN
-    return logicalProcessorCountWin32();
-#else
+    if constexpr (kWindowsBuild) return logicalProcessorCountWin32();
     const int n = QThread::idealThreadCount();
     return n > 0 ? static_cast<unsigned>(n) : 1u;
-#endif
 }
 
 void choosePerfMode(const std::optional<QString>& flagFile, const std::optional<QString>& perf) {

@@ -5,9 +5,8 @@
 #include "base/clock.h"
 #include "core/bounded_run.h"
 
-#ifdef Q_OS_WIN
+#include "base/platform.h"
 #include "core/windows_process_images.h"
-#endif
 
 namespace quillarene {
 namespace {
@@ -39,11 +38,8 @@ bool lies(const QString& path, const QString& prefix) {
 }  // namespace
 
 std::unique_ptr<ProcessImagePaths> makeProcessImagePaths() {
-#ifdef Q_OS_WIN
-    return std::make_unique<WindowsProcessImagePaths>();
-#else
+    if constexpr (kWindowsBuild) return std::make_unique<WindowsProcessImagePaths>();
     return std::make_unique<NoProcessImagePaths>();
-#endif
 }
 
 const QStringList& SessionCleaner::protectedNames() {
@@ -185,8 +181,10 @@ void SessionCleaner::clean(qint64 ownPid, QObject* context,
                        if (!self) return;
                        if (!ranToEnd(r)) return done(std::nullopt);
                        if (r.exitCode != 0) return done(0);
-                       self->killFrom(self->choose(parseTasklist(outputText(r)), ownPid), 0, 0,
-                                      context, done);
+                       const QString listed =
+                           self->deps_.runner.text(r.output, OutputEncoding::ConsoleCodePage);
+                       self->killFrom(self->choose(parseTasklist(listed), ownPid), 0, 0, context,
+                                      done);
                    });
     };
     auto grace = [self, context, list] {

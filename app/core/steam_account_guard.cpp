@@ -100,9 +100,9 @@ void SteamAccountGuard::run(const QString& program, const QStringList& args, int
 void SteamAccountGuard::regValue(const QString& key, const QString& name, QObject* context,
                                  Text done) {
     run(QStringLiteral("reg"), argsOf(steamreg::query(key.toStdWString(), name.toStdWString())),
-        kRegMs, context, [name, done](const ProcessResult& r) {
+        kRegMs, context, [&runner = deps_.runner, name, done](const ProcessResult& r) {
             if (!ranOk(r)) return done(std::nullopt);
-            done(regValueIn(outputText(r), name));
+            done(regValueIn(runner.text(r.output, OutputEncoding::ConsoleCodePage), name));
         });
 }
 
@@ -131,9 +131,10 @@ void SteamAccountGuard::isSteamRunning(QObject* context, std::function<void(bool
     run(QStringLiteral("tasklist"),
         {QStringLiteral("/FI"), QStringLiteral("IMAGENAME eq steam.exe"), QStringLiteral("/FO"),
          QStringLiteral("CSV"), QStringLiteral("/NH")},
-        kTasklistMs, context, [done](const ProcessResult& r) {
+        kTasklistMs, context, [&runner = deps_.runner, done](const ProcessResult& r) {
             if (!ranToEnd(r)) return done(false);
-            done(outputText(r).toLower().contains(QLatin1String("steam.exe")));
+            const QString listed = runner.text(r.output, OutputEncoding::ConsoleCodePage);
+            done(listed.toLower().contains(QLatin1String("steam.exe")));
         });
 }
 

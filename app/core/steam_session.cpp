@@ -19,7 +19,6 @@ class SteamServices final : public AgentServices {
 public:
     SteamServices(SteamSession& steam, AgentServices& inner) : steam_(steam), inner_(inner) {}
     void syncGameInfo() override { inner_.syncGameInfo(); }
-    void restoreSteam() override { inner_.restoreSteam(); }
     void prepareSteam(const QString& accessToken, std::function<void()> done) override {
         steam_.prepareSteam(accessToken, std::move(done));
     }
@@ -27,7 +26,6 @@ public:
         steam_.resetSession();
         inner_.resetSteamSession();
     }
-    void endSteamSession() override { inner_.endSteamSession(); }
 
 private:
     SteamSession& steam_;

@@ -15,15 +15,10 @@
 #include <memory>
 
 #include "base/atomic_file.h"
+#include "base/file_sync.h"
 #include "base/ordered_json.h"
 #include "core/data_protection.h"
 #include "core/steam_vdf.h"
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace quillarene {
 namespace {
@@ -68,15 +63,6 @@ struct CipherContext {
     void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
 };
 using CipherPtr = std::unique_ptr<EVP_CIPHER_CTX, CipherContext>;
-
-bool flushToDisk(QFile& file) {
-    if (!file.flush()) return false;
-#ifdef Q_OS_WIN
-    return _commit(file.handle()) == 0;
-#else
-    return ::fsync(file.handle()) == 0;
-#endif
-}
 
 }  // namespace
 
@@ -276,7 +262,7 @@ bool SteamVault::save(const QString& id, const QByteArray& sealed) const {
     {
         QFile file(temporary);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-        if (file.write(sealed) != sealed.size() || !flushToDisk(file)) {
+        if (file.write(sealed) != sealed.size() || !syncFileToDisk(file)) {
             file.close();
             QFile::remove(temporary);
             return false;

@@ -8,6 +8,7 @@
 #include "base/clock.h"
 #include "base/process_runner.h"
 #include "core/app_version.h"
+#include "core/bounded_run.h"
 #include "core/core_texts.h"
 #include "core/event_queue.h"
 #include "core/time_format.h"
@@ -43,9 +44,10 @@ void UpdateWatch::updaterTaskExists(std::function<void(bool)> done) {
                      {QStringLiteral("/Query"), QStringLiteral("/TN"),
                       QStringLiteral("Quillarene Agent Updater")},
                      kTaskProbeMs, this, [done](const ProcessResult& r) {
-                         // A probe that cannot run proves nothing; the update is answered at
-                         // once as no-updater rather than left to time out.
-                         done(r.started && !r.timedOut && r.exitCode == 0);
+                         // Only a query that ended and said no proves the task missing: a
+                         // schtasks that cannot start or hangs on a busy PC says nothing, and
+                         // refusing then would drop an update the updater could have done.
+                         done(!ranToEnd(r) || r.exitCode == 0);
                      });
 }
 

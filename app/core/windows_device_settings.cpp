@@ -1,7 +1,5 @@
 #include "core/windows_device_settings.h"
 
-#ifdef Q_OS_WIN
-
 #include <QTimer>
 
 #include "core/device_settings_win32.h"
@@ -48,5 +46,3 @@ void WindowsDeviceSettings::set(const DeviceSnapshot& snapshot, bool clampToLimi
 }
 
 }  // namespace quillarene
-
-#endif

@@ -1,9 +1,5 @@
 #pragma once
 
-#include <QtGlobal>
-
-#ifdef Q_OS_WIN
-
 #include "core/device_settings.h"
 
 namespace quillarene {
@@ -25,5 +21,3 @@ private:
 };
 
 }  // namespace quillarene
-
-#endif

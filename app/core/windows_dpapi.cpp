@@ -1,7 +1,5 @@
 #include "core/windows_dpapi.h"
 
-#ifdef Q_OS_WIN
-
 #include "core/dpapi_win32.h"
 
 namespace quillarene {
@@ -21,5 +19,3 @@ std::optional<QByteArray> WindowsDpapi::crypt(const QByteArray& data, const QByt
 }
 
 }  // namespace quillarene
-
-#endif

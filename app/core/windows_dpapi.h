@@ -1,9 +1,5 @@
 #pragma once
 
-#include <QtGlobal>
-
-#ifdef Q_OS_WIN
-
 #include "core/data_protection.h"
 
 namespace quillarene {
@@ -16,5 +12,3 @@ public:
 };
 
 }  // namespace quillarene
-
-#endif

@@ -1,6 +1,5 @@
 #include "core/windows_network_probe.h"
 
-#ifdef Q_OS_WIN
 #include "core/network_win32.h"
 
 namespace quillarene {
@@ -23,4 +22,3 @@ WindowsNetworkProbe::WindowsNetworkProbe(QString host, Clock& clock, QObject* pa
     : NetworkProbe(std::move(host), clock, std::make_shared<WindowsNetSource>(), parent) {}
 
 }  // namespace quillarene
-#endif

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <QtGlobal>
-
-#ifdef Q_OS_WIN
 #include "core/network_probe.h"
 
 namespace quillarene {
@@ -22,4 +19,3 @@ public:
 };
 
 }  // namespace quillarene
-#endif

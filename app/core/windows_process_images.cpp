@@ -1,7 +1,5 @@
 #include "core/windows_process_images.h"
 
-#ifdef Q_OS_WIN
-
 #include "core/process_image_win32.h"
 
 namespace quillarene {
@@ -14,5 +12,3 @@ std::optional<QString> WindowsProcessImagePaths::imagePath(qint64 pid) const {
 }
 
 }  // namespace quillarene
-
-#endif

@@ -1,6 +1,5 @@
 #include "core/windows_system_sampler.h"
 
-#ifdef Q_OS_WIN
 namespace quillarene {
 
 std::optional<SystemSample> WindowsSystemSampler::sample() {
@@ -10,4 +9,3 @@ std::optional<SystemSample> WindowsSystemSampler::sample() {
 }
 
 }  // namespace quillarene
-#endif

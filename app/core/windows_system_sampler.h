@@ -1,8 +1,5 @@
 #pragma once
 
-#include <QtGlobal>
-
-#ifdef Q_OS_WIN
 #include "core/system_sampler_win32.h"
 #include "core/system_stats.h"
 
@@ -18,4 +15,3 @@ private:
 };
 
 }  // namespace quillarene
-#endif

@@ -143,7 +143,7 @@ Popup {
                     ltr: true
                     text: form.user
                     onTextChanged: form.user = text
-                    onSubmitted: passwordField.input.forceActiveFocus()
+                    submits: false
                 }
                 Item { width: 1; height: 12 }
                 AppField {

@@ -81,6 +81,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 LayoutMirroring.enabled: false
                 text: "Quillarene"
+                ltr: true
                 size: 40
                 weight: 800
                 lineFactor: 1.1
@@ -92,6 +93,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 LayoutMirroring.enabled: false
                 text: "Gaming Hub"
+                ltr: true
                 size: 14
                 weight: 600
                 letterSpacing: 6
@@ -228,7 +230,8 @@ Item {
         Behavior on opacity {
             NumberAnimation { duration: 650; easing.type: Easing.Bezier; easing.bezierCurve: Kit.easeOut }
         }
-        sourceComponent: AgentShell {}
+        // By name, so the shell's screens are read when it comes, not before the first frame.
+        source: "AgentShell.qml"
     }
     // The loaded shell is made in the loader's context, so the screen hands it the app.
     Binding {

@@ -135,6 +135,7 @@ Item {
                     anchors.rightMargin: 16
                     anchors.topMargin: 5
                     text: card.game.credit ?? ""
+                    ltr: true
                     size: 9.5
                     lineFactor: 1.3
                     color: Qt.rgba(1, 1, 1, 0.62)
@@ -151,6 +152,7 @@ Item {
                     text: card.game.notice ?? ""
                     contentItem: AppText {
                         text: creditHoverTip.text
+                        ltr: true
                         size: 12
                         color: "white"
                         wrapMode: Text.Wrap
@@ -209,6 +211,7 @@ Item {
             AppText {
                 id: valueText
                 text: chart.value
+                ltr: true
                 size: 16
                 weight: 900
                 lineFactor: 1.2
@@ -267,6 +270,7 @@ Item {
                 AppText {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: gauge.stat.number ?? ""
+                    ltr: true
                     size: 26
                     weight: 900
                     lineFactor: 1.05
@@ -650,6 +654,7 @@ Item {
                                         objectName: "hw:" + hwRow.modelData.label
                                         width: hwRow.width - 17 - 78 - 18
                                         text: hwRow.modelData.value
+                                        ltr: hwRow.modelData.ltr
                                         size: 12.5
                                         weight: 800
                                         lineFactor: 1.45
@@ -1086,6 +1091,7 @@ Item {
                     AppText {
                         width: parent.width
                         text: game.modelData.title
+                        ltr: true
                         size: 18
                         weight: 900
                         color: "white"
@@ -1095,6 +1101,7 @@ Item {
                     AppText {
                         width: parent.width
                         text: game.modelData.studio
+                        ltr: true
                         size: 11.5
                         weight: 600
                         color: Qt.rgba(1, 1, 1, 0.8)
@@ -1116,6 +1123,7 @@ Item {
                     anchors.rightMargin: 12
                     anchors.topMargin: 5
                     text: game.modelData.notice
+                    ltr: true
                     size: 9.5
                     color: Qt.rgba(1, 1, 1, 0.6)
                     elide: Text.ElideRight
@@ -1132,6 +1140,7 @@ Item {
                     text: game.modelData.notice
                     contentItem: AppText {
                         text: noticeHoverTip.text
+                        ltr: true
                         size: 12
                         color: "white"
                         wrapMode: Text.Wrap

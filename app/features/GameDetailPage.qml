@@ -193,6 +193,7 @@ Popup {
                         Layout.fillWidth: true
                         LayoutMirroring.enabled: false
                         text: row.modelData.value
+                        ltr: true
                         size: 12.5
                         weight: row.modelData.label !== "" ? 600 : 500
                         lineFactor: 1.6

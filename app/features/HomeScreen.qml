@@ -117,6 +117,7 @@ Item {
                                 AppText {
                                     objectName: "pillTime"
                                     text: homeForm.timeText
+                                    ltr: true
                                     size: 20
                                     weight: 900
                                     lineFactor: 1.2
@@ -341,11 +342,12 @@ Item {
         }
     }
 
-    // Hands the page its collaborators and the home's callbacks.
+    // Binds the page to the screen's collaborators, which may arrive after the first page is
+    // made (it is made while the screen itself is), and hands it the home's callbacks.
     function fill(page: var) {
-        if (page.controller !== undefined) page.controller = screen.controller
-        if (page.artLibrary !== undefined) page.artLibrary = screen.artLibrary
-        if (page.services !== undefined) page.services = screen.services
+        if (page.controller !== undefined) page.controller = Qt.binding(() => screen.controller)
+        if (page.artLibrary !== undefined) page.artLibrary = Qt.binding(() => screen.artLibrary)
+        if (page.services !== undefined) page.services = Qt.binding(() => screen.services)
         if (page.form !== undefined) page.form = homeForm
         if (page.launch !== undefined) page.launch = (id) => homeForm.launch(id)
         if (page.openLibrary !== undefined) page.openLibrary = () => { homeForm.page = 1 }

@@ -65,7 +65,7 @@ Item {
     }
 
     // A flat text button in the accent colour.
-    component TextButton: Item {
+    component TextButton: Pressable {
         id: link
         property string label
         property string icon
@@ -74,6 +74,15 @@ Item {
         implicitWidth: linkRow.implicitWidth + 12
         implicitHeight: 34
         opacity: live ? 1 : 0.45
+        armed: live
+        onActivated: link.tap()
+        // Where the keyboard stands.
+        Rectangle {
+            anchors.fill: parent
+            radius: 10
+            color: Kit.alpha(Theme.accent, 0.12)
+            visible: link.activeFocus
+        }
         Row {
             id: linkRow
             anchors.centerIn: parent
@@ -166,6 +175,8 @@ Item {
         anchors.rightMargin: 32
         anchors.topMargin: 78
         anchors.bottomMargin: 28
+        // Under the national-ID form the card takes no keys: Tab stays in the form.
+        enabled: !(screen.controller && screen.controller.nationalIdPending)
 
         Item {
             id: content
@@ -353,6 +364,7 @@ Item {
                                                         icon: "person"
                                                         ltr: true
                                                         autofocus: true
+                                                        submits: false
                                                         text: lockForm.identifier
                                                         onTextChanged: lockForm.identifier = text
                                                     }
@@ -455,6 +467,7 @@ Item {
                                                         autofocus: false
                                                         onChanged: code => lockForm.code = code
                                                         onCompleted: code => { lockForm.code = code; lockForm.verifyOtp() }
+                                                        onSubmitted: lockForm.verifyOtp()
                                                         Connections {
                                                             target: lockForm
                                                             function onCodeCleared() { otpField.model.clear() }

@@ -12,13 +12,19 @@ Item {
     property bool compact: false
     property real boxWidth: compact ? 348 : 540
     readonly property bool hovered: hover.hovered
-    readonly property real pad: compact ? 10 : 14
-    readonly property real vpad: compact ? 8 : 12
     readonly property real disc: compact ? 46 : 54
     readonly property color accent: cover.accent
+    // The body's width, padding and decoration move to a new state over 500 ms.
+    readonly property int morphMs: 500
+    property real shownWidth: boxWidth
+    property real pad: compact ? 10 : 14
+    property real vpad: compact ? 8 : 12
+    Behavior on shownWidth { NumberAnimation { duration: island.morphMs } }
+    Behavior on pad { NumberAnimation { duration: island.morphMs } }
+    Behavior on vpad { NumberAnimation { duration: island.morphMs } }
 
     objectName: "musicIsland"
-    implicitWidth: form.hasTrack ? boxWidth : 0
+    implicitWidth: form.hasTrack ? shownWidth : 0
     implicitHeight: form.hasTrack ? body.height : 0
     width: implicitWidth
     height: implicitHeight
@@ -47,23 +53,33 @@ Item {
         id: body
         objectName: "musicIslandBody"
         visible: form.hasTrack
-        width: island.boxWidth
+        width: island.shownWidth
         height: column.height + 2 * island.vpad
         opacity: Math.min(Math.max(island.entry, 0), 1)
         transform: Translate { y: (1 - island.entry) * -26 }
 
+        property color gradientStart: Kit.alpha(island.accent, 0.34)
+        property color gradientEnd: Kit.alpha(Theme.surface, 0.96)
+        property color borderTone: Kit.alpha(island.accent, island.hovered ? 0.9 : 0.55)
+        property color shadowTone: Kit.alpha(island.accent, form.playing ? 0.38 : 0.16)
+        property real shadowBlur: form.playing ? 26 : 12
+        Behavior on gradientStart { ColorAnimation { duration: island.morphMs } }
+        Behavior on gradientEnd { ColorAnimation { duration: island.morphMs } }
+        Behavior on borderTone { ColorAnimation { duration: island.morphMs } }
+        Behavior on shadowTone { ColorAnimation { duration: island.morphMs } }
+        Behavior on shadowBlur { NumberAnimation { duration: island.morphMs } }
+
         OuterShadow {
             anchors.fill: parent
             radius: 26
-            shadows: [Kit.shadow(Kit.alpha(island.accent, form.playing ? 0.38 : 0.16), 0, 0,
-                                 form.playing ? 26 : 12, -2)]
+            shadows: [Kit.shadow(body.shadowTone, 0, 0, body.shadowBlur, -2)]
         }
         GradientBox {
             anchors.fill: parent
             radius: 26
-            startColor: Kit.alpha(island.accent, 0.34)
-            endColor: Kit.alpha(Theme.surface, 0.96)
-            borderColor: Kit.alpha(island.accent, island.hovered ? 0.9 : 0.55)
+            startColor: body.gradientStart
+            endColor: body.gradientEnd
+            borderColor: body.borderTone
             borderWidth: 1.3
         }
         HoverHandler {

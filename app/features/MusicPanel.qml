@@ -188,9 +188,10 @@ Item {
                                 elide: Text.ElideRight
                             }
                             AppText {
+                                objectName: "nowSubtitle"
                                 visible: text.length > 0
                                 width: parent.width
-                                text: now.loading ? "" : (now.subtitle === now.sourceLabel ? "" : now.subtitle)
+                                text: now.trackSubtitle
                                 size: 13
                                 color: Theme.textDim
                                 elide: Text.ElideRight
@@ -399,7 +400,7 @@ Item {
                     objectName: "queryField"
                     width: parent.width
                     height: 42
-                    placeholderText: MusicViewTexts.queryHint
+                    placeholderText: Kit.directed(MusicViewTexts.queryHint)
                     placeholderTextColor: Theme.textDim
                     font: Kit.font(14, 500)
                     color: Theme.text

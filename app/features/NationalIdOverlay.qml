@@ -128,13 +128,22 @@ Item {
                     loading: form.busy
                     onPressed: form.submit(field.text)
                 }
-                Item {
+                Pressable {
+                    id: cancel
                     objectName: "nid-cancel"
                     enabled: !form.busy
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: cancelText.implicitWidth + 32
                     height: 40
                     opacity: enabled ? 1 : 0.45
+                    onActivated: form.cancel()
+                    // Where the keyboard stands.
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 12
+                        color: Kit.alpha(Theme.text, 0.08)
+                        visible: cancel.activeFocus
+                    }
                     AppText {
                         id: cancelText
                         anchors.centerIn: parent

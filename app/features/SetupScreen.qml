@@ -128,6 +128,7 @@ Item {
                                         anchors.verticalCenter: parent.verticalCenter
                                         LayoutMirroring.enabled: false
                                         text: chip.modelData.label
+                                        ltr: true
                                         size: 12.5
                                         weight: 700
                                     }
@@ -232,6 +233,8 @@ Item {
                         label: SetupText.hostLabel
                         icon: "lan"
                         ltr: true
+                        autofocus: true
+                        submits: false
                         inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
                         text: form.host
                         onTextChanged: form.host = text
@@ -242,6 +245,7 @@ Item {
                         width: parent.width
                         label: SetupText.nameLabel
                         icon: "computer"
+                        submits: false
                         text: form.name
                         onTextChanged: form.name = text
                     }

@@ -82,8 +82,7 @@ Item {
                     id: titleText
                     property var slide
                     objectName: "steam-title-text"
-                    // Read right to left although it may begin with the Latin word.
-                    text: titleText.slide ? "\u200F" + titleText.slide.title : ""
+                    text: titleText.slide ? titleText.slide.title : ""
                     size: 13
                     weight: 800
                     color: "white"

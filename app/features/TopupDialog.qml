@@ -24,6 +24,7 @@ Popup {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     padding: 0
     background: null
+    onOpened: formView.takeFocus()
 
     T.Overlay.modal: Rectangle {
         objectName: "topupBarrier"
@@ -92,6 +93,10 @@ Popup {
         required property TopupForm form
         objectName: "topupForm"
         spacing: 14
+
+        // The amount has the keys whenever the form comes into view.
+        function takeFocus() { if (view.visible) amount.forceActiveFocus() }
+        onVisibleChanged: view.takeFocus()
 
         RowLayout {
             Layout.fillWidth: true
@@ -222,6 +227,9 @@ Popup {
                 selectionColor: Kit.alpha(Theme.accent, 0.3)
                 selectedTextColor: Theme.text
                 inputMethodHints: Qt.ImhDigitsOnly
+                activeFocusOnTab: true
+                // Gone with the form, it gives the keys back.
+                onVisibleChanged: if (!amount.visible && amount.activeFocus) amount.focus = false
                 maximumLength: view.form.maxDigits
                 // Latin digits only: Persian ones are refused here.
                 validator: RegularExpressionValidator { regularExpression: /[0-9]{0,8}/ }
@@ -464,6 +472,7 @@ Popup {
                         objectName: "transfer-card"
                         anchors.verticalCenter: parent.verticalCenter
                         text: view.form.cardText
+                        ltr: true
                         size: 21
                         weight: 900
                         letterSpacing: 1.5
@@ -584,7 +593,7 @@ Popup {
                     id: body
                     width: scroller.width
                     // One view shows at a time; the hidden ones take no room.
-                    FormView { Layout.fillWidth: true; form: dialog.topupForm; visible: dialog.topupForm.view === "form" }
+                    FormView { id: formView; Layout.fillWidth: true; form: dialog.topupForm; visible: dialog.topupForm.view === "form" }
                     QrPayView { Layout.fillWidth: true; form: dialog.topupForm; visible: dialog.topupForm.view === "qr" }
                     WaitingView { Layout.fillWidth: true; form: dialog.topupForm; visible: dialog.topupForm.view === "waiting" }
                     DoneView { Layout.fillWidth: true; form: dialog.topupForm; visible: dialog.topupForm.view === "done" }

@@ -54,6 +54,7 @@
 #include "ui/scene_view.h"
 #include "ui/shadow.h"
 #include "ui/steam_glyph.h"
+#include "ui/text_direction.h"
 #include "ui/text_swap.h"
 #include "ui/toast.h"
 #include "ui/transfer_flow.h"
@@ -303,6 +304,12 @@ struct KitTextType {
     QML_FOREIGN(quillarene::KitText)
     QML_NAMED_ELEMENT(KitText)
     QML_SINGLETON
+};
+
+struct TextDirectionType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::TextDirection)
+    QML_NAMED_ELEMENT(TextDirection)
 };
 
 // Made per engine; making it gives that engine the brand picture provider.

@@ -6,6 +6,7 @@
 #include "base/digits.h"
 #include "core/endpoints.h"
 #include "features/detail_texts.h"
+#include "features/markup_text.h"
 
 namespace quillarene {
 
@@ -163,8 +164,10 @@ QString GameDetailForm::title() const {
 }
 
 QString GameDetailForm::description() const {
-    if (info_ && info_->description) return *info_->description;
-    return texts::detailNoDescription;
+    // The catalogue's descriptions may come as HTML; only their words are shown.
+    const QString text =
+        info_ && info_->description ? textWithoutMarkup(*info_->description) : QString();
+    return text.isEmpty() ? texts::detailNoDescription : text;
 }
 
 ImageHosts GameDetailForm::hosts() const {

@@ -10,6 +10,7 @@
 #include "core/launching.h"
 #include "core/steam_link.h"
 #include "features/home_texts.h"
+#include "features/markup_text.h"
 #include "lan/models.h"
 #include "lan/topup.h"
 #include "ui/text_format.h"
@@ -293,7 +294,8 @@ QStringList HomeForm::heroUrls() const {
 }
 
 QString HomeForm::heroDescription() const {
-    return heroInfo_ && heroInfo_->description ? *heroInfo_->description : QString();
+    return heroInfo_ && heroInfo_->description ? textWithoutMarkup(*heroInfo_->description)
+                                               : QString();
 }
 
 int HomeForm::heroRating() const {

@@ -4,6 +4,7 @@
 
 #include "base/clock.h"
 #include "base/digits.h"
+#include "core/customer_login.h"
 #include "core/idle_gate.h"
 #include "features/lock_texts.h"
 #include "lan/weather.h"
@@ -186,8 +187,10 @@ void LockForm::verifyOtp() {
     controller_->loginWithOtp(*number, code_, [self](bool ok) {
         if (!self) return;
         self->setRunning(self->submitting_, false);
-        // Refused or taken, the cells are emptied: a retry starts from the first one.
-        self->clearCode();
+        // A taken code is spent and a refused one wrong: the cells are emptied for a new one.
+        // A code the cloud could not check (no answer, too many requests, its own failure)
+        // stays, so the same code can be sent again.
+        if (ok || (self->controller_ && self->controller_->login()->refused())) self->clearCode();
         if (ok && self->codeSent_) {
             self->codeSent_ = false;
             emit self->stepChanged();

@@ -37,6 +37,11 @@ QString MusicIslandForm::subtitle() const {
     return t->subtitle().isEmpty() ? musicSourceLabel(t->source()) : t->subtitle();
 }
 
+QString MusicIslandForm::trackSubtitle() const {
+    const MusicTrackRef t = track();
+    return t ? t->subtitle() : QString();
+}
+
 QString MusicIslandForm::coverUrl() const {
     const MusicTrackRef t = track();
     return t ? t->coverUrlText() : QString();

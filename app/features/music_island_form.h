@@ -20,7 +20,10 @@ class MusicIslandForm : public QObject {
     // source key + ":" + id; the drop-in animation restarts when it changes.
     Q_PROPERTY(QString trackKey READ trackKey NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
+    // The island's line: "loading" while loading, else the track's subtitle or its source.
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
+    // The track's own subtitle, as the panel's now-playing block shows it.
+    Q_PROPERTY(QString trackSubtitle READ trackSubtitle NOTIFY changed)
     Q_PROPERTY(QString coverUrl READ coverUrl NOTIFY changed)
     Q_PROPERTY(QColor sourceColor READ sourceColor NOTIFY changed)
     Q_PROPERTY(bool radio READ radio NOTIFY changed)
@@ -51,6 +54,7 @@ public:
     QString trackKey() const;
     QString title() const;
     QString subtitle() const;
+    QString trackSubtitle() const;
     QString coverUrl() const;
     QColor sourceColor() const;
     bool radio() const;

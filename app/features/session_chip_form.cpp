@@ -55,9 +55,7 @@ void SessionChipForm::refresh() {
     emit changed();
 }
 
-QString SessionChipForm::info() const {
-    return view_.info.isEmpty() ? QString() : QChar(0x200F) + view_.info;
-}
+QString SessionChipForm::info() const { return view_.info; }
 
 QString SessionChipForm::timeText() const { return formatHms(view_.shownSeconds); }
 

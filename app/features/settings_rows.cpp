@@ -44,10 +44,6 @@ QString volumeIcon(const DeviceSnapshot& s) {
     return *s.speakerVolume < 0.4 ? QStringLiteral("volume_down") : QStringLiteral("volume_up");
 }
 
-// A right-to-left mark first, so a line that opens with a Latin word ("Steam ...", an account
-// name) still reads right to left.
-QString rtl(const QString& text) { return text.isEmpty() ? text : QChar(0x200F) + text; }
-
 }  // namespace
 
 DeviceRows DeviceRows::of(const DeviceSnapshot& s) {
@@ -147,9 +143,8 @@ SteamCard SteamCard::of(const SteamCardInput& in) {
                  : in.savedHere  ? texts::steamSavedHere
                  : in.remember   ? texts::steamWillSave
                                  : texts::steamSaveOff;
-    c.statusText = rtl(c.statusText);
-    c.errorText = rtl(in.error.value_or(QString()));
-    c.noticeText = rtl(in.notice.value_or(QString()));
+    c.errorText = in.error.value_or(QString());
+    c.noticeText = in.notice.value_or(QString());
     c.note = in.hasKey ? texts::steamNoteWithKey : texts::steamNoteWithoutKey;
     return c;
 }

@@ -23,10 +23,6 @@ bool isMethod(const QString& m) {
            m == QLatin1String("cashier");
 }
 
-// A line that may begin with a Latin word ("QR", "Hub") would otherwise be laid out left to
-// right as a whole; a leading right-to-left mark keeps the Persian sentence in order.
-QString rtlLine(const QString& text) { return text.isEmpty() ? text : QChar(0x200F) + text; }
-
 void toClipboard(const QString& text) {
     if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
 }
@@ -229,7 +225,7 @@ QString TopupForm::stage() const {
 
 QString TopupForm::label() const {
     const std::optional<TopupStatus>& s = status();
-    return s ? rtlLine(s->label) : QString();
+    return s ? s->label : QString();
 }
 
 QString TopupForm::amountText() const {
@@ -248,7 +244,7 @@ QString TopupForm::payUrl() const {
 }
 
 QString TopupForm::payLine() const {
-    return rtlLine(texts::topupQrStart + amountText() + texts::topupQrEnd);
+    return texts::topupQrStart + amountText() + texts::topupQrEnd;
 }
 
 QString TopupForm::exactText() const {

@@ -1,7 +1,5 @@
 #include "features/windows_guards.h"
 
-#ifdef Q_OS_WIN
-
 #include "features/key_guard_win32.h"
 #include "features/screen_guard_win32.h"
 
@@ -23,5 +21,3 @@ void WindowsScreenGuard::tick() { state_->tick(); }
 void WindowsScreenGuard::disable() { state_->disable(); }
 
 }  // namespace quillarene
-
-#endif

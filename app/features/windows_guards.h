@@ -1,9 +1,6 @@
 #pragma once
 
 #include <QtGlobal>
-
-#ifdef Q_OS_WIN
-
 #include <memory>
 
 #include "features/kiosk_guards.h"
@@ -42,5 +39,3 @@ private:
 };
 
 }  // namespace quillarene
-
-#endif

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "base/platform.h"
+
 #ifdef Q_OS_LINUX
 #include <pthread.h>
 #include <signal.h>
@@ -86,12 +88,8 @@ qint64 sendBytes(qintptr socket, const char* data, qint64 size, bool more) {
 
 #else
 
-#ifdef Q_OS_WIN
-bool hasFileSend() { return true; }
-#else
-// Elsewhere the server copies through user space.
-bool hasFileSend() { return false; }
-#endif
+// Elsewhere than Windows the server copies through user space.
+bool hasFileSend() { return kWindowsBuild; }
 
 bool hasRawSend() { return false; }
 

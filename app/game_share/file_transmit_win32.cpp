@@ -21,6 +21,11 @@ LPFN_TRANSMITFILE transmitFileOf(SOCKET socket) {
     return fn;
 }
 
+void CALLBACK endedCallback(void* context, BOOLEAN) {
+    auto* ended = static_cast<std::function<void()>*>(context);
+    if (*ended) (*ended)();
+}
+
 }  // namespace
 
 FileTransmitWin32::FileTransmitWin32() {
@@ -29,6 +34,7 @@ FileTransmitWin32::FileTransmitWin32() {
 }
 
 FileTransmitWin32::~FileTransmitWin32() {
+    unregisterWait();
     if (pending_) {
         CancelIoEx(reinterpret_cast<HANDLE>(socket_), static_cast<OVERLAPPED*>(overlapped_));
         finish(true);
@@ -71,6 +77,24 @@ FileTransmitWin32::Status FileTransmitWin32::start(std::uintptr_t socket, std::i
     if (error != WSA_IO_PENDING && error != ERROR_IO_PENDING) return Status::Failed;
     pending_ = true;
     return Status::Pending;
+}
+
+void FileTransmitWin32::unregisterWait() {
+    if (!wait_) return;
+    UnregisterWaitEx(static_cast<HANDLE>(wait_), INVALID_HANDLE_VALUE);
+    wait_ = nullptr;
+}
+
+bool FileTransmitWin32::whenEnded(std::function<void()> callback) {
+    unregisterWait();
+    if (!pending_ || !event_) return false;
+    ended_ = std::move(callback);
+    HANDLE wait = nullptr;
+    if (!RegisterWaitForSingleObject(&wait, static_cast<HANDLE>(event_), endedCallback, &ended_,
+                                     INFINITE, WT_EXECUTEONLYONCE))
+        return false;
+    wait_ = wait;
+    return true;
 }
 
 FileTransmitWin32::Status FileTransmitWin32::poll() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace quillarene {
@@ -28,13 +29,20 @@ public:
     std::uint32_t sent() const { return sent_; }
     // Signalled when a pending send ends.
     void* event() const { return event_; }
+    // After Pending: calls back once, on a thread of the system's pool, when the send has
+    // ended (then poll() answers). The next call and the destructor remove the wait first,
+    // waiting for a callback under way.
+    bool whenEnded(std::function<void()> callback);
 
 private:
     Status finish(bool wait);
+    void unregisterWait();
 
     void* event_ = nullptr;
     void* file_ = nullptr;
     void* overlapped_ = nullptr;
+    void* wait_ = nullptr;
+    std::function<void()> ended_;
     std::uintptr_t socket_ = 0;
     bool pending_ = false;
     std::uint32_t sent_ = 0;

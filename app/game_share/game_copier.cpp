@@ -7,7 +7,6 @@
 #include <QJsonDocument>
 #include <QSet>
 #include <QStorageInfo>
-#include <QStringDecoder>
 #include <QThreadPool>
 #include <QUrl>
 #include <cmath>
@@ -20,15 +19,15 @@
 #include "base/atomic_file.h"
 #include "base/clock.h"
 #include "base/text_match.h"
+#include "game_share/copy_plan.h"
 #include "game_share/http_fetch.h"
 #include "game_share/partial_record.h"
 #include "game_share/share_policy.h"
+#include "lan/transfer_limits.h"
 
-#ifdef Q_OS_WIN
+#include "base/file_sync.h"
+#include "base/platform.h"
 #include "game_share/disk_space_win32.h"
-#else
-#include <unistd.h>
-#endif
 
 namespace quillarene {
 namespace {
@@ -36,8 +35,6 @@ namespace {
 constexpr qint64 kMiB = 1'048'576;
 constexpr qint64 kChunk = kMiB;
 constexpr qint64 kMinMargin = 268'435'456;
-// A manifest of the largest game the source will list stays far below this.
-constexpr qint64 kMaxManifestBytes = 256 * kMiB;
 // Small waits are left as debt in the rate limiter rather than slept.
 constexpr qint64 kMinThrottleWaitMs = 6;
 // A file up to this size is fetched whole into memory and written in one step off the event
@@ -55,11 +52,6 @@ QString fileFailure(const QFileDevice& file) {
 
 QString percent(const QString& value) {
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
-}
-
-// A partial holds the head of this manifest entry only when its record says so.
-bool partialMatches(const QString& part, const TransferFile& file) {
-    return PartialRecord::read(PartialRecord::pathFor(part)) == PartialRecord::of(file);
 }
 
 // Writes a small file fetched whole: its partial in one write, moved over the old file in one
@@ -87,10 +79,11 @@ std::optional<QString> writeWholeFile(const QString& part, const QString& local,
 }
 
 void syncToDisk(QFile& file) {
-    file.flush();
-#ifndef Q_OS_WIN
-    if (file.handle() >= 0) ::fsync(file.handle());
-#endif
+    if constexpr (kWindowsBuild) {
+        file.flush();
+    } else {
+        syncFileToDisk(file);
+    }
 }
 
 // Writes one download's body into its partial file on a thread of its own, so the event loop
@@ -184,11 +177,11 @@ private:
 }  // namespace
 
 std::optional<qint64> freeBytesAt(const QString& path) {
-#ifdef Q_OS_WIN
-    const auto free = freeBytesAtWin32(QDir::toNativeSeparators(path).toStdWString());
-    if (!free) return std::nullopt;
-    return static_cast<qint64>(std::min<std::uint64_t>(*free, INT64_MAX));
-#else
+    if constexpr (kWindowsBuild) {
+        const auto free = freeBytesAtWin32(QDir::toNativeSeparators(path).toStdWString());
+        if (!free) return std::nullopt;
+        return static_cast<qint64>(std::min<std::uint64_t>(*free, INT64_MAX));
+    }
     // Drive letters exist only on Windows; elsewhere the nearest existing folder answers.
     if (hasDriveLetter(path)) return std::nullopt;
     QString probe = QDir::cleanPath(path);
@@ -200,7 +193,6 @@ std::optional<qint64> freeBytesAt(const QString& path) {
     QStorageInfo storage(probe);
     if (!storage.isValid() || !storage.isReady()) return std::nullopt;
     return storage.bytesAvailable();
-#endif
 }
 
 qint64 requiredFreeBytes(qint64 need) {
@@ -277,9 +269,11 @@ private:
         std::unique_ptr<HttpFetchPool::Fetch> reply;
         bool headSeen = false;
         bool gateWaiting = false;
-        bool whole = false;   // a small file, fetched into memory
-        bool parked = false;  // waits for a small file's write to end
-        bool fresh = false;   // no partial of this file exists yet
+        bool whole = false;     // a small file, fetched into memory
+        bool parked = false;    // waits for a small file's write to end
+        bool fresh = false;     // no partial of this file exists yet
+        bool stepping = false;  // in nextFile's loop: a file done meanwhile is queued there
+        bool again = false;
         QByteArray memory;
         std::unique_ptr<QFile> out;
         // Declared after out: it ends, and writes what it holds, before the file closes.
@@ -291,7 +285,7 @@ private:
 
     bool cancelled() const { return cancel_->cancelled.load(); }
     qint64 elapsedMs() const { return clock_.monotonicMs() - stopwatchStart_; }
-    QString localPath(const QString& relative) const { return localDir_ + u'/' + relative; }
+    QString localPath(const QString& relative) const { return copyLocalPath(localDir_, relative); }
 
     QByteArray url(const QString& path, const QList<std::pair<QString, QString>>& query) const;
     QList<QByteArray> headerLines(qint64 from) const;
@@ -309,6 +303,7 @@ private:
     // Download phase.
     void startWorkers();
     void nextFile(Worker& w);
+    void takeFile(Worker& w);
     void attempt(Worker& w);
     void onHead(Worker& w, int code, const QByteArray& range);
     bool takeBody(Worker& w, const char* data, qint64 n);
@@ -350,6 +345,7 @@ private:
     std::optional<TransferManifest> manifest_;
     std::optional<CopyTarget> target_;
     QString localDir_;
+    std::optional<CopyWorkFiles> work_;
     QList<TransferFile> todo_;
     std::deque<TransferFile> queue_;
     QSet<QString> madeDirs_;
@@ -441,11 +437,12 @@ void GameCopier::Run::sendManifestRequest() {
     hooks.head = [this](int code, const QByteArray&) { onManifestHead(code); };
     hooks.body = [this](const char* data, qint64 n) {
         if (!manifestReply_ || !manifestHeadSeen_) return false;
-        manifestBody_.append(data, n);
-        if (manifestBody_.size() > kMaxManifestBytes) {
+        // Refused before the bytes past the largest honest manifest are held.
+        if (manifestBody_.size() + n > kMaxManifestJsonBytes) {
             manifestFailed(QStringLiteral("bad-manifest"));
             return false;
         }
+        manifestBody_.append(data, n);
         return true;
     };
     hooks.done = [this](bool ok) { onManifestFinished(ok); };
@@ -484,18 +481,17 @@ void GameCopier::Run::onManifestHead(int code) {
 void GameCopier::Run::onManifestFinished(bool ok) {
     if (!manifestReply_) return;
     if (!ok || !manifestHeadSeen_) return manifestFailed(QStringLiteral("source-offline"));
-    const QByteArray body = std::move(manifestBody_);
+    QByteArray body = std::move(manifestBody_);
     dropManifestReply();
-    if (body.size() > kMaxManifestBytes) return manifestFailed(QStringLiteral("bad-manifest"));
-
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder(body);
-    if (decoder.hasError()) return manifestFailed(QStringLiteral("bad-manifest"));
+    // Checked in place and dropped once parsed: a big manifest is held once at a time.
+    if (!QByteArrayView(body).isValidUtf8()) return manifestFailed(QStringLiteral("bad-manifest"));
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    body = QByteArray();
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return manifestFailed(QStringLiteral("bad-manifest"));
     std::optional<TransferManifest> manifest = TransferManifest::fromJson(doc.object());
+    doc = QJsonDocument();
     if (!manifest) return manifestFailed(QStringLiteral("bad-manifest"));
     // The app manifest lands in Steam's own folder: only the ordered game's name may be used.
     if (manifest->acfName && command_.key.startsWith(QLatin1String("steam:")) &&
@@ -525,32 +521,23 @@ void GameCopier::Run::onManifest(TransferManifest manifest) {
     while (localDir_.size() > 1 && (localDir_.endsWith(u'/') || localDir_.endsWith(u'\\')))
         localDir_.chop(1);
 
-    qint64 todoBytes = 0;
-    qint64 partial = 0;
-    for (const TransferFile& f : manifest_->files) {
-        const QFileInfo local(localPath(f.path));
-        if (local.isFile() && local.size() == f.size &&
-            (f.mtime == 0 ||
-             std::llabs(local.lastModified().toMSecsSinceEpoch() - f.mtime) <= 2000))
-            continue;
-        todo_.append(f);
-        todoBytes += f.size;
-        const QFileInfo part(localPath(f.path) + options_.partialSuffix);
-        if (!part.isFile()) continue;
-        withPartial_.insert(f.path);
-        if (part.size() <= f.size && partialMatches(part.filePath(), f)) partial += part.size();
-    }
-    const qint64 need = todoBytes - partial;
+    work_.emplace(localDir_, options_.partialSuffix);
+    std::optional<CopyPlan> plan = planCopy(*manifest_, localDir_, *work_);
+    if (!plan) return finish(false, QStringLiteral("bad-manifest"));
     const qint64 free = options_.freeBytes(target_->dir).value_or(0);
-    if (need > 0 && free < requiredFreeBytes(need))
+    if (plan->need() > 0 && free < requiredFreeBytes(plan->need()))
         return finish(false, QStringLiteral("no-space"));
 
-    total_ = manifest_->totalBytes();
-    done_bytes_ = total_ - todoBytes;
+    total_ = plan->total;
+    done_bytes_ = total_ - plan->todoBytes;
+    todo_ = std::move(plan->todo);
+    withPartial_ = std::move(plan->withPartial);
     runBytes_ = 0;
     stopwatchStart_ = clock_.monotonicMs();
     lastEmitMs_ = -1000;
     if (!QDir().mkpath(localDir_)) return finish(false, QStringLiteral("write-error"));
+    if (!todo_.isEmpty() && !QDir().mkpath(work_->folder()))
+        return finish(false, QStringLiteral("write-error"));
     emitProgress(true);
     startWorkers();
 }
@@ -566,7 +553,22 @@ void GameCopier::Run::startWorkers() {
     for (Worker& w : workers_) nextFile(w);
 }
 
+// Files that need no request (empty, or their partial already whole) end inside takeFile and
+// come back here: the loop takes the next one, so a long run of them costs no stack.
 void GameCopier::Run::nextFile(Worker& w) {
+    if (w.stepping) {
+        w.again = true;
+        return;
+    }
+    w.stepping = true;
+    do {
+        w.again = false;
+        takeFile(w);
+    } while (w.again);
+    w.stepping = false;
+}
+
+void GameCopier::Run::takeFile(Worker& w) {
     w.file.reset();
     w.memory = QByteArray();
     if (failure_ || cancelled() || queue_.empty()) {
@@ -583,7 +585,7 @@ void GameCopier::Run::nextFile(Worker& w) {
     w.file = queue_.front();
     queue_.pop_front();
     w.local = localPath(w.file->path);
-    w.part = w.local + options_.partialSuffix;
+    w.part = work_->partFor(w.file->path);
     w.failures = 0;
     w.counted = 0;
     w.fresh = !withPartial_.contains(w.file->path);
@@ -608,7 +610,7 @@ void GameCopier::Run::attempt(Worker& w) {
         w.have = part.isFile() ? part.size() : 0;
         // Its length alone does not say which version of the file a partial began: one from
         // another size or time, or with no record, is thrown away.
-        matches = partialMatches(w.part, *w.file);
+        matches = PartialRecord::holds(w.part, *w.file);
         if (part.isFile() && (w.have > w.file->size || !matches)) {
             if (!QFile::remove(w.part)) return failFile(w, QStringLiteral("write-error"));
             w.have = 0;
@@ -929,6 +931,8 @@ void GameCopier::Run::afterWorkers() {
             return finish(false, QStringLiteral("write-error"));
         reason = QStringLiteral("steam-restart");
     }
+    // Every partial has become its file: the working folder goes when nothing else is in it.
+    QDir().rmdir(work_->folder());
     done_bytes_ = total_;
     emitProgress(true, QStringLiteral("finishing"));
     finish(true, reason);

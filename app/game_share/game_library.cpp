@@ -144,20 +144,21 @@ void GameLibrary::readTalkVersionFrom(QStringList roots,
     if (roots.isEmpty()) return done(std::nullopt);
     const QString root = roots.takeFirst();
     QPointer<GameLibrary> self(this);
-    runner_.run(
-        QStringLiteral("reg"),
-        {QStringLiteral("query"), root + kTalkUninstallKey, QStringLiteral("/v"),
-         QStringLiteral("DisplayVersion")},
-        kRegTimeoutMs, this,
-        [self, roots = std::move(roots), done = std::move(done)](const ProcessResult& r) mutable {
-            static const QRegularExpression version(
-                QStringLiteral("DisplayVersion\\s+REG_SZ\\s+([0-9][0-9.]*)"));
-            if (r.started && !r.timedOut) {
-                const auto m = version.match(QString::fromLocal8Bit(r.output));
-                if (m.hasMatch()) return done(m.captured(1));
-            }
-            if (self) self->readTalkVersionFrom(std::move(roots), std::move(done));
-        });
+    runner_.run(QStringLiteral("reg"),
+                {QStringLiteral("query"), root + kTalkUninstallKey, QStringLiteral("/v"),
+                 QStringLiteral("DisplayVersion")},
+                kRegTimeoutMs, this,
+                [self, &runner = runner_, roots = std::move(roots),
+                 done = std::move(done)](const ProcessResult& r) mutable {
+                    static const QRegularExpression version(
+                        QStringLiteral("DisplayVersion\\s+REG_SZ\\s+([0-9][0-9.]*)"));
+                    if (r.started && !r.timedOut) {
+                        const auto m =
+                            version.match(runner.text(r.output, OutputEncoding::ConsoleCodePage));
+                        if (m.hasMatch()) return done(m.captured(1));
+                    }
+                    if (self) self->readTalkVersionFrom(std::move(roots), std::move(done));
+                });
 }
 
 }  // namespace quillarene

@@ -416,26 +416,30 @@ QString iconFileId(const QString& id) {
 }
 
 QString shortcutScript() {
-    return QStringLiteral(
-        "$ErrorActionPreference = 'SilentlyContinue'\n"
-        "[Console]::OutputEncoding = [System.Text.Encoding]::UTF8\n"
-        "$folders = @(\"$env:ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\", "
-        "\"$env:APPDATA\\Microsoft\\Windows\\Start Menu\\Programs\", \"$env:PUBLIC\\Desktop\", "
-        "\"$env:USERPROFILE\\Desktop\") | Where-Object { Test-Path -LiteralPath $_ -PathType "
-        "Container }\n"
-        "$shell = New-Object -ComObject WScript.Shell\n"
-        "$rows = New-Object System.Collections.Generic.List[object]\n"
-        "foreach ($folder in $folders) {\n"
-        "  foreach ($file in (Get-ChildItem -LiteralPath $folder -Filter '*.lnk' -Recurse -File "
-        "-ErrorAction SilentlyContinue)) {\n"
-        "    try {\n"
-        "      $s = $shell.CreateShortcut($file.FullName)\n"
-        "      $rows.Add([ordered]@{ n = $file.BaseName; t = $s.TargetPath; a = $s.Arguments; "
-        "w = $s.WorkingDirectory })\n"
-        "    } catch {}\n"
-        "  }\n"
-        "}\n"
-        "ConvertTo-Json -InputObject @($rows) -Compress\n");
+    return QString(kPsUtf8Output) +
+           QStringLiteral(
+               "$ErrorActionPreference = 'SilentlyContinue'\n"
+               "$folders = @(\"$env:ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\", "
+               "\"$env:APPDATA\\Microsoft\\Windows\\Start Menu\\Programs\", "
+               "\"$env:PUBLIC\\Desktop\", "
+               "\"$env:USERPROFILE\\Desktop\") | Where-Object { Test-Path -LiteralPath $_ "
+               "-PathType "
+               "Container }\n"
+               "$shell = New-Object -ComObject WScript.Shell\n"
+               "$rows = New-Object System.Collections.Generic.List[object]\n"
+               "foreach ($folder in $folders) {\n"
+               "  foreach ($file in (Get-ChildItem -LiteralPath $folder -Filter '*.lnk' -Recurse "
+               "-File "
+               "-ErrorAction SilentlyContinue)) {\n"
+               "    try {\n"
+               "      $s = $shell.CreateShortcut($file.FullName)\n"
+               "      $rows.Add([ordered]@{ n = $file.BaseName; t = $s.TargetPath; a = "
+               "$s.Arguments; "
+               "w = $s.WorkingDirectory })\n"
+               "    } catch {}\n"
+               "  }\n"
+               "}\n"
+               "ConvertTo-Json -InputObject @($rows) -Compress\n");
 }
 
 namespace {
@@ -518,18 +522,17 @@ LocalLibrary::LocalLibrary(ProcessRunner& runner, PcFiles files, QString iconDir
 
 void LocalLibrary::regQueryTree(const QString& key, TextDone done) {
     runner_.run(QStringLiteral("reg"), {QStringLiteral("query"), key, QStringLiteral("/s")},
-                kRegTimeoutMs, this, [done = std::move(done)](const ProcessResult& r) {
+                kRegTimeoutMs, this, [this, done = std::move(done)](const ProcessResult& r) {
                     if (!r.started || r.timedOut || r.exitCode != 0) return done(QString());
-                    // reg prints in the system's code page.
-                    done(QString::fromLocal8Bit(r.output));
+                    done(runner_.text(r.output, OutputEncoding::ConsoleCodePage));
                 });
 }
 
 void LocalLibrary::runPowerShell(const QString& script, ScriptDone done) {
     runner_.run(QStringLiteral("powershell"), psArguments(script), kPowerShellTimeoutMs, this,
-                [done = std::move(done)](const ProcessResult& r) {
+                [this, done = std::move(done)](const ProcessResult& r) {
                     if (!r.started || r.timedOut) return done(std::nullopt);
-                    done(QString::fromUtf8(r.output));
+                    done(runner_.text(r.output, OutputEncoding::Utf8));
                 });
 }
 

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/platform.h"
+
 #ifdef Q_OS_LINUX
 #include <dirent.h>
 #include <fcntl.h>
@@ -28,6 +30,45 @@ enum class Walk { ok, tooMany, failed };
 
 bool stopped(const std::atomic<bool>* stop) {
     return stop && stop->load(std::memory_order_relaxed);
+}
+
+// Adds a plain file unless its relative path is unsafe; false once the list is over max.
+bool take(QList<TransferFile>& out, const QString& relative, qint64 size, qint64 mtimeMs,
+          int maxFiles) {
+    if (!isSafeRelativePath(relative)) return true;
+    out.append({relative, size, mtimeMs});
+    return out.size() <= maxFiles;
+}
+
+QString qPathPart(const std::filesystem::path& part) {
+    if constexpr (kWindowsBuild) return QString::fromStdWString(part.wstring());
+    return QFile::decodeName(QByteArray::fromStdString(part.string()));
+}
+
+// The walk through std::filesystem, for systems without the folder reader below.
+[[maybe_unused]] Walk listFilesPortable(const QString& localRoot, int maxFiles,
+                                        const std::atomic<bool>* stop, QList<TransferFile>& out) {
+    namespace fs = std::filesystem;
+    const fs::path root = fsPath(localRoot);
+    std::error_code ec;
+    fs::recursive_directory_iterator it(root, fs::directory_options::none, ec);
+    if (ec) return Walk::failed;
+    for (; it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (ec || stopped(stop)) return Walk::failed;
+        const fs::file_status status = it->symlink_status(ec);
+        if (ec) return Walk::failed;
+        if (!fs::is_regular_file(status)) continue;
+        QString relative;
+        for (const fs::path& part : it->path().lexically_relative(root)) {
+            if (!relative.isEmpty()) relative += u'/';
+            relative += qPathPart(part);
+        }
+        const QFileInfo info(qPathPart(it->path()));
+        if (!info.exists()) continue;  // removed since it was listed
+        if (!take(out, relative, info.size(), info.lastModified().toMSecsSinceEpoch(), maxFiles))
+            return Walk::tooMany;
+    }
+    return ec ? Walk::failed : Walk::ok;
 }
 
 #ifdef Q_OS_LINUX
@@ -225,53 +266,9 @@ Walk listFiles(const QString& localRoot, int maxFiles, const std::atomic<bool>* 
 
 #else
 
-// Adds a plain file unless its relative path is unsafe; false once the list is over max.
-bool take(QList<TransferFile>& out, const QString& relative, qint64 size, qint64 mtimeMs,
-          int maxFiles) {
-    if (!isSafeRelativePath(relative)) return true;
-    out.append({relative, size, mtimeMs});
-    return out.size() <= maxFiles;
-}
-
-std::filesystem::path fsPath(const QString& local) {
-#ifdef Q_OS_WIN
-    return std::filesystem::path(local.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(local).toStdString());
-#endif
-}
-
-QString qPathPart(const std::filesystem::path& part) {
-#ifdef Q_OS_WIN
-    return QString::fromStdWString(part.native());
-#else
-    return QFile::decodeName(QByteArray::fromStdString(part.native()));
-#endif
-}
-
 Walk listFiles(const QString& localRoot, int maxFiles, const std::atomic<bool>* stop,
                QList<TransferFile>& out) {
-    namespace fs = std::filesystem;
-    const fs::path root = fsPath(localRoot);
-    std::error_code ec;
-    fs::recursive_directory_iterator it(root, fs::directory_options::none, ec);
-    if (ec) return Walk::failed;
-    for (; it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (ec || stopped(stop)) return Walk::failed;
-        const fs::file_status status = it->symlink_status(ec);
-        if (ec) return Walk::failed;
-        if (!fs::is_regular_file(status)) continue;
-        QString relative;
-        for (const fs::path& part : it->path().lexically_relative(root)) {
-            if (!relative.isEmpty()) relative += u'/';
-            relative += qPathPart(part);
-        }
-        const QFileInfo info(qPathPart(it->path()));
-        if (!info.exists()) continue;  // removed since it was listed
-        if (!take(out, relative, info.size(), info.lastModified().toMSecsSinceEpoch(), maxFiles))
-            return Walk::tooMany;
-    }
-    return ec ? Walk::failed : Walk::ok;
+    return listFilesPortable(localRoot, maxFiles, stop, out);
 }
 
 #endif

@@ -8,7 +8,7 @@
 
 namespace quillarene {
 
-// Which version of a source file a ".qxpart" file holds the head of: the size and time the
+// Which version of a source file a partial download holds the head of: the size and time the
 // manifest gave for it. A partial is resumed only under a record equal to today's manifest
 // entry, so a newer version on the source is never appended to an older one's first bytes.
 struct PartialRecord {
@@ -28,6 +28,11 @@ struct PartialRecord {
     // Writes the record through a temporary file that then replaces the old one in one step;
     // returns the error text, empty on success.
     QString write(const QString& path) const;
+
+    // True when the record beside the partial at partPath says it began from this entry.
+    static bool holds(const QString& partPath, const TransferFile& file) {
+        return read(pathFor(partPath)) == of(file);
+    }
 
     bool operator==(const PartialRecord&) const = default;
 };

@@ -8,9 +8,15 @@
 #include <system_error>
 
 #include "base/atomic_file.h"
+#include "base/platform.h"
 #include "base/text_match.h"
 
 namespace quillarene {
+
+std::filesystem::path fsPath(const QString& local) {
+    if constexpr (kWindowsBuild) return std::filesystem::path(local.toStdWString());
+    return std::filesystem::path(QFile::encodeName(local).toStdString());
+}
 
 PcFiles::PcFiles()
     : env_([](const QString& name) -> std::optional<QString> {
@@ -70,13 +76,10 @@ QString PcFiles::toLocal(const QString& pcPath) const {
         }
         return pcPath;
     }
-#ifdef Q_OS_WIN
-    return pcPath;
-#else
+    if constexpr (kWindowsBuild) return pcPath;
     QString local = pcPath;
     local.replace(u'\\', u'/');
     return local;
-#endif
 }
 
 QString PcFiles::join(const QString& dir, const QString& name) {
@@ -90,11 +93,7 @@ bool PcFiles::exists(const QString& pcPath) const { return QFileInfo::exists(toL
 
 std::optional<bool> PcFiles::isDir(const QString& pcPath) const {
     std::error_code ec;
-#ifdef Q_OS_WIN
-    const std::filesystem::path p(toLocal(pcPath).toStdWString());
-#else
-    const std::filesystem::path p(QFile::encodeName(toLocal(pcPath)).toStdString());
-#endif
+    const std::filesystem::path p = fsPath(toLocal(pcPath));
     const auto status = std::filesystem::status(p, ec);
     if (ec) {
         if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory)
@@ -134,14 +133,6 @@ std::optional<QString> PcFiles::readUtf8(const QString& pcPath) const {
 
 namespace {
 
-std::filesystem::path fsPath(const QString& local) {
-#ifdef Q_OS_WIN
-    return std::filesystem::path(local.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(local).toStdString());
-#endif
-}
-
 QString refusedPath(const QString& pcPath) {
     return QStringLiteral("%1: not a path this agent may change").arg(pcPath);
 }
@@ -168,12 +159,9 @@ std::optional<QString> PcFiles::changeableLocal(const QString& pcPath, bool root
     const auto it = drives_.constFind(drive);
     if (it != drives_.constEnd()) return resolveUnder(it.value(), kept);
     if (!drives_.isEmpty()) return std::nullopt;
-#ifdef Q_OS_WIN
-    return QString(drive) + QStringLiteral(":\\") + kept.join(u'\\');
-#else
+    if constexpr (kWindowsBuild) return QString(drive) + QStringLiteral(":\\") + kept.join(u'\\');
     // Without a mapping there is no Windows drive here to change.
     return std::nullopt;
-#endif
 }
 
 QString PcFiles::writeFile(const QString& pcPath, const QByteArray& content) const {

@@ -6,10 +6,14 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <filesystem>
 #include <functional>
 #include <optional>
 
 namespace quillarene {
+
+// A local path as the standard library's path, in the system's own encoding.
+std::filesystem::path fsPath(const QString& local);
 
 // The PC's files and environment as the library scans see them. Paths are Windows paths
 // (drive letters, backslashes) wherever they come from the PC's own records; this is the one

@@ -15,6 +15,11 @@ QString psEncode(const QString& script);
 // The script back from its -EncodedCommand text; empty when it is not valid Base64.
 QString psDecode(const QString& encoded);
 
+// The first line of every script whose output is read: PowerShell then writes UTF-8 into the
+// pipe, whatever the console's code page.
+inline constexpr QLatin1String kPsUtf8Output{
+    "[Console]::OutputEncoding = [System.Text.Encoding]::UTF8\n"};
+
 // "-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-EncodedCommand", script.
 QStringList psArguments(const QString& script);
 

@@ -110,10 +110,10 @@ void SteamLibrary::registryInstallPath(std::function<void(std::optional<QString>
         QStringLiteral("reg"),
         {QStringLiteral("query"), QStringLiteral("HKLM\\SOFTWARE\\WOW6432Node\\Valve\\Steam"),
          QStringLiteral("/v"), QStringLiteral("InstallPath")},
-        kRegTimeoutMs, this, [done = std::move(done)](const ProcessResult& r) {
+        kRegTimeoutMs, this, [this, done = std::move(done)](const ProcessResult& r) {
             static const RE value(QStringLiteral("InstallPath\\s+REG_SZ\\s+(.+)"));
             if (!r.started || r.timedOut) return done(std::nullopt);
-            const auto m = value.match(QString::fromLocal8Bit(r.output));
+            const auto m = value.match(runner_.text(r.output, OutputEncoding::ConsoleCodePage));
             if (!m.hasMatch()) return done(std::nullopt);
             const QString path = m.captured(1).trimmed();
             done(path.isEmpty() ? std::nullopt : std::optional<QString>(path));

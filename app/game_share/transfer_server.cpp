@@ -25,13 +25,8 @@
 #include <unistd.h>
 #endif
 
-#ifdef Q_OS_WIN
-#include <QDir>
-#include <QWinEventNotifier>
-#include <cstdint>
-
-#include "game_share/file_transmit_win32.h"
-#endif
+#include "base/platform.h"
+#include "game_share/windows_file_transmit.h"
 
 namespace quillarene {
 namespace {
@@ -42,7 +37,7 @@ constexpr qint64 kChunk = 1 << 20;
 constexpr qint64 kWriteAhead = 2 * kChunk;
 constexpr qsizetype kMaxHead = 16 * 1024;
 constexpr qint64 kReadBuffer = 64 * 1024;
-// A connection with no request in progress is closed after this long.
+// A connection with no request in progress and no head begun is closed after this long.
 constexpr qint64 kIdleMs = 60 * 1000;
 
 const char* reasonPhrase(int status) {
@@ -110,12 +105,8 @@ int checkFilePath(const PcFiles& files, QString p, const ShareableGame& game, QS
 
     const QString realDir = QFileInfo(files.toLocal(game.dir)).canonicalFilePath();
     const QString realFile = info.canonicalFilePath();
-#ifdef Q_OS_WIN
-    const Qt::CaseSensitivity cs = Qt::CaseInsensitive;
-#else
-    // Names differing in case are different folders here.
-    const Qt::CaseSensitivity cs = Qt::CaseSensitive;
-#endif
+    // Names differing in case are different folders except on Windows.
+    const Qt::CaseSensitivity cs = kWindowsBuild ? Qt::CaseInsensitive : Qt::CaseSensitive;
     if (realDir.isEmpty() || realFile.isEmpty() || !realFile.startsWith(realDir + u'/', cs))
         return 403;
     *path = info.filePath();
@@ -176,12 +167,14 @@ public:
         connect(socket_, &QTcpSocket::bytesWritten, this, [this] { onBytesWritten(); });
         connect(socket_, &QTcpSocket::disconnected, this, [this] { drop(); });
         connect(socket_, &QTcpSocket::errorOccurred, this, [this] { drop(); });
+        // Waits for a head: the whole of one within the head limit once it has begun (a new
+        // connection owes one at once), and between answers the idle limit.
         idle_ = owner_.clock_->createTimer();
         idle_->setSingleShot(true);
         connect(idle_.get(), &Timer::timeout, this, [this] {
             if (!busy_) drop();
         });
-        idle_->start(kIdleMs);
+        startWaiting(true);
         // A peer that stops reading would otherwise hold its request slot for good.
         stall_ = owner_.clock_->createTimer();
         stall_->setSingleShot(true);
@@ -192,6 +185,10 @@ public:
 
     const QString& peer() const { return peer_; }
     bool dropped() const { return dropped_; }
+    // Waiting for a whole head (none is being answered).
+    bool waiting() const { return !busy_ && !dropped_; }
+    // Orders the waiting connections: smaller has waited longer.
+    quint64 waitingSince() const { return waitingSince_; }
     void takeSlot() { holdsSlot_ = true; }
 
     void processInput() {
@@ -202,7 +199,9 @@ public:
             buffer_ += socket_->readAll();
         const qsizetype end = buffer_.indexOf("\r\n\r\n");
         if (end < 0) {
-            if (buffer_.size() > kMaxHead) refuse(431);
+            if (buffer_.size() > kMaxHead) return refuse(431);
+            // Trickling bytes do not keep a head alive: its limit runs from its first byte.
+            if (!buffer_.isEmpty() && !headBegun_) waitForHead(true);
             return;
         }
         if (end > kMaxHead) return refuse(431);
@@ -216,6 +215,7 @@ public:
         const QByteArray length = request->header("content-length").value_or("0");
         if (!keepAlive || request->header("transfer-encoding") || length != "0") closing_ = true;
         busy_ = true;
+        headBegun_ = false;
         idle_->stop();
         owner_.handle(*this, *request);
     }
@@ -257,14 +257,21 @@ public:
         offset_ = offset;
         remaining_ = length;
         sentFromCache_ = false;
-#ifdef Q_OS_WIN
-        // Qt keeps the file's Windows handle to itself: TransmitFile gets one of its own.
-        if (!transmit_) transmit_ = std::make_unique<FileTransmitWin32>();
-        zeroCopy_ = socket_->socketDescriptor() >= 0 &&
-                    transmit_->open(QDir::toNativeSeparators(file_->fileName()).toStdWString());
-#else
-        zeroCopy_ = hasFileSend() && file_->handle() >= 0 && socket_->socketDescriptor() >= 0;
-#endif
+        if constexpr (kWindowsBuild) {
+            if (!transmit_) {
+                transmit_ = new WindowsFileTransmit(
+                    [this](bool ok) {
+                        transmitting_ = false;
+                        if (dropped_) return;
+                        if (!ok) return transmitFailed();
+                        if (tookFromCache(transmit_->sent())) pump();
+                    },
+                    this);
+            }
+            zeroCopy_ = socket_->socketDescriptor() >= 0 && transmit_->open(file_->fileName());
+        } else {
+            zeroCopy_ = hasFileSend() && file_->handle() >= 0 && socket_->socketDescriptor() >= 0;
+        }
         pump();
     }
 
@@ -273,11 +280,11 @@ public:
         dropped_ = true;
         file_.reset();
         if (writable_) writable_->setEnabled(false);
-#ifdef Q_OS_WIN
-        if (transmitted_) transmitted_->setEnabled(false);
-        // Cancels a send in flight before the socket goes.
-        transmit_.reset();
-#endif
+        if constexpr (kWindowsBuild) {
+            // Cancels a send in flight before the socket goes.
+            delete transmit_;
+            transmit_ = nullptr;
+        }
         stall_->stop();
         idle_->stop();
         releaseSlot();
@@ -315,40 +322,62 @@ private:
     // The body from the file cache, a chunk per call, while the socket takes it; a full
     // socket is waited out with a notifier of our own.
     void pumpFromCache() {
-#ifdef Q_OS_WIN
-        // One overlapped TransmitFile at a time; its end is signalled on an event.
-        if (transmitting_) return;
-        while (file_ && remaining_ > 0) {
-            // What is left of the head goes first, through Qt's buffer.
-            if (socket_->bytesToWrite() > 0) return;
-            const qint64 n = std::min(kChunk, remaining_);
-            const FileTransmitWin32::Status status = transmit_->start(
-                std::uintptr_t(socket_->socketDescriptor()), offset_, std::uint32_t(n));
-            if (status == FileTransmitWin32::Status::Pending) return waitTransmitted();
-            if (status == FileTransmitWin32::Status::Failed) return transmitFailed();
-            if (!tookFromCache(qint64(transmit_->sent()))) return;
+        if constexpr (kWindowsBuild) {
+            if (!transmitFromCache()) return;
+        } else {
+            if (!sendFromCache()) return;
         }
-#else
-        const qintptr socket = socket_->socketDescriptor();
-        while (file_ && remaining_ > 0) {
-            // What is left of the head goes first, through Qt's buffer.
-            if (socket_->bytesToWrite() > 0) return;
-            const qint64 n = std::min(kChunk, remaining_);
-            const FileSendStep step = sendFileRange(socket, file_->handle(), offset_, n);
-            if (step.status == FileSendStep::Sent) {
-                if (!tookFromCache(step.bytes)) return;
-                continue;
-            }
-            if (step.status == FileSendStep::WouldBlock) return waitWritable(socket);
-            if (step.status == FileSendStep::Unsupported) return copyTheRest();
-            return drop();
-        }
-#endif
         if (file_ && remaining_ == 0) {
             file_.reset();
             endPending_ = true;
         }
         maybeComplete();
+    }
+
+    // TransmitFile, one overlapped send at a time; its end comes as ended(). False while the
+    // body waits (or has gone another way).
+    bool transmitFromCache() {
+        if (transmitting_) return false;
+        while (file_ && remaining_ > 0) {
+            // What is left of the head goes first, through Qt's buffer.
+            if (socket_->bytesToWrite() > 0) return false;
+            const qint64 n = std::min(kChunk, remaining_);
+            const WindowsFileTransmit::Step step =
+                transmit_->start(socket_->socketDescriptor(), offset_, n);
+            if (step == WindowsFileTransmit::Step::Pending) {
+                transmitting_ = true;
+                return false;
+            }
+            if (step == WindowsFileTransmit::Step::Failed) {
+                transmitFailed();
+                return false;
+            }
+            if (!tookFromCache(transmit_->sent())) return false;
+        }
+        return true;
+    }
+
+    // sendfile on the socket's own notifier; false as above.
+    bool sendFromCache() {
+        const qintptr socket = socket_->socketDescriptor();
+        while (file_ && remaining_ > 0) {
+            // What is left of the head goes first, through Qt's buffer.
+            if (socket_->bytesToWrite() > 0) return false;
+            const qint64 n = std::min(kChunk, remaining_);
+            const FileSendStep step = sendFileRange(socket, file_->handle(), offset_, n);
+            if (step.status == FileSendStep::Sent) {
+                if (!tookFromCache(step.bytes)) return false;
+                continue;
+            }
+            if (step.status == FileSendStep::WouldBlock)
+                waitWritable(socket);
+            else if (step.status == FileSendStep::Unsupported)
+                copyTheRest();
+            else
+                drop();
+            return false;
+        }
+        return true;
     }
 
     // Counts bytes the kernel took from the file cache; false when the connection is dropped.
@@ -374,31 +403,12 @@ private:
         pump();
     }
 
-#ifdef Q_OS_WIN
-    void waitTransmitted() {
-        transmitting_ = true;
-        if (!transmitted_) {
-            transmitted_ = new QWinEventNotifier(transmit_->event(), this);
-            connect(transmitted_, &QWinEventNotifier::activated, this, [this] {
-                if (dropped_ || !transmit_) return;
-                const FileTransmitWin32::Status status = transmit_->poll();
-                if (status == FileTransmitWin32::Status::Pending) return;
-                transmitted_->setEnabled(false);
-                transmitting_ = false;
-                if (status == FileTransmitWin32::Status::Failed) return transmitFailed();
-                if (tookFromCache(qint64(transmit_->sent()))) pump();
-            });
-        }
-        transmitted_->setEnabled(true);
-    }
-
     // Before any byte left this way the chunked path may still take over; after, the
     // connection is gone.
     void transmitFailed() {
         if (!sentFromCache_) return copyTheRest();
         drop();
     }
-#endif
 
     void waitWritable(qintptr socket) {
         if (!writable_) {
@@ -441,13 +451,25 @@ private:
             socket_->disconnectFromHost();
             return;
         }
-        idle_->start(kIdleMs);
+        startWaiting(false);
         // Input that came while busy waits here, and raises no second signal. Pipelined
         // requests are taken from the event loop, not by recursion; anything later comes with
         // its own signal.
         if (!buffer_.isEmpty() || socket_->bytesAvailable() > 0)
             QMetaObject::invokeMethod(
                 this, [this] { processInput(); }, Qt::QueuedConnection);
+    }
+
+    // From now on the connection waits for a head: a new one owes its first at once.
+    void startWaiting(bool fresh) {
+        waitingSince_ = ++owner_.waits_;
+        waitForHead(fresh);
+    }
+
+    // With begun, the head limit runs from now; else the idle limit.
+    void waitForHead(bool begun) {
+        headBegun_ = begun;
+        idle_->start(begun ? owner_.headTimeoutMs_ : kIdleMs);
     }
 
     void releaseSlot() {
@@ -464,16 +486,15 @@ private:
     QByteArray buffer_;
     std::unique_ptr<QFile> file_;
     QSocketNotifier* writable_ = nullptr;
+    quint64 waitingSince_ = 0;
     qint64 offset_ = 0;
     qint64 remaining_ = 0;
     bool zeroCopy_ = false;
     bool sentFromCache_ = false;
-#ifdef Q_OS_WIN
-    std::unique_ptr<FileTransmitWin32> transmit_;
-    QWinEventNotifier* transmitted_ = nullptr;
+    WindowsFileTransmit* transmit_ = nullptr;  // a child; TransmitFile on Windows
     bool transmitting_ = false;
-#endif
     bool busy_ = false;
+    bool headBegun_ = false;
     bool closing_ = false;
     bool headSent_ = false;
     bool endPending_ = false;
@@ -559,7 +580,11 @@ void GameTransferServer::onNewConnection() {
             refuseAtOnce(socket, 403);
             continue;
         }
-        if (connections_.size() >= maxConnections_ || perPeer_.value(peer) >= maxPerPeer_) {
+        bool busy = perPeer_.value(peer) >= maxPerPeer_;
+        // Heads that never finish must not keep a genuine request out: the connection that
+        // has waited longest for one goes first.
+        if (!busy && connections_.size() >= maxConnections_) busy = !makeRoom();
+        if (busy) {
             // Busy, as when all request slots are taken: a copier waits and asks again.
             refuseAtOnce(socket, 503);
             continue;
@@ -585,6 +610,15 @@ void GameTransferServer::forget(Connection* c) {
     if (!connections_.remove(c)) return;
     const auto it = perPeer_.find(c->peer());
     if (it != perPeer_.end() && --it.value() <= 0) perPeer_.erase(it);
+}
+
+bool GameTransferServer::makeRoom() {
+    Connection* longest = nullptr;
+    for (Connection* c : std::as_const(connections_))
+        if (c->waiting() && (!longest || c->waitingSince() < longest->waitingSince())) longest = c;
+    if (!longest) return false;
+    longest->drop();
+    return true;
 }
 
 bool GameTransferServer::tryAcquire() {

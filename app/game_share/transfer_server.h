@@ -39,6 +39,7 @@ public:
     static constexpr int kMaxConnections = 64;
     static constexpr int kMaxConnectionsPerPeer = 8;
     static constexpr qint64 kStallTimeoutMs = 60 * 1000;
+    static constexpr qint64 kHeadTimeoutMs = 10 * 1000;
 
     GameTransferServer(QString sourceId, Lookup lookup, KeyProvider keyProvider,
                        QObject* parent = nullptr);
@@ -57,6 +58,8 @@ public:
     }
     // An answer whose bytes the peer stops taking for this long is dropped with its connection.
     void setStallTimeoutMs(qint64 ms) { stallTimeoutMs_ = ms; }
+    // A request head not in whole this long after it began is dropped with its connection.
+    void setHeadTimeoutMs(qint64 ms) { headTimeoutMs_ = ms; }
 
     // True when listening (also when it already was); false leaves it stopped.
     bool start();
@@ -85,6 +88,9 @@ private:
     // Answers status on a connection that is not taken, without reading from it, and closes it.
     void refuseAtOnce(QTcpSocket* socket, int status);
     void forget(Connection* c);
+    // Drops the connection that has waited longest for a whole head; false when every one
+    // is busy with a request.
+    bool makeRoom();
     bool tryAcquire();
     void release();
     // Answers one complete request head on c; returns when the answer is queued or streaming.
@@ -105,6 +111,9 @@ private:
     int maxConnections_ = kMaxConnections;
     int maxPerPeer_ = kMaxConnectionsPerPeer;
     qint64 stallTimeoutMs_ = kStallTimeoutMs;
+    qint64 headTimeoutMs_ = kHeadTimeoutMs;
+    // Stamps the moments connections start waiting for a head, in order.
+    quint64 waits_ = 0;
     QPointer<QTcpServer> server_;
     QSet<Connection*> connections_;
     QHash<QString, int> perPeer_;

@@ -1,19 +1,13 @@
 #include "game_share/windows_admin.h"
 
-#include <QtGlobal>
-
-#ifdef Q_OS_WIN
+#include "base/platform.h"
 #include "game_share/windows_admin_win32.h"
-#endif
 
 namespace quillarene {
 
 bool windowsUserIsAdmin() {
-#ifdef Q_OS_WIN
-    return userIsAdminWin32();
-#else
+    if constexpr (kWindowsBuild) return userIsAdminWin32();
     return false;
-#endif
 }
 
 }  // namespace quillarene

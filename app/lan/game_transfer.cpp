@@ -15,6 +15,7 @@
 #include "base/json_read.h"
 #include "base/text_match.h"
 #include "lan/texts.h"
+#include "lan/transfer_limits.h"
 
 namespace quillarene {
 namespace {
@@ -116,7 +117,7 @@ private:
 }  // namespace
 
 bool isSafeRelativePath(const QString& path) {
-    if (path.isEmpty() || path.size() > 400) return false;
+    if (path.isEmpty() || path.size() > kMaxTransferPath) return false;
     if (path.startsWith(u'/')) return false;
     for (QChar c : path) {
         const char16_t u = c.unicode();
@@ -251,7 +252,7 @@ std::optional<LaunchSpec> LaunchSpec::fromJson(const QJsonValue& value) {
     if (!args.isUndefined() && !args.isNull()) {
         if (!args.isString()) return std::nullopt;
         s.args = args.toString();
-        if (s.args.size() > 300 || s.args.contains(QChar(u'\0'))) return std::nullopt;
+        if (s.args.size() > kMaxLaunchArgs || s.args.contains(QChar(u'\0'))) return std::nullopt;
     }
     const auto cat = textOf(o.value("cat"));
     if (!cat || (*cat != QLatin1String("game") && *cat != QLatin1String("app")))
@@ -276,7 +277,7 @@ std::optional<TransferManifest> TransferManifest::fromJson(const QJsonValue& val
     const QJsonObject o = value.toObject();
     TransferManifest m;
     const auto dir = textOf(o.value("dir"));
-    if (!dir || dir->isEmpty() || dir->size() > 120 || dir->contains(u'/') ||
+    if (!dir || dir->isEmpty() || dir->size() > kMaxTransferDir || dir->contains(u'/') ||
         dir->contains(u'\\') || !isSafeRelativePath(*dir))
         return std::nullopt;
     m.dir = *dir;
@@ -284,16 +285,21 @@ std::optional<TransferManifest> TransferManifest::fromJson(const QJsonValue& val
     const QJsonValue files = o.value("files");
     if (!files.isArray()) return std::nullopt;
     const QJsonArray entries = files.toArray();
-    if (entries.size() > 300'000) return std::nullopt;
+    if (entries.size() > kMaxTransferFiles) return std::nullopt;
     m.files.reserve(entries.size());
+    qint64 total = 0;
     for (const QJsonValue& entry : entries) {
         if (!entry.isArray()) return std::nullopt;
         const QJsonArray e = entry.toArray();
         if (e.size() < 2 || e.size() > 3) return std::nullopt;
         if (!e[0].isString() || !e[1].isDouble() || (e.size() == 3 && !e[2].isDouble()))
             return std::nullopt;
+        // A size past 64 bits would be cut to the largest; the copier sums what it reads.
+        if (!isJsonInteger(e[1]) && e[1].toDouble() >= 9.2233720368547758e18) return std::nullopt;
         TransferFile f{e[0].toString(), jsonToInt64(e[1]), e.size() == 3 ? jsonToInt64(e[2]) : 0};
         if (f.size < 0 || f.mtime < 0 || !isSafeRelativePath(f.path)) return std::nullopt;
+        if (f.size > std::numeric_limits<qint64>::max() - total) return std::nullopt;
+        total += f.size;
         m.files.append(std::move(f));
     }
     // No two paths may differ only in case: they are one file on Windows.
@@ -307,7 +313,7 @@ std::optional<TransferManifest> TransferManifest::fromJson(const QJsonValue& val
     }
     const QJsonValue acf = o.value("acf");
     if (!acf.isUndefined() && !acf.isNull()) {
-        if (!acf.isString() || acf.toString().size() > 200'000) return std::nullopt;
+        if (!acf.isString() || acf.toString().size() > kMaxTransferAcf) return std::nullopt;
         m.acf = acf.toString();
     }
     m.launch = LaunchSpec::fromJson(o.value("launch"));

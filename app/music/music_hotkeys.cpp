@@ -2,9 +2,7 @@
 
 #include "base/clock.h"
 
-#ifdef Q_OS_WIN
-#include "music/music_keys_win32.h"
-#endif
+#include "base/platform.h"
 
 namespace quillarene {
 namespace {
@@ -38,11 +36,8 @@ MusicHotkeys::MusicHotkeys(ActionCallback action, Clock& clock, KeyReader reader
 MusicHotkeys::~MusicHotkeys() = default;
 
 MusicHotkeys::KeyReader MusicHotkeys::systemKeyReader() {
-#ifdef Q_OS_WIN
-    return [](int vk) { return musicKeyDownWin32(vk); };
-#else
+    if constexpr (kWindowsBuild) return windowsKeyReader();
     return [](int) { return false; };
-#endif
 }
 
 void MusicHotkeys::start() {

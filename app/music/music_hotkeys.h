@@ -45,6 +45,8 @@ public:
 
     // The asynchronous key state on Windows; elsewhere no key is ever down.
     static KeyReader systemKeyReader();
+    // The keyboard as Windows sees it, whichever program has the focus.
+    static KeyReader windowsKeyReader();
 
 private:
     ActionCallback action_;

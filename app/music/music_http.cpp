@@ -66,53 +66,15 @@ void MusicHttp::get(const QString& address, const QList<std::pair<QByteArray, QB
     // Never from https down to http.
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                      int(QNetworkRequest::NoLessSafeRedirectPolicy));
-    // Our own deadline covers the whole exchange; Qt's transfer time-out only sees idle time.
-    req.setTransferTimeout(0);
     if (!extraCa_.isEmpty()) {
         QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
         ssl.addCaCertificates(extraCa_);
         req.setSslConfiguration(ssl);
     }
-    QNetworkReply* reply = http_->get(req);
-    auto outcome = std::make_shared<Outcome>();
-    const bool hasContext = context != nullptr;
-    QPointer<QObject> guard(context);
-
-    Timer* deadline = clock_.createTimer().release();
-    deadline->setParent(reply);
-    deadline->setSingleShot(true);
-    connect(deadline, &Timer::timeout, reply, [reply, outcome] {
-        outcome->timedOut = true;
-        reply->abort();
-    });
-    auto overCap = [reply, outcome, maxBytes] {
-        if (maxBytes <= 0 || outcome->tooLarge) return;
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (reply->bytesAvailable() > maxBytes ||
-            (length.isValid() && length.toLongLong() > maxBytes)) {
-            outcome->tooLarge = true;
-            reply->abort();
-        }
-    };
-    connect(reply, &QNetworkReply::metaDataChanged, reply, overCap);
-    connect(reply, &QNetworkReply::readyRead, reply, overCap);
-    connect(
-        reply, &QNetworkReply::finished, this, [reply, deadline, outcome, done, hasContext, guard] {
-            deadline->stop();
-            reply->deleteLater();
-            const QNetworkReply::NetworkError error = reply->error();
-            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            // Transport failures end the exchange even after a status line came.
-            const bool transportFailed =
-                error != QNetworkReply::NoError && static_cast<int>(error) < 200;
-            if (!outcome->timedOut && !outcome->tooLarge && !transportFailed && status.isValid()) {
-                outcome->status = status.toInt();
-                outcome->body = reply->readAll();
-            }
-            if (hasContext && !guard) return;
-            done(*outcome);
-        });
-    deadline->start(deadlineMs);
+    BoundedExchange exchange;
+    exchange.deadlineMs = deadlineMs;
+    exchange.maxBytes = maxBytes;
+    sendBounded(*http_, clock_, req, exchange, context, std::move(done));
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "base/clock.h"
+#include "core/bounded_exchange.h"
 #include "music/music_track.h"
 
 class QNetworkAccessManager;
@@ -32,12 +33,7 @@ using MusicJsonResult = std::variant<QJsonValue, MusicException>;
 class MusicHttp : public QObject {
     Q_OBJECT
 public:
-    struct Outcome {
-        std::optional<int> status;  // absent when no answer was read
-        QByteArray body;
-        bool timedOut = false;
-        bool tooLarge = false;
-    };
+    using Outcome = BoundedAnswer;
     static constexpr qint64 jsonCap = 8 * 1024 * 1024;
     static constexpr int jsonDeadlineMs = 8000;
 

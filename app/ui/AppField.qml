@@ -25,6 +25,8 @@ Column {
     // blinking in there would redraw the texture and ask for a frame of its own twice a second.
     // The host must not be inside the layer; the field's place in it is taken up on each flip.
     property Item caretHost: null
+    // Enter sends the form from its last field; from an earlier one it moves to the next.
+    property bool submits: true
     signal submitted(string text)
 
     readonly property bool focused: input.activeFocus
@@ -70,7 +72,7 @@ Column {
                                    : Qt.rect(0, 0, 0, 0);
         }
         parent: field.caretHost
-        visible: field.caretHost !== null && input.cursorVisible
+        visible: field.caretHost !== null && input.cursorVisible && input.visible
         x: at.x
         y: at.y
         width: 1.8
@@ -169,8 +171,16 @@ Column {
                 maximumLength: field.maxLength
                 inputMethodHints: field.inputMethodHints
                 selectByMouse: true
+                activeFocusOnTab: true
+                // A field hidden with its tab or step gives the keys back.
+                onVisibleChanged: if (!input.visible && input.activeFocus) input.focus = false
                 onTextEdited: if (field.digitsOnly) text = Fa.digitsOnly(text)
-                onAccepted: field.submitted(text)
+                onAccepted: {
+                    if (field.submits)
+                        field.submitted(text);
+                    else
+                        input.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason);
+                }
                 cursorDelegate: Rectangle {
                     readonly property real blink: caretState.blink
                     width: 1.8

@@ -2,7 +2,13 @@ import QtQuick
 import Quillarene
 
 // The kit's one text style: Vazirmatn at a size and weight, the line a multiple of the size.
+// Every line runs right to left, whatever its first letter; an `ltr` line (an address, a code,
+// a Latin title, a technical value) runs left to right.
 Text {
+    id: label
+    // What the line says, as given: it is shown through `direction`, over the Text's own text.
+    property string text
+    property bool ltr: false
     property real size: 14
     property int weight: 500
     property real lineFactor: Kit.lineHeight
@@ -14,4 +20,10 @@ Text {
     color: Theme.text
     // Outside texts (hub, cloud, PC) are never read as markup: an <img> would be fetched.
     textFormat: Text.PlainText
+
+    TextDirection {
+        target: label
+        text: label.text
+        leftToRight: label.ltr
+    }
 }

@@ -40,6 +40,7 @@ Rectangle {
             id: title
             width: chip.textWidth
             text: chip.slide.title ?? ""
+            ltr: true
             textFormat: Text.PlainText
             elide: Text.ElideRight
             size: 13
@@ -51,6 +52,7 @@ Rectangle {
             id: studio
             width: chip.textWidth
             text: chip.slide.studio ?? ""
+            ltr: true
             textFormat: Text.PlainText
             elide: Text.ElideRight
             size: 11.5
@@ -63,6 +65,7 @@ Rectangle {
             id: notice
             width: chip.textWidth
             text: chip.slide.notice ?? ""
+            ltr: true
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
             maximumLineCount: 3

@@ -173,6 +173,7 @@ Item {
                     objectName: "gregorianLine"
                     anchors.left: parent.left
                     text: face.gregorianLine
+                    ltr: true
                     size: 11.5
                     weight: 600
                     lineFactor: 1.4

@@ -2,8 +2,8 @@ import QtQuick
 import Quillarene
 
 // The secondary glass button. Without an action it still lights up on hover but does nothing
-// and keeps the arrow cursor.
-Item {
+// and keeps the arrow cursor. Focused from the keyboard it lights as under the pointer.
+Pressable {
     id: button
     property string label
     property string icon
@@ -11,18 +11,20 @@ Item {
     signal tap()
 
     readonly property bool hovered: area.containsMouse
+    readonly property bool lit: hovered || activeFocus
 
     implicitHeight: 44
     implicitWidth: 40 + (icon !== "" ? 28 : 0) + caption.implicitWidth
-    activeFocusOnTab: true
+    armed: hasAction
+    onActivated: button.tap()
 
     Rectangle {
         anchors.fill: parent
         radius: 16
         antialiasing: true
-        color: button.hovered ? Theme.glassStrong : Theme.glass
+        color: button.lit ? Theme.glassStrong : Theme.glass
         border.width: 1
-        border.color: button.hovered ? Kit.alpha(Theme.accent, 0.6) : Theme.stroke
+        border.color: button.lit ? Kit.alpha(Theme.accent, 0.6) : Theme.stroke
         Behavior on color { ColorAnimation { duration: 180 } }
         Behavior on border.color { ColorAnimation { duration: 180 } }
     }

@@ -52,8 +52,12 @@ Item {
         height: 26
         radius: 2
         color: Theme.accent
-        SequentialAnimation on opacity {
-            running: caret.shown
+        // An idle kiosk draws no frames: the caret then stands lit.
+        readonly property bool blinking: shown && !IdleGate.idle
+        property real blink
+        opacity: blinking ? blink : 1
+        SequentialAnimation on blink {
+            running: caret.blinking
             loops: Animation.Infinite
             NumberAnimation { from: 0; to: 1; duration: 800 }
             NumberAnimation { from: 1; to: 0; duration: 800 }

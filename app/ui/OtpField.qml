@@ -14,6 +14,8 @@ Item {
     readonly property alias input: input
     signal changed(string code)
     signal completed(string code)
+    // Enter in the cells.
+    signal submitted(string code)
 
     implicitWidth: length * 54 + (length - 1) * 12
     implicitHeight: 62
@@ -34,7 +36,13 @@ Item {
         opacity: 0
         text: otp.text
         inputMethodHints: Qt.ImhDigitsOnly
+        // The cells draw the caret; the input's own would blink unseen and ask for frames.
+        cursorDelegate: Item {}
+        activeFocusOnTab: true
+        // Hidden with its step, it gives the keys back and its caret goes.
+        onVisibleChanged: if (!input.visible && input.activeFocus) input.focus = false
         onTextEdited: otp.edit(text)
+        onAccepted: field.submitted(otp.text)
     }
     MouseArea {
         anchors.fill: parent

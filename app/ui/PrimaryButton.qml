@@ -2,8 +2,9 @@ import QtQuick
 import Quillarene
 
 // The gradient call to action. Without an action it is disabled (half opacity, arrow cursor);
-// while loading it shows three bouncing dots and takes no clicks.
-Item {
+// while loading it shows three bouncing dots and takes no clicks. Focused from the keyboard it
+// lights as under the pointer.
+Pressable {
     id: button
     property string label
     property string icon
@@ -17,7 +18,8 @@ Item {
 
     implicitHeight: 54
     implicitWidth: 48 + (icon !== "" ? 30 : 0) + caption.implicitWidth
-    activeFocusOnTab: true
+    armed: live
+    onActivated: button.pressed()
 
     scale: down ? 0.97 : (hovered && live ? 1.025 : 1)
     Behavior on scale {
@@ -26,7 +28,7 @@ Item {
     opacity: hasAction || loading ? 1 : 0.5
     Behavior on opacity { NumberAnimation { duration: 200 } }
 
-    property real lit: hovered && live ? 1 : 0
+    property real lit: (hovered || activeFocus) && live ? 1 : 0
     Behavior on lit { NumberAnimation { duration: 220 } }
 
     SoftShadow {

@@ -4,7 +4,8 @@ import QtQuick
 import Quillarene
 
 // The three-way switch of the lock screen's sign-in methods. Tab 0 sits at the start edge (the
-// right, right to left); a tap reports its tab, also the selected one, and the owner sets `index`.
+// right, right to left); a tap, or Enter or Space on a tab that has the keyboard, reports its
+// tab, also the selected one, and the owner sets `index`.
 Rectangle {
     id: tabs
     property var labels: []
@@ -58,13 +59,24 @@ Rectangle {
             anchors.fill: parent
             Repeater {
                 model: 3
-                Item {
+                Pressable {
                     id: tab
                     required property int index
                     objectName: "tab" + index
                     readonly property bool selected: index === tabs.index
                     width: inner.slot
                     height: inner.height
+                    onActivated: tabs.changed(tab.index)
+                    // Where the keyboard stands.
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 12
+                        antialiasing: true
+                        color: "transparent"
+                        border.width: 1.6
+                        border.color: Kit.alpha(Theme.accent, 0.8)
+                        visible: tab.activeFocus
+                    }
                     MouseArea {
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor

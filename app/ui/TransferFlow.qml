@@ -117,7 +117,7 @@ Item {
             }
             NodeLabel {
                 objectName: "transferFromLabel"
-                text: flow.fromLabel
+                text: Kit.directed(flow.fromLabel)
                 font.family: flow.fontFamily
                 color: flow.text
             }
@@ -234,7 +234,7 @@ Item {
             }
             NodeLabel {
                 objectName: "transferToLabel"
-                text: flow.toLabel
+                text: Kit.directed(flow.toLabel)
                 font.family: flow.fontFamily
                 color: flow.text
             }

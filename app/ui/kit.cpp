@@ -6,6 +6,7 @@
 #include "ui/motion.h"
 #include "ui/otp_code.h"
 #include "ui/shadow.h"
+#include "ui/text_direction.h"
 #include "ui/text_format.h"
 #include "ui/text_style.h"
 #include "ui/ui_texts.h"
@@ -23,6 +24,10 @@ double Kit::lineHeight() const { return TextStyle::kDefaultHeight; }
 
 QFont Kit::font(double size, int weight, double letterSpacing) const {
     return appFont(size, weight, letterSpacing);
+}
+
+QString Kit::directed(const QString& text, bool leftToRight) const {
+    return directedText(text, leftToRight);
 }
 
 QColor Kit::alpha(const QColor& c, double a) const {

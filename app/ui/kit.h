@@ -32,6 +32,9 @@ public:
     double lineHeight() const;
 
     Q_INVOKABLE QFont font(double size, int weight = 500, double letterSpacing = 0) const;
+    // A line for a text element other than AppText (a field's hint, a kit part's own label),
+    // directed as AppText directs its own.
+    Q_INVOKABLE QString directed(const QString& text, bool leftToRight = false) const;
     // c with its alpha replaced by a.
     Q_INVOKABLE QColor alpha(const QColor& c, double a) const;
     // The end colour of a glass gradient: the fill at 0.85 (dense) or 0.62 of its alpha.

@@ -7,6 +7,8 @@
 
 #include <signal.h>
 
+#include "fixtures/persian_console_fixture.h"
+#include "support/code_page_720.h"
 #include "support/wait.h"
 
 namespace quillarene {
@@ -67,6 +69,23 @@ TEST(QtProcessRunner, ARunWithoutKillThatEndsInTimeReportsItsExitCode) {
                           [&](const ProcessResult& r) { result = r; });
     ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }, 10000));
     EXPECT_FALSE(result->started);
+}
+
+TEST(ProcessRunnerText, LinuxConsoleProgramsAndOurPowerShellScriptsWriteUtf8) {
+    QtProcessRunner runner;
+    const QString persian = QString::fromStdU16String(std::u16string(fixtures::kPersianFolder));
+    for (const OutputEncoding encoding : {OutputEncoding::ConsoleCodePage, OutputEncoding::Utf8})
+        EXPECT_EQ(runner.text(persian.toUtf8() + "\r\n", encoding), persian + "\r\n");
+}
+
+TEST(CodePage720, ThePersianConsoleOfTheTestsWritesTheRecordedBytes) {
+    const QByteArray recorded(fixtures::kRegQueryCp720.data(),
+                              qsizetype(fixtures::kRegQueryCp720.size()));
+    const QString text = QString::fromStdU16String(std::u16string(fixtures::kRegQueryText));
+    EXPECT_EQ(test::toCodePage720(text), recorded);
+    EXPECT_EQ(test::fromCodePage720(recorded), text);
+    // Persian letters the Arabic code page lacks: peh, cheh, gaf and the Persian yeh.
+    EXPECT_EQ(test::toCodePage720(QString::fromUtf8("\u067E\u0686\u06AF\u06CC")), "????");
 }
 
 }  // namespace

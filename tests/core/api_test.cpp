@@ -11,6 +11,7 @@
 #include "core/music_proxy.h"
 #include "support/fake_clock.h"
 #include "support/fake_cloud.h"
+#include "support/process_memory.h"
 #include "support/wait.h"
 
 namespace quillarene {
@@ -298,6 +299,56 @@ TEST_F(ApiTest, RedirectsLeaveTheCloudsOriginNever) {
               "Bearer secret-token");
 }
 
+TEST_F(ApiTest, AnswersOverEightMebibytesAreRefusedAsTheyStream) {
+    constexpr qint64 kCeiling = 8 * 1024 * 1024;
+    struct Row {
+        const char* name;
+        qint64 bytes;
+        bool announced;  // with a Content-Length
+        bool accepted;
+    };
+    const Row rows[] = {
+        {"exactly 8 MiB", kCeiling, true, true},
+        {"one byte over", kCeiling + 1, true, false},
+        {"exactly 8 MiB, no length", kCeiling, false, true},
+        {"one byte over, no length", kCeiling + 1, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CloudAnswer big;
+        big.streamBytes = row.bytes;
+        big.noLength = !row.announced;
+        cloud.answer("GET", "/big", big);
+        const ApiResult<ApiJson> r = get("/big");
+        if (row.accepted) {
+            ASSERT_TRUE(r.ok());
+            ASSERT_TRUE(r.value());
+            EXPECT_EQ(r.value()->toString().size(), row.bytes - 2);
+        } else {
+            ASSERT_TRUE(r.isApiError());
+            EXPECT_EQ(r.error().message, texts::apiNoConnection);
+            EXPECT_FALSE(r.error().status);
+        }
+    }
+}
+
+TEST_F(ApiTest, AMuchLargerAnswerIsRefusedWithoutBeingHeld) {
+    if (!test::resetPeakMemory()) GTEST_SKIP() << "cannot reset the peak resident size here";
+    const qint64 before = test::processMemoryKiB("VmRSS");
+    CloudAnswer huge;
+    huge.streamBytes = 64ll << 20;
+    huge.noLength = true;
+    cloud.answer("GET", "/huge", huge);
+    const ApiResult<ApiJson> r = get("/huge");
+    ASSERT_TRUE(r.isApiError());
+    EXPECT_EQ(r.error().message, texts::apiNoConnection);
+    const qint64 peakGrowth = test::processMemoryKiB("VmHWM") - before;
+    EXPECT_LT(peakGrowth, 16 * 1024) << "KiB";
+    // Refused part-way: most of it was never sent.
+    ASSERT_TRUE(waitUntil([&] { return !cloud.deliveries().isEmpty(); }));
+    EXPECT_LT(cloud.deliveries().last().sentBytes, 32ll << 20);
+}
+
 TEST_F(ApiTest, AnswerThatIsNotUtf8IsAFormatError) {
     cloud.answer("GET", "/bytes", status(200, QByteArray("{\"a\":\"\xff\xfe\"}")));
     EXPECT_TRUE(get(QStringLiteral("/bytes")).isFormatError());
@@ -549,6 +600,47 @@ TEST_F(ApiTest, GameDetailEncodesTheSlugAndTreats404AsNothing) {
     EXPECT_EQ(r.value(), std::nullopt);
     cloud.answer("GET", path, status(500, "{}"));
     EXPECT_TRUE(detail().isApiError());
+}
+
+// The bytes on the wire, member by member in the cloud's order (a sorted object would send
+// "code" before "phone").
+TEST_F(ApiTest, EveryBodyKeepsTheMemberOrderTheCloudReads) {
+    const auto none = [](auto) {};
+    struct Row {
+        const char* method;
+        const char* path;
+        QByteArray body;
+        std::function<void(ApiClient&)> start;
+    };
+    const Row rows[] = {
+        {"POST", "/auth/otp/request", R"({"phone":"09120000000"})",
+         [&](ApiClient& a) { a.requestOtp("09120000000", nullptr, none); }},
+        {"POST", "/auth/otp/verify", R"({"phone":"09120000000","code":"12345"})",
+         [&](ApiClient& a) { a.verifyOtp("09120000000", "12345", nullptr, none); }},
+        {"POST", "/auth/login", R"({"email":"a@b.ir","password":"pw"})",
+         [&](ApiClient& a) { a.login("a@b.ir", "pw", nullptr, none); }},
+        {"POST", "/auth/refresh", R"({"refreshToken":"r0"})",
+         [&](ApiClient& a) { a.refresh("r0", nullptr, none); }},
+        {"POST", "/auth/device/start", R"({"label":"PC-3"})",
+         [&](ApiClient& a) { a.deviceStart("PC-3", nullptr, none); }},
+        {"POST", "/auth/device/poll", R"({"code":"AB12CD34","pollToken":"p"})",
+         [&](ApiClient& a) { a.devicePoll("AB12CD34", "p", nullptr, none); }},
+        {"POST", "/hub/customer-ticket", R"({"gamenetId":"g-9"})",
+         [&](ApiClient& a) { a.customerTicket("t", "g-9", nullptr, none); }},
+        {"PUT", "/users/me/national-id", R"({"nationalId":"0012345679"})",
+         [&](ApiClient& a) { a.setNationalId("t", "0012345679", nullptr, none); }},
+        {"PUT", "/users/me/steam-vault", R"({"blob":"AAEC"})",
+         [&](ApiClient& a) { a.steamVaultPut("t", QByteArray("\0\1\2", 3), nullptr, none); }},
+        {"POST", "/games/launcher-match", R"({"steamAppIds":[570],"names":["Dota 2"]})",
+         [&](ApiClient& a) { a.matchLauncherGames({"Dota 2"}, {570}, nullptr, none); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        cloud.answer(row.method, row.path, status(200, "{}"));
+        row.start(api);
+        ASSERT_TRUE(waitUntil([&] { return !cloud.requestsTo(row.method, row.path).isEmpty(); }));
+        EXPECT_EQ(cloud.requestsTo(row.method, row.path).last().body, row.body);
+    }
 }
 
 TEST_F(ApiTest, CatalogueListsKeepTheirObjects) {

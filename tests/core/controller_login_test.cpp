@@ -109,7 +109,7 @@ TEST_F(ControllerLoginTest, CodeRoadWithTheNationalIdStepOpensTheSession) {
     EXPECT_TRUE(c->nationalIdPending());
     EXPECT_FALSE(c->busy());
     EXPECT_EQ(cloud.requestsTo("POST", "/auth/otp/verify").first().body,
-              R"({"code":"12345","phone":"09121234567"})");
+              R"({"phone":"09121234567","code":"12345"})");
 
     std::optional<std::optional<QString>> result;
     c->submitNationalId("۱۲۳۴۵۶۷۸۹۰", [&](std::optional<QString> r) { result = r; });

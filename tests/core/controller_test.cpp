@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "lan/admin_auth.h"
 #include "lan/frame.h"
@@ -79,8 +80,6 @@ public:
 
 class RecordingServices final : public AgentServices {
 public:
-    void restoreSteam() override { calls << "restoreSteam"; }
-    void endSteamSession() override { calls << "endSteamSession"; }
     void syncGameInfo() override { calls << "syncGameInfo"; }
     QStringList calls;
 };
@@ -474,10 +473,46 @@ TEST_F(AgentControllerTest, UpdateWithoutUpdaterOrWithoutReports) {
     pairConfig(adminRecord("boss", "pw"));
     auto c = make();
     startIt(*c);
-    runner.answer = ProcessResult{};  // schtasks cannot run at all
-    command(*c, R"({"kind":"update"})");
-    ASSERT_TRUE(test::waitUntil([&] { return c->updateProgress().has_value(); }));
-    EXPECT_EQ(c->updateProgress()->msg, "no-updater");
+    // Only a probe that ran to its end and said no means there is no updater; one that could
+    // not start or ran past its time (a busy PC at boot) is taken as the task being there.
+    struct Probe {
+        const char* name;
+        ProcessResult result;
+        bool exists;
+    };
+    const Probe probes[] = {
+        {"cannot start", ProcessResult{}, true},
+        {"runs past 8 s", ProcessResult{true, true, -1, {}, {}}, true},
+        {"exit 1", ProcessResult{true, false, 1, {}, {}}, false},
+    };
+    const auto count = [&](const char* kind) {
+        const std::vector<QString> kinds = eventKinds(*c);
+        return std::count(kinds.begin(), kinds.end(), QString::fromLatin1(kind));
+    };
+    for (const Probe& probe : probes) {
+        SCOPED_TRACE(probe.name);
+        QFile::remove(dir.filePath("update-now.flag"));
+        const auto requested = count("update-requested");
+        const auto diagnosed = count("update-diag");
+        runner.answer = probe.result;
+        command(*c, R"({"kind":"update"})");
+        ASSERT_TRUE(test::waitUntil([&] {
+            return count("update-requested") > requested || count("update-diag") > diagnosed;
+        }));
+        if (probe.exists) {
+            EXPECT_EQ(c->updateProgress()->stage, "queued");
+            EXPECT_FALSE(readFile("update-now.flag").isEmpty());
+            EXPECT_EQ(count("update-diag"), diagnosed);
+        } else {
+            EXPECT_EQ(c->updateProgress()->stage, "failed");
+            EXPECT_EQ(c->updateProgress()->msg, "no-updater");
+            EXPECT_FALSE(QFile::exists(dir.filePath("update-now.flag")));
+            EXPECT_EQ(count("update-requested"), requested);
+            const QJsonObject diag = c->queuedEvents().back().value("data").toObject();
+            EXPECT_EQ(diag.value("why"), "no-updater");
+            EXPECT_EQ(diag.value("version"), "1.18.2");
+        }
+    }
 
     runner.answer = ProcessResult{true, false, 0, {}, {}};
     writeFile("updater.log", QByteArray(10'000, 'x') + "TAIL");
@@ -598,22 +633,32 @@ TEST_F(AgentControllerTest, SessionStartAndEndCallTheirServicesInOrder) {
     runner.calls.clear();
     state(*c, R"({"mode":"active","rem":600})");
     state(*c, R"({"mode":"active","rem":500})");  // not a new session
-    EXPECT_EQ(services.calls, (QStringList{"restoreSteam"}));
+    // The Steam session is the controller's own: no service hears of the start.
+    EXPECT_TRUE(services.calls.isEmpty());
     // The session start rescans the launch list (the Steam scan asks the registry first).
     ASSERT_FALSE(runner.calls.empty());
     EXPECT_EQ(runner.calls.front().program, "reg");
+    // With "cleanOnLock" the session's end cleans the PC (its leftover processes, after the
+    // grace), once.
+    const auto tasklists = [&] {
+        return std::count_if(runner.calls.begin(), runner.calls.end(),
+                             [](const auto& call) { return call.program == "tasklist"; });
+    };
     state(*c, R"({"mode":"locked"})");
-    EXPECT_EQ(services.calls.last(), "endSteamSession");
+    clock.advance(10'000);
+    ASSERT_TRUE(test::waitUntil([&] { return tasklists() == 1; }));
     state(*c, R"({"mode":"locked"})");
-    EXPECT_EQ(services.calls.count("endSteamSession"), 1);
+    clock.advance(10'000);
+    EXPECT_EQ(tasklists(), 1);
 
+    const QStringList heard = services.calls;
     command(*c, R"({"kind":"copy-game","job":"j1"})");  // not a valid order: ignored
     command(*c, R"({"kind":"copy-cancel","job":"j9"})");
     command(*c, R"({"kind":"plugin-install","name":"other"})");
     EXPECT_TRUE(talkInstaller.runs.isEmpty());
     command(*c, R"({"kind":"plugin-install","name":"talk"})");
     // The PC is locked and the companion is missing: the installation runs at once.
-    EXPECT_EQ(services.calls.size(), 2);
+    EXPECT_EQ(services.calls, heard);
     EXPECT_EQ(talkInstaller.runs.size(), 1);
 }
 

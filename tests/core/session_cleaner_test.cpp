@@ -7,6 +7,7 @@
 
 #include "../lan/qt_print.h"
 #include "core/steam_account_guard.h"
+#include "fixtures/persian_console_fixture.h"
 #include "support/fake_clock.h"
 #include "support/fake_steam_pc.h"
 #include "support/test_files.h"
@@ -154,6 +155,17 @@ TEST_F(Cleaner, ACleanAsksSteamToShutDownWaitsAndEndsTheCustomersPrograms) {
         EXPECT_EQ(c.arguments.value(2), "/F");
         EXPECT_EQ(c.timeoutMs, 15'000);
     }
+}
+
+TEST_F(Cleaner, OnAPersianWindowsAPersianAccountsProgramsAreEnded) {
+    // tasklist writes the console's code page 720 there, not the ANSI 1256.
+    pc.runner.setPersianConsole(true);
+    pc.tasklistVerbose =
+        QByteArray(fixtures::kTasklistCp720.data(), qsizetype(fixtures::kTasklistCp720.size()));
+    SessionCleaner cleaner =
+        make(QString::fromStdU16String(std::u16string(fixtures::kPersianUser)));
+    EXPECT_EQ(clean(cleaner), 1);
+    EXPECT_EQ(killed(), QStringList{"7000"});
 }
 
 TEST_F(Cleaner, WithoutASteamFolderNothingIsRunByABareName) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../lan/qt_print.h"
+#include "fixtures/persian_console_fixture.h"
 #include "support/fake_clock.h"
 #include "support/fake_steam_pc.h"
 
@@ -228,6 +229,19 @@ TEST_F(SteamGuard, TheStatusReadsTheActiveUserAndTheAccount) {
         EXPECT_EQ(s.account, c.signedIn ? std::optional<QString>("Kim_Player7") : std::nullopt);
         EXPECT_TRUE(s.autoLogin);
     }
+}
+
+TEST_F(SteamGuard, OnAPersianWindowsAPersianAccountAndFolderReadBack) {
+    // reg writes the console's code page 720 there, not the ANSI 1256.
+    pc.runner.setPersianConsole(true);
+    const QString user = QString::fromStdU16String(std::u16string(fixtures::kPersianUser));
+    const QString folder =
+        "C:\\" + QString::fromStdU16String(std::u16string(fixtures::kPersianFolder)) + "\\Steam";
+    pc.put(folder + "\\steam.exe", "MZ");
+    pc.setReg(FakeSteamPc::kSteamKey, "SteamPath", "REG_SZ", folder);
+    EXPECT_EQ(steamDir(), folder);
+    pc.signIn(user);
+    EXPECT_EQ(status().account, user);
 }
 
 TEST_F(SteamGuard, OpeningSteamStartsItByItsFullPath) {

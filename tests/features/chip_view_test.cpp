@@ -57,7 +57,7 @@ TEST(SessionChipForm, WithoutAControllerItCountsNothingUpAndCannotEnd) {
     EXPECT_EQ(form.status(), "normal");
     EXPECT_TRUE(form.countingUp());
     EXPECT_EQ(form.timeText(), QStringLiteral("۰۰:۰۰:۰۰"));
-    EXPECT_EQ(form.info(), QChar(0x200F) + QStringLiteral("زمان بازی"));
+    EXPECT_EQ(form.info(), QStringLiteral("زمان بازی"));
     EXPECT_EQ(form.markIcon(), "timer");
     EXPECT_FALSE(form.canEnd());
     form.askEnd();  // nothing to end

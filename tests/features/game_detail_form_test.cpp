@@ -264,7 +264,8 @@ TEST_F(GameDetailFormTest, TagsFactsAndTheLaunchAction) {
     for (const QVariant& f : form.facts()) labels << f.toMap().value("label").toString();
     EXPECT_EQ(labels, QStringList({"سازنده", "سال انتشار", "نصب‌شده از"}));
     EXPECT_EQ(form.facts()[1].toMap().value("value"), "۲۰۱۳");
-    EXPECT_EQ(form.description(), "<img src=http://x/y.png> a game");
+    // Shown without its tags, still as plain text.
+    EXPECT_EQ(form.description(), "a game");
     // Empty screenshot texts are dropped: two pictures, no trailer, a strip of two.
     EXPECT_EQ(form.slotCount(), 2);
     form.select(1);

@@ -6,7 +6,9 @@
 #include <QJsonDocument>
 #include <QKeyEvent>
 #include <QSignalSpy>
+#include <QTcpServer>
 
+#include "core/endpoints.h"
 #include "core/idle_gate.h"
 #include "features/lock_form.h"
 #include "features/lock_texts.h"
@@ -154,7 +156,68 @@ TEST_F(LockFormTest, TheCodeCheckNeedsFiveDigitsAndARefusedCodeEmptiesTheCells) 
     EXPECT_EQ(form->code(), QString());
     EXPECT_EQ(cleared.count(), 1);
     EXPECT_TRUE(form->codeSent());  // the customer types again in the same step
-    EXPECT_EQ(lastBody("POST", "/auth/otp/verify"), R"({"code":"12345","phone":"09123456789"})");
+    EXPECT_EQ(lastBody("POST", "/auth/otp/verify"), R"({"phone":"09123456789","code":"12345"})");
+}
+
+// Only the cloud's answer to the code itself empties the cells. A code it could not check
+// stays, and the confirm button sends the same code again.
+TEST_F(LockFormTest, ACodeTheCloudCouldNotCheckStaysForTheSameTryAgain) {
+    struct Case {
+        const char* name;
+        std::optional<CloudAnswer> answer;  // none: nothing listens where the cloud was
+        bool emptied;
+    };
+    CloudAnswer hang;
+    hang.hang = true;
+    const Case cases[] = {
+        {"wrong code", CloudAnswer::json(401, R"({"message":"کد اشتباه است"})"), true},
+        {"bad request", CloudAnswer::json(400, R"({"message":"کد اشتباه است"})"), true},
+        {"expired code", CloudAnswer::json(410, R"({"message":"کد منقضی شده"})"), true},
+        {"time-out", hang, false},
+        {"too many requests", CloudAnswer::json(429, "{}"), false},
+        {"server failure", CloudAnswer::json(500, "{}"), false},
+        {"server unavailable", CloudAnswer::json(503, R"({"message":"بعداً"})"), false},
+        {"no connection", std::nullopt, false},
+    };
+    ApiTimeouts quick;
+    quick.requestMs = 400;
+    rig.api.setTimeouts(quick);
+    ASSERT_NO_FATAL_FAILURE(sendCode("09123456789"));
+    const QString cloudBase = Endpoints::apiBase();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.answer) {
+            rig.cloud.answer("POST", "/auth/otp/verify", *c.answer);
+        } else {
+            QTcpServer gone;
+            ASSERT_TRUE(gone.listen(QHostAddress::LocalHost));
+            const quint16 port = gone.serverPort();
+            gone.close();
+            Endpoints::setApiBase(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        }
+        QSignalSpy cleared(form.get(), &LockForm::codeCleared);
+        const int before = requests("POST", "/auth/otp/verify");
+        form->setCode("12345");
+        form->verifyOtp();
+        ASSERT_TRUE(waitUntil([&] { return !form->submitting(); }, 10000));
+        Endpoints::setApiBase(cloudBase);
+        EXPECT_FALSE(form->errorText().isEmpty());
+        EXPECT_TRUE(form->codeSent());
+        EXPECT_EQ(cleared.count(), c.emptied ? 1 : 0);
+        EXPECT_EQ(form->code(), c.emptied ? QString() : QStringLiteral("12345"));
+        if (c.emptied) continue;
+
+        // The same code again: sent, not refused for being short.
+        rig.cloud.answer("POST", "/auth/otp/verify", CloudAnswer::json(401, "{}"));
+        form->verifyOtp();
+        EXPECT_NE(form->errorText(), texts::lockShortCode);
+        ASSERT_TRUE(waitUntil([&] { return !form->submitting(); }, 10000));
+        EXPECT_EQ(requests("POST", "/auth/otp/verify"), before + (c.answer ? 2 : 1));
+        const QJsonObject sent =
+            QJsonDocument::fromJson(lastBody("POST", "/auth/otp/verify")).object();
+        EXPECT_EQ(sent.value("code").toString(), "12345");
+        EXPECT_EQ(sent.value("phone").toString(), "09123456789");
+    }
 }
 
 TEST_F(LockFormTest, ASecondSubmitWhileTheLoginRunsIsIgnored) {

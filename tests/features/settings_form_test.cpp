@@ -16,8 +16,6 @@ namespace quillarene {
 namespace {
 
 const QString kDash = QStringLiteral("—");
-// Lines of the Steam card open with a right-to-left mark.
-QString rtl(const QString& text) { return QChar(0x200F) + text; }
 
 TEST(SettingsRows, AnEmptySnapshotDisablesEveryRowWithItsMissingText) {
     const DeviceRows r = DeviceRows::of({});
@@ -224,7 +222,7 @@ TEST(SteamCardView, FollowsTheStatusAndTheSecureSave) {
         const SteamCard card = SteamCard::of(c.in);
         EXPECT_EQ(card.tone, c.tone);
         EXPECT_EQ(card.statusIcon, c.icon);
-        EXPECT_EQ(card.statusText, rtl(c.status));
+        EXPECT_EQ(card.statusText, c.status);
         EXPECT_EQ(card.showButton, c.button);
         EXPECT_EQ(card.signedIn, c.signedIn);
         EXPECT_EQ(card.buttonText, c.buttonText);
@@ -241,8 +239,8 @@ TEST(SteamCardView, FollowsTheStatusAndTheSecureSave) {
     const SteamCard f = SteamCard::of(failed);
     EXPECT_FALSE(f.buttonEnabled);
     EXPECT_FALSE(f.showSave);
-    EXPECT_EQ(f.errorText, rtl(*failed.error));
-    EXPECT_EQ(f.noticeText, rtl(*failed.notice));
+    EXPECT_EQ(f.errorText, *failed.error);
+    EXPECT_EQ(f.noticeText, *failed.notice);
     EXPECT_TRUE(SteamCard::of({signedIn}).errorText.isEmpty());
 
     // With a key: the first save line that applies, the lock and the second note.

@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 
+#include "game_share/copy_plan.h"
 #include "game_share/transfer_server.h"
 #include "support/game_fixture.h"
 #include "support/shared_game_source.h"
@@ -102,7 +103,7 @@ ChildRun runChild(quint16 port, const QString& token, const QString& root,
     return run;
 }
 
-// A copy killed part way leaves ".qxpart" files; the next run over the same folder resumes
+// A copy killed part way leaves partial files; the next run over the same folder resumes
 // them, fetches nothing it already has completely and ends with an exact copy.
 TEST(CopyResumeTest, AKilledCopyResumesWithoutFetchingCompleteFilesAgain) {
     QTemporaryDir tmp;
@@ -146,6 +147,7 @@ TEST(CopyResumeTest, AKilledCopyResumesWithoutFetchingCompleteFilesAgain) {
 
     // What the kill left: complete files (the copier's own rule: size, and time within 2 s),
     // and partial ones.
+    const CopyWorkFiles work(copy, kPartial);
     std::map<QString, ino_t> complete;
     qint64 missing = 0;
     int toFetch = 0;
@@ -157,13 +159,13 @@ TEST(CopyResumeTest, AKilledCopyResumesWithoutFetchingCompleteFilesAgain) {
             complete[f.path] = *inodeOf(local.filePath());
             continue;
         }
-        const QFileInfo part(local.filePath() + kPartial);
+        const QFileInfo part(work.partFor(f.path));
         const qint64 have = part.isFile() && part.size() <= f.size ? part.size() : 0;
         missing += f.size - have;
         if (f.size > 0) ++toFetch;
     }
     QStringList parts;
-    QDirIterator it(copy, {"*" + kPartial}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(work.folder(), {"*" + kPartial}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) parts.append(it.next());
     EXPECT_FALSE(parts.isEmpty());
     EXPECT_FALSE(complete.empty());

@@ -5,18 +5,26 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
+#include <limits>
 #include <map>
 #include <memory>
 
+#include "game_share/copy_plan.h"
 #include "game_share/partial_record.h"
 #include "game_share/transfer_server.h"
+#include "lan/transfer_limits.h"
 #include "support/fake_clock.h"
 #include "support/fake_transfer_source.h"
+#include "support/process_memory.h"
 #include "support/shared_game_source.h"
 #include "support/test_files.h"
 #include "support/wait.h"
@@ -97,6 +105,10 @@ protected:
     }
 
     QString local(const QString& windowsPath) const { return files_.toLocal(windowsPath); }
+    // Where a copy into windowsDir keeps the partial download of one game file.
+    QString partOf(const QString& windowsDir, const QString& relative) const {
+        return CopyWorkFiles(local(windowsDir), QStringLiteral(".qxpart")).partFor(relative);
+    }
 
     CopyCommand command(quint16 port, const QString& key = QStringLiteral("local:quill")) {
         CopyCommand c;
@@ -228,7 +240,10 @@ TEST_F(GameCopierTest, CopiesAGameFromTheTransferServer) {
     for (const auto& [path, bytes] : content) {
         EXPECT_EQ(readFile(dest + "/" + path), bytes) << path.toStdString();
         EXPECT_FALSE(QFileInfo::exists(dest + "/" + path + ".qxpart"));
+        EXPECT_FALSE(QFileInfo::exists(partOf("E:\\Games\\Quill", path)));
     }
+    // The working folder beside the game goes with its last partial.
+    EXPECT_FALSE(QFileInfo::exists(dest + ".qxcopy"));
     EXPECT_EQ(mtimeOf(dest + "/quill.exe"), 1'700'000'000'123);
 
     // checking, copying (forced) ... finishing twice; bytes never run past the total.
@@ -267,11 +282,12 @@ TEST_F(GameCopierTest, SkipsCompleteFilesAndResumesPartialOnes) {
     ASSERT_TRUE(writeFile(dest + "/stale.bin", QByteArray(1000, 'x')));
     setMtime(dest + "/stale.bin", t - 2001);
     ASSERT_TRUE(writeFile(dest + "/untimed.bin", QByteArray(1000, 'u')));
-    ASSERT_TRUE(writeFile(dest + "/half.bin.qxpart", pattern(1000, 8).left(400)));
+    const QString halfPart = partOf("E:\\Games\\Quill", "half.bin");
+    ASSERT_TRUE(writeFile(halfPart, pattern(1000, 8).left(400)));
     // The partial was begun from the file the manifest lists today.
     const PartialRecord halfRecord{1000, t};
-    ASSERT_TRUE(halfRecord.write(PartialRecord::pathFor(dest + "/half.bin.qxpart")).isEmpty());
-    ASSERT_TRUE(writeFile(dest + "/overlong.bin.qxpart", QByteArray(1500, 'o')));
+    ASSERT_TRUE(halfRecord.write(PartialRecord::pathFor(halfPart)).isEmpty());
+    ASSERT_TRUE(writeFile(partOf("E:\\Games\\Quill", "overlong.bin"), QByteArray(1500, 'o')));
 
     const CopyCommand cmd = command(source.port());
     const Result r = copy(cmd, pickDir("E:\\Games\\Quill"), system_);
@@ -582,20 +598,19 @@ TEST_F(GameCopierTest, CancelEndsAPauseAndAStalledBodyAtOnce) {
         source.setFile("a.bin", pattern(200'000));
         source.setRule("a.bin", SourceFileRule{.stallAfter = 1000});
         qint64 cancelAt = -1;
-        const Result r =
-            copy(command(source.port()), pickDir("E:\\Games\\Quill2"), fake_, {}, {},
-                 [&](GameCopier& copier, const Result&) {
-                     // Once the first bytes are in, the body stalls.
-                     if (cancelAt < 0 &&
-                         QFileInfo(local("E:\\Games\\Quill2") + "/a.bin.qxpart").size() > 0) {
-                         copier.cancel();
-                         cancelAt = fake_.monotonicMs();
-                     }
-                 });
+        const Result r = copy(
+            command(source.port()), pickDir("E:\\Games\\Quill2"), fake_, {}, {},
+            [&](GameCopier& copier, const Result&) {
+                // Once the first bytes are in, the body stalls.
+                if (cancelAt < 0 && QFileInfo(partOf("E:\\Games\\Quill2", "a.bin")).size() > 0) {
+                    copier.cancel();
+                    cancelAt = fake_.monotonicMs();
+                }
+            });
         EXPECT_EQ(r.reason(), QStringLiteral("cancelled"));
         EXPECT_LE(r.endedMs - cancelAt, 200);
         EXPECT_EQ(source.fileRequests("a.bin").size(), 1);
-        EXPECT_TRUE(QFileInfo::exists(local("E:\\Games\\Quill2") + "/a.bin.qxpart"));
+        EXPECT_TRUE(QFileInfo::exists(partOf("E:\\Games\\Quill2", "a.bin")));
     }
 }
 
@@ -664,7 +679,7 @@ TEST_F(GameCopierTest, APartialOfAnotherVersionIsFetchedAgainFromItsFirstByte) {
     ASSERT_TRUE(writeFile(served, v2));
     setMtime(served, t2);
     const QString dest = local("E:\\Games\\Quill");
-    const QString part = dest + "/data/level.pak.qxpart";
+    const QString part = partOf("E:\\Games\\Quill", "data/level.pak");
 
     const struct {
         const char* name;
@@ -696,7 +711,7 @@ TEST_F(GameCopierTest, APartialUnderAMatchingRecordResumesWithARange) {
     const qint64 t = 1'700'000'900'000;
     const QByteArray v2 = pattern(8 * kMiB, 2);
     const QString dest = local("E:\\Games\\Quill");
-    const QString part = dest + "/level.pak.qxpart";
+    const QString part = partOf("E:\\Games\\Quill", "level.pak");
     const PartialRecord record{8 * kMiB, t};
 
     // The source sees one request, for the rest.
@@ -727,4 +742,253 @@ TEST_F(GameCopierTest, APartialUnderAMatchingRecordResumesWithARange) {
     ASSERT_TRUE(r.ok()) << r.reason().toStdString();
     EXPECT_TRUE(readFile(dest + "/level.pak") == held + v2.mid(3 * kMiB));
     EXPECT_FALSE(QFileInfo::exists(part));
+}
+
+namespace {
+
+// Runs one copy on a thread of its own with the given stack, against real time.
+class CopyThread : public QThread {
+public:
+    CopyThread(GameCopier::Options options, CopyCommand command, GameCopier::Pick pick)
+        : options_(std::move(options)), command_(std::move(command)), pick_(std::move(pick)) {}
+
+    std::optional<CopyOutcome> outcome;
+
+protected:
+    void run() override {
+        GameCopier copier(options_, SystemClock::instance());
+        QEventLoop loop;
+        copier.copy(command_, std::make_shared<CopyCancel>(), {}, {}, pick_, {},
+                    [&](const CopyOutcome& o) {
+                        outcome = o;
+                        loop.quit();
+                    });
+        loop.exec();
+    }
+
+private:
+    GameCopier::Options options_;
+    CopyCommand command_;
+    GameCopier::Pick pick_;
+};
+
+bool makeEmptyFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly);
+}
+
+// Answers the manifest request with a body made as it is sent: 300,000 entries of 400-character
+// paths, then spaces up to size bytes, so the test itself never holds it.
+class StreamedManifestSource : public QObject {
+public:
+    explicit StreamedManifestSource(qint64 size) : size_(size) {
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = server_.nextPendingConnection()) serve(s);
+        });
+    }
+
+    bool listen() { return server_.listen(QHostAddress::LocalHost, 0); }
+    quint16 port() const { return server_.serverPort(); }
+    qint64 sent() const { return sent_; }
+
+    static constexpr int kEntries = 300'000;
+
+private:
+    static QByteArray entry(int i) {
+        QByteArray path = "f/" + QByteArray::number(i).rightJustified(6, '0') + '/';
+        path += QByteArray(400 - path.size(), 'a');
+        return "[\"" + path + "\",0]" + (i + 1 < kEntries ? "," : "");
+    }
+
+    static qint64 contentBytes() {
+        return qint64(sizeof kHead - 1) + qint64(kEntries) * entry(1).size() - 1 +
+               qint64(sizeof kTail - 1);
+    }
+
+    void serve(QTcpSocket* socket) {
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+            head_ += socket->readAll();
+            if (!head_.contains("\r\n\r\n") || started_) return;
+            started_ = true;
+            socket->write("HTTP/1.1 200 OK\r\ncontent-type: application/json\r\ncontent-length: " +
+                          QByteArray::number(size_) + "\r\nconnection: close\r\n\r\n");
+            pump(socket);
+        });
+        connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] { pump(socket); });
+    }
+
+    QByteArray next(qint64 most) {
+        QByteArray out;
+        if (stage_ == 0) {
+            out = kHead;
+            stage_ = 1;
+        }
+        while (stage_ == 1 && out.size() < most) {
+            out += entry(index_);
+            if (++index_ == kEntries) stage_ = 2;
+        }
+        if (stage_ == 2 && out.size() < most) {
+            const qint64 spaces = std::min(most - out.size(), size_ - contentBytes() - padded_);
+            out += QByteArray(spaces, ' ');
+            padded_ += spaces;
+            if (padded_ == size_ - contentBytes()) stage_ = 3;
+        }
+        if (stage_ == 3 && out.size() < most) {
+            out += kTail;
+            stage_ = 4;
+        }
+        return out;
+    }
+
+    void pump(QTcpSocket* socket) {
+        while (stage_ < 4 && socket->bytesToWrite() < 4 * kMiB) {
+            const QByteArray chunk = next(kMiB);
+            sent_ += chunk.size();
+            socket->write(chunk);
+        }
+    }
+
+    static constexpr char kHead[] = "{\"dir\":\"Quill\",\"files\":[";
+    static constexpr char kTail[] = "]}";
+
+    QTcpServer server_;
+    const qint64 size_;
+    QByteArray head_;
+    bool started_ = false;
+    int stage_ = 0;
+    int index_ = 0;
+    qint64 padded_ = 0;
+    qint64 sent_ = 0;
+};
+
+}  // namespace
+
+// Empty files need no request: a game of them is walked in a loop, not by a worker calling
+// itself, so a small stack (Windows gives the main thread 1-2 MiB) holds any game.
+TEST_F(GameCopierTest, ManyEmptyFilesCopyWholeOnASmallStack) {
+    SharedGameSource source(kSource, kSecret);
+    ASSERT_TRUE(source.start());
+    constexpr int kFiles = 300'000;  // as many as a manifest may list
+    for (int d = 0; d < 300; ++d) {
+        const QString dir = source.gameDir() + "/d" + QString::number(d);
+        ASSERT_TRUE(QDir().mkpath(dir));
+        for (int i = 0; i < kFiles / 300; ++i)
+            ASSERT_TRUE(makeEmptyFile(dir + "/e" + QString::number(i)));
+    }
+
+    CopyThread thread(options(), command(source.port()), pickDir("E:\\Games\\Quill"));
+    thread.setStackSize(1 << 20);
+    thread.start();
+    ASSERT_TRUE(waitUntil([&] { return thread.isFinished(); }, 600'000));
+    ASSERT_TRUE(thread.outcome && thread.outcome->ok)
+        << (thread.outcome ? thread.outcome->reason.value_or("<none>").toStdString() : "none");
+
+    int copied = 0;
+    QDirIterator it(local("E:\\Games\\Quill"), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo f(it.next());
+        if (f.size() == 0) ++copied;
+    }
+    EXPECT_EQ(copied, kFiles);
+}
+
+// Sizes whose sum does not fit 64 bits would wrap the free-space need below zero and skip the
+// check: such a manifest is refused before anything is written or fetched.
+TEST_F(GameCopierTest, SizesThatOverflowAreABadManifest) {
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    const struct {
+        const char* name;
+        QByteArray body;
+        QString reason;
+    } rows[] = {
+        {"two of 2^62", manifestText({{"a.bin", 1ll << 62, 0}, {"b.bin", 1ll << 62, 0}}),
+         "bad-manifest"},
+        {"2^63-1 and 1", manifestText({{"a.bin", kMax, 0}, {"b.bin", 1, 0}}), "bad-manifest"},
+        {"one size past 64 bits", R"({"dir":"Quill","files":[["a.bin",9223372036854775808]]})",
+         "bad-manifest"},
+        {"one size of 1e30", R"({"dir":"Quill","files":[["a.bin",1e30],["b.bin",0]]})",
+         "bad-manifest"},
+        // The largest that fits is a manifest; the space check then refuses it.
+        {"2^63-1 alone", manifestText({{"a.bin", kMax, 0}, {"b.bin", 0, 0}}), "no-space"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeTransferSource source(fake_);
+        ASSERT_TRUE(source.listen());
+        source.setManifestBody(row.body);
+        source.setFile("a.bin", pattern(8 * kMiB));
+        const Result r = copy(command(source.port()), pickDir("E:\\Games\\Quill"), fake_);
+        EXPECT_EQ(r.reason().toStdString(), row.reason.toStdString());
+        EXPECT_EQ(source.requests().size(), 1);
+        EXPECT_EQ(QDir(tmp_.path() + "/E").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList{});
+    }
+}
+
+// A game file named like a partial download ("x.bin.qxpart" beside "x.bin") is a game file
+// like any other: both arrive whole, and a second run finds both complete.
+TEST_F(GameCopierTest, AGameFileNamedLikeAPartialIsCopiedLikeAnyOther) {
+    SharedGameSource source(kSource, kSecret);
+    ASSERT_TRUE(source.start());
+    const std::map<QString, QByteArray> content = {
+        {"x.bin", pattern(12 * kMiB, 4)},
+        {"x.bin.qxpart", pattern(100, 5)},
+        {"x.bin.qxpart.src", QByteArray("{\"size\":100,\"mtime\":0}")},
+        {"quill.exe", pattern(1000, 6)},
+    };
+    for (const auto& [path, bytes] : content)
+        ASSERT_TRUE(writeFile(source.gameDir() + "/" + path, bytes));
+    const QString dest = local("E:\\Games\\Quill");
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(QDir(dest).removeRecursively());
+        // 8 MiB/s: the big file is still coming in when the small ones are written.
+        Result r = copy(command(source.port()), pickDir("E:\\Games\\Quill"), system_,
+                        [] { return qint64(8); });
+        ASSERT_TRUE(r.ok()) << r.reason().toStdString();
+        for (const auto& [path, bytes] : content)
+            EXPECT_TRUE(readFile(dest + "/" + path) == bytes) << path.toStdString();
+        // The next run takes what the first finished as complete, and only that.
+        r = copy(command(source.port()), pickDir("E:\\Games\\Quill"), system_);
+        ASSERT_TRUE(r.ok()) << r.reason().toStdString();
+        for (const auto& [path, bytes] : content)
+            EXPECT_TRUE(readFile(dest + "/" + path) == bytes) << path.toStdString();
+    }
+}
+
+// The manifest is held up to the longest text an honest source writes, and refused while it
+// streams one byte past that; the copy never holds twice that much.
+TEST_F(GameCopierTest, TheManifestIsHeldUpToItsCeilingAndRefusedPastIt) {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly)) GTEST_SKIP() << "cannot reset the peak resident size";
+    constexpr qint64 kCeiling = kMaxManifestJsonBytes;
+    for (const qint64 size : {kCeiling, kCeiling + 1}) {
+        SCOPED_TRACE(size);
+        StreamedManifestSource source(size);
+        ASSERT_TRUE(source.listen());
+        ASSERT_EQ(clear.write("5"), 1);
+        clear.flush();
+        const qint64 before = quillarene::test::processMemoryKiB("VmRSS");
+        qsizetype listed = -1;
+        // The copy runs on a loop of its own, so the source here streams at full speed.
+        CopyThread thread(options(), command(source.port()),
+                          [&](const TransferManifest& m) -> std::optional<CopyTarget> {
+                              listed = m.files.size();
+                              return std::nullopt;
+                          });
+        thread.start();
+        ASSERT_TRUE(waitUntil([&] { return thread.isFinished(); }, 300'000));
+        ASSERT_TRUE(thread.outcome);
+        const std::string reason = thread.outcome->reason.value_or("<none>").toStdString();
+        const qint64 growthKiB = quillarene::test::processMemoryKiB("VmHWM") - before;
+        EXPECT_LT(growthKiB * 1024, 2 * kCeiling);
+        if (size == kCeiling) {
+            EXPECT_EQ(reason, "no-drive");
+            EXPECT_EQ(listed, StreamedManifestSource::kEntries);
+        } else {
+            EXPECT_EQ(reason, "bad-manifest");
+            EXPECT_EQ(listed, -1);
+        }
+    }
 }

@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 
 #include "fixture_pc.h"
+#include "fixtures/persian_console_fixture.h"
 #include "game_share/local_library.h"
 #include "support/wait.h"
 
@@ -247,9 +248,28 @@ TEST_F(LocalLibraryTest, ScanMergesSourcesInNameOrder) {
     EXPECT_EQ(order, (QStringList{reg_keys::kGog, reg_keys::kUbisoft, reg_keys::kUninstall[0],
                                   reg_keys::kUninstall[1], reg_keys::kUninstall[2], "powershell"}));
     const QString script = runner.powerShellScripts().value(0);
-    EXPECT_TRUE(script.contains("[Console]::OutputEncoding = [System.Text.Encoding]::UTF8"));
+    EXPECT_TRUE(script.startsWith("[Console]::OutputEncoding = [System.Text.Encoding]::UTF8\n"));
     EXPECT_TRUE(script.contains("$env:PUBLIC\\Desktop"));
     EXPECT_TRUE(script.contains("-Compress"));
+}
+
+TEST_F(LocalLibraryTest, OnAPersianWindowsAGameInAPersianFolderKeepsItsPath) {
+    // reg writes the console's code page 720 there, not the ANSI 1256.
+    FakeProcessRunner persian;
+    persian.setPersianConsole(true);
+    const QString folder = QString::fromStdU16String(std::u16string(fixtures::kPersianFolder));
+    persian.answer(
+        "reg", {"query", reg_keys::kGog, "/s"},
+        finishedWith(persian.consoleBytes(
+            "\r\nHKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\GOG.com\\Games\\7\r\n"
+            "    launchCommand    REG_SZ    D:\\" +
+            folder + "\\game.exe\r\n    gameID    REG_SZ    7\r\n    gameName    REG_SZ    " +
+            folder + "\r\n\r\n")));
+    LocalLibrary pc(persian, fixturePcFiles(), icons.path());
+    const auto items = runItems([&](auto done) { pc.gogItems(done); });
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].name, folder);
+    EXPECT_EQ(items[0].exePath, "D:\\" + folder + "\\game.exe");
 }
 
 TEST_F(LocalLibraryTest, FailingSourcesDropOnlyTheirItems) {

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrlQuery>
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -580,6 +581,118 @@ TEST_F(TransferServerTest, ConnectionsBeyondTheCapsAreClosedOnAccept) {
     peers.clear();
     ASSERT_TRUE(waitUntil([&] { return server_->openConnections() == 0; }));
     EXPECT_EQ(get("/xfer/file", "data/level1.pak").status, 200);
+}
+
+// A head that is never finished, sent a byte at a time.
+const QByteArray kEndlessHead =
+    "GET /xfer/file?key=local:quill&dst=x HTTP/1.1\r\nhost: 127.0.0.1\r\n"
+    "x-padding: " +
+    QByteArray(4000, 'a');
+
+struct Trickler {
+    int host = 0;
+    std::unique_ptr<QTcpSocket> socket;
+    qsizetype sent = 0;
+
+    bool open() const { return socket && socket->state() == QAbstractSocket::ConnectedState; }
+    void sendOneByte() {
+        if (open() && sent < kEndlessHead.size()) socket->write(kEndlessHead.mid(sent++, 1));
+    }
+};
+
+TEST_F(TransferServerTest, HeadsThatNeverFinishAreDroppedAfterTenSeconds) {
+    // A connection between answers keeps the long idle limit.
+    auto kept = connectFrom(10, port_);
+    ASSERT_TRUE(kept);
+    QByteArray first = requestText(target("/xfer/file", kKey, kDst, "quill.exe"), {tokenHeader()});
+    first.replace("connection: close\r\n", "");
+    kept->write(first);
+    QByteArray raw;
+    ASSERT_TRUE(waitUntil([&] {
+        raw += kept->readAll();
+        return raw.endsWith("MZ-quill");
+    }));
+
+    std::vector<Trickler> heads;
+    for (int i = 0; i < 8; ++i) {
+        heads.push_back({2, connectFrom(2, port_)});
+        ASSERT_TRUE(heads.back().socket);
+    }
+    ASSERT_TRUE(waitUntil([&] { return server_->openConnections() == 9; }));
+    const auto openHeads = [&] {
+        return std::count_if(heads.begin(), heads.end(),
+                             [](const Trickler& t) { return t.open(); });
+    };
+    // A byte a second: the head keeps coming but never ends.
+    for (int second = 1; second <= 9; ++second) {
+        for (Trickler& t : heads) t.sendOneByte();
+        ASSERT_TRUE(waitUntil([&] {
+            return std::all_of(heads.begin(), heads.end(),
+                               [](const Trickler& t) { return t.socket->bytesToWrite() == 0; });
+        }));
+        clock_.advance(1000);
+    }
+    test::spinFor(50);
+    EXPECT_EQ(openHeads(), 8);
+    for (Trickler& t : heads) t.sendOneByte();
+    clock_.advance(1000);
+    EXPECT_TRUE(waitUntil([&] { return openHeads() == 0; })) << openHeads();
+    EXPECT_EQ(server_->openConnections(), 1);
+
+    clock_.advance(20000);  // 30 s since its answer
+    ASSERT_EQ(kept->state(), QAbstractSocket::ConnectedState);
+    kept->write(requestText(target("/xfer/file", kKey, kDst, "data/level1.pak"), {tokenHeader()}));
+    raw.clear();
+    waitUntil([&] {
+        raw += kept->readAll();
+        return kept->state() == QAbstractSocket::UnconnectedState;
+    });
+    const Reply second = parseReply(raw + kept->readAll());
+    EXPECT_EQ(second.status, 200);
+    EXPECT_EQ(second.body, pattern(1000));
+}
+
+TEST_F(TransferServerTest, TricklingHeadsFillingTheCapMakeRoomForADownload) {
+    // Eight addresses, 127.0.0.2 to 127.0.0.9, eight heads each fill the sixty-four, and each
+    // head that is closed comes back at once.
+    std::vector<Trickler> heads;
+    for (int host = 2; host <= 9; ++host) {
+        for (int i = 0; i < GameTransferServer::kMaxConnectionsPerPeer; ++i) {
+            heads.push_back({host, connectFrom(host, port_)});
+            ASSERT_TRUE(heads.back().socket);
+            ASSERT_TRUE(waitUntil([&] { return server_->openConnections() == int(heads.size()); }));
+        }
+    }
+    ASSERT_EQ(server_->openConnections(), GameTransferServer::kMaxConnections);
+    const qint64 started = clock_.monotonicMs();
+    Reply download;
+    int attempts = 0;
+    while (clock_.monotonicMs() - started <= 11000) {
+        for (Trickler& t : heads) {
+            if (!t.open()) t = {t.host, connectFrom(t.host, port_)};
+            t.sendOneByte();
+        }
+        ++attempts;
+        auto genuine = connectFrom(10, port_);
+        ASSERT_TRUE(genuine);
+        genuine->write(
+            requestText(target("/xfer/file", kKey, kDst, "data/level1.pak"), {tokenHeader()}));
+        QByteArray raw;
+        waitUntil([&] {
+            raw += genuine->readAll();
+            return genuine->state() == QAbstractSocket::UnconnectedState;
+        });
+        download = parseReply(raw + genuine->readAll());
+        if (download.status == 200) break;
+        clock_.advance(1000);
+    }
+    ASSERT_EQ(download.status, 200) << "after " << attempts << " tries";
+    EXPECT_EQ(download.body, pattern(1000));
+    // Room was made at once, by the head that had waited longest.
+    EXPECT_EQ(attempts, 1);
+    EXPECT_TRUE(waitUntil([&] { return !heads.front().open(); }));
+    EXPECT_TRUE(
+        std::all_of(heads.begin() + 1, heads.end(), [](const Trickler& t) { return t.open(); }));
 }
 
 TEST_F(TransferServerTest, AStrangerIsAnsweredOnAcceptWithoutReading) {

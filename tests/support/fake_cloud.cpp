@@ -7,10 +7,14 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
+#include <memory>
 
 namespace quillarene::test {
 
 namespace {
+
+// What a streamed body is made and queued in.
+constexpr qint64 kPiece = 64 * 1024;
 
 QString keyOf(const QString& method, const QString& path) {
     return method + QLatin1Char(' ') + path;
@@ -200,12 +204,33 @@ void FakeCloud::write(QTcpSocket* socket, const CloudAnswer& answer) {
         if (answer.cutShort) socket->disconnectFromHost();
         return;
     }
-    if (!answer.noLength)
-        head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+    const qint64 length = answer.streamBytes > 0 ? answer.streamBytes : answer.body.size();
+    if (!answer.noLength) head += "Content-Length: " + QByteArray::number(length) + "\r\n";
     head += "Connection: close\r\n\r\n";
+    if (answer.streamBytes > 0) return stream(socket, head, answer.streamBytes);
     sending_.insert(socket, {paths_.value(socket), head.size() + answer.body.size(), 0});
     socket->write(head + answer.body);
     socket->disconnectFromHost();
+}
+
+void FakeCloud::stream(QTcpSocket* socket, QByteArray head, qint64 bytes) {
+    sending_.insert(socket, {paths_.value(socket), head.size() + bytes, 0});
+    socket->write(head);
+    auto left = std::make_shared<qint64>(bytes);
+    auto more = [socket, left, bytes] {
+        // A few pieces queued at a time: what the client has not taken stays unmade.
+        while (*left > 0 && socket->bytesToWrite() < 4 * kPiece) {
+            const qint64 n = std::min(kPiece, *left);
+            QByteArray piece(n, 'a');
+            if (*left == bytes) piece[0] = '"';
+            if (*left == n) piece[n - 1] = '"';
+            *left -= n;
+            socket->write(piece);
+        }
+        if (*left == 0 && socket->bytesToWrite() == 0) socket->disconnectFromHost();
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, more);
+    more();
 }
 
 }  // namespace quillarene::test

@@ -56,6 +56,9 @@ struct CloudAnswer {
     // connection open (a download that stalls part-way), or with cutShort closes it.
     qint64 stallAnnouncing = 0;
     bool cutShort = false;
+    // When above 0: the body is a JSON text of this many bytes (a quoted run of letters),
+    // made as the socket drains, so the cloud never holds it whole.
+    qint64 streamBytes = 0;
 
     static CloudAnswer json(int status, const QByteArray& body) { return {status, body}; }
 };
@@ -103,6 +106,7 @@ private:
     void onData(QTcpSocket* socket);
     void respond(QTcpSocket* socket, const CloudRequest& request);
     void write(QTcpSocket* socket, const CloudAnswer& answer);
+    void stream(QTcpSocket* socket, QByteArray head, qint64 bytes);
     void ended(QTcpSocket* socket);
 
     QTcpServer* server_;

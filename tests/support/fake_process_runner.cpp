@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "game_share/powershell.h"
+#include "support/code_page_720.h"
 
 namespace quillarene::test {
 
@@ -55,6 +56,16 @@ QStringList FakeProcessRunner::powerShellScripts() const {
     for (const Call& c : calls_)
         if (c.program.startsWith(QLatin1String("powershell"))) out << encodedScriptOf(c.arguments);
     return out;
+}
+
+QByteArray FakeProcessRunner::consoleBytes(const QString& text) const {
+    return persianConsole_ ? toCodePage720(text) : text.toUtf8();
+}
+
+QString FakeProcessRunner::text(const QByteArray& output, OutputEncoding encoding) const {
+    if (persianConsole_ && encoding == OutputEncoding::ConsoleCodePage)
+        return fromCodePage720(output);
+    return ProcessRunner::text(output, encoding);
 }
 
 ProcessResult FakeProcessRunner::resultFor(const QString& program,

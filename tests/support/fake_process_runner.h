@@ -49,6 +49,12 @@ public:
     void setFallback(ProcessResult result) { fallback_ = std::move(result); }
     // Answer inside run() instead of from the event loop (benchmarks).
     void setSynchronous(bool synchronous) { synchronous_ = synchronous; }
+    // Console programs write code page 720, as on a Persian Windows (default: UTF-8, as on
+    // Linux).
+    void setPersianConsole(bool persian) { persianConsole_ = persian; }
+    // A console program's output bytes for this text.
+    QByteArray consoleBytes(const QString& text) const;
+    QString text(const QByteArray& output, OutputEncoding encoding) const override;
 
     const QList<Call>& calls() const { return calls_; }
     QList<Call> callsTo(const QString& program) const;
@@ -74,6 +80,7 @@ private:
     QList<Call> calls_;
     ProcessResult fallback_ = notStarted();
     bool synchronous_ = false;
+    bool persianConsole_ = false;
 };
 
 // Records the programs a launch starts; every start succeeds unless its program is listed

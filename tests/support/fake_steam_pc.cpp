@@ -41,10 +41,9 @@ FakeSteamPc::FakeSteamPc() {
                         "ERROR: The system was unable to find the specified "
                         "registry key or value.\r\n",
                         1);
-                return finishedWith(QStringLiteral("\r\nHKEY_CURRENT_USER\\%1\r\n    %2    %3    "
-                                                   "%4\r\n\r\n")
-                                        .arg(a.at(1).mid(5), a.at(3), it->first, it->second)
-                                        .toLocal8Bit());
+                return finishedWith(runner.consoleBytes(
+                    QStringLiteral("\r\nHKEY_CURRENT_USER\\%1\r\n    %2    %3    %4\r\n\r\n")
+                        .arg(a.at(1).mid(5), a.at(3), it->first, it->second)));
             }
             if (a.size() >= 8 && a.at(0) == QLatin1String("add")) {
                 if (failingAdds.contains(a.at(3)))

@@ -15,4 +15,10 @@ qint64 processMemoryKiB(const char* field) {
     return 0;
 }
 
+bool resetPeakMemory() {
+    // Linux resets the peak resident size when 5 is written to clear_refs.
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
 }  // namespace quillarene::test

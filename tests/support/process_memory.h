@@ -8,4 +8,8 @@ namespace quillarene::test {
 // peak); 0 where it cannot be read.
 qint64 processMemoryKiB(const char* field);
 
+// Sets the peak resident size ("VmHWM") back to the current one; false where Linux does not
+// allow it.
+bool resetPeakMemory();
+
 }  // namespace quillarene::test

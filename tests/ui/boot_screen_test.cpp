@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QQmlAbstractUrlInterceptor>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -73,6 +74,37 @@ protected:
     QQmlApplicationEngine engine;
     QQuickWindow* window = nullptr;
 };
+
+// The QML documents an engine reads, by file name.
+struct ReadDocuments : QQmlAbstractUrlInterceptor {
+    QStringList names;
+    QUrl intercept(const QUrl& url, DataType type) override {
+        if (type == QmlFile) names << url.fileName();
+        return url;
+    }
+};
+
+// The boot screen draws while the loader runs; the shell's screens are read only once the
+// loader has handed the shell over, not on the way to the first frame.
+TEST(BootScreenStart, ReadsTheShellOnlyWhenItIsHandedOver) {
+    ReadDocuments read;
+    BootApp boot([](BootApp::Progress, std::function<void(BootApp::Outcome)>) {}, 0);
+    QQmlApplicationEngine engine;  // goes before the boot model it shows
+    engine.addUrlInterceptor(&read);
+    useQmlModule(engine);
+    engine.setInitialProperties({{"boot", QVariant::fromValue(&boot)}});
+    engine.load(qmlModuleFile("Main.qml"));
+    ASSERT_FALSE(engine.rootObjects().isEmpty());
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    ASSERT_TRUE(window);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    boot.run();
+    ASSERT_TRUE(read.names.contains(QStringLiteral("BootScreen.qml")));
+    for (const char* shellPart : {"AgentShell.qml", "LockScreen.qml", "HomeScreen.qml"})
+        EXPECT_FALSE(read.names.contains(QLatin1String(shellPart))) << shellPart;
+    engine.removeUrlInterceptor(&read);
+}
 
 TEST_F(BootScreenTest, DrawsThePersianStatusInVazirmatnRightToLeft) {
     script.progress(QStringLiteral("خواندن تنظیمات…"), 0.15);

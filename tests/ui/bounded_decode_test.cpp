@@ -100,11 +100,7 @@ TEST_F(Pictures, DecodesWithinTheBoundOrFailsNeverAtFullSize) {
 }
 
 TEST_F(Pictures, AnEightKJpegNeverTakesItsFullSizeInMemory) {
-    // Linux resets the peak resident size when 5 is written to clear_refs.
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
-        GTEST_SKIP() << "cannot reset the peak resident size here";
-    clear.close();
+    if (!test::resetPeakMemory()) GTEST_SKIP() << "cannot reset the peak resident size here";
     const qint64 before = test::processMemoryKiB("VmRSS");
     const DecodedImage result = decodeFileWithin(path("8k.jpg"), kFullImageBound);
     ASSERT_TRUE(result.ok());

@@ -223,6 +223,70 @@ TEST_F(DashboardScreenTest, GalleryWithAndWithoutSteamAndWeather) {
     }
 }
 
+TEST_F(DashboardScreenTest, GalleryOfTheSteamCardInItsStates) {
+    struct State {
+        const char* name;
+        DashboardSteam steam;
+        QString title;
+        QString subtitle;
+        bool connect;
+        QString settings;  // the settings button's label, empty when it is not shown
+    };
+    DashboardSteam signedIn{true, true, true, "gamer42"};
+    signedIn.hasKey = true;
+    signedIn.savedInCloud = true;
+    DashboardSteam restoring{true, true, false};
+    restoring.restoring = true;
+    restoring.hasKey = true;
+    DashboardSteam openSignedOut{true, true, false};
+    openSignedOut.hasKey = true;
+    openSignedOut.savedHere = true;
+    const DashboardSteam closed{true, false, false};
+    const State states[] = {
+        {"signed-in", signedIn, texts::dashSteamSignedIn, "gamer42", false, texts::dashSteamSecure},
+        {"restoring", restoring, texts::dashSteamRestoring, texts::dashSteamRestoringSub, false,
+         texts::dashSteamSecure},
+        {"open-signed-out", openSignedOut, texts::dashSteamOff, texts::dashSteamOpenSignedOut, true,
+         texts::dashSteamManage},
+        {"closed", closed, texts::dashSteamOff, texts::dashSteamSignInHint, true, {}}};
+    const QString dir = QStringLiteral(QUILLARENE_UI_OUT_DIR "/gallery");
+    QDir().mkpath(dir);
+    for (const QSize size : {QSize(1920, 1080), QSize(1280, 720)}) {
+        ASSERT_NO_FATAL_FAILURE(show(size));
+        for (const State& st : states) {
+            form->setSteamSource([&] { return st.steam; });
+            spinFor(400);
+            QQuickItem* card = find("dashSteamCard");
+            ASSERT_TRUE(card && card->isVisible()) << st.name;
+            const QRectF box = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+            EXPECT_EQ(find("dashSteamTitle")->property("text").toString(), st.title) << st.name;
+            EXPECT_EQ(find("dashSteamSubtitle")->property("text").toString(), st.subtitle)
+                << st.name;
+            EXPECT_EQ(find("dash-steam-connect")->isVisible(), st.connect) << st.name;
+            QQuickItem* settings = find("dash-steam-settings");
+            EXPECT_EQ(settings->isVisible(), !st.settings.isEmpty()) << st.name;
+            if (settings->isVisible())
+                EXPECT_EQ(settings->property("label").toString(), st.settings) << st.name;
+            // Every line and button sits inside the card.
+            for (const char* part : {"dashSteamTitle", "dashSteamSubtitle", "dash-steam-status",
+                                     "dash-steam-connect", "dash-steam-settings"}) {
+                QQuickItem* item = find(QString::fromLatin1(part));
+                if (!item->isVisible()) continue;
+                const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+                EXPECT_TRUE(box.contains(r)) << st.name << " " << part;
+            }
+            const QImage shot = window->grabWindow();
+            const qreal dpr = shot.devicePixelRatio();
+            shot.copy(QRectF(box.topLeft() * dpr, box.size() * dpr)
+                          .toAlignedRect()
+                          .adjusted(-8, -8, 8, 8))
+                .save(dir + QStringLiteral("/dashboard-steam-card-%1-%2.png")
+                                .arg(QLatin1String(st.name))
+                                .arg(size.width()));
+        }
+    }
+}
+
 TEST_F(DashboardScreenTest, ChartsRepaintOnlyOnNewSamplesAndSamplingStopsWhenTheTabIsLeft) {
     ASSERT_NO_FATAL_FAILURE(show({1920, 1080}));
     auto* cpu = qobject_cast<AreaChartPainter*>(find("chart:" + texts::dashCpu));

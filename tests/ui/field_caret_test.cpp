@@ -1,4 +1,7 @@
 #include <QQmlProperty>
+#include <QSignalSpy>
+
+#include "core/idle_gate.h"
 
 #include "scene.h"
 #include "support/fake_clock.h"
@@ -63,6 +66,51 @@ TEST(FieldCaret, BlinksInThePaceClocksFrames) {
             EXPECT_EQ(caret->opacity(), want);
         }
     }
+}
+
+const QByteArray kCode = R"(
+import QtQuick
+import QtQuick.Window
+import Quillarene
+
+Window {
+    width: 400
+    height: 120
+    color: Theme.background
+    OtpField {
+        objectName: "code"
+        x: 20
+        y: 20
+        width: 360
+        autofocus: true
+    }
+}
+)";
+
+// The empty code cell's caret blinks while someone is there; under the idle gate it stands lit
+// and asks for no frames, and the first input brings the blink back.
+TEST(CodeCaret, StandsStillUnderTheIdleGate) {
+    Scene scene(kCode);
+    ASSERT_TRUE(scene.ok()) << scene.error.toStdString();
+    QQuickItem* caret = Scene::findItem(scene.find("otpCell0"), QStringLiteral("cellCaret"));
+    ASSERT_NE(caret, nullptr);
+    ASSERT_TRUE(caret->isVisible());
+    QSignalSpy frames(scene.window, &QQuickWindow::frameSwapped);
+    ASSERT_TRUE(test::waitUntil([&] { return frames.count() >= 3; }, 3000)) << "it blinks";
+
+    struct Awake {
+        ~Awake() { IdleState::instance().set(false); }
+    } awake;
+    IdleState::instance().set(true);
+    test::spinFor(100);
+    frames.clear();
+    test::spinFor(900);  // more than half a blink
+    EXPECT_EQ(frames.count(), 0) << "no frames while idle";
+    EXPECT_TRUE(caret->isVisible());
+    EXPECT_EQ(caret->opacity(), 1.0);
+
+    IdleState::instance().set(false);
+    EXPECT_TRUE(test::waitUntil([&] { return frames.count() >= 3; }, 3000)) << "blinks again";
 }
 
 }  // namespace

@@ -286,7 +286,8 @@ TEST_F(GameDetailPageTest, GalleryOfTheDetailPage) {
                     EXPECT_NEAR(minimum->width(), recommended->width(), 1);
                 }
                 EXPECT_TRUE(find("media:3"));  // the trailer and three pictures
-                EXPECT_TRUE(find("trailerSlot")->isVisible());
+                // The slot fades in; the fade may start late on a busy machine.
+                EXPECT_TRUE(waitUntil([&] { return find("trailerSlot")->isVisible(); }));
                 EXPECT_TRUE(find("trailer-view"));
                 EXPECT_TRUE(find("trailer-play")->isVisible());  // the poster, not yet played
                 EXPECT_EQ(find("trailerSlot")->property("source").toString(),
@@ -405,6 +406,8 @@ TEST_F(GameDetailPageTest, GalleryOfTheTrailerInThePage) {
             auto* trailer = view->property("form").value<TrailerForm*>();
             ASSERT_TRUE(trailer);
             ASSERT_FALSE(trailer->failed());
+            ASSERT_TRUE(
+                waitUntil([&] { return find(QStringLiteral("trailerSlot"))->isVisible(); }));
             EXPECT_TRUE(find(QStringLiteral("trailer-play"))->isVisible());
             keep(QStringLiteral("trailer-poster-") + name);
 

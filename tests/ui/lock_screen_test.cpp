@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -131,6 +133,29 @@ Window {
         image.save(
             QStringLiteral("%1/lock-%2-%3.png").arg(dir, QLatin1String(current.name), state));
         return image;
+    }
+    QQuickItem* input(const char* field) const {
+        return findItem(find(field), QStringLiteral("fieldInput"));
+    }
+    QQuickItem* focused() const { return window->activeFocusItem(); }
+    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(window, Qt::Key(key), modifiers);
+        QCoreApplication::processEvents();
+    }
+    void tab() { key(Qt::Key_Tab); }
+    void backTab() { key(Qt::Key_Backtab, Qt::ShiftModifier); }
+    // Nothing hidden holds the keys, and no caret shows where no field does.
+    void expectNoHiddenFocusOrCaret() {
+        QQuickItem* holder = focused();
+        if (holder && holder != window->contentItem())
+            EXPECT_TRUE(holder->isVisible()) << holder->objectName().toStdString();
+        for (const char* name : {"fieldHostedCaret", "cellCaret"}) {
+            std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
+                if (at->objectName() == QLatin1String(name)) EXPECT_FALSE(at->isVisible()) << name;
+                for (QQuickItem* child : at->childItems()) walk(child);
+            };
+            walk(window->contentItem());
+        }
     }
     void state(const QJsonObject& data) {
         rig.hub.sendSigned("state", data);
@@ -421,6 +446,144 @@ TEST_F(LockScreenTest, ARefusedCodeAndAnIdleKioskEmptyTheCellsAndThePasswordFiel
     EXPECT_EQ(form()->password(), QString());
     EXPECT_EQ(textOfField("lock-password"), QString());
     EXPECT_EQ(textOfField("lock-identifier"), "ali");
+}
+
+}  // namespace
+}  // namespace quillarene
+
+namespace quillarene {
+namespace {
+
+// Each sign-in form from the keyboard alone: the first field has the keys as the form opens,
+// Tab and Shift+Tab walk its tabs, fields and buttons in reading order, Enter sends.
+TEST_F(LockScreenTest, TheKeyboardWalksEachSignInFormAndEnterSendsIt) {
+    ASSERT_TRUE(rig.start());
+    ASSERT_NO_FATAL_FAILURE(show(kWide));
+
+    // Password tab: identifier, password, the button.
+    ASSERT_EQ(focused(), input("lock-identifier"));
+    test::typeText(window, "ali@example.ir");
+    tab();
+    EXPECT_EQ(focused(), input("lock-password"));
+    test::typeText(window, "secret");
+    EXPECT_EQ(form()->password(), "secret");
+    backTab();
+    EXPECT_EQ(focused(), input("lock-identifier"));
+    key(Qt::Key_Return);  // Enter before the last field moves on
+    EXPECT_EQ(focused(), input("lock-password"));
+    tab();
+    EXPECT_EQ(focused(), find("lock-login"));
+    backTab();
+    backTab();
+    EXPECT_EQ(focused(), input("lock-identifier"));
+    // Before the fields stand the tabs, the last of them the nearest.
+    backTab();
+    EXPECT_EQ(focused(), find("tab2"));
+    backTab();
+    EXPECT_EQ(focused(), find("tab1"));
+    tab();
+    tab();
+    tab();
+    EXPECT_EQ(focused(), input("lock-password"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return rig.cloud.count("POST", "/auth/login") == 1; }, 10000));
+    const QJsonObject login =
+        QJsonDocument::fromJson(rig.cloud.requestsTo("POST", "/auth/login").last().body).object();
+    EXPECT_EQ(login.value("email").toString(), "ali@example.ir");
+    EXPECT_EQ(login.value("password").toString(), "secret");
+    ASSERT_TRUE(waitUntil([&] { return !rig.c()->busy(); }, 10000));
+
+    // The SMS tab chosen from the keyboard: its number field takes the keys.
+    for (int i = 0; i < 3; ++i) backTab();
+    ASSERT_EQ(focused(), find("tab1"));
+    key(Qt::Key_Space);
+    ASSERT_EQ(form()->tab(), 1);
+    spinFor(300);
+    EXPECT_EQ(focused(), input("lock-phone"));
+    test::typeText(window, "09123456789");
+    tab();
+    EXPECT_EQ(focused(), find("lock-send"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return shown("lock-otp"); }, 10000));
+    EXPECT_EQ(rig.cloud.count("POST", "/auth/otp/request"), 1);
+    spinFor(300);
+
+    // The code step: the change-number button, the cells, confirm, resend.
+    QQuickItem* cells = findItem(find("lock-otp"), QStringLiteral("otpInput"));
+    EXPECT_EQ(focused(), cells);
+    backTab();
+    EXPECT_EQ(focused(), find("edit-phone"));
+    tab();
+    EXPECT_EQ(focused(), cells);
+    test::typeText(window, "1234");
+    key(Qt::Key_Return);
+    EXPECT_EQ(text("lock-error"), texts::lockShortCode);
+    tab();
+    EXPECT_EQ(focused(), find("lock-verify"));
+    tab();
+    EXPECT_EQ(focused(), find("lock-resend"));
+    backTab();
+    backTab();
+    EXPECT_EQ(focused(), cells);
+    test::typeText(window, "5");  // the fifth digit sends
+    ASSERT_TRUE(waitUntil([&] { return rig.cloud.count("POST", "/auth/otp/verify") == 1; }, 10000));
+}
+
+// The phone tab holds no field: whatever had the keys gives them up, and no caret is left.
+TEST_F(LockScreenTest, ThePhoneTabLeavesNoFocusAndNoCaretBehind) {
+    ASSERT_TRUE(rig.start());
+    ASSERT_NO_FATAL_FAILURE(show(kWide));
+    ASSERT_EQ(focused(), input("lock-identifier"));
+    ASSERT_NO_FATAL_FAILURE(clickTab(2));
+    ASSERT_TRUE(shown("phoneLoginPanel"));
+    expectNoHiddenFocusOrCaret();
+    grab("phone-no-caret");
+
+    // From the code step too: the cells' caret goes with them.
+    ASSERT_NO_FATAL_FAILURE(clickTab(1));
+    test::typeText(window, "09123456789");
+    click(find("lock-send"));
+    ASSERT_TRUE(waitUntil([&] { return shown("lock-otp"); }, 10000));
+    spinFor(300);
+    ASSERT_EQ(focused(), findItem(find("lock-otp"), QStringLiteral("otpInput")));
+    ASSERT_NO_FATAL_FAILURE(clickTab(2));
+    expectNoHiddenFocusOrCaret();
+}
+
+// The national-ID form over the lock screen: its field has the keys, Tab stays inside the form
+// (the card under it takes none), Enter sends the number.
+TEST_F(LockScreenTest, TheNationalIdFormKeepsTheKeysAndEnterSendsIt) {
+    ASSERT_TRUE(rig.start());
+    rig.cloud.answer("GET", "/users/me/national-id", CloudAnswer::json(200, R"({"has":false})"));
+    rig.cloud.answer("PUT", "/users/me/national-id", CloudAnswer::json(200, "{}"));
+    ASSERT_NO_FATAL_FAILURE(show(kWide));
+    form()->setIdentifier("ali@example.ir");
+    form()->setPassword("pw");
+    form()->submitPassword();
+    ASSERT_TRUE(waitUntil([&] { return rig.c()->nationalIdPending(); }, 10000));
+    spinFor(300);
+    QQuickItem* field = input("nid-field");
+    ASSERT_TRUE(field);
+    EXPECT_EQ(focused(), field);
+    test::typeText(window, "0012345679");
+    tab();
+    EXPECT_EQ(focused(), find("nid-submit"));
+    tab();
+    EXPECT_EQ(focused(), find("nid-cancel"));
+    tab();
+    EXPECT_EQ(focused(), field);
+    backTab();
+    EXPECT_EQ(focused(), find("nid-cancel"));
+    backTab();
+    backTab();
+    EXPECT_EQ(focused(), field);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(
+        waitUntil([&] { return rig.cloud.count("PUT", "/users/me/national-id") == 1; }, 10000));
+    const QJsonObject sent =
+        QJsonDocument::fromJson(rig.cloud.requestsTo("PUT", "/users/me/national-id").last().body)
+            .object();
+    EXPECT_EQ(sent.value("nationalId").toString(), "0012345679");
 }
 
 }  // namespace

@@ -162,6 +162,71 @@ TEST(MusicIslandView, EmptyWithoutATrackAndFilledWithOne) {
     EXPECT_GT(island->height(), 0);
 }
 
+// The first child item of `parent` whose C++ class name ends with `type`.
+QQuickItem* childOfType(QQuickItem* parent, const char* type) {
+    for (QQuickItem* child : parent->childItems())
+        if (QByteArray(child->metaObject()->className()).endsWith(type)) return child;
+    return nullptr;
+}
+
+// After `change`, what is drawn passes through values between the old state and the new one
+// before it settles on the new one.
+void expectMorph(const char* what, const std::function<QVariant()>& drawn,
+                 const std::function<void()>& change, const QVariant& target) {
+    SCOPED_TRACE(what);
+    const QVariant before = drawn();
+    ASSERT_NE(before, target);
+    change();
+    EXPECT_TRUE(waitUntil([&] { return drawn() != before && drawn() != target; }, 2000))
+        << "jumped";
+    EXPECT_TRUE(waitUntil([&] { return drawn() == target; }, 3000));
+}
+
+// The body's width, padding, border, shadow and gradient move to a new state; nothing jumps.
+TEST(MusicIslandView, TheBodyMovesToEachNewState) {
+    Rig rig;
+    View view(kIslands, rig.music.get());
+    QQuickItem* island = view.find("regularIsland");
+    ASSERT_TRUE(island);
+    rig.local().playList({rig.track("1", false)}, 0);
+    ASSERT_TRUE(waitUntil([&] { return rig.local().status() == LocalMusicStatus::playing; }));
+    test::spinFor(800);  // the drop-in ends
+    QQuickItem* body = test::Scene::findItem(island, "musicIslandBody");
+    ASSERT_TRUE(body);
+    QQuickItem* fill = childOfType(body, "GradientBox");
+    QQuickItem* shadow = childOfType(body, "OuterShadow");
+    QQuickItem* column = childOfType(body, "QQuickColumn");
+    ASSERT_TRUE(fill && shadow && column);
+    const auto blur = [&] {
+        return shadow->property("shadows").toList().value(0).toMap().value("blur");
+    };
+    const auto alpha = [](QQuickItem* item, const char* colour) {
+        return [item, colour] { return QVariant(item->property(colour).value<QColor>().alphaF()); };
+    };
+
+    expectMorph(
+        "width", [&] { return QVariant(body->width()); },
+        [&] { island->setProperty("boxWidth", 460); }, 460.0);
+    expectMorph(
+        "padding", [&] { return QVariant(column->x()); },
+        [&] { island->setProperty("compact", true); }, 10.0);
+    expectMorph(
+        "shadow", blur, [&] { rig.local().togglePlayPause(); }, 12.0);
+    ASSERT_TRUE(waitUntil([&] { return rig.local().status() == LocalMusicStatus::paused; }));
+    QColor hoveredBorder;
+    hoveredBorder.setAlphaF(0.9f);
+    expectMorph(
+        "border", alpha(fill, "borderColor"),
+        [&] { QTest::mouseMove(view.window, test::Scene::centre(body)); },
+        QVariant(hoveredBorder.alphaF()));
+    // Another source without a cover: the accent, and with it the gradient, changes.
+    const QColor radio = QColor::fromRgba(musicSourceColor(MusicSource::radio));
+    expectMorph(
+        "gradient", [&] { return QVariant(fill->property("startColor").value<QColor>().rgb()); },
+        [&] { rig.local().playList({rig.track("2", false, "ok", MusicSource::radio, true)}, 0); },
+        QVariant(radio.rgb()));
+}
+
 TEST(MusicIslandView, Gallery) {
     Rig rig;
     View view(kIslands, rig.music.get());
@@ -240,6 +305,38 @@ TEST(MusicPanelView, Gallery) {
     ASSERT_TRUE(waitUntil([&] { return form->results().has_value() && !form->loading(); }, 20000));
     EXPECT_FALSE(form->errorLines().isEmpty());
     view.grab("music_panel_errors.png");
+}
+
+// The now-playing subtitle is the track's own, shown whenever it is not empty: also while the
+// track loads, and when it reads as the source's name.
+TEST(MusicPanelView, TheNowPlayingSubtitleShowsWheneverItIsNotEmpty) {
+    Rig rig;
+    View view(kPanel, rig.music.get());
+    QQuickItem* subtitle = view.find("nowSubtitle");
+    ASSERT_TRUE(subtitle);
+    const auto track = [&](const QString& id, const QString& line, const char* how) {
+        return std::make_shared<const MusicTrack>(
+            MusicSource::audius, id, QStringLiteral("T ") + id, line,
+            "https://stream.test/" + QString(how) + "/" + id, std::nullopt, 245, false);
+    };
+    const QString label = musicSourceLabel(MusicSource::audius);
+    rig.local().playList({track("1", label, "ok")}, 0);
+    ASSERT_TRUE(waitUntil([&] { return rig.local().status() == LocalMusicStatus::playing; }));
+    test::spinFor(100);
+    EXPECT_TRUE(subtitle->isVisible());
+    EXPECT_EQ(subtitle->property("text").toString(), label);
+
+    rig.local().playList({track("2", "", "ok")}, 0);
+    ASSERT_TRUE(waitUntil([&] { return rig.local().status() == LocalMusicStatus::playing; }));
+    test::spinFor(100);
+    EXPECT_FALSE(subtitle->isVisible());
+
+    rig.local().playList({track("3", QStringLiteral("Artist 3"), "hang")}, 0);
+    ASSERT_TRUE(waitUntil([&] { return rig.local().status() == LocalMusicStatus::loading; }));
+    test::spinFor(100);
+    EXPECT_TRUE(subtitle->isVisible());
+    EXPECT_EQ(subtitle->property("text").toString(), "Artist 3");
+    view.grab("music_panel_loading_subtitle.png");
 }
 
 }  // namespace

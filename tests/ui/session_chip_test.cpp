@@ -9,6 +9,7 @@
 #include "core/device_settings.h"
 #include "lan/models.h"
 #include "scene.h"
+#include "shown_text.h"
 #include "support/fake_clock.h"
 #include "support/paired_agent.h"
 
@@ -78,8 +79,11 @@ protected:
         QQuickItem* item = scene->find(QString::fromLatin1(name));
         return item && item->isVisible();
     }
-    // The info line opens with a right-to-left mark.
+    // The info line is laid out with a right-to-left mark first.
     static QString line(const char* text) { return QChar(0x200F) + QString::fromUtf8(text); }
+    QString drawn(const char* name) const {
+        return test::shownText(scene->find(QString::fromLatin1(name)));
+    }
     QString status() const { return chip->property("status").toString(); }
     QString mark() const { return scene->find("chipMark")->property("name").toString(); }
     bool pulsing() const { return scene->find("chipPulse")->property("running").toBool(); }
@@ -164,7 +168,7 @@ TEST_F(SessionChipTest, WithoutALimitItCountsThePlayedTimeUpUnderATimer) {
     QCoreApplication::processEvents();
     EXPECT_EQ(text("chipTime"), QStringLiteral("۰۰:۰۲:۰۶"));
     // A guest: no name, no credit, so the play-time line and no way to end the session.
-    EXPECT_EQ(text("chipInfo"), line("زمان بازی"));
+    EXPECT_EQ(drawn("chipInfo"), line("زمان بازی"));
     EXPECT_FALSE(shown("chip-end"));
     EXPECT_TRUE(shown("chip-home"));
     scene->settle(300);
@@ -191,7 +195,7 @@ TEST_F(SessionChipTest, InfoLineNamesTheCustomerAndCreditAndABlankNameIsLeftOut)
     for (const Case& c : cases) {
         state(R"({"mode":"locked"})");
         state(c.json);
-        EXPECT_EQ(text("chipInfo"), line(c.info)) << c.json;
+        EXPECT_EQ(drawn("chipInfo"), line(c.info)) << c.json;
         EXPECT_EQ(shown("chip-end"), c.end) << c.json;
         if (c.png) {
             scene->settle(300);

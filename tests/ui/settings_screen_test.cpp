@@ -17,6 +17,7 @@
 #include "item_dump.h"
 #include "qml/qml_engine.h"
 #include "scene.h"
+#include "shown_text.h"
 #include "support/wait.h"
 #include "ui/palette_scope.h"
 
@@ -293,7 +294,7 @@ TEST_F(SettingsScreenTest, TheSteamCardsButtonsReachTheirActions) {
                         [&] { calls << "forget"; }});
     test::spinFor(100);
     ASSERT_TRUE(item("steam-connect")->isVisible());
-    EXPECT_EQ(Scene::findItem(item("steam-status"), "steamStatusText")->property("text"),
+    EXPECT_EQ(test::shownText(Scene::findItem(item("steam-status"), "steamStatusText")),
               QChar(0x200F) +
                   QStringLiteral("Steam باز است ولی وارد حساب نشده‌ای"));
     QTest::mouseClick(window, Qt::LeftButton, {}, Scene::centre(item("steam-connect")));

@@ -35,6 +35,8 @@ const QString kNotFound =
     QString::fromUtf8("Hub به\u200cصورت خودکار پیدا نشد؛ آدرسش را دستی وارد کن");
 const QString kNeedHost = QString::fromUtf8("آدرس Hub را وارد کن یا از فهرست انتخاب کن");
 const QString kCodeLength = QString::fromUtf8("کد جفت\u200cسازی ۶ رقم است");
+const QString kConfigHeld =
+    QString::fromUtf8("agent.json خوانده نشد؛ چیزی رویش ذخیره نمی\u200cشود تا محتوایش از دست نرود");
 
 class SetupScreenTest : public ::testing::Test {
 protected:
@@ -48,10 +50,14 @@ protected:
     }
 
     // An unpaired controller whose discovery asks the responder; time is the fake clock's.
-    void makeApp(const QString& name = QStringLiteral("PC-7")) {
+    // With `held`, the file is there but cannot be read (an antivirus holds it).
+    void makeApp(const QString& name = QStringLiteral("PC-7"), bool held = false) {
         auto store = std::make_unique<ConfigStore>(dir.filePath("agent.json"));
         AgentConfig config(QStringLiteral("ef").repeated(16), name);
         ASSERT_TRUE(test::saveConfig(*store, config));
+        if (held)
+            store->setFileAccess([](const QString&) { return std::optional<QByteArray>(); },
+                                 [](int) {});
         ControllerDeps deps;
         deps.store = store.get();
         deps.clock = &clock;
@@ -60,7 +66,7 @@ protected:
         deps.developer = true;
         deps.discovery = {QHostAddress(QHostAddress::LocalHost), responder.port()};
         auto controller = std::make_unique<AgentController>(deps);
-        ASSERT_TRUE(test::startController(*controller));
+        ASSERT_TRUE(test::startController(*controller, &clock));
         c = controller.get();
         app = std::make_unique<AgentApp>(std::make_unique<MemoryPreferences>(), nullptr,
                                          std::move(store), std::move(controller), nullptr, true);
@@ -124,6 +130,15 @@ protected:
     void enter() {
         QTest::keyClick(window, Qt::Key_Return);
         QCoreApplication::processEvents();
+    }
+    // One hub on the LAN that pairs whatever code it gets.
+    void hubPairs() {
+        responder.replies = {QStringLiteral("QUILLARENE-HUB|%1|Arena").arg(hub.port()).toUtf8()};
+        hub.onFrame = [&](const Frame& f) {
+            if (f.y() == "pair")
+                hub.sendUnsigned(
+                    "paired", {{"agentId", "a1"}, {"secret", hexOf(secret)}, {"device", "PC-9"}});
+        };
     }
     bool chipSelected(const QString& address) const {
         QQuickItem* chip = item(QStringLiteral("hub:") + address);
@@ -297,6 +312,23 @@ TEST_F(SetupScreenTest, LocalErrorsThenTheHubsRefusal) {
     grab("setup-error-refused.png");
 }
 
+// A held agent.json is never written over: the pairing the hub gave is refused in Persian.
+TEST_F(SetupScreenTest, AHeldConfigurationFileRefusesThePairingInPersian) {
+    hubPairs();
+    ASSERT_NO_FATAL_FAILURE(makeApp(QStringLiteral("PC-7"), true));
+    ASSERT_TRUE(app->configStore().isHeld());
+    ASSERT_NO_FATAL_FAILURE(show());
+    ASSERT_NO_FATAL_FAILURE(waitForDatagram());
+    test::spinFor(50);
+    ASSERT_NO_FATAL_FAILURE(endSearch());
+    ASSERT_NO_FATAL_FAILURE(type("setup-code", QStringLiteral("123456")));
+    enter();
+    ASSERT_TRUE(waitUntil([&] { return shown("setup-error"); }, 10000));
+    EXPECT_EQ(text("setup-error"), kConfigHeld);
+    EXPECT_EQ(c->view(), AgentView::setup);
+    grab("setup-error-held.png");
+}
+
 // Enter bypasses the button's loading state: the form itself holds one pairing at a time.
 TEST_F(SetupScreenTest, ASecondEnterWhilePairingSendsOnePairing) {
     responder.replies = {QStringLiteral("QUILLARENE-HUB|%1|Arena").arg(hub.port()).toUtf8()};
@@ -323,12 +355,7 @@ TEST_F(SetupScreenTest, ASecondEnterWhilePairingSendsOnePairing) {
 
 // The whole road: discovery, a Persian code typed into the screen, "paired", the lock screen.
 TEST_F(SetupScreenTest, PairingEndToEnd) {
-    responder.replies = {QStringLiteral("QUILLARENE-HUB|%1|Arena").arg(hub.port()).toUtf8()};
-    hub.onFrame = [&](const Frame& f) {
-        if (f.y() == "pair")
-            hub.sendUnsigned("paired",
-                             {{"agentId", "a1"}, {"secret", hexOf(secret)}, {"device", "PC-9"}});
-    };
+    hubPairs();
     ASSERT_NO_FATAL_FAILURE(makeApp());
     ASSERT_NO_FATAL_FAILURE(show());
     ASSERT_NO_FATAL_FAILURE(waitForDatagram());
@@ -355,6 +382,49 @@ TEST_F(SetupScreenTest, PairingEndToEnd) {
     ASSERT_TRUE(waitUntil([&] { return shown("lockScreen"); }));
     EXPECT_EQ(c->view(), AgentView::locked);
     EXPECT_EQ(item("setupScreen"), nullptr);
+}
+
+}  // namespace
+}  // namespace quillarene
+
+namespace quillarene {
+namespace {
+
+// Pairing from the keyboard: the address has the keys as the screen opens, Tab and Shift+Tab
+// walk address, name, code and the button, Enter on the button pairs.
+TEST_F(SetupScreenTest, TheKeyboardWalksTheFieldsAndEnterPairs) {
+    responder.replies = {QStringLiteral("QUILLARENE-HUB|%1|Arena").arg(hub.port()).toUtf8()};
+    ASSERT_NO_FATAL_FAILURE(makeApp());
+    ASSERT_NO_FATAL_FAILURE(show());
+    auto input = [&](const char* field) {
+        return Scene::findItem(item(QString::fromLatin1(field)), QStringLiteral("fieldInput"));
+    };
+    auto key = [&](int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QTest::keyClick(window, Qt::Key(k), m);
+        QCoreApplication::processEvents();
+    };
+    EXPECT_EQ(window->activeFocusItem(), input("setup-host"));
+    ASSERT_NO_FATAL_FAILURE(waitForDatagram());
+    test::spinFor(50);
+    ASSERT_NO_FATAL_FAILURE(endSearch());
+    ASSERT_EQ(text("setup-host"), "127.0.0.1");
+
+    key(Qt::Key_Tab);
+    EXPECT_EQ(window->activeFocusItem(), input("setup-name"));
+    key(Qt::Key_Return);  // Enter before the last field moves on
+    EXPECT_EQ(window->activeFocusItem(), input("setup-code"));
+    test::typeText(window, QStringLiteral("123456"));
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(window->activeFocusItem(), input("setup-name"));
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(window->activeFocusItem(), input("setup-host"));
+    key(Qt::Key_Tab);
+    key(Qt::Key_Tab);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(window->activeFocusItem(), item("setup-pair"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return hub.framesOf("pair").size() == 1; }, 10000));
+    EXPECT_EQ(hub.framesOf("pair")[0].d().value("code").toString(), "123456");
 }
 
 }  // namespace

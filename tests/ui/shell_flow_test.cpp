@@ -313,3 +313,31 @@ TEST_F(ShellFlowTest, TheChipsYesAsksTheHubToEndTheSession) {
 
 }  // namespace
 }  // namespace quillarene
+
+namespace quillarene {
+namespace {
+
+// The admin dialog from the keyboard: Tab and Shift+Tab between the user, the password and the
+// button, Enter on the button signs in.
+TEST_F(ShellFlowTest, TabWalksTheAdminDialogAndEnterOnTheButtonSignsIn) {
+    ASSERT_NO_FATAL_FAILURE(start(adminRecord("boss", "secret")));
+    ASSERT_NO_FATAL_FAILURE(openDialog());
+    ASSERT_EQ(window->activeFocusItem(), input("admin-user"));
+    test::typeText(window, QStringLiteral("boss"));
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_EQ(window->activeFocusItem(), input("admin-password"));
+    test::typeText(window, QStringLiteral("secret"));
+    QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(window->activeFocusItem(), input("admin-user"));
+    EXPECT_EQ(input("admin-user")->property("text").toString(), QStringLiteral("boss"));
+    EXPECT_EQ(input("admin-password")->property("text").toString(), QStringLiteral("secret"));
+    QTest::keyClick(window, Qt::Key_Return);  // from the user field Enter moves on
+    EXPECT_EQ(window->activeFocusItem(), input("admin-password"));
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_EQ(window->activeFocusItem(), item("admin-submit"));
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::admin; }, 5000));
+}
+
+}  // namespace
+}  // namespace quillarene

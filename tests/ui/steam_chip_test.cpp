@@ -7,6 +7,7 @@
 #include "core/perf_mode.h"
 #include "core/steam_link.h"
 #include "scene.h"
+#include "shown_text.h"
 #include "ui/steam_glyph.h"
 
 namespace quillarene {
@@ -75,7 +76,7 @@ struct Chips {
         auto* fade = part(i, "steam-title");
         auto* shown = fade ? fade->property("current").value<QQuickItem*>() : nullptr;
         // The shown text leads with a right-to-left mark.
-        const QString text = shown ? shown->property("text").toString() : QString();
+        const QString text = test::shownText(shown);
         return text.startsWith(QChar(0x200F)) ? text.mid(1) : QStringLiteral("(no mark) ") + text;
     }
 

@@ -19,6 +19,7 @@
 #include "lan/topup.h"
 #include "qml/qml_engine.h"
 #include "scene.h"
+#include "shown_text.h"
 #include "support/fake_hub.h"
 #include "support/paired_agent.h"
 #include "support/wait.h"
@@ -123,6 +124,8 @@ protected:
         QQuickItem* it = item(name);
         return it ? it->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
     }
+    // What the text element lays out, its direction mark first.
+    QString drawnOf(const QString& name) const { return test::shownText(item(name)); }
     void click(const QString& name) {
         test::spinFor(60);  // a switched view is laid out on the next frame
         QQuickItem* it = item(name);
@@ -345,13 +348,13 @@ TEST_F(TopupDialogTest, EveryStatusViewShowsItsPartsAndItsButtons) {
             EXPECT_EQ(showsItem(QString::fromLatin1(b)), QByteArray(b) == k.button) << b;
         const TopupStatus status = *c->topup();
         // Marked as a right-to-left line, so a label that opens with "Hub" keeps its order.
-        if (QByteArray(k.view) != "qr") EXPECT_EQ(textOf("topupLabel"), u'\u200f' + status.label);
+        if (QByteArray(k.view) != "qr") EXPECT_EQ(drawnOf("topupLabel"), u'\u200f' + status.label);
         if (QByteArray(k.view) == "waiting")
             EXPECT_EQ(textOf("topupAmountText"), formatToman(status.amount));
         if (QByteArray(k.view) == "qr") {
             EXPECT_EQ(item("topup-qr")->property("text").toString(), "https://pay.example/p/h1");
             EXPECT_EQ(item("topup-qr")->width(), 200);
-            EXPECT_EQ(textOf("topupPayLine"),
+            EXPECT_EQ(drawnOf("topupPayLine"),
                       "\u200fQR را با دوربین گوشی بخوان و " + formatToman(50000) + " را پرداخت کن");
         }
         if (QByteArray(k.view) == "done") EXPECT_EQ(textOf("topupResultTitle"), "شارژ انجام شد");
@@ -457,6 +460,34 @@ TEST_F(TopupDialogTest, TheDialogClosesWhenTheViewLeavesHome) {
     hub.sendSigned("state", {{"mode", "locked"}});
     ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::locked; }, 10000));
     ASSERT_TRUE(waitUntil([&] { return !shown(); }));
+}
+
+}  // namespace
+}  // namespace quillarene
+
+namespace quillarene {
+namespace {
+
+// The form from the keyboard: the amount has the keys as the dialog opens, Tab and Shift+Tab
+// move between it and the send button, Enter sends.
+TEST_F(TopupDialogTest, TheAmountHasTheKeysTabReachesTheButtonAndEnterSends) {
+    ASSERT_NO_FATAL_FAILURE(open());
+    QQuickItem* amount = item("topup-amount");
+    ASSERT_TRUE(amount);
+    EXPECT_EQ(window->activeFocusItem(), amount);
+    test::typeText(window, "20000");
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_EQ(window->activeFocusItem(), item("topup-submit"));
+    QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(window->activeFocusItem(), amount);
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return topupRequests().size() == 1; }, 10000));
+    EXPECT_EQ(topupRequests()[0].value("amount").toInteger(), 20000);
+    // The status view holds no field: the hidden amount gives the keys up.
+    ASSERT_TRUE(waitUntil([&] { return view() != "form"; }));
+    test::spinFor(60);
+    QQuickItem* holder = window->activeFocusItem();
+    EXPECT_TRUE(!holder || holder->isVisible());
 }
 
 }  // namespace

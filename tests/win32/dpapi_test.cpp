@@ -149,14 +149,19 @@ TEST(Dpapi, ManyCallsKeepPrivateBytesFlat) {
     const auto sealed = dpapiCryptWin32(secret, entropy, true);
     ASSERT_TRUE(sealed.has_value());
     // Warm up the heap and crypt32's own state before the baseline.
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 300; ++i) {
         (void)dpapiCryptWin32(secret, entropy, true);
         (void)dpapiCryptWin32(*sealed, entropy, false);
     }
     const SIZE_T before = privateBytes();
     ASSERT_GT(before, 0u);
+    // Each call costs about 2 ms under wine (crypt32 acquires its provider every time), so the
+    // count stays small and the bound scales with it: 10.5 bytes a call, far below the smallest
+    // buffer, record or Windows output a call could leave behind.
+    constexpr int kCalls = 3000;
+    constexpr SIZE_T kBound = SIZE_T(kCalls) * 1024 * 1024 / 100000;
     int opened = 0, refused = 0;
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < kCalls; ++i) {
         switch (i % 3) {
             case 0:
                 opened += dpapiCryptWin32(*sealed, entropy, false).has_value();
@@ -169,7 +174,7 @@ TEST(Dpapi, ManyCallsKeepPrivateBytesFlat) {
         }
     }
     const SIZE_T after = privateBytes();
-    EXPECT_EQ(opened, 33334);
-    EXPECT_EQ(refused, 33333);
-    EXPECT_LE(after, before + 1024 * 1024) << "before " << before << " after " << after;
+    EXPECT_EQ(opened, kCalls / 3);
+    EXPECT_EQ(refused, kCalls / 3);
+    EXPECT_LE(after, before + kBound) << "before " << before << " after " << after;
 }

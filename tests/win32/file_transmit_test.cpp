@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -115,6 +116,35 @@ TEST_F(FileTransmitWin32Test, RefusesWhatCannotBeSent) {
     EXPECT_EQ(t.start(INVALID_SOCKET, 0, 10), FileTransmitWin32::Status::Failed);
     // Nothing in flight: nothing to poll.
     EXPECT_EQ(t.poll(), FileTransmitWin32::Status::Failed);
+}
+
+TEST_F(FileTransmitWin32Test, CallsBackOnceAPendingSendHasEnded) {
+    FileTransmitWin32 t;
+    ASSERT_TRUE(t.open(path_.wstring()));
+    EXPECT_FALSE(t.whenEnded([] {}));  // nothing in flight
+    // Nobody reads yet: three megabytes outgrow the socket's buffer.
+    const std::uint32_t length = std::uint32_t(content_.size());
+    ASSERT_EQ(t.start(sender_, 0, length), FileTransmitWin32::Status::Pending);
+    HANDLE ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<int> calls{0};
+    ASSERT_TRUE(t.whenEnded([&] {
+        ++calls;
+        SetEvent(ended);
+    }));
+    std::string got;
+    char buffer[64 * 1024];
+    while (got.size() < length) {
+        const int n = recv(reader_, buffer, int(sizeof buffer), 0);
+        if (n <= 0) break;
+        got.append(buffer, size_t(n));
+    }
+    EXPECT_EQ(WaitForSingleObject(ended, 10'000), WAIT_OBJECT_0);
+    EXPECT_EQ(t.poll(), FileTransmitWin32::Status::Done);
+    EXPECT_EQ(t.sent(), length);
+    EXPECT_TRUE(got == content_);
+    Sleep(50);
+    EXPECT_EQ(calls.load(), 1);
+    CloseHandle(ended);
 }
 
 }  // namespace

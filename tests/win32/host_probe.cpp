@@ -1,20 +1,20 @@
-// The host runner over a fake engine, for the host tests.
+// The Windows start over a stand-in agent, for the host tests.
 //
 //   host_probe [--fail] [--frame-event=NAME] [--entered-event=NAME] [--splash-delay=MS]
 //              [--splash-ended-event=NAME]
 //
-// --fail: the engine cannot be created. --frame-event: the first frame waits for that event
-// (otherwise it comes at once). --entered-event: set as the entry point starts.
-// --splash-delay: the splash thread waits that long before making its window.
+// --fail: the agent ends at once with 1, without a window. --frame-event: the first frame
+// waits for that event (otherwise it comes at once). --entered-event: set as the entry point
+// starts. --splash-delay: the splash thread waits that long before making its window.
 // --splash-ended-event: set as the splash thread ends.
-// --args-file=PATH: the engine writes the entry-point arguments it got there, one a line.
+// --args-file=PATH: the agent writes the arguments it got there, one a line.
 #include <windows.h>
 
 #include <memory>
 #include <string>
 #include <thread>
 
-#include "host_entry_win32.h"
+#include "host_calls_win32.h"
 #include "host_probe.h"
 #include "splash_win32.h"
 
@@ -37,90 +37,58 @@ HANDLE openEvent(const std::wstring& name) {
                         : OpenEventW(EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE, name.c_str());
 }
 
-class FakeController;
+std::function<void()> firstFrameOf;
 
-LRESULT CALLBACK viewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
-class FakeController : public EngineController {
-public:
-    explicit FakeController(HANDLE frameEvent) : frameEvent_(frameEvent) {
-        WNDCLASSW windowClass{};
-        windowClass.lpfnWndProc = viewProc;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = L"QuillareneFakeEngineView";
-        RegisterClassW(&windowClass);
-        view_ = CreateWindowExW(0, windowClass.lpszClassName, L"", WS_POPUP, 0, 0, 100, 100,
-                                nullptr, nullptr, windowClass.hInstance, nullptr);
-        SetWindowLongPtrW(view_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    }
-    ~FakeController() override {
-        SetWindowLongPtrW(view_, GWLP_USERDATA, 0);
-        DestroyWindow(view_);
-    }
-    bool hasEngine() const override { return true; }
-    HWND viewWindow() const override { return view_; }
-    bool handleTopLevelMessage(HWND, UINT, WPARAM, LPARAM, LRESULT&) override { return false; }
-    void setNextFrameCallback(std::function<void()> callback) override {
-        next_ = std::move(callback);
-        HWND view = view_;
-        HANDLE frame = frameEvent_;
-        std::thread([view, frame] {
-            if (frame != nullptr) WaitForSingleObject(frame, 60'000);
-            PostMessageW(view, HOST_PROBE_FRAME_MESSAGE, 0, 0);
-        }).detach();
-    }
-    void forceRedraw() override { SetWindowLongPtrW(view_, GWL_STYLE, WS_CHILD | WS_VISIBLE); }
-    void reloadSystemFonts() override {}
-    void* pluginRegistrar(const char*) override { return this; }
-
-    void frame() {
-        if (auto next = std::move(next_)) next();
-    }
-
-private:
-    HANDLE frameEvent_;
-    HWND view_ = nullptr;
-    std::function<void()> next_;
-};
-
-LRESULT CALLBACK viewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK mainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == HOST_PROBE_FRAME_MESSAGE) {
-        if (auto* controller =
-                reinterpret_cast<FakeController*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
-            controller->frame();
+        // As the agent's window does: shown with its first frame, which closes the splash.
+        ShowWindow(window, SW_SHOWNORMAL);
+        if (auto first = std::move(firstFrameOf)) first();
+        return 0;
+    }
+    if (message == WM_DESTROY) {
+        PostQuitMessage(0);
         return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-class FakeLibrary : public EngineLibrary {
-public:
-    FakeLibrary(bool fail, HANDLE frameEvent, std::wstring argsFile)
-        : fail_(fail), frameEvent_(frameEvent), argsFile_(std::move(argsFile)) {}
-    std::unique_ptr<EngineController> createController(int, int,
-                                                       const EngineProject& project) override {
-        if (!argsFile_.empty()) {
-            std::string lines;
-            for (const std::string& arg : project.entryPointArgs) lines += arg + "\n";
-            HANDLE file = CreateFileW(argsFile_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-            DWORD written = 0;
-            WriteFile(file, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr);
-            CloseHandle(file);
-        }
-        if (fail_) return nullptr;
-        return std::make_unique<FakeController>(frameEvent_);
+// The agent: a hidden window, drawn once the frame event is set, run until it is closed.
+int runAgent(const std::vector<std::string>& args, std::function<void()> firstFrame,
+             std::function<void(std::uintptr_t)> windowCreated, bool fail, HANDLE frameEvent,
+             const std::wstring& argsFile) {
+    if (!argsFile.empty()) {
+        std::string lines;
+        for (const std::string& arg : args) lines += arg + "\n";
+        HANDLE file = CreateFileW(argsFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        DWORD written = 0;
+        WriteFile(file, lines.data(), static_cast<DWORD>(lines.size()), &written, nullptr);
+        CloseHandle(file);
     }
-    UINT monitorDpi(HMONITOR) override { return 96; }
-    void resyncOutputStreams() override {}
-
-private:
-    bool fail_;
-    HANDLE frameEvent_;
-    std::wstring argsFile_;
-};
-
-void registerNothing(void*) {}
+    if (fail) return 1;
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = mainProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = kProbeMainClassName;
+    RegisterClassW(&windowClass);
+    HWND main =
+        CreateWindowExW(0, kProbeMainClassName, L"Quillarene Agent", WS_OVERLAPPEDWINDOW, 10, 10,
+                        1280, 720, nullptr, nullptr, windowClass.hInstance, nullptr);
+    if (main == nullptr) return 1;
+    windowCreated(reinterpret_cast<std::uintptr_t>(main));
+    firstFrameOf = std::move(firstFrame);
+    std::thread([main, frameEvent] {
+        if (frameEvent != nullptr) WaitForSingleObject(frameEvent, 60'000);
+        PostMessageW(main, HOST_PROBE_FRAME_MESSAGE, 0, 0);
+    }).detach();
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -136,13 +104,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
     if (ended != nullptr) seams.threadEnded = [ended] { SetEvent(ended); };
     SetSplashSeams(std::move(seams));
 
-    FakeLibrary library(std::wstring(commandLine).find(L"--fail") != std::wstring::npos,
-                        openEvent(option(commandLine, L"frame-event")),
-                        option(commandLine, L"args-file"));
-    const NativePlugins plugins = {{"audio", registerNothing},
-                                   {"video-libraries", registerNothing},
-                                   {"video-output", registerNothing},
-                                   {"screen", registerNothing},
-                                   {"window-manager", registerNothing}};
-    return RunHost(instance, commandLine, library, plugins, L"assets");
+    const bool fail = std::wstring(commandLine).find(L"--fail") != std::wstring::npos;
+    HANDLE frameEvent = openEvent(option(commandLine, L"frame-event"));
+    const std::wstring argsFile = option(commandLine, L"args-file");
+    HostCallsWin32 calls(instance, commandLine);
+    return runWindowsHost(
+        calls, [&](const std::vector<std::string>& args, std::function<void()> firstFrame,
+                   std::function<void(std::uintptr_t)> windowCreated) {
+            return runAgent(args, std::move(firstFrame), std::move(windowCreated), fail, frameEvent,
+                            argsFile);
+        });
 }

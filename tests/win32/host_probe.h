@@ -1,4 +1,7 @@
 #pragma once
 
-// The fake engine's first-frame message to its view window.
+// The stand-in agent's first-frame message to its window.
 #define HOST_PROBE_FRAME_MESSAGE (WM_APP + 7)
+
+// The class of the stand-in agent's window.
+inline constexpr const wchar_t* kProbeMainClassName = L"QuillareneAgentProbeWindow";

@@ -1,4 +1,4 @@
-// The host runner as a process: host_probe is the host over a fake engine.
+// The Windows start as a process: host_probe is the start over a stand-in agent.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "host_probe.h"
 #include "splash_win32.h"
-#include "win32_window_win32.h"
 
 namespace {
 
@@ -128,7 +128,7 @@ bool waitFor(const std::function<bool()>& condition, DWORD ms) {
 }
 
 HWND splashOf(const Probe& probe) { return probe.window(kSplashClassName); }
-HWND mainOf(const Probe& probe) { return probe.window(kHostWindowClassName); }
+HWND mainOf(const Probe& probe) { return probe.window(kProbeMainClassName); }
 
 std::wstring titleOf(HWND window) {
     wchar_t title[128] = {};
@@ -223,7 +223,7 @@ TEST(HostRun, BadHoldValuesCloseAtOnce) {
     }
 }
 
-TEST(HostRun, FailingEngineExitsWithOneAndLeavesNoSplash) {
+TEST(HostRun, AnAgentThatEndsAtOnceExitsWithOneAndLeavesNoSplash) {
     Event entered;
     Probe probe(L"--fail --entered-event=" + entered.name());
     ASSERT_TRUE(probe.started());
@@ -231,7 +231,7 @@ TEST(HostRun, FailingEngineExitsWithOneAndLeavesNoSplash) {
     EXPECT_EQ(FindWindowW(kSplashClassName, nullptr), nullptr);
 }
 
-TEST(HostRun, EveryArgumentReachesTheEngineAsUtf8) {
+TEST(HostRun, EveryArgumentReachesTheAgentAsUtf8) {
     wchar_t folder[MAX_PATH];
     GetTempPathW(MAX_PATH, folder);
     const std::wstring argsFile = std::wstring(folder) + uniqueName(L"args") + L".txt";

@@ -109,7 +109,7 @@ HWND createHiddenWindow(const std::wstring& title) {
 TEST(SingleInstanceGuardWin32, ProductNames) {
     EXPECT_STREQ(quillarene::kSingleInstanceMutexName, L"QuillareneAgentSingleInstance");
     EXPECT_STREQ(quillarene::kDevInstanceMutexName, L"QuillareneAgentDevInstance");
-    EXPECT_STREQ(quillarene::kMainWindowTitle, L"Quillarene Agent");
+    EXPECT_STREQ(quillarene::kMainWindowTitleWin32, L"Quillarene Agent");
 }
 
 TEST(SingleInstanceGuardWin32, FreshNameIsAccepted) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/console_text_win32.h"
+#include "captured_run.h"
 #include "core/process_image_win32.h"
 #include "core/steam_reg_steps.h"
 
@@ -17,53 +19,11 @@ struct RegRun {
     std::wstring output;
 };
 
-std::wstring quoted(const std::wstring& arg) {
-    if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
-    std::wstring out = L"\"";
-    for (wchar_t c : arg) {
-        if (c == L'"') out += L'\\';
-        out += c;
-    }
-    return out + L"\"";
-}
-
-// reg.exe with the arguments, its standard output in the OEM code page turned to text.
+// reg.exe with the arguments, its standard output read as the agent reads it.
 RegRun reg(const steamreg::Args& args) {
-    SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    RegRun run;
-    if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) return run;
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    std::wstring line = L"reg.exe";
-    for (const auto& a : args) line += L" " + quoted(a);
-    STARTUPINFOW si{};
-    si.cb = sizeof(si);
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = writeEnd;
-    si.hStdError = writeEnd;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION pi{};
-    const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
-                                        CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
-    CloseHandle(writeEnd);
-    std::string bytes;
-    if (started) {
-        char buffer[4096];
-        DWORD got = 0;
-        while (ReadFile(readEnd, buffer, sizeof(buffer), &got, nullptr) && got > 0)
-            bytes.append(buffer, got);
-        WaitForSingleObject(pi.hProcess, 30000);
-        GetExitCodeProcess(pi.hProcess, &run.exitCode);
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
-    }
-    CloseHandle(readEnd);
-    if (!bytes.empty()) {
-        const int n = MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), int(bytes.size()), nullptr, 0);
-        run.output.resize(size_t(n));
-        MultiByteToWideChar(CP_OEMCP, 0, bytes.data(), int(bytes.size()), run.output.data(), n);
-    }
-    return run;
+    const test::CapturedRun run = test::runCaptured(L"reg.exe", args);
+    const std::u16string text = consoleOutputToUtf16Win32(run.bytes);
+    return {run.exitCode, std::wstring(text.begin(), text.end())};
 }
 
 std::optional<std::wstring> value(const std::wstring& name) {
