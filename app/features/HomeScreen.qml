@@ -358,6 +358,7 @@ Item {
         id: topup
         objectName: "homeTopup"
         controller: screen.controller
+        backdrop: screen
     }
 
     GameDetailPage {
@@ -372,5 +373,6 @@ Item {
         id: musicPanel
         music: screen.music
         controller: screen.controller
+        backdrop: screen
     }
 }

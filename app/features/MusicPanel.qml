@@ -9,6 +9,8 @@ import Quillarene
 Item {
     id: panel
     property AgentMusic music
+    // What the glass blurs: the page under the panel.
+    property Item backdrop: null
     signal closeRequested()
     readonly property CoverCache cache: music ? music.coverCache : null
     readonly property color accent: nowCover.showsPicture ? nowCover.accent : Theme.accent
@@ -28,10 +30,10 @@ Item {
         music: panel.music
     }
 
-    GlassPanel {
+    DialogPanel {
+        objectName: "musicPanelGlass"
         anchors.fill: parent
-        radius: 28
-        blur: 26
+        backdrop: panel.backdrop
     }
 
     Column {

@@ -12,6 +12,8 @@ Popup {
     id: dialog
     property AgentMusic music
     property AgentController controller
+    // What the panel's glass blurs: the page under the dialog.
+    property Item backdrop: null
     readonly property bool home: controller ? controller.view === 0 : false
 
     objectName: "musicPanelDialog"
@@ -37,7 +39,10 @@ Popup {
             anchors.fill: parent
             active: dialog.visible
             source: "MusicPanel.qml"
-            onLoaded: item.music = dialog.music
+            onLoaded: {
+                item.music = dialog.music
+                item.backdrop = Qt.binding(() => dialog.backdrop)
+            }
         }
         Connections {
             target: panelLoader.item

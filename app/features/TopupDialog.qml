@@ -12,6 +12,8 @@ import Quillarene
 Popup {
     id: dialog
     property AgentController controller
+    // What the glass blurs: the page under the dialog.
+    property Item backdrop: null
     readonly property TopupForm topupForm: form
 
     objectName: "topupDialog"
@@ -527,12 +529,10 @@ Popup {
         }
     }
 
-    GlassPanel {
+    DialogPanel {
         objectName: "topupPanel"
         anchors.fill: parent
-        radius: 28
-        dense: true
-        raised: false
+        backdrop: dialog.backdrop
         padding: 24
         LayoutMirroring.enabled: true
         LayoutMirroring.childrenInherit: true

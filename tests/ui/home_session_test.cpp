@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdlib>
 #include <functional>
 #include <utility>
 
@@ -311,6 +312,72 @@ TEST_F(HomeSessionTest, TheMusicPanelNeverStaysOverTheLockScreen) {
     hub->sendSigned("state", {{"mode", "locked"}});
     ASSERT_TRUE(waitUntil([&] { return c->view() != AgentView::home; }, 10000));
     EXPECT_TRUE(waitUntil([&] { return !panel || !panel->property("visible").toBool(); }, 1000));
+}
+
+// The share of the rectangle's pixels where a line of the page shows through: the page is shown
+// in one picture and hidden in the other, so their difference holds only what comes through,
+// and a sharp change in it (a letter's edge, not a blur) is something a customer could read.
+double pageEdgesThrough(const QImage& with, const QImage& without, QRect r) {
+    auto diff = [&](int x, int y) {
+        return qGray(with.pixel(x, y)) - qGray(without.pixel(x, y));
+    };
+    int sharp = 0, total = 0;
+    for (int y = r.top() + 1; y < r.bottom(); ++y)
+        for (int x = r.left() + 1; x < r.right(); ++x, ++total)
+            if (std::abs(4 * diff(x, y) - diff(x - 1, y) - diff(x + 1, y) - diff(x, y - 1) -
+                         diff(x, y + 1)) > 24)
+                ++sharp;
+    return total ? double(sharp) / total : 0;
+}
+
+// Over the dashboard, the library and the settings, neither the top-up dialog nor the music
+// panel lets the page's labels through to run into its own amounts and buttons.
+TEST_F(HomeSessionTest, TheTopupDialogAndTheMusicPanelHideThePageUnderThem) {
+    start(12, {1920, 1080}, true);
+    struct Case {
+        int page;
+        const char* pageName;
+        const char* dialog;
+        const char* panel;
+    };
+    const Case cases[] = {{0, "dashboard", "homeTopup", "topupPanel"},
+                          {1, "library", "homeTopup", "topupPanel"},
+                          {2, "settings", "homeTopup", "topupPanel"},
+                          {2, "settings", "musicPanelDialog", "musicPanelGlass"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.dialog) + " over " + k.pageName);
+        form->setPage(k.page);
+        test::spinFor(600);
+        QObject* dialog = root->findChild<QObject*>(k.dialog);
+        ASSERT_TRUE(dialog);
+        QMetaObject::invokeMethod(dialog, "open");
+        ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+        ASSERT_TRUE(waitUntil([&] { return item(k.panel) != nullptr; }));
+        shoot(QStringLiteral("%1-over-%2")
+                  .arg(k.dialog == std::string("homeTopup") ? "topup" : "music", k.pageName));
+        // Only the glass is looked at: what the dialog draws on it is hidden in both pictures.
+        QQuickItem* panel = item(k.panel);
+        QList<QQuickItem*> drawnOver;
+        if (auto* content = panel->property("contentItem").value<QQuickItem*>())
+            drawnOver << content;
+        const QList<QQuickItem*> siblings = panel->parentItem()->childItems();
+        drawnOver << siblings.mid(siblings.indexOf(panel) + 1);
+        for (QQuickItem* i : drawnOver) i->setOpacity(0);
+        const QRect r =
+            panel->mapRectToScene(panel->boundingRect()).toRect().adjusted(30, 30, -30, -30);
+        test::spinFor(300);
+        const QImage with = window->grabWindow();
+        QQuickItem* page = item("pageLoader");
+        ASSERT_TRUE(page);
+        page->setOpacity(0);
+        test::spinFor(300);
+        const QImage without = window->grabWindow();
+        page->setOpacity(1);
+        for (QQuickItem* i : drawnOver) i->setOpacity(1);
+        EXPECT_LT(pageEdgesThrough(with, without, r), 0.002);
+        QMetaObject::invokeMethod(dialog, "close");
+        ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+    }
 }
 
 TEST_F(HomeSessionTest, GalleryOfTheLibraryAndThePrompts) {
