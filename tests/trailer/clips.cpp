@@ -1,11 +1,13 @@
 #include "clips.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <cstdio>
 
 namespace quillarene::test {
 namespace {
@@ -25,17 +27,27 @@ bool ffmpeg(const QStringList& args, QString* error) {
     return true;
 }
 
+// This process's own part file: test programs that run side by side may make one clip at once.
+QString partOf(const QString& target) {
+    return target + QStringLiteral(".%1.part").arg(QCoreApplication::applicationPid());
+}
+
+// Takes the target's name in one step, over whatever another process put there first.
+bool replaceWith(const QString& part, const QString& target) {
+    return std::rename(QFile::encodeName(part).constData(),
+                       QFile::encodeName(target).constData()) == 0;
+}
+
 // Made once into a part file that then takes the clip's name, so a run that stops half-way
 // leaves no broken clip for the next.
 bool makeOnce(const Clips& clips, const char* name, const char* format, QStringList args,
               QString* error) {
     const QString target = clips.path(name);
     if (QFileInfo::exists(target)) return true;
-    const QString part = target + QStringLiteral(".part");
+    const QString part = partOf(target);
     args << QStringLiteral("-f") << QString::fromLatin1(format) << part;
     if (!ffmpeg(args, error)) return false;
-    QFile::remove(target);
-    return QFile::rename(part, target);
+    return replaceWith(part, target);
 }
 
 Clips make() {
@@ -66,7 +78,9 @@ Clips make() {
         QPainter painter(&poster);
         painter.fillRect(QRect(0, 0, 640, 60), QColor(0x20, 0x20, 0x30));
     }
-    clips.ok = clips.ok && poster.save(clips.path(Clips::kPoster));
+    const QString posterPart = partOf(clips.path(Clips::kPoster));
+    clips.ok = clips.ok && poster.save(posterPart, "PNG") &&
+               replaceWith(posterPart, clips.path(Clips::kPoster));
     return clips;
 }
 

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <QGuiApplication>
 
+#include "support/test_display.h"
 #include "ui/fonts.h"
 
 // Rendered tests draw in a real window: they need a display (xvfb-run provides one).
 int main(int argc, char** argv) {
+    quillarene::test::takeTestDisplay();
     QGuiApplication app(argc, argv);
     quillarene::loadAppFonts();
     ::testing::InitGoogleTest(&argc, argv);
