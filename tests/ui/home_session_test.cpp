@@ -318,9 +318,7 @@ TEST_F(HomeSessionTest, TheMusicPanelNeverStaysOverTheLockScreen) {
 // in one picture and hidden in the other, so their difference holds only what comes through,
 // and a sharp change in it (a letter's edge, not a blur) is something a customer could read.
 double pageEdgesThrough(const QImage& with, const QImage& without, QRect r) {
-    auto diff = [&](int x, int y) {
-        return qGray(with.pixel(x, y)) - qGray(without.pixel(x, y));
-    };
+    auto diff = [&](int x, int y) { return qGray(with.pixel(x, y)) - qGray(without.pixel(x, y)); };
     int sharp = 0, total = 0;
     for (int y = r.top() + 1; y < r.bottom(); ++y)
         for (int x = r.left() + 1; x < r.right(); ++x, ++total)
