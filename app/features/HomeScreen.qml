@@ -40,6 +40,8 @@ Item {
         anchors.leftMargin: 40
         anchors.rightMargin: 40
         anchors.topMargin: 24
+        // Nothing of the home lies under the build stamp.
+        anchors.bottomMargin: Brand.stampReach
         spacing: 0
 
         // The top bar: the lockup at the start, the actions at the end, shrunk as a whole

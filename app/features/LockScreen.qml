@@ -177,6 +177,15 @@ Item {
         anchors.bottomMargin: 28
         // Under the national-ID form the card takes no keys: Tab stays in the form.
         enabled: !(screen.controller && screen.controller.nationalIdPending)
+        // What the content keeps clear of, in this item's coordinates: the activity cards, the
+        // notice and the featured game's credit.
+        readonly property var keepClear: [
+            Qt.rect(cards.x - x, cards.y - y, cards.width, cards.height),
+            toast.visible ? Qt.rect(toast.x - x, toast.y - y, toast.width, toast.height)
+                          : Qt.rect(0, 0, 0, 0),
+            Qt.rect(backdrop.creditCorner.x - x, backdrop.creditCorner.y - y,
+                    backdrop.creditCorner.width, backdrop.creditCorner.height)
+        ]
 
         Item {
             id: content
@@ -192,8 +201,14 @@ Item {
             width: screen.wide ? Math.min(main.width, 1240) : 460
             height: screen.wide ? Math.max(formColumn.height, timeColumn.height, 380)
                                 : timeColumn.height + 28 + formColumn.height
-            anchors.centerIn: parent
-            scale: Math.min(1, main.width / Math.max(1, width), main.height / Math.max(1, height))
+            // Centred, and scaled down as a whole when it does not fit, around what it keeps
+            // clear of.
+            readonly property rect fitted: Kit.clearFit(Qt.size(width, height),
+                                                        Qt.rect(0, 0, main.width, main.height),
+                                                        main.keepClear, 16)
+            x: fitted.x + (fitted.width - width) / 2
+            y: fitted.y + (fitted.height - height) / 2
+            scale: width > 0 ? fitted.width / width : 1
 
             // Positions from the start edge, mirrored by hand: x is not mirrored by Qt.
             Column {
@@ -672,18 +687,10 @@ Item {
         }
     }
 
-    Loader {
-        objectName: "lockNationalId"
-        anchors.fill: parent
-        active: screen.controller ? screen.controller.nationalIdPending : false
-        sourceComponent: Component {
-            NationalIdOverlay {}
-        }
-        onLoaded: item.controller = screen.controller
-    }
 
     // Activity cards at the bottom of the start edge.
     Column {
+        id: cards
         objectName: "lockCards"
         anchors.left: parent.left
         anchors.leftMargin: 26
@@ -707,6 +714,7 @@ Item {
 
     // The controller's short notice.
     Item {
+        id: toast
         objectName: "lock-toast"
         readonly property string text: screen.controller ? screen.controller.toast : ""
         visible: text !== ""
@@ -734,5 +742,16 @@ Item {
             weight: 800
             color: Theme.onAccent
         }
+    }
+
+    // Over everything else: the form covers the screen until the number is given.
+    Loader {
+        objectName: "lockNationalId"
+        anchors.fill: parent
+        active: screen.controller ? screen.controller.nationalIdPending : false
+        sourceComponent: Component {
+            NationalIdOverlay {}
+        }
+        onLoaded: item.controller = screen.controller
     }
 }

@@ -87,10 +87,50 @@ Item {
         opacity: rest
         Behavior on opacity { NumberAnimation { duration: 900 } }
     }
+    // Where a credit's chip stands, its bottom left corner: above the build stamp's band.
+    readonly property real creditLeft: 28
+    readonly property real creditBottom: Math.max(18, Brand.stampReach)
+    // The corner the largest credit of the cycle takes: a screen over the backdrop keeps clear
+    // of it whichever game shows, so nothing on it moves as the slides change.
+    readonly property rect creditCorner: Qt.rect(creditLeft, height - creditBottom - creditSizes.tallest,
+                                                 creditSizes.widest, creditSizes.tallest)
+
+    // Every credit of the cycle, laid out unseen, to measure the corner.
+    Item {
+        id: creditSizes
+        readonly property real widest: {
+            let w = 0
+            for (let i = 0; i < creditRepeater.count; ++i) {
+                const chip = creditRepeater.itemAt(i)
+                if (chip) w = Math.max(w, chip.width)
+            }
+            return w
+        }
+        readonly property real tallest: {
+            let h = 0
+            for (let i = 0; i < creditRepeater.count; ++i) {
+                const chip = creditRepeater.itemAt(i)
+                if (chip) h = Math.max(h, chip.height)
+            }
+            return h
+        }
+        opacity: 0
+        LayoutMirroring.enabled: false
+        LayoutMirroring.childrenInherit: true
+        Repeater {
+            id: creditRepeater
+            model: living.credits
+            delegate: CreditChip {
+                required property var modelData
+                slide: modelData
+            }
+        }
+    }
+
     CrossFade {
         objectName: "livingCredit"
-        x: 28
-        y: backdrop.height - 18
+        x: backdrop.creditLeft
+        y: backdrop.height - backdrop.creditBottom
         width: 0
         height: 0
         fillItems: false

@@ -34,6 +34,8 @@ class Brand : public QObject {
     Q_PROPERTY(QUrl agentIcon READ agentIcon CONSTANT)
     Q_PROPERTY(QUrl hubIcon READ hubIcon CONSTANT)
     Q_PROPERTY(QString buildStamp READ buildStamp CONSTANT)
+    // The band at the window's bottom that the build stamp takes: screens keep clear of it.
+    Q_PROPERTY(double stampReach READ stampReach CONSTANT)
     Q_PROPERTY(QString withMaker READ withMaker CONSTANT)
 public:
     static constexpr const char* kProvider = "brand";
@@ -44,6 +46,9 @@ public:
     QUrl agentIcon() const { return QUrl(QStringLiteral("image://brand/agent-icon-512.png")); }
     QUrl hubIcon() const { return QUrl(QStringLiteral("image://brand/hub-icon-512.png")); }
     QString buildStamp() const;
+    // The stamp's 8 px margin, its line of 11 px type at 1.2 and a gap above it.
+    static constexpr double kStampReach = 28;
+    double stampReach() const { return kStampReach; }
     QString withMaker() const;
     Q_INVOKABLE QString initialOf(const QString& name) const { return quillarene::initialOf(name); }
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "ui/clear_fit.h"
 #include "ui/motion.h"
 #include "ui/otp_code.h"
 #include "ui/shadow.h"
@@ -57,6 +58,13 @@ double Kit::easeInOutAt(double t) const { return ease(Curve::easeInOut, t); }
 double Kit::shake(double v) const { return shakeOffset(v); }
 double Kit::toastShift(double t) const { return toastPose(t).dy; }
 double Kit::toastScale(double t) const { return toastPose(t).scale; }
+
+QRectF Kit::clearFit(const QSizeF& size, const QRectF& area, const QVariantList& keepClear,
+                     double gap) const {
+    QList<QRectF> boxes;
+    for (const QVariant& box : keepClear) boxes << box.toRectF();
+    return quillarene::clearFit(size, area, boxes, gap);
+}
 
 QString Fa::digits(const QVariant& value) const {
     switch (value.typeId()) {

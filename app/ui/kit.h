@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QFont>
 #include <QObject>
+#include <QRectF>
+#include <QSizeF>
 #include <QVariant>
 
 namespace quillarene {
@@ -51,6 +53,9 @@ public:
     Q_INVOKABLE double shake(double v) const;
     Q_INVOKABLE double toastShift(double t) const;
     Q_INVOKABLE double toastScale(double t) const;
+    // clearFit (ui/clear_fit.h) over a list of rects.
+    Q_INVOKABLE QRectF clearFit(const QSizeF& size, const QRectF& area,
+                                const QVariantList& keepClear, double gap) const;
 };
 
 // What QML reads as `Fa`: Persian digits, toman, durations, Jalali dates.

@@ -43,14 +43,18 @@ QVariantMap LivingSlide::toVariant() const {
     };
 }
 
+QVariantMap creditOf(const FeaturedGame& game) {
+    return {
+        {QStringLiteral("key"), QStringLiteral("credit-") + QString::number(game.appId)},
+        {QStringLiteral("title"), game.title},
+        {QStringLiteral("studio"), game.studioLine()},
+        {QStringLiteral("notice"), game.notice},
+    };
+}
+
 QVariantMap LivingSlide::creditVariant() const {
     if (!featured) return {{QStringLiteral("key"), QStringLiteral("no-credit")}};
-    return {
-        {QStringLiteral("key"), QStringLiteral("credit-") + QString::number(featured->appId)},
-        {QStringLiteral("title"), featured->title},
-        {QStringLiteral("studio"), featured->studioLine()},
-        {QStringLiteral("notice"), featured->notice},
-    };
+    return creditOf(*featured);
 }
 
 LivingSlide livingSlideOf(int n, const ArtSlideSource* library,
@@ -169,6 +173,12 @@ void LivingBackdropState::tick() {
 void LivingBackdropState::rebuild() {
     slide_ = livingSlideOf(counter_, library_, featured_);
     emit slideChanged();
+}
+
+QVariantList LivingBackdropState::credits() const {
+    QVariantList list;
+    for (const FeaturedGame& game : featured_) list << creditOf(game);
+    return list;
 }
 
 }  // namespace quillarene

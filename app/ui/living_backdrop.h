@@ -35,6 +35,9 @@ struct LivingSlide {
     QVariantMap creditVariant() const;
 };
 
+// A featured game's credit for QML: "credit-<appid>", title, studio and notice.
+QVariantMap creditOf(const FeaturedGame& game);
+
 // The slide of counter n. The cycle is scene, featured game, art when the library has any
 // slide, else scene, game; scene and game indices advance by one per cycle.
 LivingSlide livingSlideOf(int n, const ArtSlideSource* library,
@@ -55,6 +58,8 @@ class LivingBackdropState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int counter READ counter NOTIFY slideChanged)
     Q_PROPERTY(QVariantMap slide READ slideVariant NOTIFY slideChanged)
     Q_PROPERTY(QVariantMap credit READ creditVariant NOTIFY slideChanged)
+    // Every credit the cycle can show, as `credit` gives each: what may come into the corner.
+    Q_PROPERTY(QVariantList credits READ credits CONSTANT)
     Q_PROPERTY(bool dim READ dim NOTIFY slideChanged)
     Q_PROPERTY(double zoom READ zoom NOTIFY zoomChanged)
     Q_PROPERTY(double drawnZoom READ drawnZoom NOTIFY drawnZoomChanged)
@@ -85,6 +90,7 @@ public:
     const LivingSlide& current() const { return slide_; }
     QVariantMap slideVariant() const { return slide_.toVariant(); }
     QVariantMap creditVariant() const { return slide_.creditVariant(); }
+    QVariantList credits() const;
     bool dim() const { return slide_.dim; }
     const QList<FeaturedGame>& featured() const { return featured_; }
     // The pictures' zoom and pan, 0 to 1 in 22 s and back, read off the scene clock so that it

@@ -13,6 +13,7 @@
 #include "test_art.h"
 #include "ui/art_backdrop.h"
 #include "ui/backdrop_layers.h"
+#include "ui/brand.h"
 #include "ui/cover_image.h"
 #include "ui/cross_fade.h"
 #include "ui/living_backdrop.h"
@@ -192,10 +193,10 @@ TEST(LivingBackdrop, ABrokenPictureShowsTheSceneStillDimmedWithItsCredit) {
     auto* chip = s.scene->find("creditChip");
     ASSERT_TRUE(chip);
     EXPECT_TRUE(chip->isVisible());
-    // Left to right under a mirrored layout: 28 px from the left, 18 from the bottom.
+    // Left to right under a mirrored layout: 28 px from the left, above the build stamp's band.
     const QRectF box = Scene::sceneRect(chip);
     EXPECT_DOUBLE_EQ(box.left(), 28);
-    EXPECT_DOUBLE_EQ(box.bottom(), 1080 - 18);
+    EXPECT_DOUBLE_EQ(box.bottom(), 1080 - Brand::kStampReach);
     EXPECT_LE(box.width(), 560);
     bool titleFound = false;
     for (QObject* o : chip->findChildren<QObject*>())

@@ -405,7 +405,12 @@ TEST_F(HomeSessionTest, GalleryOfTheLibraryAndThePrompts) {
             test::spinFor(300);
             QQuickItem* card = item("card:m:5");
             ASSERT_TRUE(card);
-            QTest::mouseMove(window, Scene::centre(card));
+            // The middle of what the list shows of it: a card of the last row shown may reach
+            // past the list's bottom.
+            const QRectF shownPart =
+                Scene::sceneRect(card).intersected(Scene::sceneRect(item("libraryList")));
+            ASSERT_FALSE(shownPart.isEmpty());
+            QTest::mouseMove(window, shownPart.center().toPoint());
             ASSERT_TRUE(waitUntil([&] { return form->heroId() == "m:5"; }));
             shoot("library-hover");
             QTest::mouseMove(window, QPoint(5, window->height() - 5));

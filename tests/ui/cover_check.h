@@ -1,0 +1,282 @@
+#pragma once
+
+#include <QColor>
+#include <QJSValue>
+#include <QMetaProperty>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "shown_text.h"
+
+namespace quillarene::test {
+
+// What a customer must read or press, covered by something drawn above it.
+struct Cover {
+    QQuickItem* covered = nullptr;
+    QQuickItem* by = nullptr;
+    QRectF overlap;
+    QString describe() const;
+};
+
+namespace cover_detail {
+
+inline QString typeName(const QQuickItem* item) {
+    QString name = QString::fromLatin1(item->metaObject()->className());
+    const int cut = name.indexOf(QLatin1String("_QML"));
+    return cut > 0 ? name.left(cut) : name;
+}
+
+inline QString nameOf(const QQuickItem* item) {
+    QString name = typeName(item);
+    if (!item->objectName().isEmpty()) name += QLatin1Char('#') + item->objectName();
+    const QString text = item->property("text").toString();
+    if (!text.isEmpty()) name += QStringLiteral(" \"%1\"").arg(text.left(40));
+    return name;
+}
+
+inline bool isText(const QQuickItem* item) {
+    return item->inherits("QQuickText") || item->inherits("QQuickTextInput") ||
+           item->inherits("QQuickTextEdit");
+}
+
+// The controls a customer presses or types into, by their kit type.
+inline bool isControl(const QQuickItem* item) {
+    static const QStringList kinds{QStringLiteral("AppField"), QStringLiteral("OtpCell"),
+                                   QStringLiteral("PrimaryButton"), QStringLiteral("GhostButton"),
+                                   QStringLiteral("Pressable")};
+    return kinds.contains(typeName(item));
+}
+
+// The rectangle a text's letters take, in the item's own coordinates: a text item is often wider
+// or taller than what it lays out.
+inline QRectF inkRect(const QQuickItem* item) {
+    const qreal cw = std::min(item->width(), item->property("contentWidth").toReal());
+    const qreal ch = std::min(item->height(), item->property("contentHeight").toReal());
+    const int h = item->property("effectiveHorizontalAlignment").toInt();
+    const int v = item->property("verticalAlignment").toInt();
+    qreal x = 0, y = 0;
+    if (h & Qt::AlignRight)
+        x = item->width() - cw;
+    else if (h & Qt::AlignHCenter)
+        x = (item->width() - cw) / 2;
+    if (v & Qt::AlignBottom)
+        y = item->height() - ch;
+    else if (v & Qt::AlignVCenter)
+        y = (item->height() - ch) / 2;
+    return QRectF(x, y, cw, ch);
+}
+
+// Whether an item puts visible pixels of its own on the screen. Shadows and glow rings fall
+// outside or along the edge of the card they belong to, faint, and cover nothing to read.
+inline bool paints(const QQuickItem* item, qreal opacity) {
+    if (!(item->flags() & QQuickItem::ItemHasContents) || opacity < 0.15) return false;
+    static const QStringList edgeOnly{QStringLiteral("quillarene::ShadowItem"),
+                                      QStringLiteral("quillarene::OuterShadow"),
+                                      QStringLiteral("quillarene::GlowRingBand")};
+    if (edgeOnly.contains(typeName(item))) return false;
+    if (item->inherits("QQuickRectangle")) {
+        const QColor fill = item->property("color").value<QColor>();
+        const QJSValue gradient = item->property("gradient").value<QJSValue>();
+        return fill.alphaF() * opacity >= 0.15 || !(gradient.isUndefined() || gradient.isNull());
+    }
+    if (isText(item)) return !item->property("text").toString().isEmpty();
+    if (item->inherits("QQuickImageBase")) return item->property("status").toInt() == 1;
+    return true;
+}
+
+struct Drawn {
+    QQuickItem* item;
+    QRectF rect;  // on the screen, cut to every clipping ancestor
+    qreal opacity;
+};
+
+inline bool clips(const QQuickItem* item) {
+    if (item->clip()) return true;
+    const auto* layer = item->property("layer").value<QObject*>();
+    return layer && layer->property("enabled").toBool();
+}
+
+// A texture of an item drawn in its place (an entrance, a cached card): the item itself is
+// hidden, and what it holds is drawn where the texture is.
+inline QQuickItem* hiddenSourceOf(const QQuickItem* item) {
+    if (!item->inherits("QQuickShaderEffectSource") || !item->property("hideSource").toBool())
+        return nullptr;
+    return item->property("sourceItem").value<QQuickItem*>();
+}
+
+// Every shown item in the order it is drawn: a parent, then its children by z (those below
+// zero before it), each with its screen rectangle cut to its clipping ancestors. A source that
+// a texture hides is drawn where the texture is drawn.
+inline void walk(QQuickItem* item, QRectF clip, qreal opacity, const QList<QQuickItem*>& hidden,
+                 std::vector<Drawn>& out, bool viaTexture = false) {
+    if (!item->isVisible() || (hidden.contains(item) && !viaTexture)) return;
+    opacity *= item->opacity();
+    if (opacity < 0.02) return;
+    if (QQuickItem* source = hiddenSourceOf(item)) {
+        walk(source, clip, opacity, hidden, out, true);
+        return;
+    }
+    const QRectF rect = item->mapRectToScene(item->boundingRect());
+    if (clips(item)) clip = clip.intersected(rect);
+    QList<QQuickItem*> children = item->childItems();
+    std::stable_sort(children.begin(), children.end(),
+                     [](QQuickItem* a, QQuickItem* b) { return a->z() < b->z(); });
+    for (QQuickItem* child : children)
+        if (child->z() < 0) walk(child, clip, opacity, hidden, out);
+    out.push_back({item, rect.intersected(clip), opacity});
+    for (QQuickItem* child : children)
+        if (child->z() >= 0) walk(child, clip, opacity, hidden, out);
+}
+
+inline void findHiddenSources(QQuickItem* item, QList<QQuickItem*>& out) {
+    if (QQuickItem* source = hiddenSourceOf(item)) out << source;
+    for (QQuickItem* child : item->childItems()) findHiddenSources(child, out);
+}
+
+inline bool isWithin(const QQuickItem* item, const QQuickItem* ancestor) {
+    for (const QQuickItem* at = item; at; at = at->parentItem())
+        if (at == ancestor) return true;
+    return false;
+}
+
+// Whether an effect draws a picture of the target: a shader effect or a texture of an item that
+// holds it (a clip of rounded corners, a glow, a mask), which then stands in for the item.
+inline bool drawsPictureOf(const QObject* effect, const QQuickItem* target, int depth = 0) {
+    if (depth > 3) return false;
+    auto draws = [&](const QVariant& value) {
+        auto* source = qobject_cast<QQuickItem*>(value.value<QObject*>());
+        return source && source != effect &&
+               (isWithin(target, source) || drawsPictureOf(source, target, depth + 1));
+    };
+    const QMetaObject* meta = effect->metaObject();
+    for (int i = 0; i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        if (qstrcmp(property.name(), "parent") == 0) continue;
+        if (!(property.metaType().flags() & QMetaType::PointerToQObject) &&
+            property.metaType() != QMetaType::fromType<QVariant>())
+            continue;
+        if (draws(property.read(effect))) return true;
+    }
+    // A layer hands its texture to its effect as a property the effect does not declare.
+    for (const QByteArray& name : effect->dynamicPropertyNames())
+        if (draws(effect->property(name.constData()))) return true;
+    return false;
+}
+
+}  // namespace cover_detail
+
+inline QString Cover::describe() const {
+    return QStringLiteral("%1 under %2 at %3,%4 %5x%6")
+        .arg(cover_detail::nameOf(covered),
+             cover_detail::nameOf(by) + QStringLiteral(" in ") +
+                 (by->parentItem() ? cover_detail::nameOf(by->parentItem()) : QString()))
+        .arg(overlap.x())
+        .arg(overlap.y())
+        .arg(overlap.width())
+        .arg(overlap.height());
+}
+
+// Every visible text, field or button of the window that an item drawn after it paints over by
+// at least 3 px each way. Under an open popup only the popups' own items are looked at: the
+// page behind a modal dialog is covered on purpose; `only`, when given, is such a layer too,
+// and only its items are looked at. `allowed` names the covers a screen means, and may be empty.
+inline std::vector<Cover> findCovers(
+    QQuickWindow* window, QQuickItem* only = nullptr,
+    const std::function<bool(QQuickItem* covered, QQuickItem* by)>& allowed = {}) {
+    using namespace cover_detail;
+    std::vector<Drawn> drawn;
+    QQuickItem* root = window->contentItem();
+    QList<QQuickItem*> textureSources;
+    findHiddenSources(root, textureSources);
+    walk(root, root->mapRectToScene(root->boundingRect()), 1.0, textureSources, drawn);
+
+    QQuickItem* popups = nullptr;
+    for (QQuickItem* child : root->childItems())
+        if (child->inherits("QQuickOverlay") && child->isVisible()) {
+            for (QQuickItem* p : child->childItems())
+                if (p->isVisible()) popups = child;
+        }
+
+    // The shape of a mask draws nothing where it stands.
+    std::vector<QQuickItem*> hidden;
+    for (const Drawn& d : drawn)
+        if (auto* mask = d.item->property("maskSource").value<QQuickItem*>())
+            hidden.push_back(mask);
+    auto drawnHidden = [&](const QQuickItem* item) {
+        return std::any_of(hidden.begin(), hidden.end(),
+                           [&](const QQuickItem* h) { return isWithin(item, h); });
+    };
+
+    std::vector<Cover> covers;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        QQuickItem* target = drawn[i].item;
+        const bool text = isText(target);
+        if (!text && !isControl(target)) continue;
+        // A glyph drawn as large as a picture is artwork, not something to read.
+        if (typeName(target) == QLatin1String("Icon") && target->height() > 96) continue;
+        if (text && (shownText(target).trimmed().isEmpty() || drawn[i].opacity < 0.3)) continue;
+        if (popups && !isWithin(target, popups)) continue;
+        if (only && !isWithin(target, only)) continue;
+        QRectF rect = text ? target->mapRectToScene(inkRect(target)) : drawn[i].rect;
+        rect = rect.intersected(drawn[i].rect);
+        if (rect.width() < 3 || rect.height() < 3) continue;
+        for (size_t j = i + 1; j < drawn.size(); ++j) {
+            QQuickItem* above = drawn[j].item;
+            if (isWithin(above, target) || !paints(above, drawn[j].opacity)) continue;
+            if (drawsPictureOf(above, target) || drawnHidden(above)) continue;
+            const QRectF overlap = rect.intersected(drawn[j].rect);
+            if (overlap.width() < 3 || overlap.height() < 3) continue;
+            if (allowed && allowed(target, above)) continue;
+            covers.push_back({target, above, overlap});
+            break;
+        }
+    }
+    // A box that holds text (a card, a chip, a strip) with a text of something else drawn over it:
+    // the two run into each other even where no letter meets a letter.
+    const QRectF screen = root->mapRectToScene(root->boundingRect());
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        QQuickItem* box = drawn[i].item;
+        if (isText(box) || !paints(box, drawn[i].opacity) || drawnHidden(box)) continue;
+        if (popups && !isWithin(box, popups)) continue;
+        if (only && !isWithin(box, only)) continue;
+        const QRectF rect = drawn[i].rect;
+        if (rect.width() * rect.height() > 0.5 * screen.width() * screen.height()) continue;
+        // What the box belongs to: the highest item around it of its own size (a panel around
+        // its background, say).
+        QQuickItem* owner = box;
+        const QRectF full = box->mapRectToScene(box->boundingRect());
+        for (QQuickItem* up = box->parentItem(); up && up != root; up = up->parentItem()) {
+            const QRectF r = up->mapRectToScene(up->boundingRect());
+            if (std::abs(r.left() - full.left()) > 1 || std::abs(r.top() - full.top()) > 1 ||
+                std::abs(r.right() - full.right()) > 1 || std::abs(r.bottom() - full.bottom()) > 1)
+                break;
+            owner = up;
+        }
+        const bool holdsText = std::any_of(drawn.begin() + i + 1, drawn.end(), [&](const Drawn& d) {
+            return isText(d.item) && isWithin(d.item, owner) && rect.intersects(d.rect) &&
+                   !shownText(d.item).trimmed().isEmpty();
+        });
+        if (!holdsText) continue;
+        for (size_t j = i + 1; j < drawn.size(); ++j) {
+            QQuickItem* above = drawn[j].item;
+            if (!isText(above) || !paints(above, drawn[j].opacity)) continue;
+            if (isWithin(above, owner) || drawsPictureOf(above, box)) continue;
+            const QRectF ink = above->mapRectToScene(inkRect(above)).intersected(drawn[j].rect);
+            const QRectF overlap = rect.intersected(ink);
+            if (overlap.width() < 3 || overlap.height() < 3) continue;
+            if (allowed && allowed(box, above)) continue;
+            covers.push_back({box, above, overlap});
+            break;
+        }
+    }
+    return covers;
+}
+
+}  // namespace quillarene::test
