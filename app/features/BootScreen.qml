@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Quillarene
 
 // The boot screen: aurora, ring and brand while the loader runs, then a cross-fade to the shell.
@@ -57,22 +56,33 @@ Item {
                         radius: 32
                         shadows: [Kit.shadow(Kit.alpha("#A855F7", 0.35 + 0.3 * ring.breath), 0, 0, 30 + 22 * ring.breath)]
                     }
-                    RoundClip {
+                    // The icon with round corners through the kit's precompiled picture
+                    // program: the first frame waits for no effect library.
+                    Image {
+                        id: icon
+                        objectName: "icon"
                         anchors.fill: parent
-                        radius: 30
-                        Image {
-                            id: icon
-                            objectName: "icon"
-                            anchors.fill: parent
-                            source: Brand.agentIcon
-                            sourceSize.width: 224
-                            sourceSize.height: 224
-                            fillMode: Image.PreserveAspectCrop
-                            opacity: icon.status === Image.Ready ? 1 : 0
-                            Behavior on opacity {
-                                NumberAnimation { duration: 450; easing.type: Easing.Bezier; easing.bezierCurve: Kit.easeOut }
-                            }
+                        visible: false
+                        source: Brand.agentIcon
+                        sourceSize.width: 224
+                        sourceSize.height: 224
+                        fillMode: Image.PreserveAspectCrop
+                    }
+                    ShaderEffect {
+                        anchors.fill: parent
+                        opacity: icon.status === Image.Ready ? 1 : 0
+                        Behavior on opacity {
+                            NumberAnimation { duration: 450; easing.type: Easing.Bezier; easing.bezierCurve: Kit.easeOut }
                         }
+                        property variant source: icon
+                        property vector4d crop: Qt.vector4d(0, 0, 1, 1)
+                        property size box: Qt.size(width, height)
+                        property real radius: 30
+                        property real shadeHeight: 0
+                        property real shadeAlpha: 0
+                        property real borderWidth: 0
+                        property vector4d borderTint: Qt.vector4d(0, 0, 0, 0)
+                        fragmentShader: "qrc:/shaders/rounded_picture.frag.qsb"
                     }
                 }
             }
@@ -191,31 +201,12 @@ Item {
                 color: "#FFB4A8"
             }
             Item { width: 1; height: 16; visible: failure.visible }
-            Button {
-                id: retry
-                objectName: "retry"
-                visible: screen.boot.canRetry
-                enabled: screen.boot.canRetry
+            // Made only when a run failed: the controls library stays out of the first frame.
+            Loader {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: screen.boot.retryText
-                leftPadding: 22
-                rightPadding: 22
-                contentItem: AppText {
-                    text: retry.text
-                    size: 14
-                    weight: 700
-                    color: "white"
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
-                background: Rectangle {
-                    implicitWidth: 140
-                    implicitHeight: 42
-                    radius: 21
-                    color: "#7C3AED"
-                    opacity: retry.enabled ? 1 : 0.5
-                }
-                onClicked: screen.boot.run()
+                active: screen.boot.canRetry
+                source: "BootRetry.qml"
+                onLoaded: item.boot = screen.boot
             }
         }
     }
