@@ -17,6 +17,7 @@
 #include "qml/qml_engine.h"
 #include "scene.h"
 #include "support/fake_process_runner.h"
+#include "support/lock_activity.h"
 #include "support/signin_rig.h"
 #include "support/wait.h"
 
@@ -174,14 +175,7 @@ TEST_F(DashboardScreenTest, GalleryWithAndWithoutSteamAndWeather) {
     for (const State& st : states) {
         HubConfig config;
         if (st.weather) {
-            WeatherInfo wx;
-            wx.t = 21.4;
-            wx.c = 1;
-            wx.d = true;
-            wx.h = 35;
-            wx.city = "تهران";
-            wx.at = rig.clock.now().toUTC();
-            config.wx = wx;
+            config.wx = test::sunnyTehran(rig.clock.now());
         }
         rig.c()->onConfig(config);
         for (const auto& [size, sizeName] : sizes) {

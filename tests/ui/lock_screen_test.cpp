@@ -21,6 +21,7 @@
 #include "lan/weather.h"
 #include "qml/qml_engine.h"
 #include "scene.h"
+#include "support/lock_activity.h"
 #include "support/signin_rig.h"
 #include "ui/palette_scope.h"
 
@@ -344,40 +345,13 @@ TEST_F(LockScreenTest, WithoutAnAdminPasswordTheBannerSaysSo) {
 
 TEST_F(LockScreenTest, TheOverlayTheCardsTheWeatherAndTheNotice) {
     ASSERT_TRUE(rig.start());
-    // A source PC that takes the connection and never answers: the copy stays on screen.
     test::FakeCloud source;
     ASSERT_TRUE(source.listen());
-    source.handler = [](const test::CloudRequest&) {
-        CloudAnswer a;
-        a.hang = true;
-        return std::optional<CloudAnswer>(a);
-    };
-    CopyCommand copy;
-    copy.job = "job-12345678";
-    copy.key = "local:quill";
-    copy.name = "Quill Quest";
-    copy.src = "PC-05";
-    copy.host = "127.0.0.1";
-    copy.port = source.port();
-    copy.tok = "tok";
-    copy.exp = rig.clock.now().toMSecsSinceEpoch() + 3'600'000;
-    copy.act = true;
-    rig.c()->runCopyJob(copy);
-    UpdateProgress update;
-    update.stage = "downloading";
-    update.pct = 42;
-    update.version = "1.4.0";
-    rig.c()->setUpdateProgress(update, true);
-
+    test::answerNever(source);
+    rig.c()->runCopyJob(test::copyOfQuillQuest(source.port(), rig.clock.now()));
+    rig.c()->setUpdateProgress(test::updateAt42Percent(), true);
     HubConfig config;
-    WeatherInfo wx;
-    wx.t = 21.4;
-    wx.c = 1;
-    wx.d = true;
-    wx.h = 35;
-    wx.city = "تهران";
-    wx.at = rig.clock.now().toUTC();
-    config.wx = wx;
+    config.wx = test::sunnyTehran(rig.clock.now());
     rig.c()->onConfig(config);
     rig.c()->showMessage("زمان شما رو به پایان است");
 

@@ -18,11 +18,9 @@
 #include "features/home_form.h"
 #include "features/lock_form.h"
 #include "item_tree.h"
-#include "lan/game_transfer.h"
 #include "lan/models.h"
-#include "lan/update_progress.h"
-#include "lan/weather.h"
 #include "scene.h"
+#include "support/lock_activity.h"
 #include "support/shell_window.h"
 #include "support/signin_rig.h"
 #include "ui/living_backdrop.h"
@@ -43,12 +41,7 @@ protected:
     void SetUp() override {
         AnimatedPaletteScope::application().show(ThemeId::hubDark);
         ASSERT_TRUE(source.listen());
-        // A source PC that takes the connection and never answers: the copy stays on screen.
-        source.handler = [](const test::CloudRequest&) {
-            CloudAnswer a;
-            a.hang = true;
-            return std::optional<CloudAnswer>(a);
-        };
+        test::answerNever(source);
     }
     void TearDown() override {
         root.reset();
@@ -91,17 +84,7 @@ protected:
             ADD_FAILURE() << base.toStdString() << ": " << cover.describe().toStdString();
     }
     void runCopy() {
-        CopyCommand copy;
-        copy.job = "job-12345678";
-        copy.key = "local:quill";
-        copy.name = "Quill Quest";
-        copy.src = "PC-05";
-        copy.host = "127.0.0.1";
-        copy.port = source.port();
-        copy.tok = "tok";
-        copy.exp = rig.clock.now().toMSecsSinceEpoch() + 3'600'000;
-        copy.act = true;
-        c()->runCopyJob(copy);
+        c()->runCopyJob(test::copyOfQuillQuest(source.port(), rig.clock.now()));
         ASSERT_TRUE(waitUntil([&] { return !c()->copyGameNameText().isEmpty(); }));
     }
 
@@ -116,20 +99,9 @@ protected:
 TEST_F(ScreenCoverTest, NothingCoversTheLockTheHomePagesOrTheDialogs) {
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_NO_FATAL_FAILURE(runCopy());
-    UpdateProgress update;
-    update.stage = "downloading";
-    update.pct = 42;
-    update.version = "1.4.0";
-    c()->setUpdateProgress(update, true);
+    c()->setUpdateProgress(test::updateAt42Percent(), true);
     HubConfig config;
-    WeatherInfo wx;
-    wx.t = 21.4;
-    wx.c = 1;
-    wx.d = true;
-    wx.h = 35;
-    wx.city = "تهران";
-    wx.at = rig.clock.now().toUTC();
-    config.wx = wx;
+    config.wx = test::sunnyTehran(rig.clock.now());
     c()->onConfig(config);
 
     for (const QSize size : kSizes) {
