@@ -6,8 +6,13 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <QQuickWindow>
+#include <QTest>
+
+#include "base/preferences.h"
 #include "features/agent_app.h"
 #include "qml/qml_engine.h"
+#include "support/signin_rig.h"
 
 namespace quillarene::test {
 
@@ -42,6 +47,20 @@ Window {
     std::unique_ptr<QObject> root(component.createWithInitialProperties(properties));
     if (!root) ADD_FAILURE() << component.errorString().toStdString();
     return root;
+}
+
+std::unique_ptr<AgentApp> appOver(SigninRig& rig) {
+    return std::make_unique<AgentApp>(std::make_unique<MemoryPreferences>(), nullptr,
+                                      std::make_unique<ConfigStore>(rig.dir.filePath("agent.json")),
+                                      std::move(rig.controller), nullptr, true);
+}
+
+void showActive(QQuickWindow* window) {
+    ASSERT_TRUE(window);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
 }
 
 }  // namespace quillarene::test

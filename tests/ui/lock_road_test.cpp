@@ -34,10 +34,7 @@ protected:
         rig.hub.pongShiftUs = 0;  // a live hub answers the link's pings
         ASSERT_TRUE(rig.start());
         c = rig.c();
-        app = std::make_unique<AgentApp>(
-            std::make_unique<MemoryPreferences>(), nullptr,
-            std::make_unique<ConfigStore>(rig.dir.filePath("agent.json")),
-            std::move(rig.controller), nullptr, true);
+        app = test::appOver(rig);
     }
     void TearDown() override {
         root.reset();
@@ -49,10 +46,7 @@ protected:
                                        QStringLiteral("LockRoad"));
         window = qobject_cast<QQuickWindow*>(root.get());
         ASSERT_TRUE(window);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        window->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        ASSERT_NO_FATAL_FAILURE(test::showActive(window));
         spinFor(1300);
     }
 

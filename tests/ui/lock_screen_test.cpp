@@ -22,6 +22,7 @@
 #include "qml/qml_engine.h"
 #include "scene.h"
 #include "support/lock_activity.h"
+#include "support/shell_window.h"
 #include "support/signin_rig.h"
 #include "ui/palette_scope.h"
 
@@ -78,10 +79,7 @@ Window {
         ASSERT_TRUE(root) << component.errorString().toStdString();
         window = qobject_cast<QQuickWindow*>(root.get());
         ASSERT_TRUE(window);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        window->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        ASSERT_NO_FATAL_FAILURE(test::showActive(window));
         spinFor(1300);  // the entrances run out
         current = size;
     }

@@ -51,17 +51,11 @@ protected:
     // The agent on the lock screen in a shell window of the first size.
     void start() {
         ASSERT_TRUE(rig.start());
-        app = std::make_unique<AgentApp>(
-            std::make_unique<MemoryPreferences>(), nullptr,
-            std::make_unique<ConfigStore>(rig.dir.filePath("agent.json")),
-            std::move(rig.controller), nullptr, true);
+        app = test::appOver(rig);
         root = test::createShellWindow(engine, app.get(), kSizes[0], QStringLiteral("CoverScene"));
         window = qobject_cast<QQuickWindow*>(root.get());
         ASSERT_TRUE(window);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        window->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        ASSERT_NO_FATAL_FAILURE(test::showActive(window));
     }
     AgentController* c() const { return app->controller(); }
     void resize(QSize size) {

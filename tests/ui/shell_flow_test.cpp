@@ -82,10 +82,7 @@ protected:
                                        QStringLiteral("AdminScene"));
         window = qobject_cast<QQuickWindow*>(root.get());
         ASSERT_TRUE(window);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        window->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        ASSERT_NO_FATAL_FAILURE(test::showActive(window));
         dialog = root->findChild<QObject*>(QStringLiteral("adminDialog"));
         ASSERT_TRUE(dialog);
     }

@@ -22,6 +22,7 @@
 #include "shown_text.h"
 #include "support/fake_hub.h"
 #include "support/paired_agent.h"
+#include "support/shell_window.h"
 #include "support/wait.h"
 #include "ui/palette_scope.h"
 #include "ui/text_format.h"
@@ -79,10 +80,7 @@ protected:
         ASSERT_TRUE(root) << component.errorString().toStdString();
         window = qobject_cast<QQuickWindow*>(root.get());
         ASSERT_TRUE(window);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        window->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        ASSERT_NO_FATAL_FAILURE(test::showActive(window));
         dialog = root->findChild<QObject*>(QStringLiteral("topupDialog"));
         ASSERT_TRUE(dialog);
         form = dialog->property("topupForm").value<QObject*>();
