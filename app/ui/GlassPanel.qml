@@ -16,6 +16,8 @@ Pane {
     property color glow: "transparent"
     property bool dense: false
     property Item backdrop: null
+    // Laid over the blur: a dialog dims the page under it as its barrier dims the rest.
+    property color veil: "transparent"
 
     readonly property color fill: raised ? Theme.glassStrong : Theme.glass
     readonly property bool blurs: !dense && solid.a === 0 && backdrop !== null
@@ -44,6 +46,14 @@ Pane {
             visible: panel.blurs
             backdrop: panel.backdrop
             blur: panel.blur
+        }
+        Rectangle {
+            objectName: "glassVeil"
+            anchors.fill: parent
+            radius: panel.radius
+            color: panel.veil
+            visible: panel.blurs && panel.veil.a > 0
+            antialiasing: true
         }
         GradientBox {
             objectName: "glassBody"
