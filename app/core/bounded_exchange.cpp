@@ -38,7 +38,10 @@ void sendBounded(QNetworkAccessManager& http, Clock& clock, QNetworkRequest requ
     });
     const qint64 maxBytes = exchange.maxBytes;
     if (maxBytes > 0) {
-        // Refused as soon as the bytes read pass the ceiling, before the rest is read.
+        // Refused as soon as the bytes read pass the ceiling, before the rest is read. The
+        // reply holds at most twice the ceiling, however late its readyRead is seen, so a
+        // sender that keeps sending is held back by the socket.
+        reply->setReadBufferSize(2 * maxBytes);
         QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, answer, maxBytes] {
             if (answer->tooLarge || reply->bytesAvailable() <= maxBytes) return;
             answer->tooLarge = true;
