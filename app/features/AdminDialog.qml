@@ -37,13 +37,9 @@ Popup {
     }
 
     // The popup and the panel each hold one child, so each takes its child's size.
-    GlassPanel {
+    DialogPanel {
         objectName: "adminPanel"
-        raised: true
-        radius: 28
-        blur: 26
         backdrop: dialog.backdrop
-        solid: dialog.backdrop ? "transparent" : Theme.canvas
         width: 420
         LayoutMirroring.enabled: true
         LayoutMirroring.childrenInherit: true

@@ -687,7 +687,6 @@ Item {
         }
     }
 
-
     // Activity cards at the bottom of the start edge.
     Column {
         id: cards
