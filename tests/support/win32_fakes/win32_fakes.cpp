@@ -1,6 +1,7 @@
 #include "support/win32_fakes/win32_fakes.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "core/dpapi_win32.h"
 #include "core/network_win32.h"
@@ -68,7 +69,10 @@ std::optional<std::string> defaultGatewayWin32() { return fakes().gateway; }
 std::optional<std::array<std::uint8_t, 4>> resolveIpv4Win32(const std::string&, unsigned) {
     return std::nullopt;
 }
+// The probe pings the gateway and the host each on a thread of its own.
 EchoTimes pingHostWin32(const std::string& host, const Ipv4Resolver&) {
+    static std::mutex pinging;
+    const std::lock_guard<std::mutex> hold(pinging);
     fakes().pinged.push_back(host);
     return fakes().echoes;
 }
