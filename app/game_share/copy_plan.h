@@ -19,6 +19,7 @@ public:
 
     const QString& folder() const { return folder_; }
     QString partFor(const QString& relative) const;
+    QString partNameFor(const QString& relative) const;  // partFor without the folder
 
 private:
     QString folder_;

@@ -7,22 +7,23 @@
 #include <QJsonDocument>
 #include <QSet>
 #include <QStorageInfo>
-#include <QThreadPool>
 #include <QUrl>
+#include <algorithm>
+#include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <deque>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "base/atomic_file.h"
 #include "base/clock.h"
 #include "base/text_match.h"
+#include "game_share/chunk_writer.h"
 #include "game_share/copy_plan.h"
 #include "game_share/http_fetch.h"
 #include "game_share/partial_record.h"
 #include "game_share/share_policy.h"
+#include "game_share/whole_file_writer.h"
 #include "lan/transfer_limits.h"
 
 #include "base/file_sync.h"
@@ -42,7 +43,7 @@ constexpr qint64 kMinThrottleWaitMs = 6;
 // first byte.
 constexpr qint64 kSmallFile = 64 * 1024;
 // Small files fetched and still being written; more wait for one of them to be done.
-constexpr int kMaxPendingWrites = 8;
+constexpr int kMaxPendingWrites = 4 * WholeFileWriter::kBatchFiles;
 
 // The reason word for a file that could not be written.
 QString fileFailure(const QFileDevice& file) {
@@ -57,8 +58,11 @@ QString percent(const QString& value) {
 // Writes a small file fetched whole: its partial in one write, moved over the old file in one
 // step, its record (if an older run left one) removed, its time set. The reason word of a
 // failure, else nothing.
-std::optional<QString> writeWholeFile(const QString& part, const QString& local,
-                                      const QByteArray& bytes, qint64 mtime) {
+std::optional<QString> writeWholeFile(const WholeFileWriter::File& file) {
+    const QString& part = file.part;
+    const QString& local = file.local;
+    const QByteArray& bytes = file.bytes;
+    const qint64 mtime = file.mtime;
     {
         QFile out(part);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) ||
@@ -78,6 +82,29 @@ std::optional<QString> writeWholeFile(const QString& part, const QString& local,
     return std::nullopt;
 }
 
+// True when every file is in the folder with its manifest's size. A game's thousands of small
+// files are looked at from a few threads at once.
+bool allInPlace(const QList<TransferFile>& files, const QString& localDir) {
+    std::atomic<bool> ok{true};
+    const auto check = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to && ok.load(std::memory_order_relaxed); ++i) {
+            const QFileInfo local(copyLocalPath(localDir, files[i].path));
+            if (!local.isFile() || local.size() != files[i].size) ok = false;
+        }
+    };
+    constexpr qsizetype kFilesPerThread = 2000;
+    const qsizetype threads = std::clamp<qsizetype>(
+        std::min<qsizetype>(files.size() / kFilesPerThread, std::thread::hardware_concurrency()), 1,
+        4);
+    std::vector<std::thread> helpers;
+    const qsizetype slice = (files.size() + threads - 1) / threads;
+    for (qsizetype t = 1; t < threads; ++t)
+        helpers.emplace_back(check, t * slice, std::min(files.size(), (t + 1) * slice));
+    check(0, std::min(files.size(), slice));
+    for (std::thread& h : helpers) h.join();
+    return ok;
+}
+
 void syncToDisk(QFile& file) {
     if constexpr (kWindowsBuild) {
         file.flush();
@@ -85,94 +112,6 @@ void syncToDisk(QFile& file) {
         syncFileToDisk(file);
     }
 }
-
-// Writes one download's body into its partial file on a thread of its own, so the event loop
-// that receives all three downloads does not also wait for the disk. Chunks are written in the
-// order they came; the file is touched by nobody else until drain() has returned.
-class ChunkWriter {
-public:
-    ChunkWriter() : thread_([this] { run(); }) {}
-    ChunkWriter(const ChunkWriter&) = delete;
-    ChunkWriter& operator=(const ChunkWriter&) = delete;
-    ~ChunkWriter() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        // What is queued is part of the file: it is written before the thread ends.
-        thread_.join();
-    }
-
-    // Queues a copy of the bytes for file; waits while the disk is far behind.
-    void write(QFile* file, const char* data, qint64 size) {
-        QByteArray chunk(data, qsizetype(size));
-        std::unique_lock lock(mutex_);
-        drained_.wait(lock, [this] { return queuedBytes_ < kMaxQueuedBytes; });
-        queuedBytes_ += size;
-        queue_.push_back({file, std::move(chunk)});
-        if (idle_) wake_.notify_one();
-    }
-
-    // Waits until every queued chunk is on its way to the disk. False when a write failed
-    // since the last drain; the file then holds its error and takes no more chunks until then.
-    bool drain() {
-        std::unique_lock lock(mutex_);
-        drained_.wait(lock, [this] { return queue_.empty() && !writing_; });
-        const bool ok = !failed_;
-        failed_ = false;
-        return ok;
-    }
-
-    // True once a write failed; read between chunks to stop a download early.
-    bool failed() const {
-        std::lock_guard lock(mutex_);
-        return failed_;
-    }
-
-private:
-    // A few MiB in flight keep the disk busy; more would only cost memory.
-    static constexpr qint64 kMaxQueuedBytes = 8 * kMiB;
-
-    struct Chunk {
-        QFile* file;
-        QByteArray bytes;
-    };
-
-    void run() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            idle_ = true;
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            idle_ = false;
-            if (queue_.empty()) return;
-            Chunk chunk = std::move(queue_.front());
-            queue_.pop_front();
-            writing_ = true;
-            const bool skip = failed_;
-            lock.unlock();
-            const bool ok = skip || chunk.file->write(chunk.bytes) == chunk.bytes.size();
-            const qint64 size = chunk.bytes.size();
-            chunk.bytes = QByteArray();
-            lock.lock();
-            writing_ = false;
-            if (!ok) failed_ = true;
-            queuedBytes_ -= size;
-            drained_.notify_all();
-        }
-    }
-
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable drained_;
-    std::deque<Chunk> queue_;
-    qint64 queuedBytes_ = 0;
-    bool writing_ = false;
-    bool idle_ = false;
-    bool failed_ = false;
-    bool stopping_ = false;
-    std::thread thread_;
-};
 
 }  // namespace
 
@@ -240,12 +179,11 @@ public:
           shouldWait_(std::move(shouldWait)),
           done_(std::move(done)) {
         if (!cancel_) cancel_ = std::make_shared<CopyCancel>();
-        writers_.setMaxThreadCount(2);
     }
 
     ~Run() override {
-        // A write in flight reports back to this run: it ends first.
-        writers_.waitForDone();
+        // What was fetched is written before the run goes.
+        writers_.reset();
         // Transfers must not call back into a half-destroyed run.
         for (Worker& w : workers_) dropReply(w);
         dropManifestReply();
@@ -269,16 +207,19 @@ private:
         std::unique_ptr<HttpFetchPool::Fetch> reply;
         bool headSeen = false;
         bool gateWaiting = false;
-        bool whole = false;     // a small file, fetched into memory
-        bool parked = false;    // waits for a small file's write to end
-        bool fresh = false;     // no partial of this file exists yet
-        bool stepping = false;  // in nextFile's loop: a file done meanwhile is queued there
+        bool diskWaiting = false;  // held until its writer has caught up
+        bool whole = false;        // a small file, fetched into memory
+        bool parked = false;       // waits for a small file's write to end
+        bool fresh = false;        // no partial of this file exists yet
+        bool stepping = false;     // in nextFile's loop: a file done meanwhile is queued there
         bool again = false;
         QByteArray memory;
         std::unique_ptr<QFile> out;
         // Declared after out: it ends, and writes what it holds, before the file closes.
         std::unique_ptr<ChunkWriter> writer;
         std::unique_ptr<Timer> deadline;  // head, then body stall
+        qint64 deadlineAt = 0;            // monotonic ms
+        qint64 timerAt = 0;               // when deadline fires, if it runs
         std::unique_ptr<Timer> wait;
         std::function<void()> afterWait;
     };
@@ -307,6 +248,8 @@ private:
     void attempt(Worker& w);
     void onHead(Worker& w, int code, const QByteArray& range);
     bool takeBody(Worker& w, const char* data, qint64 n);
+    void onDiskCaughtUp(Worker& w);
+    void resumeIfFree(Worker& w);
     void onBodyEnd(Worker& w, bool ok);
     void networkFailure(Worker& w);
     void customerPause(Worker& w);
@@ -318,7 +261,8 @@ private:
     void armDeadline(Worker& w, qint64 ms);
     bool busyRetryAllowed() const;
     void writeWhole(Worker& w);
-    void onWritten(std::optional<QString> failure);
+    void takeWriteFailure();
+    void onWritten();
     void maybeAfterWorkers();
     void afterWorkers();
 
@@ -361,8 +305,7 @@ private:
     qint64 lastWaitingMs_ = -1'000'000;
     std::optional<QString> failure_;
     ByteRateLimiter limiter_;
-    QThreadPool writers_;
-    int pendingWrites_ = 0;
+    std::unique_ptr<WholeFileWriter> writers_;
     bool afterQueued_ = false;
     bool finished_ = false;
 };
@@ -571,6 +514,7 @@ void GameCopier::Run::nextFile(Worker& w) {
 void GameCopier::Run::takeFile(Worker& w) {
     w.file.reset();
     w.memory = QByteArray();
+    takeWriteFailure();
     if (failure_ || cancelled() || queue_.empty()) {
         if (!w.ended) {
             w.ended = true;
@@ -578,9 +522,14 @@ void GameCopier::Run::takeFile(Worker& w) {
         }
         return;
     }
-    if (pendingWrites_ >= kMaxPendingWrites) {
-        w.parked = true;
-        return;
+    if (writers_ && writers_->pending() >= kMaxPendingWrites) {
+        // Looked at again after asking to hear: a write may have ended in between.
+        writers_->flush();
+        writers_->listen();
+        if (writers_->pending() >= kMaxPendingWrites) {
+            w.parked = true;
+            return;
+        }
     }
     w.file = queue_.front();
     queue_.pop_front();
@@ -632,6 +581,7 @@ void GameCopier::Run::attempt(Worker& w) {
 
     w.headSeen = false;
     w.gateWaiting = false;
+    w.diskWaiting = false;
     Worker* wp = &w;
     HttpFetchPool::Hooks hooks;
     hooks.sent = [this, wp] {
@@ -651,15 +601,28 @@ void GameCopier::Run::attempt(Worker& w) {
     armDeadline(w, std::min(options_.connectTimeoutMs, options_.fileHeadMs));
 }
 
+// Every chunk of a body moves the stall deadline on. The timer is set again only when the new
+// deadline comes before the one it runs to; one that fires early sets itself for what is left.
 void GameCopier::Run::armDeadline(Worker& w, qint64 ms) {
+    const qint64 now = clock_.monotonicMs();
     if (!w.deadline) {
         w.deadline = clock_.createTimer();
         w.deadline->setSingleShot(true);
         Worker* wp = &w;
         connect(w.deadline.get(), &Timer::timeout, this, [this, wp] {
-            if (wp->reply) networkFailure(*wp);
+            if (!wp->reply) return;
+            const qint64 left = wp->deadlineAt - clock_.monotonicMs();
+            if (left > 0) {
+                wp->timerAt = wp->deadlineAt;
+                wp->deadline->start(left);
+                return;
+            }
+            networkFailure(*wp);
         });
     }
+    w.deadlineAt = now + ms;
+    if (w.deadline->isActive() && w.timerAt <= w.deadlineAt) return;
+    w.timerAt = w.deadlineAt;
     w.deadline->start(ms);
 }
 
@@ -692,7 +655,14 @@ void GameCopier::Run::onHead(Worker& w, int code, const QByteArray& range) {
         w.memory.reserve(w.file->size);
         return armDeadline(w, options_.stallMs);
     }
-    if (!w.writer) w.writer = std::make_unique<ChunkWriter>();
+    if (!w.writer) {
+        Worker* wp = &w;
+        w.writer = std::make_unique<ChunkWriter>(options_.diskQueueBytes, [this, wp] {
+            // The run ends its writers before it goes, so it is still here.
+            QMetaObject::invokeMethod(
+                this, [this, wp] { onDiskCaughtUp(*wp); }, Qt::QueuedConnection);
+        });
+    }
     w.out = std::make_unique<QFile>(w.part);
     if (!w.out->open(mode | QIODevice::Unbuffered)) {
         const QString reason = fileFailure(*w.out);
@@ -721,7 +691,7 @@ bool GameCopier::Run::takeBody(Worker& w, const char* data, qint64 n) {
             failFile(w, reason);
             return false;
         }
-        w.writer->write(w.out.get(), data, n);
+        if (w.writer->write(w.out.get(), data, n)) w.diskWaiting = true;
     }
     w.have += n;
     w.counted += n;
@@ -748,17 +718,30 @@ bool GameCopier::Run::takeBody(Worker& w, const char* data, qint64 n) {
     if (waitMs >= kMinThrottleWaitMs) {
         // The socket is left unread meanwhile, so the source slows down with us.
         w.gateWaiting = true;
-        if (w.deadline) w.deadline->stop();
-        w.reply->hold();
         Worker* wp = &w;
         waitFor(w, waitMs, [this, wp] {
             wp->gateWaiting = false;
-            if (!wp->reply) return;
-            armDeadline(*wp, options_.stallMs);
-            wp->reply->resume();
+            resumeIfFree(*wp);
         });
     }
+    if (w.gateWaiting || w.diskWaiting) {
+        // A wait is not a stall: the deadline starts again when the body does.
+        if (w.deadline) w.deadline->stop();
+        w.reply->hold();
+    }
     return true;
+}
+
+void GameCopier::Run::onDiskCaughtUp(Worker& w) {
+    if (!w.diskWaiting) return;
+    w.diskWaiting = false;
+    resumeIfFree(w);
+}
+
+void GameCopier::Run::resumeIfFree(Worker& w) {
+    if (!w.reply || w.gateWaiting || w.diskWaiting) return;
+    armDeadline(w, options_.stallMs);
+    w.reply->resume();
 }
 
 void GameCopier::Run::onBodyEnd(Worker& w, bool ok) {
@@ -831,6 +814,7 @@ void GameCopier::Run::failFile(Worker& w, const QString& reason) {
     w.wait.reset();
     w.afterWait = nullptr;
     w.gateWaiting = false;
+    w.diskWaiting = false;
     if (!failure_) failure_ = reason;
     nextFile(w);
 }
@@ -865,22 +849,25 @@ void GameCopier::Run::waitFor(Worker& w, qint64 ms, std::function<void()> then) 
 }
 
 void GameCopier::Run::writeWhole(Worker& w) {
-    ++pendingWrites_;
-    writers_.start(
-        [this, part = w.part, local = w.local, bytes = std::move(w.memory), mtime = w.file->mtime] {
-            std::optional<QString> failure = writeWholeFile(part, local, bytes, mtime);
+    if (!writers_)
+        writers_ = std::make_unique<WholeFileWriter>(2, &writeWholeFile, [this] {
             // The run waits for its writers before it goes, so it is still here.
             QMetaObject::invokeMethod(
-                this, [this, failure = std::move(failure)] { onWritten(failure); },
-                Qt::QueuedConnection);
+                this, [this] { onWritten(); }, Qt::QueuedConnection);
         });
+    writers_->add({w.part, w.local, std::move(w.memory), w.file->mtime});
     // The next file is fetched while this one is written.
     nextFile(w);
 }
 
-void GameCopier::Run::onWritten(std::optional<QString> failure) {
-    --pendingWrites_;
-    if (failure && !failure_) failure_ = failure;
+void GameCopier::Run::takeWriteFailure() {
+    if (!writers_) return;
+    std::optional<QString> failure = writers_->takeFailure();
+    if (failure && !failure_) failure_ = std::move(failure);
+}
+
+void GameCopier::Run::onWritten() {
+    takeWriteFailure();
     for (Worker& w : workers_) {
         if (!w.parked) continue;
         w.parked = false;
@@ -890,9 +877,16 @@ void GameCopier::Run::onWritten(std::optional<QString> failure) {
 }
 
 void GameCopier::Run::maybeAfterWorkers() {
-    if (afterQueued_ || pendingWrites_ > 0) return;
+    if (afterQueued_) return;
     for (const Worker& other : workers_)
         if (!other.ended) return;
+    if (writers_ && writers_->pending() > 0) {
+        // The workers are done: what they fetched is written now, and the run hears the end.
+        writers_->flush();
+        writers_->listen();
+        if (writers_->pending() > 0) return;
+    }
+    takeWriteFailure();
     afterQueued_ = true;
     // Called from inside a worker: the outcome is taken after it has unwound.
     QMetaObject::invokeMethod(
@@ -909,11 +903,7 @@ void GameCopier::Run::afterWorkers() {
     if (cancelled()) return finish(false, QStringLiteral("cancelled"));
     if (failure_) return finish(false, failure_);
     emitProgress(true, QStringLiteral("finishing"));
-    for (const TransferFile& f : todo_) {
-        const QFileInfo local(localPath(f.path));
-        if (!local.isFile() || local.size() != f.size)
-            return finish(false, QStringLiteral("verify"));
-    }
+    if (!allInPlace(todo_, localDir_)) return finish(false, QStringLiteral("verify"));
     std::optional<QString> reason;
     if (manifest_->acfName && manifest_->acf && target_->acfPath) {
         const QString acfPath = options_.files.toLocal(*target_->acfPath);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "game_share/chunk_writer.h"
 #include "game_share/pc_files.h"
 #include "lan/game_transfer.h"
 
@@ -77,6 +78,8 @@ public:
         qint64 busyRetryMs = 2000;  // between tries while the source answers 503
         int attempts = 4;
         qint64 progressEveryMs = 700;
+        // Bytes of one download waiting for the disk before the download is held.
+        qint64 diskQueueBytes = ChunkWriter::kDefaultQueueBytes;
     };
 
     GameCopier(Options options, Clock& clock, QObject* parent = nullptr);

@@ -12,6 +12,9 @@ namespace quillarene {
 namespace {
 
 constexpr size_t kMaxSpareHandles = 8;
+// A kept connection leaves libcurl's watch after each request and comes back with the next:
+// its notifiers are kept, switched off, rather than made again for every file.
+constexpr int kMaxIdleWatches = 16;
 
 CURLM* asMulti(void* m) { return static_cast<CURLM*>(m); }
 CURL* asEasy(void* e) { return static_cast<CURL*>(e); }
@@ -69,6 +72,12 @@ HttpFetchPool::~HttpFetchPool() {
         delete w;
     }
     watches_.clear();
+    for (Watch* w : std::as_const(idleWatches_)) {
+        delete w->read;
+        delete w->write;
+        delete w;
+    }
+    idleWatches_.clear();
 }
 
 void* HttpFetchPool::easyHandle() {
@@ -143,7 +152,9 @@ void HttpFetchPool::failLater(Transfer* t) {
     QMetaObject::invokeMethod(
         this,
         [this, t] {
+            ++busy_;
             if (isLive(t) && !t->detached && t->hooks.done) t->hooks.done(false);
+            leave();
         },
         Qt::QueuedConnection);
 }
@@ -154,17 +165,23 @@ int HttpFetchPool::onSocket(void*, int fd, int what, void* pool, void*) {
     if (what == CURL_POLL_REMOVE) {
         if (!w) return 0;
         self->watches_.remove(fd);
-        // The notifier may be the one whose signal brought us here.
-        for (QSocketNotifier* n : {w->read, w->write}) {
-            if (!n) continue;
-            n->setEnabled(false);
-            n->deleteLater();
+        for (QSocketNotifier* n : {w->read, w->write})
+            if (n) n->setEnabled(false);
+        if (self->idleWatches_.size() < kMaxIdleWatches && !self->idleWatches_.contains(fd)) {
+            self->idleWatches_.insert(fd, w);
+            return 0;
         }
+        // The notifier may be the one whose signal brought us here.
+        for (QSocketNotifier* n : {w->read, w->write})
+            if (n) n->deleteLater();
         delete w;
         return 0;
     }
     if (!w) {
-        w = new Watch;
+        // Switched off, a notifier is in no poll: one kept for this number serves the socket
+        // that has it now.
+        w = self->idleWatches_.take(fd);
+        if (!w) w = new Watch;
         self->watches_.insert(fd, w);
     }
     const bool wantRead = what == CURL_POLL_IN || what == CURL_POLL_INOUT;
@@ -235,10 +252,18 @@ int HttpFetchPool::onPrereq(void* transfer, char*, char*, int, int) {
 
 void HttpFetchPool::act(int fd, int mask) {
     int running = 0;
+    ++busy_;
     ++depth_;
     curl_multi_socket_action(asMulti(multi_), curl_socket_t(fd), mask, &running);
     --depth_;
     takeFinished();
+    leave();
+}
+
+void HttpFetchPool::leave() {
+    if (--busy_ > 0 || !sweepNeeded_) return;
+    sweepNeeded_ = false;
+    sweep();
 }
 
 void HttpFetchPool::takeFinished() {
@@ -260,16 +285,13 @@ void HttpFetchPool::takeFinished() {
 
 void HttpFetchPool::retire(Transfer* t) {
     t->detached = true;
-    if (sweepQueued_) return;
-    sweepQueued_ = true;
-    // Never from inside libcurl: a handle may not leave the multi from its own callback.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            sweepQueued_ = false;
-            sweep();
-        },
-        Qt::QueuedConnection);
+    // Never from inside libcurl, nor under a hook of the transfer: a handle may not leave the
+    // multi from its own callback. Once the pool's work in hand is done, it goes.
+    if (busy_ > 0) {
+        sweepNeeded_ = true;
+        return;
+    }
+    sweep();
 }
 
 void HttpFetchPool::sweep() {
@@ -310,18 +332,22 @@ void HttpFetchPool::Fetch::resume() {
             pool,
             [pool, t] {
                 if (!pool->isLive(t) || t->detached || t->held || !t->inMulti) return;
+                ++pool->busy_;
                 ++pool->depth_;
                 curl_easy_pause(t->easy, CURLPAUSE_CONT);
                 --pool->depth_;
                 pool->takeFinished();
+                pool->leave();
             },
             Qt::QueuedConnection);
         return;
     }
+    ++pool->busy_;
     ++pool->depth_;
     curl_easy_pause(t->easy, CURLPAUSE_CONT);
     --pool->depth_;
     pool->takeFinished();
+    pool->leave();
 }
 
 }  // namespace quillarene

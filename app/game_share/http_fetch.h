@@ -62,15 +62,18 @@ private:
     void takeFinished();
     void retire(Transfer* t);
     void sweep();
+    void leave();
     void* easyHandle();
 
     void* multi_ = nullptr;
     QTimer* timer_ = nullptr;
     QHash<int, Watch*> watches_;
+    QHash<int, Watch*> idleWatches_;
     std::vector<std::unique_ptr<Transfer>> transfers_;
     std::vector<void*> spareEasy_;
-    bool sweepQueued_ = false;
-    int depth_ = 0;
+    bool sweepNeeded_ = false;
+    int depth_ = 0;  // inside libcurl
+    int busy_ = 0;   // inside libcurl or a hook called from the pool
 };
 
 // One request in flight. Dropping it stops the transfer; its connection is closed when a body

@@ -654,6 +654,38 @@ TEST_F(GameCopierTest, SpeedLimitHoldsAcrossTheThreeDownloads) {
             << f.path.toStdString();
 }
 
+// A download that is ahead of the disk is held until its writer catches up, then goes on; with
+// the speed limit holding it too, it goes on only when both let it. With a queue of one byte,
+// every chunk of the big files waits for the disk.
+TEST_F(GameCopierTest, ADownloadAheadOfTheDiskWaitsForItAndGoesOn) {
+    FakeTransferSource source(fake_);
+    ASSERT_TRUE(source.listen());
+    QList<TransferFile> list = {{"a.bin", 4 * kMiB, 0}, {"b.bin", 4 * kMiB + 3, 0}};
+    for (int i = 0; i < 64; ++i) list.append({QStringLiteral("small/%1.dat").arg(i), 64 * 1024, 0});
+    source.setManifestBody(manifestText(list));
+    for (const TransferFile& f : list) source.setFile(f.path, pattern(f.size, int(f.path.size())));
+    fakeStepMs_ = 1;
+    for (const qint64 limit : {0, 6}) {
+        SCOPED_TRACE(limit);
+        const QString dir = QStringLiteral("E:\\Games\\Limit%1").arg(limit);
+        GameCopier::Options opts = options();
+        opts.diskQueueBytes = 1;
+        // A wait for the disk is not a stall.
+        opts.stallMs = 50;
+        const Result r = copy(
+            command(source.port()), pickDir(dir), fake_, [limit] { return limit; }, {}, {}, opts);
+        ASSERT_TRUE(r.ok()) << r.reason().toStdString();
+        if (limit > 0) {
+            const qint64 took = r.endedMs - r.startedMs;
+            EXPECT_GE(took, 1800);
+            EXPECT_LE(took, 2600);
+        }
+        for (const TransferFile& f : list)
+            EXPECT_EQ(readFile(local(dir) + "/" + f.path), pattern(f.size, int(f.path.size())))
+                << f.path.toStdString();
+    }
+}
+
 TEST_F(GameCopierTest, TargetThatCannotBeWrittenIsAWriteError) {
     FakeTransferSource source(system_);
     ASSERT_TRUE(source.listen());
