@@ -38,6 +38,7 @@ Item {
     // the gradient runs as it would over the whole row.
     component DigitMask: ShaderEffect {
         property vector4d deep: Qt.vector4d(Theme.accentDeep.r, Theme.accentDeep.g, Theme.accentDeep.b, 1)
+        property real fade: 1
         fragmentShader: "qrc:/shaders/clock_mask.frag.qsb"
     }
 
@@ -118,13 +119,18 @@ Item {
             size: clock.size
         }
         Item {
+            id: colon
             objectName: "colon"
+            // Dimmed by its shader rather than by its opacity: an opacity that moves makes the
+            // renderer rebuild every batch of the window on each frame of the fade.
+            readonly property real fade: face.colonOpacity
             width: 0.34 * clock.size
             height: 1.12 * clock.size
-            opacity: face.colonOpacity
             layer.enabled: true
             layer.smooth: true
-            layer.effect: DigitMask {}
+            layer.effect: DigitMask {
+                fade: colon.fade
+            }
             AppText {
                 anchors.centerIn: parent
                 text: ":"

@@ -108,7 +108,10 @@ TEST(CardClock, ShowsTheMomentAtEverySize) {
             }
             QQuickItem* colon = part(clock, "colon");
             EXPECT_DOUBLE_EQ(colon->width(), 0.34 * size);
-            EXPECT_DOUBLE_EQ(colon->opacity(), c.colon);
+            EXPECT_DOUBLE_EQ(colon->property("fade").toDouble(), c.colon);
+            // The colon's shader dims it: an item opacity that moves would make the renderer
+            // rebuild every batch of the window on each frame of the fade.
+            EXPECT_DOUBLE_EQ(colon->opacity(), 1.0);
 
             // Left to right inside the right-to-left page.
             double lastX = -1;
@@ -188,14 +191,14 @@ TEST(CardClock, FlipsChangedDigitsAndStillChangesWhileIdle) {
     for (const char* cell : {"hourTens", "hourOnes", "minuteTens", "minuteOnes"})
         EXPECT_FALSE(outgoingShown(clock, cell)) << cell << " keeps still";
     scene.settle(1100);
-    EXPECT_DOUBLE_EQ(part(clock, "colon")->opacity(), 0.25);
+    EXPECT_DOUBLE_EQ(part(clock, "colon")->property("fade").toDouble(), 0.25);
     EXPECT_DOUBLE_EQ(part(clock, "secondsBar")->property("fill").toDouble(), 1 / 60.0);
 
     IdleScope idle;
     scene.root->setProperty("moment", QDateTime(QDate(2026, 11, 18), QTime(10, 1, 2)));
     EXPECT_EQ(shownDigit(clock, "minuteOnes"), QStringLiteral("۱"));
     EXPECT_FALSE(outgoingShown(clock, "minuteOnes")) << "no flip while idle";
-    EXPECT_DOUBLE_EQ(part(clock, "colon")->opacity(), 1.0);
+    EXPECT_DOUBLE_EQ(part(clock, "colon")->property("fade").toDouble(), 1.0);
     EXPECT_DOUBLE_EQ(part(clock, "secondsBar")->property("fill").toDouble(), 2 / 60.0);
     scene.settle(100);
     scene.grab(QStringLiteral("card-clock-idle.png"));

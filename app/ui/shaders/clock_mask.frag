@@ -7,6 +7,7 @@ layout(std140, binding = 0) uniform buf {
     mat4 qt_Matrix;
     float qt_Opacity;
     vec4 deep;  // rgb of the deep accent, not premultiplied
+    float fade;  // the colon's dimming; 1 for the digits
 };
 layout(binding = 1) uniform sampler2D source;
 
@@ -14,5 +15,5 @@ void main() {
     float ink = texture(source, qt_TexCoord0).a;
     vec3 bottom = mix(vec3(1.0), deep.rgb, 0.45);
     vec3 colour = mix(vec3(1.0), bottom, qt_TexCoord0.y);
-    fragColor = vec4(colour, 1.0) * ink * qt_Opacity;
+    fragColor = vec4(colour, 1.0) * ink * qt_Opacity * fade;
 }
