@@ -34,7 +34,6 @@ namespace quillarene {
 namespace {
 
 constexpr qint64 kMiB = 1'048'576;
-constexpr qint64 kChunk = kMiB;
 constexpr qint64 kMinMargin = 268'435'456;
 // Small waits are left as debt in the rate limiter rather than slept.
 constexpr qint64 kMinThrottleWaitMs = 6;

@@ -12,6 +12,7 @@
 #include "game_share/chunk_writer.h"
 #include "game_share/whole_file_writer.h"
 #include "support/test_files.h"
+#include "support/wait.h"
 
 using namespace quillarene;
 
@@ -50,12 +51,6 @@ QByteArray chunkOf(int index, qint64 size) {
     return QByteArray(qsizetype(size), char('a' + index));
 }
 
-bool eventually(const std::function<bool()>& done) {
-    for (int i = 0; i < 5000 && !done(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return done();
-}
-
 }  // namespace
 
 // The event loop that hands a download's chunks over never waits for the disk: past its queue
@@ -81,7 +76,7 @@ TEST(ChunkWriter, ADiskFarBehindHoldsTheDownloadInsteadOfTheCaller) {
 
         // Once the disk has taken all but half of the queue, the download may go on, once.
         written += disk.read(768 * kKiB);
-        EXPECT_TRUE(eventually([&] { return caughtUp.load() == 1; }));
+        EXPECT_TRUE(quillarene::test::waitUntil([&] { return caughtUp.load() == 1; }));
         std::thread reader([&] { written += disk.read(512 * kKiB); });
         EXPECT_TRUE(writer.drain());
         reader.join();
@@ -100,7 +95,7 @@ TEST(ChunkWriter, AFailedWriteIsReportedAndDrainSaysSo) {
     ChunkWriter writer(ChunkWriter::kDefaultQueueBytes, {});
     const QByteArray chunk = chunkOf(0, 100);
     EXPECT_FALSE(writer.write(&readOnly, chunk.constData(), chunk.size()));
-    EXPECT_TRUE(eventually([&] { return writer.failed(); }));
+    EXPECT_TRUE(quillarene::test::waitUntil([&] { return writer.failed(); }));
     EXPECT_FALSE(writer.drain());
     // The failure is told once; the next drain starts clean.
     EXPECT_TRUE(writer.drain());
@@ -148,16 +143,16 @@ TEST(WholeFileWriter, HoldsFilesUntilTheBatchIsFullOrFlushed) {
     EXPECT_EQ(writer.pending(), WholeFileWriter::kBatchFiles - 1);
 
     writer.add(fileNamed(QStringLiteral("last")));
-    EXPECT_TRUE(eventually([&] { return writer.pending() == 0; }));
+    EXPECT_TRUE(quillarene::test::waitUntil([&] { return writer.pending() == 0; }));
     EXPECT_EQ(log.count(), WholeFileWriter::kBatchFiles);
 
     // A batch's bytes count too: one file of a mebibyte goes at once.
     writer.add(fileNamed(QStringLiteral("big"), WholeFileWriter::kBatchBytes));
-    EXPECT_TRUE(eventually([&] { return writer.pending() == 0; }));
+    EXPECT_TRUE(quillarene::test::waitUntil([&] { return writer.pending() == 0; }));
 
     writer.add(fileNamed(QStringLiteral("one")));
     writer.flush();
-    EXPECT_TRUE(eventually([&] { return writer.pending() == 0; }));
+    EXPECT_TRUE(quillarene::test::waitUntil([&] { return writer.pending() == 0; }));
     EXPECT_EQ(log.count(), WholeFileWriter::kBatchFiles + 2);
     // Nobody listened: nobody was told.
     EXPECT_EQ(log.notified.load(), 0);
@@ -176,7 +171,7 @@ TEST(WholeFileWriter, TellsTheOwnerOnceWhenAskedAndKeepsTheFirstFailure) {
     writer.listen();
     EXPECT_EQ(writer.pending(), 3);
     log.hold = false;
-    EXPECT_TRUE(eventually([&] { return writer.pending() == 0; }));
+    EXPECT_TRUE(quillarene::test::waitUntil([&] { return writer.pending() == 0; }));
     EXPECT_EQ(log.notified.load(), 1);
     EXPECT_EQ(writer.takeFailure(), std::optional<QString>(QStringLiteral("no-space")));
     EXPECT_EQ(writer.takeFailure(), std::nullopt);
