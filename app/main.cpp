@@ -45,6 +45,7 @@ bool wantsFrameGuard(bool developer, const std::optional<QString>& perf) {
 void tuneHeapForPictures() {
 #if defined(__GLIBC__)
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_TRIM_THRESHOLD, kHeapTopKept);
 #endif
 }
 

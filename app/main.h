@@ -26,6 +26,11 @@ bool wantsFrameGuard(bool developer, const std::optional<QString>& perf);
 // otherwise raise its mmap threshold after the first one is freed and keep later ones on the
 // heap, where the freed space is not given back: the process grew by hundreds of MB over an
 // hour of slides. Pinning the threshold at 1 MiB returns each big block on free.
+// Pinning it also leaves the trim threshold at glibc's 128 KiB, so the few hundred KiB that
+// each frame takes and frees at the heap's top went back to the system and came back as fresh
+// pages on the next frame: page faults and, with the rasteriser's threads about, a TLB flush
+// on other cores at every shrink. Up to kHeapTopKept of free top stays with the process.
+inline constexpr int kHeapTopKept = 2 << 20;
 void tuneHeapForPictures();
 
 // The scene graph packs small images into one texture atlas whose side follows the window's

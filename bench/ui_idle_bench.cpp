@@ -19,8 +19,10 @@
 //
 // With --slide N the backdrop holds slide counter N instead of its random start (0: a scene).
 //
+// With --hide NAME the item of that object name is hidden before the lock screen is measured.
+//
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/ci/bench/ui_idle_bench [--quick] [--split]
-//       [--slide N]
+//       [--slide N] [--hide NAME]...
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -76,6 +78,7 @@ struct Options {
     bool blocks = false;      // each block's cost per frame, hidden and shown in turn, interleaved
     int slide = -1;           // the backdrop's slide counter to hold (-1: its own random start)
     bool idleMinute = false;  // the idle state also over 61 s, which holds one minute change
+    QStringList hidden;       // items (by object name) hidden before the lock screen is measured
 };
 
 double cpuSeconds() {
@@ -232,6 +235,9 @@ void printRunningAnimations(QObject* root) {
 // CPU time per frame in ms: on a loaded machine a screen that cannot keep the scenes' rate
 // shows a lower share of a core than it costs, so frames are compared too.
 double msPerFrame(const Figures& f) { return f.frames > 0 ? 10.0 * f.cpuPercent / f.fps : 0.0; }
+double ownMsPerFrame(const Figures& f) {
+    return f.frames > 0 ? 10.0 * f.ownCpuPercent / f.fps : 0.0;
+}
 
 void print(const char* name, const Figures& f) {
     if (f.ticks >= 0)
@@ -452,10 +458,12 @@ int main(int argc, char** argv) {
             o.slide = QByteArray(argv[++i]).toInt();
         } else if (QByteArray(argv[i]) == "--idle-minute") {
             o.idleMinute = true;
+        } else if (QByteArray(argv[i]) == "--hide" && i + 1 < argc) {
+            o.hidden << QString::fromLocal8Bit(argv[++i]);
         } else {
             std::fprintf(stderr,
                          "usage: ui_idle_bench [--quick] [--split] [--blocks] [--slide N] "
-                         "[--idle-minute]\n");
+                         "[--idle-minute] [--hide NAME]...\n");
             return 2;
         }
     }
@@ -527,6 +535,11 @@ int main(int argc, char** argv) {
                : QStringLiteral("no backdrop");
     if (living) std::printf("backdrop %s\n", qPrintable(slide));
 
+    for (const QString& name : o.hidden) {
+        auto* item = w->findChild<QQuickItem*>(name);
+        std::printf("hidden: %s%s\n", qPrintable(name), item ? "" : " (NOT FOUND)");
+        if (item) item->setVisible(false);
+    }
     spin(o.warmupMs);
     if (lock) printRunningAnimations(lock);
     auto* pace = lock ? lock->property("pace").value<SceneClock*>() : nullptr;
@@ -610,19 +623,23 @@ int main(int argc, char** argv) {
                 }
                 if (o.blocks) {
                     // Shown and hidden in turn, so a drift of the machine's load falls on both.
-                    std::vector<double> saved;
+                    std::vector<double> saved, ownSaved;
                     for (int round = 0; round < 5; ++round) {
                         spin(300);
-                        const double with = perFrame(measure(w, 1500));
+                        const Figures with = measure(w, 1500);
                         item->setVisible(false);
                         spin(300);
-                        const double without = perFrame(measure(w, 1500));
+                        const Figures without = measure(w, 1500);
                         item->setVisible(true);
-                        saved.push_back(with - without);
+                        saved.push_back(perFrame(with) - perFrame(without));
+                        ownSaved.push_back(ownMsPerFrame(with) - ownMsPerFrame(without));
                     }
                     std::sort(saved.begin(), saved.end());
-                    std::printf("  block %-16s %6.2f ms a frame (median of 5; %.2f .. %.2f)\n",
-                                name, saved[2], saved.front(), saved.back());
+                    std::sort(ownSaved.begin(), ownSaved.end());
+                    std::printf(
+                        "  block %-16s %6.2f ms a frame, own threads %5.2f (median of 5; %.2f .. "
+                        "%.2f)\n",
+                        name, saved[2], ownSaved[2], saved.front(), saved.back());
                     continue;
                 }
                 item->setVisible(false);

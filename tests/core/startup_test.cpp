@@ -3,7 +3,15 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
+#include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#include <unistd.h>
+#endif
 
 #include "core/perf_mode.h"
 #include "main.h"
@@ -125,7 +133,6 @@ TEST(PerfMode, ThisMachineIsReadable) {
     EXPECT_GE(logicalProcessorCount(), 1u);
 }
 
-// Two processes: the first holds the guard, the second is refused and asks it to come forward.
 TEST(SceneGraphMemory, AtlasIsSizedDownUnlessTheEnvironmentNamesASize) {
     const QByteArray oldWidth = qgetenv("QSG_ATLAS_WIDTH");
     const QByteArray oldHeight = qgetenv("QSG_ATLAS_HEIGHT");
@@ -143,6 +150,45 @@ TEST(SceneGraphMemory, AtlasIsSizedDownUnlessTheEnvironmentNamesASize) {
     }
 }
 
+#if defined(__GLIBC__)
+// What the heap does with a decoded picture and with a frame's short-lived blocks.
+TEST(HeapTuning, BigBlocksGoBackWhileAFramesWorthAtTheTopStays) {
+    tuneHeapForPictures();
+    static void* volatile sink;  // keeps the compiler from dropping a malloc and its free
+
+    // A picture's block is mapped of its own and unmapped on free.
+    const size_t mappedBefore = mallinfo2().hblkhd;
+    void* picture = std::malloc(3 << 20);
+    sink = picture;
+    EXPECT_GE(mallinfo2().hblkhd, mappedBefore + (3 << 20));
+    std::free(picture);
+    EXPECT_EQ(mallinfo2().hblkhd, mappedBefore);
+
+    // A block under the mmap threshold that had to grow the heap lies at its top. Freed, it
+    // stays for the next frame's blocks instead of being handed back.
+    constexpr size_t kBlock = 900 << 10;
+    static_assert(kBlock < size_t(kHeapTopKept));
+    std::vector<void*> held;
+    void* top = nullptr;
+    for (int i = 0; i < 64 && !top; ++i) {
+        void* const end = sbrk(0);
+        void* block = std::malloc(kBlock);
+        std::memset(block, 1, kBlock);
+        sink = block;
+        if (sbrk(0) > end)
+            top = block;
+        else
+            held.push_back(block);
+    }
+    ASSERT_NE(top, nullptr) << "no block grew the heap";
+    void* const end = sbrk(0);
+    std::free(top);
+    EXPECT_EQ(sbrk(0), end);
+    for (void* block : held) std::free(block);
+}
+#endif
+
+// Two processes: the first holds the guard, the second is refused and asks it to come forward.
 TEST(SingleInstance, ASecondAgentIsRefusedAndRaisesTheFirst) {
     QTemporaryDir lockDir;
     const QString probe = QStringLiteral(QUILLARENE_HELPER_DIR "/instance_probe");
