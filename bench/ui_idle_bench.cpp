@@ -179,7 +179,8 @@ struct Figures {
     int frames = 0;
     double fps = 0;
     Memory memory;
-    int ticks = -1;  // the pace clock's frame ticks, when one was given
+    int ticks = -1;    // the pace clock's frame ticks, when one was given
+    int unticked = 0;  // frames with no tick since the frame before: something else asked
 };
 
 // With a pace clock its ticks are counted too: on a loaded machine a tick comes late or falls
@@ -187,10 +188,19 @@ struct Figures {
 Figures measure(QQuickWindow* window, int ms, SceneClock* pace = nullptr) {
     int frames = 0;
     int ticks = 0;
-    const auto counter =
-        QObject::connect(window, &QQuickWindow::frameSwapped, [&frames] { ++frames; });
+    int unticked = 0;
+    bool ticked = false;
+    const auto counter = QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
+        ++frames;
+        if (pace && !ticked) ++unticked;
+        ticked = false;
+    });
     QMetaObject::Connection tickCounter;
-    if (pace) tickCounter = QObject::connect(pace, &SceneClock::ticked, [&ticks] { ++ticks; });
+    if (pace)
+        tickCounter = QObject::connect(pace, &SceneClock::ticked, [&] {
+            ++ticks;
+            ticked = true;
+        });
     const double cpu0 = cpuSeconds();
     const double own0 = ownThreadsCpuSeconds();
     QElapsedTimer wall;
@@ -205,7 +215,8 @@ Figures measure(QQuickWindow* window, int ms, SceneClock* pace = nullptr) {
             frames,
             frames / seconds,
             memoryNow(),
-            pace ? ticks : -1};
+            pace ? ticks : -1,
+            unticked};
 }
 
 double mib(qint64 kib) { return kib / 1024.0; }
@@ -241,9 +252,11 @@ double ownMsPerFrame(const Figures& f) {
 
 void print(const char* name, const Figures& f) {
     if (f.ticks >= 0)
-        std::printf("%-10s pace ticks %5d, %.2f frames a tick, %5.1f ms of cpu a tick\n", name,
-                    f.ticks, f.ticks > 0 ? double(f.frames) / f.ticks : 0.0,
-                    f.ticks > 0 ? 10.0 * f.cpuPercent * f.frames / f.fps / f.ticks : 0.0);
+        std::printf(
+            "%-10s pace ticks %5d, %.2f frames a tick, %5.1f ms of cpu a tick, %d frames with "
+            "no tick before them\n",
+            name, f.ticks, f.ticks > 0 ? double(f.frames) / f.ticks : 0.0,
+            f.ticks > 0 ? 10.0 * f.cpuPercent * f.frames / f.fps / f.ticks : 0.0, f.unticked);
     std::printf(
         "%-10s cpu %6.2f %% of a core  frames %5d (%5.2f/s, %5.1f ms each)  rss %6.1f MiB (driver "
         "files %5.1f)  private anon %6.1f MiB (driver files %4.1f, outside %6.1f)\n",
@@ -540,9 +553,25 @@ int main(int argc, char** argv) {
         std::printf("hidden: %s%s\n", qPrintable(name), item ? "" : " (NOT FOUND)");
         if (item) item->setVisible(false);
     }
+    // The slides change every interval and cross-fade over 1.8 s: a state measures the screen
+    // between two changes, so a change due within its window is waited out first.
+    QElapsedTimer sinceSlide;
+    sinceSlide.start();
+    if (living)
+        QObject::connect(living, &LivingBackdropState::slideChanged, w,
+                         [&sinceSlide] { sinceSlide.restart(); });
+    const auto clearOfSlideChange = [&](int ms) {
+        if (!living || living->interval() - sinceSlide.elapsed() > ms + 500) return;
+        const qint64 before = sinceSlide.elapsed();
+        waitFor([&] { return sinceSlide.elapsed() < before; }, living->interval());
+        spin(2500);
+        std::printf("  (waited for a slide change and its fade)\n");
+    };
+
     spin(o.warmupMs);
     if (lock) printRunningAnimations(lock);
     auto* pace = lock ? lock->property("pace").value<SceneClock*>() : nullptr;
+    clearOfSlideChange(o.measureMs);
     const Figures animated = measure(w, o.measureMs, pace);
     print("animated", animated);
     // For a heap profiler: what is alive while the lock screen shows, left as if leaked.
@@ -569,6 +598,8 @@ int main(int argc, char** argv) {
         still->setSize(lock->size());
         backdropItem->setVisible(false);
         spin(o.warmupMs);
+        printRunningAnimations(lock);
+        clearOfSlideChange(o.measureMs);
         overStill = measure(w, o.measureMs, pace);
         print("over still", overStill);
 
