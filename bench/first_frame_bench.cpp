@@ -3,8 +3,8 @@
 // Each run starts this program again as a developer-mode agent, in a data folder of its own,
 // which prints one line at its first frame and ends. The goal is 300 ms, well before the
 // boot screen's deliberate 900 ms minimum.
-// In turn with each run, the floor: the same measure for a bare Qt Quick window (a rectangle
-// and a text, no agent code), what Qt Quick and the GL driver take on this machine alone.
+// In turn with each run, the floor: the same measure for a bare Qt Quick window (one text, no
+// agent code), what Qt Quick and the GL driver take on this machine alone.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -81,12 +81,12 @@ double timeToFirstFrame(const char* mode) {
     return drew ? ms : -1;
 }
 
-}  // namespace
-
 double medianOf(std::vector<double> times) {
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--agent") == 0) return runAgent(argc, argv);
