@@ -125,6 +125,9 @@ bool isSafeRelativePath(const QString& path) {
     }
     for (QChar c : path)
         if (isForbiddenChar(c.unicode())) return false;
+    // The copier names the file in UTF-8 (its request, its partial's name), where every lone
+    // surrogate becomes the same replacement character: two such names would be one file.
+    if (!QStringView(path).isValidUtf16()) return false;
     const QStringView view(path);
     qsizetype start = 0;
     for (;;) {

@@ -50,6 +50,11 @@ TEST(SafeRelativePath, Table) {
         {"a\"b", false},
         {QStringLiteral("a\u0001b"), false},
         {QString(QChar(u'\0')) + "a", false},
+        // A name is sent and hashed as UTF-8, where a lone surrogate cannot be told from another.
+        {QString::fromUtf8("بازی/\xF0\x9F\x8E\xAE.txt"), true},
+        {QStringLiteral("a") + QChar(0xD800), false},
+        {QChar(0xDC00) + QStringLiteral("a"), false},
+        {QStringLiteral("a") + QChar(0xD83C) + QStringLiteral("b"), false},
         {repeatSegments(400), true},
         {repeatSegments(401), false},
     };
