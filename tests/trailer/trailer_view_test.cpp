@@ -236,12 +236,14 @@ TEST_F(TrailerViewTest, AnotherTrailerStartsAgainAtItsPoster) {
 TEST_F(TrailerViewTest, PosterFallsBackInOrderToBlack) {
     TrailerRig rig(false);
     ASSERT_TRUE(rig.scene->ok());
-    rig.view()->setProperty("fallbackPosters",
-                            QStringList{rig.server.url(QStringLiteral("/files/missing.png")),
-                                        rig.server.url(QStringLiteral("/files/poster.png"))});
+    // The trailer first: fallbacks alone would show their first poster, and whether that
+    // request left before the trailer's poster replaced it is up to the network thread.
     QVariantMap trailer = mp4Trailer(QStringLiteral("https://cdn.example/t.mp4"));
     trailer[QStringLiteral("poster")] = rig.server.url(QStringLiteral("/files/gone.png"));
     rig.setTrailer(trailer);
+    rig.view()->setProperty("fallbackPosters",
+                            QStringList{rig.server.url(QStringLiteral("/files/missing.png")),
+                                        rig.server.url(QStringLiteral("/files/poster.png"))});
     EXPECT_EQ(rig.form()->posterAddresses().size(), 3);
     // Under the 32 % overlay: the poster colour, darkened.
     const QColor dim(Clips::posterColour().red() * 68 / 100,

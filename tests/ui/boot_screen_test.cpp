@@ -171,7 +171,8 @@ TEST_F(BootScreenTest, HandsOverToTheShell) {
     QQuickItem* screen = nullptr;
     ASSERT_TRUE(test::waitUntil([&] { return (screen = item("setupScreen")) != nullptr; }));
     EXPECT_TRUE(screen->isVisible());
-    EXPECT_FALSE(item("loading")->isVisible());
+    // The loading layer fades out on the animation clock, which a busy machine runs late.
+    EXPECT_TRUE(test::waitUntil([&] { return !item("loading")->isVisible(); }));
     // Its name field starts with the configured name.
     QQuickItem* name = item("setup-name");
     ASSERT_TRUE(name);
