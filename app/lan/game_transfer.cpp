@@ -127,8 +127,8 @@ bool isSafeRelativePath(const QString& path) {
         if (isForbiddenChar(c.unicode())) return false;
     // The copier names the file in UTF-8 (its request, its partial's name), where every lone
     // surrogate becomes the same replacement character: two such names would be one file.
-    if (!QStringView(path).isValidUtf16()) return false;
     const QStringView view(path);
+    if (!view.isValidUtf16()) return false;
     qsizetype start = 0;
     for (;;) {
         const qsizetype slash = view.indexOf(u'/', start);
