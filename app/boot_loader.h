@@ -6,13 +6,13 @@
 #include <memory>
 #include <optional>
 
-#include "core/system_stats.h"
-#include "core/telemetry_extra.h"
-#include "features/boot_app.h"
-#include "features/kiosk_guards.h"
-#include "features/window_manager.h"
-#include "game_share/launch_item.h"
-#include "game_share/transfer_server.h"
+#include "core/pc/system_stats.h"
+#include "core/pc/telemetry_extra.h"
+#include "features/kiosk/kiosk_guards.h"
+#include "features/kiosk/window_manager.h"
+#include "features/shell/boot_app.h"
+#include "game_share/library/launch_item.h"
+#include "game_share/transfer/transfer_server.h"
 
 namespace quillarene {
 

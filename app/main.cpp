@@ -12,19 +12,19 @@
 #endif
 
 #include "boot_loader.h"
-#include "core/config.h"
-#include "core/developer_mode.h"
-#include "core/frame_guard.h"
-#include "core/perf_mode.h"
-#include "features/agent_app.h"
-#include "features/boot_app.h"
-#include "features/quick_frame_timings.h"
-#include "features/trailer_surface.h"
-#include "features/window_manager.h"
+#include "core/runtime/config.h"
+#include "core/runtime/developer_mode.h"
+#include "core/runtime/frame_guard.h"
+#include "core/runtime/perf_mode.h"
+#include "features/kiosk/window_manager.h"
+#include "features/shell/agent_app.h"
+#include "features/shell/boot_app.h"
+#include "features/shell/quick_frame_timings.h"
+#include "features/trailer/trailer_surface.h"
 #include "qml/qml_engine.h"
 #include "single_instance.h"
-#include "ui/fonts.h"
-#include "ui/qml_files.h"
+#include "ui/style/fonts.h"
+#include "ui/style/qml_files.h"
 
 namespace quillarene {
 

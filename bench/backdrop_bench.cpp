@@ -33,12 +33,12 @@
 #include <memory>
 #include "main.h"
 
-#include "core/art_slides.h"
+#include "core/catalogue/art_slides.h"
 #include "qml/qml_engine.h"
 #include "support/process_memory.h"
 #include "support/wait.h"
-#include "ui/fonts.h"
-#include "ui/living_backdrop.h"
+#include "ui/backdrops/living_backdrop.h"
+#include "ui/style/fonts.h"
 
 namespace {
 

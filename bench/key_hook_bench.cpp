@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "features/key_guard_win32.h"
+#include "features/kiosk/key_guard_win32.h"
 
 namespace {
 

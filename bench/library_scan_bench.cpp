@@ -14,8 +14,8 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "game_share/local_library.h"
-#include "game_share/steam_library.h"
+#include "game_share/library/local_library.h"
+#include "game_share/library/steam_library.h"
 #include "support/fake_process_runner.h"
 
 using namespace quillarene;

@@ -23,11 +23,11 @@
 #include <functional>
 #include <memory>
 
-#include "core/idle_gate.h"
-#include "core/perf_mode.h"
-#include "ui/scene_clock.h"
-#include "ui/scene_painter.h"
-#include "ui/scene_view.h"
+#include "core/runtime/idle_gate.h"
+#include "core/runtime/perf_mode.h"
+#include "ui/scenes/scene_clock.h"
+#include "ui/scenes/scene_painter.h"
+#include "ui/scenes/scene_view.h"
 
 namespace quillarene {
 namespace {

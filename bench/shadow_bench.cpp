@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "ui/shadow.h"
+#include "ui/style/shadow.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/steam_watcher.h"
+#include "core/steam/steam_watcher.h"
 #include "game_share/pc_files.h"
 #include "support/fake_clock.h"
 

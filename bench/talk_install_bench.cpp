@@ -25,7 +25,7 @@
 #include <mutex>
 
 #include "base/clock.h"
-#include "core/talk_installer.h"
+#include "core/talk/talk_installer.h"
 #include "support/ed25519_signer.h"
 #include "support/fake_process_runner.h"
 #include "support/process_memory.h"

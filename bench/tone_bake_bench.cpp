@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "support/plain_tone_bake.h"
-#include "ui/scene_tone.h"
+#include "ui/scenes/scene_tone.h"
 
 namespace quillarene {
 namespace {

@@ -38,7 +38,7 @@
 #include <map>
 #include <memory>
 
-#include "game_share/transfer_server.h"
+#include "game_share/transfer/transfer_server.h"
 #include "support/game_fixture.h"
 #include "support/shared_game_source.h"
 

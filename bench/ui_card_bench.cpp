@@ -34,8 +34,8 @@
 #include "qml/qml_engine.h"
 #include "support/fake_cloud.h"
 #include "support/wait.h"
-#include "ui/agent_images.h"
-#include "ui/fonts.h"
+#include "ui/images/agent_images.h"
+#include "ui/style/fonts.h"
 
 namespace {
 

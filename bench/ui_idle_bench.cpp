@@ -51,20 +51,20 @@
 #include <functional>
 #include <memory>
 
-#include "core/controller.h"
-#include "core/controller_deps.h"
-#include "core/device_settings.h"
-#include "core/idle_gate.h"
-#include "features/agent_app.h"
+#include "core/controller/controller.h"
+#include "core/controller/controller_deps.h"
+#include "core/platform/device_settings.h"
+#include "core/runtime/idle_gate.h"
+#include "features/shell/agent_app.h"
 #include "lan/frame.h"
 #include "main.h"
 #include "qml/qml_engine.h"
 #include "support/fake_clock.h"
 #include "support/fake_hub.h"
 #include "support/wait.h"
-#include "ui/fonts.h"
-#include "ui/living_backdrop.h"
-#include "ui/scene_clock.h"
+#include "ui/backdrops/living_backdrop.h"
+#include "ui/scenes/scene_clock.h"
+#include "ui/style/fonts.h"
 
 namespace {
 

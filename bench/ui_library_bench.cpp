@@ -37,12 +37,12 @@
 #include <vector>
 
 #include "card_art.h"
-#include "core/controller.h"
-#include "core/controller_deps.h"
-#include "core/device_settings.h"
-#include "core/perf_mode.h"
-#include "features/agent_app.h"
-#include "features/home_form.h"
+#include "core/controller/controller.h"
+#include "core/controller/controller_deps.h"
+#include "core/platform/device_settings.h"
+#include "core/runtime/perf_mode.h"
+#include "features/home/home_form.h"
+#include "features/shell/agent_app.h"
 #include "lan/frame.h"
 #include "main.h"
 #include "support/fake_cloud.h"
@@ -50,8 +50,8 @@
 #include "support/process_memory.h"
 #include "support/shell_window.h"
 #include "support/wait.h"
-#include "ui/agent_images.h"
-#include "ui/fonts.h"
+#include "ui/images/agent_images.h"
+#include "ui/style/fonts.h"
 
 namespace {
 

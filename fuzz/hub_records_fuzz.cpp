@@ -7,7 +7,7 @@
 
 #include "base/wire_json.h"
 #include "fuzz_support.h"
-#include "game_share/launch_item.h"
+#include "game_share/library/launch_item.h"
 #include "lan/admin_auth.h"
 #include "lan/discovery.h"
 #include "lan/game_transfer.h"

@@ -2,7 +2,7 @@
 // script's JSON output. The first byte picks the reader.
 
 #include "fuzz_support.h"
-#include "game_share/local_library.h"
+#include "game_share/library/local_library.h"
 
 using namespace quillarene;
 

@@ -1,8 +1,8 @@
 // "reg query ... /s" listings, and the launcher entries the local scan makes of them.
 
 #include "fuzz_support.h"
-#include "game_share/local_library.h"
-#include "game_share/reg_dump.h"
+#include "game_share/library/local_library.h"
+#include "game_share/library/reg_dump.h"
 
 using namespace quillarene;
 

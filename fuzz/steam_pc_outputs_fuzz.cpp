@@ -1,9 +1,9 @@
 // What the PC's programs and Steam's files hand the Steam session: tasklist's verbose list, a
 // reg query output, Steam's users file and an app manifest's download state.
 
-#include "core/session_cleaner.h"
-#include "core/steam_account_guard.h"
-#include "core/steam_watcher.h"
+#include "core/steam/session_cleaner.h"
+#include "core/steam/steam_account_guard.h"
+#include "core/steam/steam_watcher.h"
 #include "fuzz_support.h"
 
 using namespace quillarene;

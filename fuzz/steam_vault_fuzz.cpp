@@ -1,9 +1,9 @@
 // A sealed Steam sign-in as the cloud hands it back, its JSON form, and Steam's local.vdf and
 // config.vdf texts as the vault reads and rewrites them.
 
-#include "core/data_protection.h"
-#include "core/steam_vault.h"
-#include "core/steam_vdf.h"
+#include "core/platform/data_protection.h"
+#include "core/steam/steam_vault.h"
+#include "core/steam/steam_vdf.h"
 #include "fuzz_support.h"
 
 using namespace quillarene;

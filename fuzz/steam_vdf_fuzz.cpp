@@ -1,7 +1,7 @@
 // Steam's libraryfolders.vdf and appmanifest_*.acf texts, read as the library scan reads them.
 
 #include "fuzz_support.h"
-#include "game_share/steam_library.h"
+#include "game_share/library/steam_library.h"
 
 using namespace quillarene;
 

@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "fuzz_support.h"
-#include "game_share/copy_plan.h"
-#include "game_share/partial_record.h"
+#include "game_share/transfer/copy_plan.h"
+#include "game_share/transfer/partial_record.h"
 #include "lan/game_transfer.h"
 
 using namespace quillarene;

@@ -10,7 +10,7 @@
 #include <QStringDecoder>
 #include <QUrl>
 
-#include "core/music_proxy.h"
+#include "core/cloud/music_proxy.h"
 #include "music/music_texts.h"
 
 namespace quillarene {

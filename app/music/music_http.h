@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "base/clock.h"
-#include "core/bounded_exchange.h"
+#include "core/cloud/bounded_exchange.h"
 #include "music/music_track.h"
 
 class QNetworkAccessManager;

@@ -3,8 +3,8 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QQmlEngine>
 
-#include "ui/agent_images.h"
-#include "ui/qml_files.h"
+#include "ui/images/agent_images.h"
+#include "ui/style/qml_files.h"
 
 // The module is a static library: its plugin is found only once imported here.
 Q_IMPORT_QML_PLUGIN(QuillarenePlugin)

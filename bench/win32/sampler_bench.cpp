@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "core/system_sampler_win32.h"
+#include "core/pc/system_sampler_win32.h"
 
 int main() {
     quillarene::SystemSamplerWin32 sampler;

@@ -1,4 +1,4 @@
-#include "features/boot_app.h"
+#include "features/shell/boot_app.h"
 
 #include <gtest/gtest.h>
 
@@ -76,10 +76,11 @@ TEST_F(BootAppTest, AFailureOffersARetryThatStartsAgainFromTheBeginning) {
     script.progress("x", 0.8);
     script.done(QStringLiteral("disk on fire"));
     EXPECT_TRUE(boot.failed());
-    EXPECT_EQ(boot.errorText(),
-              "راه‌اندازی انجام نشد. اگر تکرار شد با مدیر سالن "
-              "تماس "
-              "بگیر.");
+    EXPECT_EQ(
+        boot.errorText(),
+        "راه‌اندازی انجام نشد. اگر تکرار شد با مدیر سالن "
+        "تماس "
+        "بگیر.");
     EXPECT_EQ(boot.error(), "disk on fire");  // kept for diagnosis, never shown
 
     auto staleDone = script.done;

@@ -5,14 +5,14 @@
 #include <QDir>
 #include <QFile>
 
-#include "core/config.h"
-#include "core/developer_mode.h"
-#include "core/endpoints.h"
-#include "core/game_art_library.h"
-#include "core/network_probe.h"
-#include "core/stall_watch.h"
-#include "features/agent_app.h"
-#include "features/window_manager.h"
+#include "core/catalogue/game_art_library.h"
+#include "core/cloud/endpoints.h"
+#include "core/network/network_probe.h"
+#include "core/runtime/config.h"
+#include "core/runtime/developer_mode.h"
+#include "core/runtime/stall_watch.h"
+#include "features/kiosk/window_manager.h"
+#include "features/shell/agent_app.h"
 #include "lan/frame.h"
 #include "support/fake_cloud.h"
 #include "support/fake_hub.h"

@@ -6,13 +6,13 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "core/api.h"
-#include "core/config.h"
-#include "core/controller.h"
-#include "core/controller_deps.h"
-#include "core/developer_mode.h"
-#include "core/device_settings.h"
-#include "core/endpoints.h"
+#include "core/cloud/api.h"
+#include "core/cloud/endpoints.h"
+#include "core/controller/controller.h"
+#include "core/controller/controller_deps.h"
+#include "core/platform/device_settings.h"
+#include "core/runtime/config.h"
+#include "core/runtime/developer_mode.h"
 #include "support/fake_clock.h"
 #include "support/temp_data_dir.h"
 #include "support/wait.h"

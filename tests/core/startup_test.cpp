@@ -13,7 +13,7 @@
 #include <unistd.h>
 #endif
 
-#include "core/perf_mode.h"
+#include "core/runtime/perf_mode.h"
 #include "main.h"
 #include "single_instance.h"
 #include "support/wait.h"

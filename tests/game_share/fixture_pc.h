@@ -12,10 +12,10 @@
 #include <QString>
 #include <QStringList>
 
-#include "game_share/launch_item.h"
-#include "game_share/local_library.h"
+#include "game_share/library/launch_item.h"
+#include "game_share/library/local_library.h"
+#include "game_share/library/powershell.h"
 #include "game_share/pc_files.h"
-#include "game_share/powershell.h"
 #include "support/fake_process_runner.h"
 
 namespace quillarene::test {

@@ -4,7 +4,7 @@
 #include <QJsonObject>
 #include <cstdio>
 
-#include "core/config.h"
+#include "core/runtime/config.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

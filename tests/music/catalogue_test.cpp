@@ -7,7 +7,7 @@
 #include <QJsonObject>
 #include <QTimer>
 
-#include "core/music_proxy.h"
+#include "core/cloud/music_proxy.h"
 #include "music/music_http.h"
 #include "music/music_providers.h"
 #include "music/music_search.h"

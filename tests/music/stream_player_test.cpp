@@ -8,7 +8,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-#include "core/music_proxy.h"
+#include "core/cloud/music_proxy.h"
 #include "music/music_texts.h"
 #include "support/audio_fixture.h"
 #include "support/fake_clock.h"

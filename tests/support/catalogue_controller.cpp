@@ -2,8 +2,8 @@
 
 #include <QJsonDocument>
 
-#include "core/controller_deps.h"
-#include "core/game_info_library.h"
+#include "core/catalogue/game_info_library.h"
+#include "core/controller/controller_deps.h"
 #include "lan/models.h"
 #include "support/fake_clock.h"
 

@@ -3,8 +3,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "core/config.h"
-#include "core/controller.h"
+#include "core/controller/controller.h"
+#include "core/runtime/config.h"
 #include "support/fake_process_runner.h"
 
 namespace quillarene {

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "game_share/powershell.h"
+#include "game_share/library/powershell.h"
 #include "support/code_page_720.h"
 
 namespace quillarene::test {

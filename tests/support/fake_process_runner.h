@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "base/process_runner.h"
-#include "game_share/program_starter.h"
+#include "game_share/library/program_starter.h"
 
 namespace quillarene::test {
 

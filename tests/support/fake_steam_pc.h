@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <functional>
 
-#include "core/data_protection.h"
+#include "core/platform/data_protection.h"
 #include "game_share/pc_files.h"
 #include "support/fake_process_runner.h"
 

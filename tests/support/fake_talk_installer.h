@@ -3,7 +3,7 @@
 #include <QList>
 
 #include "base/clock.h"
-#include "core/talk_installer.h"
+#include "core/talk/talk_installer.h"
 #include "support/fake_process_runner.h"
 
 namespace quillarene::test {

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "core/controller.h"
+#include "core/controller/controller.h"
 #include "support/fake_clock.h"
 #include "support/wait.h"
 

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "core/config.h"
+#include "core/runtime/config.h"
 
 namespace quillarene {
 class AgentController;

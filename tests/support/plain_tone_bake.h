@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/scene_tone.h"
+#include "ui/scenes/scene_tone.h"
 
 namespace quillarene::test {
 

@@ -10,7 +10,7 @@
 #include <QTest>
 
 #include "base/preferences.h"
-#include "features/agent_app.h"
+#include "features/shell/agent_app.h"
 #include "qml/qml_engine.h"
 #include "support/signin_rig.h"
 

@@ -3,12 +3,12 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "core/api.h"
-#include "core/config.h"
-#include "core/controller.h"
-#include "core/controller_deps.h"
-#include "core/device_settings.h"
-#include "core/endpoints.h"
+#include "core/cloud/api.h"
+#include "core/cloud/endpoints.h"
+#include "core/controller/controller.h"
+#include "core/controller/controller_deps.h"
+#include "core/platform/device_settings.h"
+#include "core/runtime/config.h"
 #include "lan/frame.h"
 #include "support/fake_clock.h"
 #include "support/fake_cloud.h"

@@ -3,7 +3,7 @@
 
 #include "main.h"
 #include "support/test_display.h"
-#include "ui/fonts.h"
+#include "ui/style/fonts.h"
 
 // The trailer tests draw real frames in a window: they need a display (xvfb-run provides one).
 // The heap is tuned as the agent tunes it, so memory figures are the agent's.

@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "features/trailer_player.h"
+#include "features/trailer/trailer_player.h"
 
 namespace quillarene {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "clip_server.h"
 #include "clips.h"
-#include "features/trailer_form.h"
-#include "features/trailer_surface.h"
+#include "features/trailer/trailer_form.h"
+#include "features/trailer/trailer_surface.h"
 #include "support/fake_clock.h"
 #include "ui/scene.h"
 

@@ -3,8 +3,8 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 
-#include "features/trailer_player.h"
-#include "features/trailer_texts.h"
+#include "features/trailer/trailer_player.h"
+#include "features/trailer/trailer_texts.h"
 #include "trailer_rig.h"
 
 namespace quillarene {

@@ -17,7 +17,7 @@
 
 #include "qml/qml_engine.h"
 #include "support/wait.h"
-#include "ui/palette_scope.h"
+#include "ui/style/palette_scope.h"
 
 namespace quillarene::test {
 

@@ -3,7 +3,7 @@
 #include <QQuickItem>
 #include <QString>
 
-#include "ui/text_direction.h"
+#include "ui/text/text_direction.h"
 
 namespace quillarene::test {
 

@@ -5,7 +5,7 @@
 #include <QList>
 #include <QTemporaryDir>
 
-#include "core/art_slides.h"
+#include "core/catalogue/art_slides.h"
 
 namespace quillarene::test {
 

@@ -2,7 +2,7 @@
 #include <QGuiApplication>
 
 #include "support/test_display.h"
-#include "ui/fonts.h"
+#include "ui/style/fonts.h"
 
 // Rendered tests draw in a real window: they need a display (xvfb-run provides one).
 int main(int argc, char** argv) {

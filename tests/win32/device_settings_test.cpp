@@ -1,4 +1,4 @@
-#include "core/device_settings_win32.h"
+#include "core/platform/device_settings_win32.h"
 
 #include <windows.h>
 

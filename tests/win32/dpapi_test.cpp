@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/dpapi_win32.h"
+#include "core/platform/dpapi_win32.h"
 
 using namespace quillarene;
 

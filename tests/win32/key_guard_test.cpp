@@ -1,7 +1,7 @@
 // The keyboard guard under wine: physical keys come from xdotool through the X server (wine
 // sees them as hardware input), injected ones from SendInput. A focused window on a helper
 // thread records what reaches it.
-#include "features/key_guard_win32.h"
+#include "features/kiosk/key_guard_win32.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "core/network_win32.h"
+#include "core/network/network_win32.h"
 
 // clang-format off
 #include <winsock2.h>

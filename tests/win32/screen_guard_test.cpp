@@ -1,6 +1,6 @@
 // The screen guard's passes against real windows under wine: fake taskbars of the taskbar
 // classes, the own window refit by the 2 px rule, and a cover for an injected monitor.
-#include "features/screen_guard_win32.h"
+#include "features/kiosk/screen_guard_win32.h"
 
 #include <windows.h>
 

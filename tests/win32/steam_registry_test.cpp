@@ -8,8 +8,8 @@
 
 #include "base/console_text_win32.h"
 #include "captured_run.h"
-#include "core/process_image_win32.h"
-#include "core/steam_reg_steps.h"
+#include "core/platform/process_image_win32.h"
+#include "core/steam/steam_reg_steps.h"
 
 namespace quillarene {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/system_sampler_win32.h"
+#include "core/pc/system_sampler_win32.h"
 
 #include <windows.h>
 

@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <thread>
 
-#include "core/windows_device_settings.h"
-#include "core/windows_dpapi.h"
-#include "core/windows_network_probe.h"
-#include "core/windows_process_images.h"
-#include "core/windows_system_sampler.h"
-#include "features/windows_guards.h"
-#include "game_share/windows_file_transmit.h"
+#include "core/network/windows_network_probe.h"
+#include "core/pc/windows_system_sampler.h"
+#include "core/platform/windows_device_settings.h"
+#include "core/platform/windows_dpapi.h"
+#include "core/platform/windows_process_images.h"
+#include "features/kiosk/windows_guards.h"
+#include "game_share/transfer/windows_file_transmit.h"
 #include "music/music_hotkeys.h"
 #include "support/fake_clock.h"
 #include "support/wait.h"

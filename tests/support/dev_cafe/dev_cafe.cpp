@@ -21,7 +21,7 @@
 #include <csignal>
 #include <cstdio>
 
-#include "core/config.h"
+#include "core/runtime/config.h"
 #include "lan/admin_auth.h"
 #include "lan/frame.h"
 #include "support/fake_cloud.h"

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <mutex>
 
-#include "core/dpapi_win32.h"
-#include "core/network_win32.h"
-#include "core/process_image_win32.h"
-#include "core/system_sampler_win32.h"
-#include "features/key_guard_win32.h"
-#include "features/screen_guard_win32.h"
-#include "game_share/windows_admin_win32.h"
+#include "core/network/network_win32.h"
+#include "core/pc/system_sampler_win32.h"
+#include "core/platform/dpapi_win32.h"
+#include "core/platform/process_image_win32.h"
+#include "features/kiosk/key_guard_win32.h"
+#include "features/kiosk/screen_guard_win32.h"
+#include "game_share/library/windows_admin_win32.h"
 #include "music/music_keys_win32.h"
 
 namespace quillarene {

@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/device_settings_win32.h"
-#include "core/net_tables.h"
-#include "core/system_figures.h"
-#include "features/screen_guard_state.h"
-#include "game_share/file_transmit_win32.h"
+#include "core/network/net_tables.h"
+#include "core/pc/system_figures.h"
+#include "core/platform/device_settings_win32.h"
+#include "features/kiosk/screen_guard_state.h"
+#include "game_share/transfer/file_transmit_win32.h"
 
 namespace quillarene {
 

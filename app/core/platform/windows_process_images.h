@@ -1,0 +1,13 @@
+#pragma once
+
+#include "core/steam/session_cleaner.h"
+
+namespace quillarene {
+
+// Process image paths from Windows.
+class WindowsProcessImagePaths final : public ProcessImagePaths {
+public:
+    std::optional<QString> imagePath(qint64 pid) const override;
+};
+
+}  // namespace quillarene

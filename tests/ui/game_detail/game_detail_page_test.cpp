@@ -1,0 +1,442 @@
+// The game detail page in a real window: its layouts at several window sizes and both themes,
+// with a PNG and an item-tree dump of each state under the build folder's gallery/.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+#include <memory>
+
+#include "base/preferences.h"
+#include "core/catalogue/game_art_library.h"
+#include "core/catalogue/game_info_library.h"
+#include "core/cloud/api.h"
+#include "core/cloud/endpoints.h"
+#include "features/game_detail/game_detail_form.h"
+#include "features/trailer/trailer_form.h"
+#include "features/trailer/trailer_player.h"
+#include "features/trailer/trailer_surface.h"
+#include "qml/qml_engine.h"
+#include "support/fake_clock.h"
+#include "support/fake_cloud.h"
+#include "support/wait.h"
+#include "trailer/clips.h"
+#include "ui/scene.h"
+#include "ui/style/palette_scope.h"
+#include "ui/test_art.h"
+
+namespace quillarene {
+namespace {
+
+using test::CloudAnswer;
+using test::FakeCloud;
+using test::Scene;
+using test::waitUntil;
+
+const QByteArray kWindow = R"(
+import QtQuick
+import QtQuick.Window
+import Quillarene
+
+Window {
+    id: root
+    property ArtSlideSource art
+    property GameInfoLibrary library
+    property int launches: 0
+    property string launchedId
+    color: "#1a1030"
+    GameDetailPage {
+        artLibrary: root.art
+        gameInfo: root.library
+        onLaunchRequested: id => { root.launches++; root.launchedId = id }
+    }
+})";
+
+QByteArray png(QColor colour, QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    // A stripe, so the pictures are told apart in the gallery.
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width() / 8; ++x) image.setPixel(x, y, qRgb(240, 240, 240));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+CloudAnswer picture(QColor colour, QSize size = {640, 360}) {
+    return CloudAnswer{200, png(colour, size), QByteArray("image/png")};
+}
+
+// One line per visible item: depth, class, object name, scene rectangle and any text.
+void dumpTree(QQuickItem* item, QTextStream& out, int depth = 0) {
+    if (!item || !item->isVisible()) return;
+    const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    out << QString(depth * 2, u' ') << item->metaObject()->className();
+    if (!item->objectName().isEmpty()) out << " #" << item->objectName();
+    out << QStringLiteral(" [%1,%2 %3x%4]").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    const QVariant text = item->property("text");
+    if (text.isValid() && !text.toString().isEmpty()) out << " \"" << text.toString() << '"';
+    out << '\n';
+    for (QQuickItem* child : item->childItems()) dumpTree(child, out, depth + 1);
+}
+
+}  // namespace
+
+class GameDetailPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AnimatedPaletteScope::application().show(ThemeId::hubDark);
+        ASSERT_TRUE(cloud.listen());
+        Endpoints::setApiBase(cloud.baseUrl());
+        art.hosts_ = {cloud.baseUrl(), cloud.baseUrl()};
+        cloud.answer("GET", "/media/cover.png", picture(QColor(200, 60, 90), {300, 450}));
+        cloud.answer("GET", "/media/s1.png", picture(QColor(40, 120, 200)));
+        cloud.answer("GET", "/media/s2.png", picture(QColor(60, 170, 90)));
+        cloud.answer("GET", "/media/s3.png", picture(QColor(190, 150, 40)));
+        cloud.answer("GET", "/media/poster.png", picture(QColor(120, 40, 170)));
+        cloud.answer("GET", "/steam/apps/570/library_hero.jpg", picture(QColor(30, 90, 110)));
+        library = std::make_unique<GameInfoLibrary>(api, *artLibrary(), prefs);
+
+        useQmlModule(engine);
+        QQmlComponent component(&engine);
+        component.setData(kWindow, QUrl(QStringLiteral("qrc:/gallery/DetailScene.qml")));
+        root.reset(component.createWithInitialProperties(
+            {{"art", QVariant::fromValue(static_cast<ArtSlideSource*>(&art))},
+             {"library", QVariant::fromValue(library.get())}}));
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        window = qobject_cast<QQuickWindow*>(root.get());
+        ASSERT_TRUE(window);
+        dialog = root->findChild<QObject*>(QStringLiteral("gameDetailDialog"));
+        ASSERT_TRUE(dialog);
+        form = dialog->property("detailForm").value<GameDetailForm*>();
+        ASSERT_TRUE(form);
+    }
+    void TearDown() override {
+        root.reset();
+        Endpoints::setApiBase(QString());
+        AnimatedPaletteScope::application().show(ThemeId::hubDark);
+    }
+
+    // The art library the game info library prefetches through: a real one over the cloud.
+    GameArtLibrary* artLibrary() {
+        if (!realArt)
+            realArt = std::make_unique<GameArtLibrary>(
+                api, prefs, artDir.path(), ImageHosts{cloud.baseUrl(), cloud.baseUrl()});
+        return realArt.get();
+    }
+
+    void showWindow(int w, int h) {
+        window->resize(w, h);
+        if (!window->isVisible()) {
+            window->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        }
+        ASSERT_TRUE(waitUntil([&] { return window->width() == w && window->height() == h; }));
+    }
+    void open(const LaunchItem& item, const std::optional<GameInfo>& info) {
+        form->show(item, info);
+        QMetaObject::invokeMethod(dialog, "open");
+        ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+        test::spinFor(500);
+    }
+    void close() {
+        QMetaObject::invokeMethod(dialog, "close");
+        ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+    }
+    QQuickItem* find(const QString& name) const {
+        return Scene::findItem(window->contentItem(), name);
+    }
+    // Waits for the pictures, then keeps a PNG and the item tree of the window.
+    void keep(const QString& name) {
+        test::spinFor(600);
+        const QString dir = QStringLiteral(QUILLARENE_UI_OUT_DIR "/gallery");
+        QDir().mkpath(dir);
+        window->grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+        QFile file(dir + QLatin1Char('/') + name + QStringLiteral(".txt"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QTextStream out(&file);
+        dumpTree(window->contentItem(), out);
+    }
+
+    static LaunchItem dota() {
+        LaunchItem item;
+        item.id = QStringLiteral("steam:570");
+        item.name = QStringLiteral("Dota 2");
+        item.steamAppId = 570;
+        return item;
+    }
+    static LaunchItem localApp() {
+        LaunchItem item;
+        item.id = QStringLiteral("local:notes");
+        item.name = QStringLiteral("Notes Pad");
+        item.kind = QStringLiteral("app");
+        return item;
+    }
+    GameInfo dotaInfo() const {
+        GameInfo g;
+        g.slug = QStringLiteral("dota-2");
+        g.title = QStringLiteral("Dota 2");
+        g.description = QStringLiteral(
+            "<b>نبرد</b> دو تیم پنج نفره برای نابودی پایگاه یکدیگر. <img "
+            "src=\"http://127.0.0.1:9/x.png\">"
+            " هر قهرمان توانایی‌های خودش را دارد و هر بازی "
+            "با "
+            "بازی "
+            "قبلی "
+            "فرق "
+            "می‌کند.");
+        g.coverImageUrl = QStringLiteral("/media/cover.png");
+        g.screenshots = {QStringLiteral("/media/s1.png"), QStringLiteral("/media/s2.png"),
+                         QStringLiteral("/media/s3.png")};
+        g.genres = {QStringLiteral("MOBA"), QStringLiteral("استراتژی")};
+        g.developer = QStringLiteral("Valve");
+        g.publisher = QStringLiteral("Valve Corporation");
+        g.releaseDate = QStringLiteral("2013-07-09");
+        g.criticRating = 90;
+        g.adultContent = true;
+        return g;
+    }
+    void scriptDetail() {
+        const QString base = cloud.baseUrl();
+        cloud.answer("GET", "/games/dota-2",
+                     CloudAnswer::json(200, QStringLiteral(R"({"steamInfo":{
+            "trailer":{"name":"Launch","poster":"%1/media/poster.png","mp4":"%1/media/t.mp4"},
+            "requirements":{
+              "minimum":[{"label":"OS","value":"Windows 10 64-bit"},
+                         {"label":"Processor","value":"Dual core 2.8 GHz"},
+                         {"label":"Memory ","value":"4 GB RAM"},
+                         {"label":"VR Support","value":"None"},
+                         {"value":"Requires a broadband connection"}],
+              "recommended":[{"label":"OS","value":"Windows 11"},
+                             {"label":"Graphics","value":"GeForce GTX 1060"},
+                             {"label":"Storage","value":"60 GB"}]}},
+            "ratingAvg":3.6,"ratingCount":1520})")
+                                                .arg(base)
+                                                .toUtf8()));
+    }
+
+    FakeCloud cloud;
+    ApiClient api;
+    MemoryPreferences prefs;
+    QTemporaryDir artDir;
+    std::unique_ptr<GameArtLibrary> realArt;
+    test::TestArt art;
+    std::unique_ptr<GameInfoLibrary> library;
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root;
+    QQuickWindow* window = nullptr;
+    QObject* dialog = nullptr;
+    GameDetailForm* form = nullptr;
+};
+
+TEST_F(GameDetailPageTest, GalleryOfTheDetailPage) {
+    scriptDetail();
+    const struct {
+        int w, h;
+        const char* state;
+        double dialogWidth, dialogHeight;
+        bool compact;
+    } rows[] = {
+        {1920, 1080, "wide", 1300, 780, false},  {1280, 720, "wide", 1224, 664, false},
+        {900, 700, "compact", 844, 644, true},   {1920, 1080, "noinfo", 1300, 780, false},
+        {1280, 720, "noinfo", 1224, 664, false},
+    };
+    for (const auto& row : rows) {
+        for (ThemeId theme : {ThemeId::hubDark, ThemeId::hubLight}) {
+            SCOPED_TRACE(std::string(row.state) + " " + std::to_string(row.w));
+            AnimatedPaletteScope::application().show(theme);
+            showWindow(row.w, row.h);
+            const bool info = QByteArray(row.state) != "noinfo";
+            open(info ? dota() : localApp(), info ? std::optional(dotaInfo()) : std::nullopt);
+            if (info) ASSERT_TRUE(waitUntil([&] { return !form->loading(); }));
+            QQuickItem* box = find("detailBox");
+            ASSERT_TRUE(box);
+            EXPECT_NEAR(box->width(), row.dialogWidth, 0.5);
+            EXPECT_NEAR(box->height(), row.dialogHeight, 0.5);
+            const QRectF boxRect = Scene::sceneRect(box);
+            EXPECT_NEAR(boxRect.center().x(), row.w / 2.0, 1);
+            EXPECT_NEAR(find("detailSidePanel")->width(), row.compact ? 250 : 300, 0.5);
+            EXPECT_EQ(find("detailTitle")->property("size").toDouble(), row.compact ? 24 : 30);
+            QQuickItem* media = find("detailMedia");
+            EXPECT_LE(media->height(), row.compact ? 300 : 380);
+            EXPECT_NEAR(media->width(), media->height() * 16 / 9, 1);
+            // Right to left: the side panel stands at the start (right) edge.
+            EXPECT_GT(Scene::sceneRect(find("detailSidePanel")).x(),
+                      Scene::sceneRect(find("detailMain")).x());
+            if (info) {
+                QQuickItem* minimum = find("reqMinimum");
+                QQuickItem* recommended = find("reqRecommended");
+                ASSERT_TRUE(minimum && recommended);
+                if (row.compact) {
+                    EXPECT_GT(Scene::sceneRect(recommended).y(), Scene::sceneRect(minimum).y());
+                } else {
+                    EXPECT_NEAR(Scene::sceneRect(minimum).y(), Scene::sceneRect(recommended).y(),
+                                1);
+                    EXPECT_NEAR(minimum->width(), recommended->width(), 1);
+                }
+                EXPECT_TRUE(find("media:3"));  // the trailer and three pictures
+                // The slot fades in; the fade may start late on a busy machine.
+                EXPECT_TRUE(waitUntil([&] { return find("trailerSlot")->isVisible(); }));
+                EXPECT_TRUE(find("trailer-view"));
+                EXPECT_TRUE(find("trailer-play")->isVisible());  // the poster, not yet played
+                EXPECT_EQ(find("trailerSlot")->property("source").toString(),
+                          cloud.baseUrl() + "/media/t.mp4");
+                EXPECT_TRUE(find("detailUserRating")->isVisible());
+                EXPECT_TRUE(find("star:3:half"));
+                EXPECT_EQ(find("detailRatingText")->property("text").toString(), "۳٫۶");
+            } else {
+                EXPECT_FALSE(find("detailThumbs")->isVisible());
+                EXPECT_FALSE(find("detailRequirements")->isVisible());
+                EXPECT_EQ(find("detailDescription")->property("text").toString(),
+                          "توضیحی برای این برنامه ثبت نشده است.");
+            }
+            const QString name = QStringLiteral("detail-%1-%2x%3-%4")
+                                     .arg(QString::fromLatin1(row.state))
+                                     .arg(row.w)
+                                     .arg(row.h)
+                                     .arg(themeIdName(theme));
+            keep(name);
+            if (info && !row.compact) {
+                // The end of the main column: the requirements.
+                QQuickItem* main = find("detailMain");
+                main->setProperty("contentY",
+                                  main->property("contentHeight").toDouble() - main->height());
+                keep(name + QStringLiteral("-end"));
+            }
+            close();
+        }
+    }
+}
+
+TEST_F(GameDetailPageTest, OutsideTextIsPlainAndTheControlsAct) {
+    scriptDetail();
+    showWindow(1920, 1080);
+    open(dota(), dotaInfo());
+    ASSERT_TRUE(waitUntil([&] { return !form->loading(); }));
+    for (const char* name : {"detailTitle", "detailDescription"})
+        EXPECT_EQ(find(name)->property("textFormat").toInt(), int(Qt::PlainText)) << name;
+    // A thumbnail click shows that picture in the media box.
+    QQuickItem* second = find("media:2");
+    ASSERT_TRUE(second);
+    QTest::mouseClick(window, Qt::LeftButton, {}, Scene::centre(second));
+    ASSERT_TRUE(waitUntil([&] { return form->selected() == 2; }));
+    EXPECT_FALSE(form->showTrailer());
+    test::spinFor(400);
+    EXPECT_FALSE(find("trailerSlot")->isVisible());
+
+    // The launch closes the dialog and hands the item to the launch action once.
+    QQuickItem* launch = find("detail-launch");
+    ASSERT_TRUE(launch);
+    QTest::mouseClick(window, Qt::LeftButton, {}, Scene::centre(launch));
+    ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+    EXPECT_EQ(root->property("launches").toInt(), 1);
+    EXPECT_EQ(root->property("launchedId").toString(), "steam:570");
+
+    // The close button and the barrier both close it.
+    open(dota(), dotaInfo());
+    QTest::mouseClick(window, Qt::LeftButton, {}, Scene::centre(find("detail-close")));
+    ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+    open(dota(), dotaInfo());
+    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+    EXPECT_EQ(root->property("launches").toInt(), 1);
+}
+
+TEST_F(GameDetailPageTest, ALoadingRowShowsUntilTheDetailComes) {
+    CloudAnswer held = CloudAnswer::json(200, R"({"steamInfo":null,"ratingCount":0})");
+    held.hold = true;
+    cloud.answer("GET", "/games/dota-2", held);
+    showWindow(1280, 720);
+    open(dota(), dotaInfo());
+    EXPECT_TRUE(find("detailLoading")->isVisible());
+    keep(QStringLiteral("detail-loading-1280x720"));
+    ASSERT_TRUE(waitUntil([&] { return cloud.heldCount() == 1; }));
+    cloud.releaseHeld();
+    ASSERT_TRUE(waitUntil([&] { return !form->loading(); }));
+    EXPECT_FALSE(find("detailLoading")->isVisible());
+    EXPECT_FALSE(find("detailUserRating")->isVisible());
+    // One picture slot per screenshot and no trailer.
+    EXPECT_EQ(form->slotCount(), 3);
+}
+
+// The trailer in the page at the home sizes and in both themes: its poster, the clip playing,
+// and a failure, each kept as a picture and an item tree.
+TEST_F(GameDetailPageTest, GalleryOfTheTrailerInThePage) {
+    const test::Clips& clips = test::Clips::get();
+    ASSERT_TRUE(clips.ok) << clips.error.toStdString();
+    QFile clip(clips.path(test::Clips::kMp4));
+    ASSERT_TRUE(clip.open(QIODevice::ReadOnly));
+    cloud.answer("GET", "/media/t.mp4", CloudAnswer{200, clip.readAll(), QByteArray("video/mp4")});
+    scriptDetail();
+    test::FakeClock clock;
+    QTemporaryDir cache;
+    struct Engine {
+        Engine(test::FakeClock& clock, const QTemporaryDir& cache) {
+            setTrailerSurfaceBuilder(
+                trailerVideoSurface(clock, {cache.filePath(QStringLiteral("trailers")),
+                                            {{"ao", "null"}, {"audio-fallback-to-null", "yes"}}}));
+        }
+        ~Engine() { setTrailerSurfaceBuilder({}); }
+    } engineInstalled(clock, cache);
+    const QColor colour = test::Clips::mp4Colour();
+    for (const QSize size : {QSize(1920, 1080), QSize(1280, 720)}) {
+        for (ThemeId theme : {ThemeId::hubDark, ThemeId::hubLight}) {
+            const QString name = QStringLiteral("%1x%2-%3")
+                                     .arg(size.width())
+                                     .arg(size.height())
+                                     .arg(themeIdName(theme));
+            SCOPED_TRACE(name.toStdString());
+            AnimatedPaletteScope::application().show(theme);
+            showWindow(size.width(), size.height());
+            open(dota(), dotaInfo());
+            ASSERT_TRUE(waitUntil([&] { return !form->loading(); }));
+            QQuickItem* view = find(QStringLiteral("trailer-view"));
+            ASSERT_TRUE(view);
+            auto* trailer = view->property("form").value<TrailerForm*>();
+            ASSERT_TRUE(trailer);
+            ASSERT_FALSE(trailer->failed());
+            ASSERT_TRUE(
+                waitUntil([&] { return find(QStringLiteral("trailerSlot"))->isVisible(); }));
+            EXPECT_TRUE(find(QStringLiteral("trailer-play"))->isVisible());
+            keep(QStringLiteral("trailer-poster-") + name);
+
+            trailer->play();
+            const QPoint centre =
+                Scene::sceneRect(find(QStringLiteral("detailMedia"))).center().toPoint();
+            auto near = [&] {
+                const QRgb at = window->grabWindow().pixel(centre);
+                return std::abs(qRed(at) - colour.red()) <= 20 &&
+                       std::abs(qGreen(at) - colour.green()) <= 20 &&
+                       std::abs(qBlue(at) - colour.blue()) <= 20;
+            };
+            ASSERT_TRUE(waitUntil(near, 5000));
+            keep(QStringLiteral("trailer-playing-") + name);
+
+            auto* host = qobject_cast<TrailerSurfaceHost*>(
+                Scene::findItem(view, QStringLiteral("trailer-surface")));
+            auto* surface = host ? qobject_cast<TrailerVideoSurface*>(host->surface()) : nullptr;
+            ASSERT_TRUE(surface && surface->player());
+            emit surface->player()->error(QStringLiteral("gallery"));
+            ASSERT_TRUE(waitUntil([&] { return trailer->failed(); }));
+            EXPECT_TRUE(find(QStringLiteral("trailer-play"))->isVisible());
+            keep(QStringLiteral("trailer-failed-") + name);
+            close();
+            // Another item in between, so the next round starts again at the poster.
+            open(localApp(), std::nullopt);
+            close();
+        }
+    }
+}
+
+}  // namespace quillarene

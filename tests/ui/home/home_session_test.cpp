@@ -1,0 +1,488 @@
+// A whole session on the home screen: the shell over a real controller linked to the fake hub,
+// card pictures from the fake cloud, the library's play button, the exit question and what
+// the hub hears; then the gallery of the library and the home's prompts in both sizes and
+// themes, each with its item tree.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QJsonArray>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdlib>
+#include <functional>
+#include <utility>
+
+#include "core/controller/controller_deps.h"
+#include "core/platform/device_settings.h"
+#include "core/steam/steam_link.h"
+#include "features/home/home_form.h"
+#include "features/shell/agent_app.h"
+#include "game_share/library/app_launcher.h"
+#include "lan/frame.h"
+#include "music/agent_music.h"
+#include "support/fake_cloud.h"
+#include "support/fake_hub.h"
+#include "support/fake_process_runner.h"
+#include "support/paired_agent.h"
+#include "support/shell_window.h"
+#include "support/wait.h"
+#include "ui/controls/toast.h"
+#include "ui/item_tree.h"
+#include "ui/scene.h"
+#include "ui/style/palette_scope.h"
+
+namespace quillarene {
+namespace {
+
+using test::Scene;
+using test::waitUntil;
+
+const QString kOffline = QStringLiteral("اتصال به صندوق برقرار نیست؛ لطفاً به صندوق مراجعه کنید");
+
+QByteArray jpeg(QColor colour) {
+    QImage image(920, 430, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
+}
+
+class HomeSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        hub = std::make_unique<test::FakeHub>("a1", secret);
+        ASSERT_TRUE(hub->listen());
+        ASSERT_TRUE(cloud.listen());
+        for (int i = 0; i < 6; ++i)
+            cloud.answer("GET", QStringLiteral("/art/%1.jpg").arg(i),
+                         test::CloudAnswer{200, jpeg(QColor::fromHsv(i * 60, 160, 200)),
+                                           QByteArray("image/jpeg")});
+    }
+    void TearDown() override {
+        root.reset();
+        app.reset();
+        AnimatedPaletteScope::application().show(ThemeId::hubDark);
+    }
+
+    // A paired agent in an active account session on the home screen, with `count` apps.
+    void start(int count, QSize size = {1920, 1080}, bool withMusic = false) {
+        auto store = std::make_unique<ConfigStore>(dir.filePath("agent.json"));
+        AgentConfig config = test::pairedConfig(QStringLiteral("cd").repeated(16), "PC-4",
+                                                hub->port(), hexOf(secret));
+        ASSERT_TRUE(test::saveConfig(*store, config));
+
+        ControllerDeps deps;
+        deps.store = store.get();
+        deps.deviceSettings = &devices;
+        deps.launcher = &launcher;
+        deps.dataDir = [this] { return dir.path(); };
+        deps.developer = true;
+        auto controller = std::make_unique<AgentController>(deps);
+        ASSERT_TRUE(test::startController(*controller));
+        c = controller.get();
+        std::unique_ptr<AgentMusic> music;
+        if (withMusic) {
+            AgentController* ctl = controller.get();
+            music = std::make_unique<AgentMusic>(false, musicPrefs, [ctl] {
+                return ctl->view() == AgentView::home || ctl->view() == AgentView::active;
+            });
+        }
+        app = std::make_unique<AgentApp>(std::make_unique<MemoryPreferences>(), nullptr,
+                                         std::move(store), std::move(controller), std::move(music),
+                                         true);
+        ASSERT_TRUE(waitUntil([&] { return !hub->framesOf("hello").isEmpty(); }, 10000));
+        hub->sendSigned("config", QJsonObject{{"apps", apps(count)}, {"gn", "Arena"}});
+        hub->sendSigned("state",
+                        {{"mode", "active"}, {"cust", "Sara"}, {"bal", 85000}, {"rem", 3725}});
+        ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::home; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return c->launchItems().size() == count; }, 10000));
+
+        root = test::createShellWindow(engine, app.get(), size, QStringLiteral("HomeScene"));
+        window = qobject_cast<QQuickWindow*>(root.get());
+        ASSERT_TRUE(window);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(waitUntil([&] { return item("homeScreen") != nullptr; }));
+        form = item("homeScreen")->property("form").value<HomeForm*>();
+        ASSERT_TRUE(form);
+        test::spinFor(300);
+    }
+
+    QJsonArray apps(int count) const {
+        QJsonArray list;
+        for (int i = 1; i <= count; ++i) {
+            QJsonObject app{{"id", QString::number(i)},
+                            {"name", i % 7 == 0 ? QStringLiteral("بازی %1").arg(i)
+                                                : QStringLiteral("Game %1").arg(i)},
+                            {"exe", QStringLiteral("C:\\Games\\g%1.exe").arg(i)}};
+            if (i % 3 != 0)
+                app.insert("image", cloud.baseUrl() + QStringLiteral("/art/%1.jpg").arg(i % 6));
+            list << app;
+        }
+        return list;
+    }
+
+    // By name, a shown one first: the list keeps pooled rows whose cards are hidden.
+    QQuickItem* item(const QString& name) const {
+        std::function<QQuickItem*(QQuickItem*)> shownHit = [&](QQuickItem* from) -> QQuickItem* {
+            if (from->objectName() == name && from->isVisible()) return from;
+            for (QQuickItem* child : from->childItems())
+                if (QQuickItem* hit = shownHit(child)) return hit;
+            return nullptr;
+        };
+        if (QQuickItem* hit = shownHit(window->contentItem())) return hit;
+        if (auto* hit = window->findChild<QQuickItem*>(name)) return hit;
+        return Scene::findItem(window->contentItem(), name);
+    }
+    bool shown(const QString& name) const {
+        QQuickItem* i = item(name);
+        return i && i->isVisible();
+    }
+    void click(const QString& name) {
+        QQuickItem* target = item(name);
+        ASSERT_TRUE(target && target->isVisible()) << name.toStdString();
+        QTest::mouseClick(window, Qt::LeftButton, {}, Scene::centre(target));
+        QCoreApplication::processEvents();
+    }
+    void openLibrary() {
+        click("tab:library");
+        ASSERT_TRUE(waitUntil([&] { return item("libraryList") != nullptr; }));
+        test::spinFor(200);
+    }
+    QString toastText() const {
+        QQuickItem* t = Toast::instance().shown();
+        return t ? t->property("message").toString() : QString();
+    }
+    void shoot(const QString& name) {
+        test::spinFor(700);
+        const QString base =
+            QStringLiteral("home-%1-%2x%3-%4")
+                .arg(name)
+                .arg(window->width())
+                .arg(window->height())
+                .arg(AnimatedPaletteScope::application().isDark() ? "dark" : "light");
+        const QImage image = window->grabWindow();
+        const QString dirPath = QStringLiteral(QUILLARENE_UI_OUT_DIR "/gallery");
+        QDir().mkpath(dirPath);
+        image.save(dirPath + QLatin1Char('/') + base + ".png");
+        test::dumpItemTree(window, base + ".txt");
+        EXPECT_FALSE(image.isNull());
+    }
+    // The card items that hold an item: a pooled row's cards let go of theirs.
+    int liveCards() const {
+        int n = 0;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+            if (i->objectName().startsWith("card:")) ++n;
+            for (QQuickItem* child : i->childItems()) walk(child);
+        };
+        walk(window->contentItem());
+        return n;
+    }
+
+    QByteArray secret = QByteArray::fromHex("00112233445566778899aabbccddeeff");
+    std::unique_ptr<test::FakeHub> hub;
+    test::FakeCloud cloud;
+    QTemporaryDir dir;
+    MemoryDeviceSettings devices;
+    MemoryPreferences musicPrefs;
+    test::FakeProgramStarter starter;
+    AppLauncher launcher{starter, [] { return false; }};
+    std::unique_ptr<AgentApp> app;
+    AgentController* c = nullptr;
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root;
+    QQuickWindow* window = nullptr;
+    HomeForm* form = nullptr;
+};
+
+TEST_F(HomeSessionTest, PlayStartsTheTargetOnceEvenOnADoubleClick) {
+    start(12);
+    EXPECT_EQ(item("tabBadge") ? true : false, true);
+    openLibrary();
+    QQuickItem* card = item("card:m:2");
+    ASSERT_TRUE(card);
+    QTest::mouseMove(window, Scene::centre(card));
+    ASSERT_TRUE(waitUntil([&] { return card->property("hovered").toBool(); }));
+    test::spinFor(250);                // the play layer fades in
+    EXPECT_EQ(form->heroId(), "m:2");  // the hover pins the hero
+    QQuickItem* play = item("play:m:2");
+    ASSERT_TRUE(play && play->isVisible());
+    QTest::mouseDClick(window, Qt::LeftButton, {}, Scene::centre(play));
+    QTest::mouseClick(window, Qt::LeftButton, {}, Scene::centre(play));
+    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::active; }, 10000));
+    test::spinFor(200);
+    ASSERT_EQ(starter.calls().size(), 1);
+    EXPECT_EQ(starter.calls()[0].program, "C:\\Games\\g2.exe");
+    ASSERT_FALSE(c->recentItems().isEmpty());
+    EXPECT_EQ(c->recentItems().first().id, "m:2");
+    EXPECT_TRUE(waitUntil([&] { return item("sessionChip") != nullptr; }));
+}
+
+// Every card shows one resting shadow: beneath its row while it rests, its own while it is
+// lifted (over its neighbours) and on its way back.
+TEST_F(HomeSessionTest, ACardHasOneShadowBeneathItsRowAtRestItsOwnWhenLifted) {
+    start(12);
+    openLibrary();
+    QQuickItem* card = item("card:m:2");
+    ASSERT_TRUE(card);
+    auto inside = [](QQuickItem* i, QQuickItem* of) {
+        for (; i; i = i->parentItem())
+            if (i == of) return true;
+        return false;
+    };
+    // The visible shadows over the card's box: {its own, laid beneath the row}.
+    auto shadows = [&] {
+        std::pair<int, int> n{0, 0};
+        const QRectF box = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+            if (!i->isVisible()) return;
+            if (i->inherits("quillarene::OuterShadow") &&
+                i->mapRectToScene(QRectF(0, 0, i->width(), i->height())) == box) {
+                if (inside(i, card))
+                    ++n.first;
+                else
+                    ++n.second;
+            }
+            for (QQuickItem* child : i->childItems()) walk(child);
+        };
+        walk(window->contentItem());
+        return n;
+    };
+    EXPECT_EQ(shadows(), std::make_pair(0, 1));
+    QTest::mouseMove(window, Scene::centre(card));
+    ASSERT_TRUE(waitUntil([&] { return card->property("hovered").toBool(); }));
+    // Lifted, the card's box grows about its centre; its own shadow grows with it.
+    EXPECT_FALSE(card->property("restShadowOutside").toBool());
+    EXPECT_EQ(shadows(), std::make_pair(1, 0));
+    std::function<int(QQuickItem*)> beneath = [&](QQuickItem* i) {
+        int n = i->isVisible() && i->inherits("quillarene::OuterShadow") && !inside(i, card) &&
+                i->property("card").value<QObject*>() == card;
+        for (QQuickItem* child : i->childItems()) n += beneath(child);
+        return n;
+    };
+    EXPECT_EQ(beneath(window->contentItem()), 0);
+    QTest::mouseMove(window, QPoint(5, 5));
+    ASSERT_TRUE(
+        waitUntil([&] { return !card->property("hovered").toBool() && card->scale() == 1; }));
+    test::spinFor(50);
+    EXPECT_EQ(shadows(), std::make_pair(0, 1));
+    EXPECT_EQ(beneath(window->contentItem()), 1);
+}
+
+TEST_F(HomeSessionTest, YesSendsExactlyOneLogout) {
+    start(3);
+    click("exitButton");
+    ASSERT_TRUE(shown("exitConfirm"));
+    click("tab:library");  // a tab switch keeps the question
+    EXPECT_TRUE(shown("exitConfirm"));
+    click("exitYes");
+    form->answerExit(true);  // a second answer finds no question open
+    ASSERT_TRUE(waitUntil([&] { return !hub->framesOf("logout").isEmpty(); }, 10000));
+    test::spinFor(300);
+    EXPECT_EQ(hub->framesOf("logout").size(), 1);
+    EXPECT_FALSE(shown("exitConfirm"));
+    EXPECT_TRUE(toastText().isEmpty());
+    EXPECT_EQ(c->view(), AgentView::home);  // until the hub's new state
+}
+
+TEST_F(HomeSessionTest, WithTheHubStoppedYesShowsTheErrorToast) {
+    start(3);
+    hub.reset();
+    ASSERT_TRUE(waitUntil([&] { return !c->isOnline(); }, 10000));
+    click("exitButton");
+    click("exitYes");
+    ASSERT_TRUE(waitUntil([&] { return toastText() == kOffline; }, 3000))
+        << toastText().toStdString();
+    EXPECT_FALSE(shown("exitConfirm"));
+}
+
+TEST_F(HomeSessionTest, TheMusicPanelNeverStaysOverTheLockScreen) {
+    start(3, {1920, 1080}, true);
+    click("musicButton");
+    QPointer<QObject> panel = root->findChild<QObject*>("musicPanelDialog");
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(waitUntil([&] { return panel->property("opened").toBool(); }));
+    hub->sendSigned("state", {{"mode", "locked"}});
+    ASSERT_TRUE(waitUntil([&] { return c->view() != AgentView::home; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return !panel || !panel->property("visible").toBool(); }, 1000));
+}
+
+// The share of the rectangle's pixels where a line of the page shows through: the page is shown
+// in one picture and hidden in the other, so their difference holds only what comes through,
+// and a sharp change in it (a letter's edge, not a blur) is something a customer could read.
+double pageEdgesThrough(const QImage& with, const QImage& without, QRect r) {
+    auto diff = [&](int x, int y) { return qGray(with.pixel(x, y)) - qGray(without.pixel(x, y)); };
+    int sharp = 0, total = 0;
+    for (int y = r.top() + 1; y < r.bottom(); ++y)
+        for (int x = r.left() + 1; x < r.right(); ++x, ++total)
+            if (std::abs(4 * diff(x, y) - diff(x - 1, y) - diff(x + 1, y) - diff(x, y - 1) -
+                         diff(x, y + 1)) > 24)
+                ++sharp;
+    return total ? double(sharp) / total : 0;
+}
+
+// Over the dashboard, the library and the settings, neither the top-up dialog nor the music
+// panel lets the page's labels through to run into its own amounts and buttons.
+TEST_F(HomeSessionTest, TheTopupDialogAndTheMusicPanelHideThePageUnderThem) {
+    start(12, {1920, 1080}, true);
+    struct Case {
+        int page;
+        const char* pageName;
+        const char* dialog;
+        const char* panel;
+    };
+    const Case cases[] = {{0, "dashboard", "homeTopup", "topupPanel"},
+                          {1, "library", "homeTopup", "topupPanel"},
+                          {2, "settings", "homeTopup", "topupPanel"},
+                          {2, "settings", "musicPanelDialog", "musicPanelGlass"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.dialog) + " over " + k.pageName);
+        form->setPage(k.page);
+        test::spinFor(600);
+        QObject* dialog = root->findChild<QObject*>(k.dialog);
+        ASSERT_TRUE(dialog);
+        QMetaObject::invokeMethod(dialog, "open");
+        ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+        ASSERT_TRUE(waitUntil([&] { return item(k.panel) != nullptr; }));
+        shoot(QStringLiteral("%1-over-%2")
+                  .arg(k.dialog == std::string("homeTopup") ? "topup" : "music", k.pageName));
+        // Only the glass is looked at: what the dialog draws on it is hidden in both pictures.
+        QQuickItem* panel = item(k.panel);
+        QList<QQuickItem*> drawnOver;
+        if (auto* content = panel->property("contentItem").value<QQuickItem*>())
+            drawnOver << content;
+        const QList<QQuickItem*> siblings = panel->parentItem()->childItems();
+        drawnOver << siblings.mid(siblings.indexOf(panel) + 1);
+        for (QQuickItem* i : drawnOver) i->setOpacity(0);
+        const QRect r =
+            panel->mapRectToScene(panel->boundingRect()).toRect().adjusted(30, 30, -30, -30);
+        test::spinFor(300);
+        const QImage with = window->grabWindow();
+        QQuickItem* page = item("pageLoader");
+        ASSERT_TRUE(page);
+        page->setOpacity(0);
+        test::spinFor(300);
+        const QImage without = window->grabWindow();
+        page->setOpacity(1);
+        for (QQuickItem* i : drawnOver) i->setOpacity(1);
+        EXPECT_LT(pageEdgesThrough(with, without, r), 0.002);
+        QMetaObject::invokeMethod(dialog, "close");
+        ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+    }
+}
+
+TEST_F(HomeSessionTest, GalleryOfTheLibraryAndThePrompts) {
+    for (QSize size : {QSize(1920, 1080), QSize(1280, 720)}) {
+        for (ThemeId theme : {ThemeId::hubDark, ThemeId::hubLight}) {
+            start(300, size);
+            AnimatedPaletteScope::application().show(theme);
+            openLibrary();
+            QQuickItem* list = item("libraryList");
+            ASSERT_TRUE(list);
+            EXPECT_LE(liveCards(), 60);
+
+            // Searched: the hero goes, the matches stay.
+            form->setSearch(QStringLiteral("Game 1"));
+            test::spinFor(200);
+            EXPECT_FALSE(shown("hero"));
+            shoot("library-searched");
+            // Filtered to empty: the not-found line and no section.
+            form->setSearch({});
+            form->setFilter(1);
+            test::spinFor(200);
+            EXPECT_TRUE(shown("notFound"));
+            EXPECT_TRUE(shown("hero"));
+            shoot("library-empty-filter");
+            // Hover-pinned hero.
+            form->setFilter(0);
+            test::spinFor(300);
+            QQuickItem* card = item("card:m:5");
+            ASSERT_TRUE(card);
+            // The middle of what the list shows of it: a card of the last row shown may reach
+            // past the list's bottom.
+            const QRectF shownPart =
+                Scene::sceneRect(card).intersected(Scene::sceneRect(item("libraryList")));
+            ASSERT_FALSE(shownPart.isEmpty());
+            QTest::mouseMove(window, shownPart.center().toPoint());
+            ASSERT_TRUE(waitUntil([&] { return form->heroId() == "m:5"; }));
+            shoot("library-hover");
+            QTest::mouseMove(window, QPoint(5, window->height() - 5));
+
+            // The Steam prompt over the library.
+            SteamLink link;
+            link.state = SteamLinkState::signedOut;
+            c->steamLink()->set(link);
+            ASSERT_TRUE(waitUntil([&] { return shown("steam-prompt"); }));
+            shoot("steam-prompt");
+
+            // The exit question and the hub's message strip.
+            click("exitButton");
+            c->showMessage(QStringLiteral("۱۰ دقیقه تا پایان نشست مانده است"));
+            ASSERT_TRUE(waitUntil([&] { return shown("hubMessage"); }));
+            EXPECT_TRUE(shown("exitConfirm"));
+            shoot("exit-and-strip");
+
+            root.reset();
+            app.reset();
+            hub = std::make_unique<test::FakeHub>("a1", secret);
+            ASSERT_TRUE(hub->listen());
+        }
+    }
+}
+
+TEST_F(HomeSessionTest, EveryLibraryTextIsPlainAndThe300ItemListStaysVirtual) {
+    start(300);
+    openLibrary();
+    QQuickItem* list = item("libraryList");
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(shown("libraryToolbar"));
+    EXPECT_TRUE(shown("hero"));
+    for (int step = 0; step < 20; ++step) {
+        QMetaObject::invokeMethod(list, "flick", Q_ARG(qreal, 0), Q_ARG(qreal, -4000));
+        test::spinFor(60);
+        EXPECT_LE(liveCards(), 60) << step;
+    }
+    // Outside texts are never read as markup.
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+        if (i->inherits("QQuickText"))
+            EXPECT_EQ(i->property("textFormat").toInt(), 0)
+                << i->property("text").toString().toStdString();
+        for (QQuickItem* child : i->childItems()) walk(child);
+    };
+    walk(item("libraryPage"));
+}
+
+TEST_F(HomeSessionTest, ATypedKeyLeavesTheCardsThatStayInTheirSlotsAlone) {
+    start(30);
+    openLibrary();
+    QQuickItem* first = item("card:m:1");
+    QQuickItem* second = item("card:m:2");
+    ASSERT_TRUE(first && second);
+    QSignalSpy firstEntry(first, SIGNAL(entryChanged()));
+    QSignalSpy secondEntry(second, SIGNAL(entryChanged()));
+    // "game 1": Game 1 keeps the first slot of the first row, Game 10 takes the second.
+    form->setSearch(QStringLiteral("game 1"));
+    test::spinFor(100);
+    EXPECT_EQ(firstEntry.count(), 0);
+    EXPECT_EQ(item("card:m:1"), first);
+    EXPECT_EQ(first->property("entry").toMap().value("name").toString(), "Game 1");
+    EXPECT_EQ(secondEntry.count(), 1);
+    EXPECT_EQ(second->objectName(), "card:m:10");
+    EXPECT_FALSE(shown("card:m:2"));
+    // Back to everything: the slot takes its first card again.
+    form->setSearch({});
+    test::spinFor(100);
+    EXPECT_EQ(firstEntry.count(), 0);
+    EXPECT_EQ(second->objectName(), "card:m:2");
+    EXPECT_TRUE(shown("card:m:2"));
+}
+
+}  // namespace
+}  // namespace quillarene

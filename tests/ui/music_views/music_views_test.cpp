@@ -1,0 +1,343 @@
+// The music island and panel on screen: their item trees over a real music service with a
+// scripted player, and the gallery pictures of their states.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "base/preferences.h"
+#include "core/runtime/perf_mode.h"
+#include "features/music_views/music_panel_form.h"
+#include "music/agent_music.h"
+#include "qml/qml_engine.h"
+#include "support/scripted_player.h"
+#include "support/throwaway_tls.h"
+#include "support/tls_http_server.h"
+#include "support/wait.h"
+#include "ui/scene.h"
+#include "ui/style/palette_scope.h"
+
+namespace quillarene {
+namespace {
+
+using test::waitUntil;
+
+QByteArray coverPng() {
+    QImage image(120, 120, QImage::Format_ARGB32);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, 120, 120);
+    g.setColorAt(0, QColor(255, 90, 40));
+    g.setColorAt(1, QColor(120, 20, 160));
+    p.fillRect(image.rect(), g);
+    p.setBrush(QColor(255, 230, 120));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPointF(60, 60), 28, 28);
+    p.end();
+    QByteArray bytes;
+    QBuffer b(&bytes);
+    b.open(QIODevice::WriteOnly);
+    image.save(&b, "PNG");
+    return bytes;
+}
+
+struct Rig {
+    test::TlsHttpServer covers{[](const QByteArray&) {
+        test::TlsHttpServer::Answer a;
+        a.body = coverPng();
+        return a;
+    }};
+    MemoryPreferences prefs;
+    bool session = true;
+    std::unique_ptr<AgentMusic> music = [this] {
+        MusicSetup setup;
+        setup.player = std::make_unique<test::ScriptedPlayer>();
+        setup.extraCa = {test::ThrowawayTls::instance().authority};
+        // Catalogues on a closed loopback port: every request fails at once.
+        setup.endpoints.radioMirrors = QStringList(5, QStringLiteral("https://127.0.0.1:1"));
+        setup.endpoints.audiusDiscovery = QStringLiteral("https://127.0.0.1:1");
+        setup.endpoints.jamendoHost = QStringLiteral("127.0.0.1:1");
+        return std::make_unique<AgentMusic>(
+            false, prefs, [this] { return session; }, std::move(setup));
+    }();
+
+    MusicTrackRef track(const QString& id, bool cover, const QString& how = "ok",
+                        MusicSource source = MusicSource::audius, bool live = false) {
+        return std::make_shared<const MusicTrack>(
+            source, id, QStringLiteral("آهنگ شمارهٔ ") + id + " — Night Drive",
+            live ? QStringLiteral("Iran · pop") : QStringLiteral("Artist ") + id,
+            "https://stream.test/" + how + "/" + id,
+            cover ? std::optional<QString>(covers.url("/cover/" + id)) : std::nullopt,
+            live ? 0 : 245, live);
+    }
+    LocalMusicController& local() { return *music->local(); }
+};
+
+// A window holding one view over the music service.
+struct View {
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root;
+    QQuickWindow* window = nullptr;
+
+    View(const QByteArray& qml, AgentMusic* music) {
+        AnimatedPaletteScope::application().show(ThemeId::hubDark);
+        useQmlModule(engine);
+        QQmlComponent component(&engine);
+        component.setData(qml, QUrl("qrc:/gallery/MusicScene.qml"));
+        root.reset(component.createWithInitialProperties({{"music", QVariant::fromValue(music)}}));
+        if (!root) ADD_FAILURE() << component.errorString().toStdString();
+        window = qobject_cast<QQuickWindow*>(root.get());
+        if (!window) return;
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        test::spinFor(600);
+    }
+    QQuickItem* find(const QString& name) const {
+        return window ? test::Scene::findItem(window->contentItem(), name) : nullptr;
+    }
+    QImage grab(const QString& file) {
+        const QString dir = QStringLiteral(QUILLARENE_UI_OUT_DIR "/gallery");
+        QDir().mkpath(dir);
+        test::spinFor(600);
+        QImage image = window->grabWindow();
+        image.save(dir + QLatin1Char('/') + file);
+        return image;
+    }
+};
+
+const QByteArray kIslands = R"(
+import QtQuick
+import QtQuick.Window
+import Quillarene
+
+Window {
+    id: root
+    property AgentMusic music
+    width: 600
+    height: 260
+    color: Theme.background
+    Column {
+        anchors.centerIn: parent
+        spacing: 24
+        LayoutMirroring.enabled: true
+        LayoutMirroring.childrenInherit: true
+        MusicIsland { objectName: "compactIsland"; music: root.music; compact: true; anchors.horizontalCenter: parent.horizontalCenter }
+        MusicIsland { objectName: "regularIsland"; music: root.music; anchors.horizontalCenter: parent.horizontalCenter }
+    }
+}
+)";
+
+const QByteArray kPanel = R"(
+import QtQuick
+import QtQuick.Window
+import Quillarene
+
+Window {
+    id: root
+    property AgentMusic music
+    width: 640
+    height: 760
+    color: Theme.background
+    MusicPanel { objectName: "panel"; anchors.fill: parent; music: root.music }
+}
+)";
+
+TEST(MusicIslandView, EmptyWithoutATrackAndFilledWithOne) {
+    Rig rig;
+    View view(kIslands, rig.music.get());
+    QQuickItem* island = view.find("regularIsland");
+    ASSERT_TRUE(island);
+    EXPECT_EQ(island->width(), 0);
+    EXPECT_EQ(island->height(), 0);
+    rig.local().playList({rig.track("1", true)}, 0);
+    ASSERT_TRUE(waitUntil([&] { return rig.local().status() == LocalMusicStatus::playing; }));
+    test::spinFor(100);
+    EXPECT_EQ(island->width(), 540);
+    EXPECT_EQ(view.find("compactIsland")->width(), 348);
+    EXPECT_GT(island->height(), 0);
+}
+
+// The first child item of `parent` whose C++ class name ends with `type`.
+QQuickItem* childOfType(QQuickItem* parent, const char* type) {
+    for (QQuickItem* child : parent->childItems())
+        if (QByteArray(child->metaObject()->className()).endsWith(type)) return child;
+    return nullptr;
+}
+
+// After `change`, what is drawn passes through values between the old state and the new one
+// before it settles on the new one.
+void expectMorph(const char* what, const std::function<QVariant()>& drawn,
+                 const std::function<void()>& change, const QVariant& target) {
+    SCOPED_TRACE(what);
+    const QVariant before = drawn();
+    ASSERT_NE(before, target);
+    change();
+    EXPECT_TRUE(waitUntil([&] { return drawn() != before && drawn() != target; }, 2000))
+        << "jumped";
+    EXPECT_TRUE(waitUntil([&] { return drawn() == target; }, 3000));
+}
+
+// The body's width, padding, border, shadow and gradient move to a new state; nothing jumps.
+TEST(MusicIslandView, TheBodyMovesToEachNewState) {
+    Rig rig;
+    View view(kIslands, rig.music.get());
+    QQuickItem* island = view.find("regularIsland");
+    ASSERT_TRUE(island);
+    rig.local().playList({rig.track("1", false)}, 0);
+    ASSERT_TRUE(waitUntil([&] { return rig.local().status() == LocalMusicStatus::playing; }));
+    test::spinFor(800);  // the drop-in ends
+    QQuickItem* body = test::Scene::findItem(island, "musicIslandBody");
+    ASSERT_TRUE(body);
+    QQuickItem* fill = childOfType(body, "GradientBox");
+    QQuickItem* shadow = childOfType(body, "OuterShadow");
+    QQuickItem* column = childOfType(body, "QQuickColumn");
+    ASSERT_TRUE(fill && shadow && column);
+    const auto blur = [&] {
+        return shadow->property("shadows").toList().value(0).toMap().value("blur");
+    };
+    const auto alpha = [](QQuickItem* item, const char* colour) {
+        return [item, colour] { return QVariant(item->property(colour).value<QColor>().alphaF()); };
+    };
+
+    expectMorph(
+        "width", [&] { return QVariant(body->width()); },
+        [&] { island->setProperty("boxWidth", 460); }, 460.0);
+    expectMorph(
+        "padding", [&] { return QVariant(column->x()); },
+        [&] { island->setProperty("compact", true); }, 10.0);
+    expectMorph(
+        "shadow", blur, [&] { rig.local().togglePlayPause(); }, 12.0);
+    ASSERT_TRUE(waitUntil([&] { return rig.local().status() == LocalMusicStatus::paused; }));
+    QColor hoveredBorder;
+    hoveredBorder.setAlphaF(0.9f);
+    expectMorph(
+        "border", alpha(fill, "borderColor"),
+        [&] { QTest::mouseMove(view.window, test::Scene::centre(body)); },
+        QVariant(hoveredBorder.alphaF()));
+    // Another source without a cover: the accent, and with it the gradient, changes.
+    const QColor radio = QColor::fromRgba(musicSourceColor(MusicSource::radio));
+    expectMorph(
+        "gradient", [&] { return QVariant(fill->property("startColor").value<QColor>().rgb()); },
+        [&] { rig.local().playList({rig.track("2", false, "ok", MusicSource::radio, true)}, 0); },
+        QVariant(radio.rgb()));
+}
+
+TEST(MusicIslandView, Gallery) {
+    Rig rig;
+    View view(kIslands, rig.music.get());
+    ASSERT_TRUE(view.window);
+    struct Shot {
+        const char* name;
+        MusicTrackRef track;
+    };
+    rig.local().playList({rig.track("3", true)}, 0);
+    ASSERT_TRUE(waitUntil([&] { return rig.local().status() == LocalMusicStatus::playing; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return rig.music->coverCache()->peek(rig.covers.url("/cover/3")).has_value(); },
+        15000));
+    view.grab("music_island_playing.png");
+    rig.local().playList({rig.track("8", false, "ok", MusicSource::radio, true)}, 0);
+    ASSERT_TRUE(waitUntil([&] { return rig.local().status() == LocalMusicStatus::playing; }));
+    EXPECT_FALSE(view.find("islandError")->isVisible());
+    view.grab("music_island_no_cover.png");
+    // Every track failing: the queue gives up after its skips and rests paused with the text.
+    rig.local().playList({rig.track("4", true, "fail"), rig.track("5", true, "fail"),
+                          rig.track("6", true, "fail"), rig.track("7", true, "fail")},
+                         0);
+    ASSERT_TRUE(waitUntil([&] {
+        return rig.local().status() == LocalMusicStatus::paused && rig.local().hasError();
+    }));
+    test::spinFor(100);
+    EXPECT_TRUE(view.find("islandError")->isVisible());
+    view.grab("music_island_paused_error.png");
+    // A load that never ends: last, since the queue's steps wait for it.
+    rig.local().playList({rig.track("2", true, "hang")}, 0);
+    ASSERT_TRUE(waitUntil([&] { return rig.local().status() == LocalMusicStatus::loading; }));
+    view.grab("music_island_loading.png");
+}
+
+TEST(MusicIslandView, LiteModeGallery) {
+    AgentPerf::overrideForTests(true);
+    {
+        Rig rig;
+        View view(kIslands, rig.music.get());
+        rig.local().playList({rig.track("9", true)}, 0);
+        ASSERT_TRUE(waitUntil([&] { return rig.local().status() == LocalMusicStatus::playing; }));
+        view.grab("music_island_lite.png");
+    }
+    AgentPerf::overrideForTests(false);
+}
+
+TEST(MusicPanelView, Gallery) {
+    Rig rig;
+    rig.prefs.setValue("music.volume", 0.7);
+    View view(kPanel, rig.music.get());
+    ASSERT_TRUE(view.window);
+    auto* form = view.find("panel")->findChild<MusicPanelForm*>("musicPanelForm");
+    ASSERT_TRUE(form);
+    // Opening: the radio list loading (the directory is not reachable here).
+    view.grab("music_panel_opening.png");
+
+    MusicTrackList thirty;
+    for (int i = 0; i < 30; ++i)
+        thirty.append(rig.track(QString::number(100 + i), i % 3 == 0, "ok",
+                                i % 2 ? MusicSource::audius : MusicSource::jamendo));
+    rig.local().playList(thirty, 0);
+    ASSERT_TRUE(waitUntil([&] { return rig.local().status() == LocalMusicStatus::playing; }));
+    form->chooseTab(MusicPanelForm::queueTab);
+    view.grab("music_panel_queue_30.png");
+    rig.local().setShuffle(true);
+    view.grab("music_panel_queue_shuffle.png");
+    form->chooseTab(MusicPanelForm::keysTab);
+    view.grab("music_panel_keys.png");
+    rig.local().stop();
+    form->chooseTab(MusicPanelForm::queueTab);
+    view.grab("music_panel_queue_empty.png");
+    form->chooseTab(MusicPanelForm::searchTab);
+    form->chooseSource(-1);
+    view.grab("music_panel_search_start.png");
+    form->setQuery("lofi");
+    ASSERT_TRUE(waitUntil([&] { return form->results().has_value() && !form->loading(); }, 20000));
+    EXPECT_FALSE(form->errorLines().isEmpty());
+    view.grab("music_panel_errors.png");
+}
+
+// The now-playing subtitle is the track's own, shown whenever it is not empty: also while the
+// track loads, and when it reads as the source's name.
+TEST(MusicPanelView, TheNowPlayingSubtitleShowsWheneverItIsNotEmpty) {
+    Rig rig;
+    View view(kPanel, rig.music.get());
+    QQuickItem* subtitle = view.find("nowSubtitle");
+    ASSERT_TRUE(subtitle);
+    const auto track = [&](const QString& id, const QString& line, const char* how) {
+        return std::make_shared<const MusicTrack>(
+            MusicSource::audius, id, QStringLiteral("T ") + id, line,
+            "https://stream.test/" + QString(how) + "/" + id, std::nullopt, 245, false);
+    };
+    const QString label = musicSourceLabel(MusicSource::audius);
+    rig.local().playList({track("1", label, "ok")}, 0);
+    ASSERT_TRUE(waitUntil([&] { return rig.local().status() == LocalMusicStatus::playing; }));
+    test::spinFor(100);
+    EXPECT_TRUE(subtitle->isVisible());
+    EXPECT_EQ(subtitle->property("text").toString(), label);
+
+    rig.local().playList({track("2", "", "ok")}, 0);
+    ASSERT_TRUE(waitUntil([&] { return rig.local().status() == LocalMusicStatus::playing; }));
+    test::spinFor(100);
+    EXPECT_FALSE(subtitle->isVisible());
+
+    rig.local().playList({track("3", QStringLiteral("Artist 3"), "hang")}, 0);
+    ASSERT_TRUE(waitUntil([&] { return rig.local().status() == LocalMusicStatus::loading; }));
+    test::spinFor(100);
+    EXPECT_TRUE(subtitle->isVisible());
+    EXPECT_EQ(subtitle->property("text").toString(), "Artist 3");
+    view.grab("music_panel_loading_subtitle.png");
+}
+
+}  // namespace
+}  // namespace quillarene
