@@ -148,6 +148,14 @@ TEST_F(WindowsClasses, KeyGuardStartsAndStopsTheHook) {
     EXPECT_EQ(fakes().hookStops, 2);  // the hook goes with the guard
 }
 
+TEST_F(WindowsClasses, ForegroundIsTakenForTheWindowItIsGiven) {
+    WindowsForeground foreground;
+    foreground.take(quintptr(0x5a0e));
+    fakes().foregroundRefused = true;
+    foreground.take(quintptr(0x5a0e));  // a refusal is Windows' answer; the next focus retries
+    EXPECT_EQ(fakes().foregroundTaken, (std::vector<WindowHandle>{0x5a0e, 0x5a0e}));
+}
+
 TEST_F(WindowsClasses, ScreenGuardHidesTheTaskbarsAndShowsThemWhenDisabled) {
     fakes().windowsByClass[L"Shell_TrayWnd"] = {101};
     fakes().windowsByClass[L"Shell_SecondaryTrayWnd"] = {102};

@@ -7,6 +7,7 @@
 #include "core/pc/system_sampler_win32.h"
 #include "core/platform/dpapi_win32.h"
 #include "core/platform/process_image_win32.h"
+#include "features/kiosk/foreground_win32.h"
 #include "features/kiosk/key_guard_win32.h"
 #include "features/kiosk/screen_guard_win32.h"
 #include "game_share/library/windows_admin_win32.h"
@@ -105,6 +106,12 @@ void KeyGuardWin32::stop() {
     if (!hook_) return;
     ++fakes().hookStops;
     hook_ = 0;
+}
+
+// The foreground.
+bool takeForegroundWin32(std::intptr_t window) {
+    fakes().foregroundTaken.push_back(window);
+    return !fakes().foregroundRefused;
 }
 
 // The desktop.

@@ -51,6 +51,10 @@ struct Win32Fakes {
     int hookStarts = 0;
     int hookStops = 0;
 
+    // The windows whose foreground was taken, in order, and the answer.
+    std::vector<WindowHandle> foregroundTaken;
+    bool foregroundRefused = false;
+
     // The desktop: windows by class, the visible ones, and each show command.
     std::map<std::wstring, std::vector<WindowHandle>> windowsByClass;
     std::set<WindowHandle> visible;
