@@ -135,6 +135,19 @@ TEST_F(WindowsClasses, ProcessImagePathsAskWindowsOnlyForA32BitProcessId) {
     EXPECT_EQ(fakes().imagesAsked, (std::vector<unsigned long>{4242, 17}));
 }
 
+TEST_F(WindowsClasses, ProcessOwnersAskWindowsOnlyForA32BitProcessId) {
+    // "PC-07\\پژواک_چگینی": each of the letters tasklist would print as "?".
+    fakes().owners[4242] = L"PC-07\\\u067E\u0698\u0648\u0627\u06A9_\u0686\u06AF\u06CC\u0646\u06CC";
+    WindowsProcessOwners owners;
+    EXPECT_EQ(
+        owners.owner(4242),
+        QStringLiteral("PC-07\\\u067E\u0698\u0648\u0627\u06A9_\u0686\u06AF\u06CC\u0646\u06CC"));
+    EXPECT_FALSE(owners.owner(17));
+    EXPECT_FALSE(owners.owner(-1));
+    EXPECT_FALSE(owners.owner(0x100000000ll));
+    EXPECT_EQ(fakes().ownersAsked, (std::vector<unsigned long>{4242, 17}));
+}
+
 TEST_F(WindowsClasses, KeyGuardStartsAndStopsTheHook) {
     {
         WindowsKeyGuard guard;

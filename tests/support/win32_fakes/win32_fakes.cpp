@@ -86,6 +86,13 @@ std::optional<std::wstring> processImagePathWin32(unsigned long pid) {
     return it->second;
 }
 
+std::optional<std::wstring> processOwnerWin32(unsigned long pid) {
+    fakes().ownersAsked.push_back(pid);
+    const auto it = fakes().owners.find(pid);
+    if (it == fakes().owners.end()) return std::nullopt;
+    return it->second;
+}
+
 // The keyboard hook.
 bool SystemParametersWin32::systemParametersInfo(unsigned, unsigned, void*, unsigned) {
     return false;

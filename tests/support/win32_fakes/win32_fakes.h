@@ -46,6 +46,9 @@ struct Win32Fakes {
     // Image paths by process id, and the ids asked.
     std::map<unsigned long, std::wstring> images;
     std::vector<unsigned long> imagesAsked;
+    // Process owners ("DOMAIN\\account") by id, and the ids asked.
+    std::map<unsigned long, std::wstring> owners;
+    std::vector<unsigned long> ownersAsked;
 
     // The keyboard hook: installs and removals.
     int hookStarts = 0;
