@@ -19,6 +19,7 @@
 #include "support/lock_activity.h"
 #include "support/signin_rig.h"
 #include "support/wait.h"
+#include "ui/cover_check.h"
 #include "ui/scene.h"
 
 namespace quillarene {
@@ -277,6 +278,65 @@ TEST_F(DashboardScreenTest, GalleryOfTheSteamCardInItsStates) {
                 .save(dir + QStringLiteral("/dashboard-steam-card-%1-%2.png")
                                 .arg(QLatin1String(st.name))
                                 .arg(size.width()));
+        }
+    }
+}
+
+// The Steam card's buttons say all of their text in every state at the three window sizes:
+// the action column grows with the widest label and the status column gives way.
+TEST_F(DashboardScreenTest, TheSteamCardsButtonsSayAllOfTheirText) {
+    DashboardSteam signedIn{true, true, true, "gamer42"};
+    signedIn.hasKey = true;
+    signedIn.savedInCloud = true;
+    DashboardSteam openSignedOut{true, true, false};
+    openSignedOut.hasKey = true;
+    openSignedOut.savedHere = true;
+    DashboardSteam busy{true, true, false};
+    busy.hasKey = true;
+    busy.busy = true;
+    const DashboardSteam closed{true, false, false};
+    const std::pair<const char*, DashboardSteam> states[] = {{"signed-in", signedIn},
+                                                             {"open-signed-out", openSignedOut},
+                                                             {"busy", busy},
+                                                             {"closed", closed}};
+    const QString dir = QStringLiteral(QUILLARENE_UI_OUT_DIR "/gallery");
+    QDir().mkpath(dir);
+    for (const QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(1000, 500)}) {
+        ASSERT_NO_FATAL_FAILURE(show(size));
+        for (const auto& [name, steam] : states) {
+            const std::string trace = std::string(name) + " " + std::to_string(size.width()) + "x" +
+                                      std::to_string(size.height());
+            SCOPED_TRACE(trace);
+            form->setSteamSource([&] { return steam; });
+            spinFor(400);
+            for (const test::Elision& cut : test::findElidedButtonTexts(window))
+                ADD_FAILURE() << cut.describe().toStdString();
+            QQuickItem* card = find("dashSteamCard");
+            QQuickItem* connect = find("dash-steam-connect");
+            QQuickItem* settings = find("dash-steam-settings");
+            ASSERT_TRUE(card && connect && settings);
+            EXPECT_GE(connect->width(), 158);
+            const QRectF box = test::Scene::sceneRect(card);
+            qreal buttonsEnd = box.left();
+            for (QQuickItem* button : {connect, settings}) {
+                if (!button->isVisible()) continue;
+                EXPECT_GE(button->width(), button->implicitWidth())
+                    << button->objectName().toStdString();
+                const QRectF r = test::Scene::sceneRect(button);
+                EXPECT_TRUE(box.contains(r)) << button->objectName().toStdString();
+                buttonsEnd = std::max(buttonsEnd, r.right());
+            }
+            // The status lines keep to their column, clear of the buttons.
+            EXPECT_GE(test::Scene::sceneRect(find("dashSteamTitle")).left(), buttonsEnd);
+            const QImage shot = window->grabWindow();
+            const qreal dpr = shot.devicePixelRatio();
+            shot.copy(QRectF(box.topLeft() * dpr, box.size() * dpr)
+                          .toAlignedRect()
+                          .adjusted(-8, -8, 8, 8))
+                .save(dir + QStringLiteral("/dashboard-steam-buttons-%1-%2x%3.png")
+                                .arg(QLatin1String(name))
+                                .arg(size.width())
+                                .arg(size.height()));
         }
     }
 }
