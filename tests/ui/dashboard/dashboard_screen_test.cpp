@@ -341,6 +341,57 @@ TEST_F(DashboardScreenTest, TheSteamCardsButtonsSayAllOfTheirText) {
     }
 }
 
+// The date card beside the clock is drawn at the clock's scale: its tile, weekday and dates
+// keep their own sizes, and only the whole block shrinks when the box is small.
+TEST_F(DashboardScreenTest, TheDateCardKeepsItsSizesBesideTheClock) {
+    HubConfig config;
+    config.wx = test::sunnyTehran(rig.clock.now());
+    rig.c()->onConfig(config);
+    const QString dir = QStringLiteral(QUILLARENE_UI_OUT_DIR "/gallery");
+    QDir().mkpath(dir);
+    for (const QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(1000, 500)}) {
+        const std::string trace =
+            std::to_string(size.width()) + "x" + std::to_string(size.height());
+        SCOPED_TRACE(trace);
+        ASSERT_NO_FATAL_FAILURE(show(size));
+        QQuickItem* date = find("dashDate");
+        QQuickItem* clock = find("dashClock");
+        QQuickItem* box = find("clockWeather");
+        ASSERT_TRUE(date && clock && box);
+        ASSERT_TRUE(find("dashWeather")->isVisible());
+        // The card's entrance ends at its full size.
+        ASSERT_TRUE(waitUntil([&] { return date->property("lift").toDouble() == 1.0; }));
+        auto drawnScale = [](QQuickItem* item) {
+            return test::Scene::sceneRect(item).width() / item->width();
+        };
+        const double clockScale = drawnScale(clock);
+        EXPECT_NEAR(drawnScale(date), clockScale, 0.01);
+        EXPECT_GE(clockScale, 0.75);
+        // Clock and card both stand inside the box.
+        const QRectF inside = test::Scene::sceneRect(box);
+        EXPECT_TRUE(inside.contains(test::Scene::sceneRect(date)));
+        EXPECT_TRUE(inside.contains(test::Scene::sceneRect(clock)));
+
+        // The box in view, for the gallery.
+        QQuickItem* page = find("dashboardPage");
+        auto* content = page->property("contentItem").value<QQuickItem*>();
+        const double top = box->mapToItem(content, QPointF(0, 0)).y();
+        page->setProperty(
+            "contentY", std::max(0.0, std::min(top - 8, page->property("contentHeight").toDouble() -
+                                                            page->height())));
+        spinFor(300);
+        const QRectF shown = test::Scene::sceneRect(box);
+        const QImage shot = window->grabWindow();
+        const qreal dpr = shot.devicePixelRatio();
+        shot.copy(QRectF(shown.topLeft() * dpr, shown.size() * dpr)
+                      .toAlignedRect()
+                      .adjusted(-8, -8, 8, 8))
+            .save(
+                dir +
+                QStringLiteral("/dashboard-clock-%1x%2.png").arg(size.width()).arg(size.height()));
+    }
+}
+
 TEST_F(DashboardScreenTest, ChartsRepaintOnlyOnNewSamplesAndSamplingStopsWhenTheTabIsLeft) {
     ASSERT_NO_FATAL_FAILURE(show({1920, 1080}));
     auto* cpu = qobject_cast<AreaChartPainter*>(find("chart:" + texts::dashCpu));
