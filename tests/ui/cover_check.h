@@ -279,4 +279,72 @@ inline std::vector<Cover> findCovers(
     return covers;
 }
 
+// A button whose text is cut short: its label ends in an ellipsis instead of saying it all.
+struct Elision {
+    QQuickItem* text = nullptr;
+    QQuickItem* button = nullptr;
+    QString describe() const {
+        return QStringLiteral("%1 cut short in %2 (%3 of %4 px)")
+            .arg(cover_detail::nameOf(text), cover_detail::nameOf(button))
+            .arg(text->width())
+            .arg(text->property("implicitWidth").toReal());
+    }
+};
+
+namespace elision_detail {
+
+// A kit button, or a control built on the kit's keyboard press (a tile, a tab, a chip).
+inline bool isButton(const QQuickItem* item) {
+    static const QStringList kinds{QStringLiteral("PrimaryButton"), QStringLiteral("GhostButton"),
+                                   QStringLiteral("Pressable")};
+    for (const QMetaObject* meta = item->metaObject(); meta; meta = meta->superClass()) {
+        QString name = QString::fromLatin1(meta->className());
+        const int cut = name.indexOf(QLatin1String("_QML"));
+        if (cut > 0) name = name.left(cut);
+        if (kinds.contains(name)) return true;
+    }
+    return false;
+}
+
+inline QQuickItem* buttonAround(QQuickItem* item) {
+    for (QQuickItem* at = item->parentItem(); at; at = at->parentItem())
+        if (isButton(at)) return at;
+    return nullptr;
+}
+
+}  // namespace elision_detail
+
+// Every shown text of a button that is elided. Under an open popup only the popups' own
+// buttons are looked at; `only`, when given, is such a layer too. The walk is its own: a text in
+// a layer drawn through an effect (a rounded clip) counts as shown.
+inline std::vector<Elision> findElidedButtonTexts(QQuickWindow* window,
+                                                  QQuickItem* only = nullptr) {
+    using namespace cover_detail;
+    QQuickItem* root = window->contentItem();
+    QQuickItem* popups = nullptr;
+    for (QQuickItem* child : root->childItems())
+        if (child->inherits("QQuickOverlay") && child->isVisible()) {
+            for (QQuickItem* p : child->childItems())
+                if (p->isVisible()) popups = child;
+        }
+    std::vector<Elision> out;
+    std::function<void(QQuickItem*, QRectF, qreal)> visit = [&](QQuickItem* item, QRectF clip,
+                                                                qreal opacity) {
+        if (!item->isVisible()) return;
+        opacity *= item->opacity();
+        if (opacity < 0.3) return;
+        const QRectF rect = item->mapRectToScene(item->boundingRect());
+        if (clips(item)) clip = clip.intersected(rect);
+        if (isText(item) && !rect.intersected(clip).isEmpty() &&
+            (!popups || isWithin(item, popups)) && (!only || isWithin(item, only)) &&
+            !shownText(item).trimmed().isEmpty() && item->property("truncated").toBool()) {
+            if (QQuickItem* button = elision_detail::buttonAround(item))
+                out.push_back({item, button});
+        }
+        for (QQuickItem* child : item->childItems()) visit(child, clip, opacity);
+    };
+    visit(root, root->mapRectToScene(root->boundingRect()), 1.0);
+    return out;
+}
+
 }  // namespace quillarene::test

@@ -20,13 +20,16 @@ Rectangle {
     Item {
         anchors.fill: parent
         anchors.margins: 14
+        // 400 px wide, or as wide as the clock and the date card side by side at their own
+        // sizes; the whole block scales down to fit the box.
         Column {
             id: clockColumn
             anchors.centerIn: parent
-            width: 400
+            width: Math.max(400, clockRow.implicitWidth)
             spacing: 12
             scale: Math.min(1, parent.width / width, parent.height / Math.max(1, implicitHeight))
             Row {
+                id: clockRow
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 12
                 AnimatedClock {
@@ -36,30 +39,23 @@ Rectangle {
                     time: box.form.now
                     size: 92
                 }
-                // The date card shrinks to what the clock leaves of the 400 px.
-                Item {
-                    readonly property real fit: Math.min(1, Math.max(0.1, 400 - 12 - dashClock.width) / Math.max(1, dateCard.width))
+                DateCard {
+                    objectName: "dashDate"
                     anchors.verticalCenter: parent.verticalCenter
-                    width: dateCard.width * fit
-                    height: dateCard.height * fit
-                    DateCard {
-                        id: dateCard
-                        objectName: "dashDate"
-                        anchors.centerIn: parent
-                        time: box.form.now
-                        scale: parent.fit
-                    }
+                    time: box.form.now
                 }
             }
             WeatherCard {
                 objectName: "dashWeather"
                 visible: box.form.hasWeather
+                anchors.horizontalCenter: parent.horizontalCenter
                 width: 400
                 face: box.form.weather
             }
             AppText {
                 objectName: "dashNoWeather"
                 visible: !box.form.hasWeather
+                anchors.horizontalCenter: parent.horizontalCenter
                 width: 400
                 horizontalAlignment: Text.AlignHCenter
                 text: box.texts.noWeather

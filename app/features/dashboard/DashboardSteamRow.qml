@@ -53,7 +53,7 @@ Flow {
                     }
                     Column {
                         anchors.verticalCenter: parent.verticalCenter
-                        width: parent.width - 62 - 14 - 10 - 158 - 14
+                        width: parent.width - 62 - 14 - 10 - actions.width - 14
                         AppText {
                             objectName: "dashSteamTitle"
                             horizontalAlignment: Text.AlignLeft
@@ -113,11 +113,14 @@ Flow {
                             }
                         }
                     }
+                    // 158 px, or as wide as the widest shown button needs to say all of its text.
                     Column {
+                        id: actions
                         anchors.verticalCenter: parent.verticalCenter
-                        width: 158
+                        width: Math.ceil(Math.max(158, connect.visible ? connect.implicitWidth : 0, settings.visible ? settings.implicitWidth : 0))
                         spacing: 6
                         PrimaryButton {
+                            id: connect
                             objectName: "dash-steam-connect"
                             visible: steamRow.steam.showConnect ?? false
                             width: parent.width
@@ -128,6 +131,7 @@ Flow {
                             onPressed: steamRow.form.connectSteam()
                         }
                         GhostButton {
+                            id: settings
                             objectName: "dash-steam-settings"
                             visible: steamRow.steam.showSettings ?? false
                             width: parent.width

@@ -22,14 +22,25 @@ Item {
         anchors.fill: parent
         radius: 21
         Rectangle { anchors.fill: parent; color: "black" }
-        DetailPic {
-            objectName: "detailPicture"
+        // Each slot's picture cross-fades in once it is decoded; the one before stays whole
+        // until then.
+        CrossFade {
+            objectName: "detailPictures"
             anchors.fill: parent
             opacity: mediaBox.form.showTrailer ? 0 : 1
             Behavior on opacity { NumberAnimation { duration: 260 } }
-            urls: mediaBox.form.mainImageUrls
-            decodeWidth: 1200
-            tileGlyph: 120
+            duration: 260
+            waitForReady: true
+            slide: mediaBox.form.mediaSlide
+            delegate: Component {
+                DetailPic {
+                    property var slide
+                    objectName: "detailPicture"
+                    urls: slide.urls
+                    decodeWidth: 1200
+                    tileGlyph: 120
+                }
+            }
         }
         // The trailer's place; a picture slot stops the trailer.
         Item {

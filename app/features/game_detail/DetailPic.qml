@@ -4,7 +4,8 @@ import QtQuick
 import Quillarene
 
 // A picture that tries its addresses in order and ends at its fallback: the item's tile
-// (tileGlyph above 0), the unknown-name letter tile (letterTile) or nothing.
+// (tileGlyph above 0), the unknown-name letter tile (letterTile) or nothing. Ready once it shows
+// a picture or its fallback.
 Item {
     id: pic
     property var urls: []
@@ -13,9 +14,11 @@ Item {
     property real tileGlyph: 0
     property bool letterTile: false
     readonly property bool failed: tried >= urls.length
+    readonly property bool ready: failed || image.status === Image.Ready
 
     onUrlsChanged: tried = 0
     Image {
+        id: image
         anchors.fill: parent
         visible: status === Image.Ready
         fillMode: Image.PreserveAspectCrop

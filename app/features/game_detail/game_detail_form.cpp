@@ -294,6 +294,10 @@ QString GameDetailForm::mediaKey() const {
     return QStringLiteral("shot:") + QString::number(imageIndex());
 }
 
+QVariantMap GameDetailForm::mediaSlide() const {
+    return {{QStringLiteral("key"), mediaKey()}, {QStringLiteral("urls"), mainImageUrls()}};
+}
+
 QVariantList GameDetailForm::thumbs() const {
     const DetailMedia m = media();
     const QStringList shots = screenshotUrls();

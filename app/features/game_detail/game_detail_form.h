@@ -94,6 +94,8 @@ class GameDetailForm : public QObject {
     Q_PROPERTY(int imageIndex READ imageIndex NOTIFY changed)
     Q_PROPERTY(QVariantList mainImageUrls READ mainImageUrls NOTIFY changed)
     Q_PROPERTY(QString mediaKey READ mediaKey NOTIFY changed)
+    // The media box's picture layer: its key (mediaKey) and the picture's urls.
+    Q_PROPERTY(QVariantMap mediaSlide READ mediaSlide NOTIFY changed)
     // Thumbnails: maps of index, trailer (bool), urls, selected.
     Q_PROPERTY(QVariantList thumbs READ thumbs NOTIFY changed)
 
@@ -163,6 +165,7 @@ public:
     int imageIndex() const { return media().imageIndex; }
     QVariantList mainImageUrls() const;
     QString mediaKey() const;
+    QVariantMap mediaSlide() const;
     QVariantList thumbs() const;
 
     bool hasUserRating() const { return detail_ && detail_->ratingAvg.has_value(); }

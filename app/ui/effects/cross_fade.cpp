@@ -2,6 +2,7 @@
 
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlProperty>
 
 #include "ui/images/heap_trim.h"
 #include "ui/style/motion.h"
@@ -53,6 +54,13 @@ void CrossFade::setFillItems(bool on) {
     emit fillItemsChanged();
 }
 
+void CrossFade::setWaitForReady(bool on) {
+    if (on == waitForReady_) return;
+    waitForReady_ = on;
+    emit waitForReadyChanged();
+    holdUntilReady();
+}
+
 void CrossFade::componentComplete() {
     QQuickItem::componentComplete();
     show();
@@ -83,10 +91,44 @@ void CrossFade::show() {
     } else {
         outgoing_ = incoming_;
         incoming_ = make(slide_, 0.0);
+        // Started by holdUntilReady, at once or when the new one is ready.
         fade_.stop();
+    }
+    holdUntilReady();
+    emit countChanged();
+}
+
+bool CrossFade::ready(QQuickItem* item) const {
+    if (!waitForReady_ || !item) return true;
+    const QVariant value = item->property("ready");
+    return !value.isValid() || value.toBool();
+}
+
+void CrossFade::holdUntilReady() {
+    const bool hold = outgoing_ && !ready(incoming_);
+    if (hold) {
+        if (fade_.state() == QAbstractAnimation::Running) fade_.pause();
+        if (watched_ != incoming_) {
+            watched_ = incoming_;
+            QQmlProperty(incoming_, QStringLiteral("ready"))
+                .connectNotifySignal(this, SLOT(onIncomingReady()));
+        }
+    } else if (fade_.state() == QAbstractAnimation::Paused) {
+        fade_.resume();
+    } else if (outgoing_ && fade_.state() == QAbstractAnimation::Stopped) {
         fade_.start();
     }
-    emit countChanged();
+    setWaiting(hold);
+}
+
+void CrossFade::onIncomingReady() {
+    if (sender() == incoming_.data()) holdUntilReady();
+}
+
+void CrossFade::setWaiting(bool on) {
+    if (on == waiting_) return;
+    waiting_ = on;
+    emit waitingChanged();
 }
 
 QQuickItem* CrossFade::make(const QVariantMap& slide, double opacity) {

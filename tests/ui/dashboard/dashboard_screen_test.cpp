@@ -19,6 +19,7 @@
 #include "support/lock_activity.h"
 #include "support/signin_rig.h"
 #include "support/wait.h"
+#include "ui/cover_check.h"
 #include "ui/scene.h"
 
 namespace quillarene {
@@ -278,6 +279,116 @@ TEST_F(DashboardScreenTest, GalleryOfTheSteamCardInItsStates) {
                                 .arg(QLatin1String(st.name))
                                 .arg(size.width()));
         }
+    }
+}
+
+// The Steam card's buttons say all of their text in every state at the three window sizes:
+// the action column grows with the widest label and the status column gives way.
+TEST_F(DashboardScreenTest, TheSteamCardsButtonsSayAllOfTheirText) {
+    DashboardSteam signedIn{true, true, true, "gamer42"};
+    signedIn.hasKey = true;
+    signedIn.savedInCloud = true;
+    DashboardSteam openSignedOut{true, true, false};
+    openSignedOut.hasKey = true;
+    openSignedOut.savedHere = true;
+    DashboardSteam busy{true, true, false};
+    busy.hasKey = true;
+    busy.busy = true;
+    const DashboardSteam closed{true, false, false};
+    const std::pair<const char*, DashboardSteam> states[] = {{"signed-in", signedIn},
+                                                             {"open-signed-out", openSignedOut},
+                                                             {"busy", busy},
+                                                             {"closed", closed}};
+    const QString dir = QStringLiteral(QUILLARENE_UI_OUT_DIR "/gallery");
+    QDir().mkpath(dir);
+    for (const QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(1000, 500)}) {
+        ASSERT_NO_FATAL_FAILURE(show(size));
+        for (const auto& [name, steam] : states) {
+            const std::string trace = std::string(name) + " " + std::to_string(size.width()) + "x" +
+                                      std::to_string(size.height());
+            SCOPED_TRACE(trace);
+            form->setSteamSource([&] { return steam; });
+            spinFor(400);
+            for (const test::Elision& cut : test::findElidedButtonTexts(window))
+                ADD_FAILURE() << cut.describe().toStdString();
+            QQuickItem* card = find("dashSteamCard");
+            QQuickItem* connect = find("dash-steam-connect");
+            QQuickItem* settings = find("dash-steam-settings");
+            ASSERT_TRUE(card && connect && settings);
+            EXPECT_GE(connect->width(), 158);
+            const QRectF box = test::Scene::sceneRect(card);
+            qreal buttonsEnd = box.left();
+            for (QQuickItem* button : {connect, settings}) {
+                if (!button->isVisible()) continue;
+                EXPECT_GE(button->width(), button->implicitWidth())
+                    << button->objectName().toStdString();
+                const QRectF r = test::Scene::sceneRect(button);
+                EXPECT_TRUE(box.contains(r)) << button->objectName().toStdString();
+                buttonsEnd = std::max(buttonsEnd, r.right());
+            }
+            // The status lines keep to their column, clear of the buttons.
+            EXPECT_GE(test::Scene::sceneRect(find("dashSteamTitle")).left(), buttonsEnd);
+            const QImage shot = window->grabWindow();
+            const qreal dpr = shot.devicePixelRatio();
+            shot.copy(QRectF(box.topLeft() * dpr, box.size() * dpr)
+                          .toAlignedRect()
+                          .adjusted(-8, -8, 8, 8))
+                .save(dir + QStringLiteral("/dashboard-steam-buttons-%1-%2x%3.png")
+                                .arg(QLatin1String(name))
+                                .arg(size.width())
+                                .arg(size.height()));
+        }
+    }
+}
+
+// The date card beside the clock is drawn at the clock's scale: its tile, weekday and dates
+// keep their own sizes, and only the whole block shrinks when the box is small.
+TEST_F(DashboardScreenTest, TheDateCardKeepsItsSizesBesideTheClock) {
+    HubConfig config;
+    config.wx = test::sunnyTehran(rig.clock.now());
+    rig.c()->onConfig(config);
+    const QString dir = QStringLiteral(QUILLARENE_UI_OUT_DIR "/gallery");
+    QDir().mkpath(dir);
+    for (const QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(1000, 500)}) {
+        const std::string trace =
+            std::to_string(size.width()) + "x" + std::to_string(size.height());
+        SCOPED_TRACE(trace);
+        ASSERT_NO_FATAL_FAILURE(show(size));
+        QQuickItem* date = find("dashDate");
+        QQuickItem* clock = find("dashClock");
+        QQuickItem* box = find("clockWeather");
+        ASSERT_TRUE(date && clock && box);
+        ASSERT_TRUE(find("dashWeather")->isVisible());
+        // The card's entrance ends at its full size.
+        ASSERT_TRUE(waitUntil([&] { return date->property("lift").toDouble() == 1.0; }));
+        auto drawnScale = [](QQuickItem* item) {
+            return test::Scene::sceneRect(item).width() / item->width();
+        };
+        const double clockScale = drawnScale(clock);
+        EXPECT_NEAR(drawnScale(date), clockScale, 0.01);
+        EXPECT_GE(clockScale, 0.75);
+        // Clock and card both stand inside the box.
+        const QRectF inside = test::Scene::sceneRect(box);
+        EXPECT_TRUE(inside.contains(test::Scene::sceneRect(date)));
+        EXPECT_TRUE(inside.contains(test::Scene::sceneRect(clock)));
+
+        // The box in view, for the gallery.
+        QQuickItem* page = find("dashboardPage");
+        auto* content = page->property("contentItem").value<QQuickItem*>();
+        const double top = box->mapToItem(content, QPointF(0, 0)).y();
+        page->setProperty(
+            "contentY", std::max(0.0, std::min(top - 8, page->property("contentHeight").toDouble() -
+                                                            page->height())));
+        spinFor(300);
+        const QRectF shown = test::Scene::sceneRect(box);
+        const QImage shot = window->grabWindow();
+        const qreal dpr = shot.devicePixelRatio();
+        shot.copy(QRectF(shown.topLeft() * dpr, shown.size() * dpr)
+                      .toAlignedRect()
+                      .adjusted(-8, -8, 8, 8))
+            .save(
+                dir +
+                QStringLiteral("/dashboard-clock-%1x%2.png").arg(size.width()).arg(size.height()));
     }
 }
 

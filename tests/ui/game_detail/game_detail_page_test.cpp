@@ -30,6 +30,7 @@
 #include "support/fake_cloud.h"
 #include "support/wait.h"
 #include "trailer/clips.h"
+#include "ui/effects/cross_fade.h"
 #include "ui/scene.h"
 #include "ui/style/palette_scope.h"
 #include "ui/test_art.h"
@@ -368,6 +369,115 @@ TEST_F(GameDetailPageTest, ALoadingRowShowsUntilTheDetailComes) {
     EXPECT_FALSE(find("detailUserRating")->isVisible());
     // One picture slot per screenshot and no trailer.
     EXPECT_EQ(form->slotCount(), 3);
+}
+
+// A new screenshot cross-fades in over the one before, which stays whole until the new one is
+// decoded, so no black frame comes between them; the switch is kept midway in the gallery at
+// the three window sizes.
+TEST_F(GameDetailPageTest, AScreenshotCrossFadesInOverTheOneBefore) {
+    scriptDetail();
+    const QRgb first = qRgb(40, 120, 200), second = qRgb(60, 170, 90);
+    const QString dir = QStringLiteral(QUILLARENE_UI_OUT_DIR "/gallery");
+    QDir().mkpath(dir);
+    for (const QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(1000, 500)}) {
+        const QString name = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        SCOPED_TRACE(name.toStdString());
+        showWindow(size.width(), size.height());
+        open(dota(), dotaInfo());
+        ASSERT_TRUE(waitUntil([&] { return !form->loading(); }));
+        auto* pictures = qobject_cast<CrossFade*>(find(QStringLiteral("detailPictures")));
+        ASSERT_TRUE(pictures);
+        auto settled = [&] {
+            QQuickItem* shown = pictures->current();
+            return shown && !pictures->fading() && shown->property("ready").toBool();
+        };
+        const QPoint centre =
+            Scene::sceneRect(find(QStringLiteral("detailMedia"))).center().toPoint();
+        auto centreOf = [&](const QImage& shot) { return shot.pixel(centre); };
+
+        // Slot 1: the first screenshot (slot 0 is the trailer).
+        form->select(1);
+        ASSERT_TRUE(waitUntil(settled));
+        ASSERT_TRUE(waitUntil([&] { return !find(QStringLiteral("trailerSlot"))->isVisible(); }));
+        EXPECT_LE(test::colourDistance(centreOf(window->grabWindow()), first), 24);
+
+        // The second screenshot's bytes are held back (its thumbnail's too, the strip may ask
+        // again): the first stays whole meanwhile.
+        CloudAnswer held = picture(QColor(second));
+        held.hold = true;
+        cloud.answer("GET", "/media/s2.png", held);
+        form->select(2);
+        ASSERT_TRUE(waitUntil([&] { return pictures->waiting() && cloud.heldCount() > 0; }));
+        test::spinFor(300);
+        EXPECT_TRUE(pictures->waiting());
+        EXPECT_EQ(pictures->count(), 2);
+        const QImage waiting = window->grabWindow();
+        waiting.save(dir + QStringLiteral("/detail-switch-waiting-") + name +
+                     QStringLiteral(".png"));
+        EXPECT_LE(test::colourDistance(centreOf(waiting), first), 24) << "the first one stays";
+        cloud.answer("GET", "/media/s2.png", picture(QColor(second)));
+
+        // Once decoded the second fades in over the first: the first frame past a third of
+        // the way.
+        cloud.releaseHeld();
+        QImage midway;
+        double caught = -1;
+        ASSERT_TRUE(waitUntil([&] {
+            if (caught < 0 && pictures->fading() && !pictures->waiting() && pictures->current()) {
+                const double o = pictures->current()->opacity();
+                if (o >= 0.35 && o < 1) {
+                    caught = o;
+                    midway = window->grabWindow();
+                }
+            }
+            return settled();
+        }));
+        ASSERT_GT(caught, 0) << "a frame of the fade";
+        midway.save(dir + QStringLiteral("/detail-switch-") + name + QStringLiteral(".png"));
+        const QRgb between = centreOf(midway);
+        EXPECT_GT(test::colourDistance(between, first), 8);
+        EXPECT_GT(test::colourDistance(between, second), 8);
+        EXPECT_GT(qRed(between) + qGreen(between) + qBlue(between), 120) << "not a dark frame";
+        EXPECT_LE(test::colourDistance(centreOf(window->grabWindow()), second), 24);
+        close();
+    }
+}
+
+// The cover's glow and the launch button's shadow draw past the side panel's edges: no clip
+// around them cuts them closer than their blur reaches into the dialog's inset.
+TEST_F(GameDetailPageTest, TheCoverGlowAndTheLaunchShadowAreNotCutByTheSidePanel) {
+    scriptDetail();
+    const QString dir = QStringLiteral(QUILLARENE_UI_OUT_DIR "/gallery");
+    for (const QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(1000, 500)}) {
+        const QString name = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        SCOPED_TRACE(name.toStdString());
+        showWindow(size.width(), size.height());
+        open(dota(), dotaInfo());
+        ASSERT_TRUE(waitUntil([&] { return !form->loading(); }));
+        QQuickItem* cover = find(QStringLiteral("detailCover"));
+        QQuickItem* launch = find(QStringLiteral("detail-launch"));
+        ASSERT_TRUE(cover && launch);
+        QQuickItem* glow = cover->childItems().value(0);
+        QQuickItem* shadow = Scene::findItem(launch, QStringLiteral("buttonShadow"));
+        ASSERT_TRUE(glow && shadow);
+        ASSERT_TRUE(glow->inherits("quillarene::ShadowItem"));
+        const QRectF box = Scene::sceneRect(find(QStringLiteral("detailBox")));
+        for (QQuickItem* item : {glow, shadow}) {
+            // 20 px of the blur around the item, as far as the dialog reaches.
+            const QRectF reach = Scene::sceneRect(item).adjusted(-20, -20, 20, 20).intersected(box);
+            for (QQuickItem* up = item->parentItem(); up; up = up->parentItem()) {
+                const auto* layer = up->property("layer").value<QObject*>();
+                if (!up->clip() && !(layer && layer->property("enabled").toBool())) continue;
+                EXPECT_TRUE(Scene::sceneRect(up).contains(reach))
+                    << item->parentItem()->objectName().toStdString() << " cut by "
+                    << up->metaObject()->className() << " " << up->objectName().toStdString();
+            }
+        }
+        test::spinFor(600);
+        window->grabWindow().save(dir + QStringLiteral("/detail-glow-") + name +
+                                  QStringLiteral(".png"));
+        close();
+    }
 }
 
 // The trailer in the page at the home sizes and in both themes: its poster, the clip playing,

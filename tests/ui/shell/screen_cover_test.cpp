@@ -1,7 +1,8 @@
 // Nothing a customer must read or press lies under another item: the lock screen with its
 // banner, cards, notice and featured game's credit, the national-ID form, the home pages with
 // the hub's message strip, and the dialogs, through the real shell at the three window sizes a
-// cafe's screens come in. Each state leaves a picture and its item tree in the gallery.
+// cafe's screens come in; and no button's text is cut short there. Each state leaves a picture
+// and its item tree in the gallery.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "base/preferences.h"
+#include "features/dashboard/dashboard_form.h"
 #include "features/home/home_form.h"
 #include "features/lock/lock_form.h"
 #include "features/shell/agent_app.h"
@@ -76,6 +78,11 @@ protected:
         test::dumpItemTree(window, base + ".txt");
         for (const test::Cover& cover : test::findCovers(window, only))
             ADD_FAILURE() << base.toStdString() << ": " << cover.describe().toStdString();
+        expectNoButtonTextCut(base, only);
+    }
+    void expectNoButtonTextCut(const QString& base, QQuickItem* only) {
+        for (const test::Elision& cut : test::findElidedButtonTexts(window, only))
+            ADD_FAILURE() << base.toStdString() << ": " << cut.describe().toStdString();
     }
     void runCopy() {
         c()->runCopyJob(test::copyOfQuillQuest(source.port(), rig.clock.now()));
@@ -127,6 +134,16 @@ TEST_F(ScreenCoverTest, NothingCoversTheLockTheHomePagesOrTheDialogs) {
         ASSERT_TRUE(waitUntil([&] { return item("homeScreen") != nullptr; }, 10000));
         auto* home = item("homeScreen")->property("form").value<HomeForm*>();
         ASSERT_TRUE(home);
+        // Steam open but signed out, with a sign-in saved here: both of the card's buttons.
+        DashboardForm* dash = nullptr;
+        ASSERT_TRUE(
+            waitUntil([&] { return (dash = root->findChild<DashboardForm*>()) != nullptr; }));
+        dash->setSteamSource([] {
+            DashboardSteam steam{true, true, false};
+            steam.hasKey = true;
+            steam.savedHere = true;
+            return steam;
+        });
         c()->showMessage(QStringLiteral("۱۰ دقیقه تا پایان نشست مانده است"));
         for (int page : {0, 1, 2}) {
             home->setPage(page);
