@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QPointer>
 #include <QQmlEngine>
@@ -24,6 +26,7 @@
 #include "features/shell/agent_app.h"
 #include "game_share/library/app_launcher.h"
 #include "lan/frame.h"
+#include "lan/topup.h"
 #include "music/agent_music.h"
 #include "support/fake_cloud.h"
 #include "support/fake_hub.h"
@@ -32,6 +35,7 @@
 #include "support/shell_window.h"
 #include "support/wait.h"
 #include "ui/controls/toast.h"
+#include "ui/focus_walk.h"
 #include "ui/item_tree.h"
 #include "ui/scene.h"
 #include "ui/style/palette_scope.h"
@@ -482,6 +486,194 @@ TEST_F(HomeSessionTest, ATypedKeyLeavesTheCardsThatStayInTheirSlotsAlone) {
     EXPECT_EQ(firstEntry.count(), 0);
     EXPECT_EQ(second->objectName(), "card:m:2");
     EXPECT_TRUE(shown("card:m:2"));
+}
+
+// Whether the kit's focus ring around a control is drawn.
+bool ringShown(QQuickItem* control) {
+    QQuickItem* ring = control ? Scene::findItem(control, QStringLiteral("focusRing")) : nullptr;
+    return ring && ring->isVisible() && ring->opacity() > 0.5;
+}
+
+TEST_F(HomeSessionTest, TabWalksTheTopBarAndTheTabsInReadingOrderAndEnterPressesThem) {
+    start(12);
+    ASSERT_NO_FATAL_FAILURE(test::showActive(window));
+    auto holder = [&] { return test::focusName(window->activeFocusItem()); };
+    // Right to left: the action row runs from the music button leftwards, the tabs from the
+    // dashboard.
+    EXPECT_GT(Scene::sceneRect(item("musicButton")).left(),
+              Scene::sceneRect(item("topupButton")).right());
+    EXPECT_GT(Scene::sceneRect(item("tab:dashboard")).left(),
+              Scene::sceneRect(item("tab:library")).right());
+    EXPECT_GT(Scene::sceneRect(item("tab:library")).left(),
+              Scene::sceneRect(item("tab:settings")).right());
+    const QStringList order = {"musicButton",   "topupButton", "windowsButton", "exitButton",
+                               "tab:dashboard", "tab:library", "tab:settings"};
+    // Nothing holds the keys when the home opens; the first Tab lands on the music button.
+    EXPECT_EQ(test::walkTabs(window), order);
+    ASSERT_EQ(holder(), "musicButton");
+    EXPECT_EQ(test::walkTabs(window, true), test::roundFrom(order, "musicButton", true));
+
+    // The tabs: Enter and Space choose, the arrows move along the row and round.
+    ASSERT_TRUE(test::tabTo(window, "tab:dashboard"));
+    EXPECT_TRUE(waitUntil([&] { return ringShown(item("tab:dashboard")); }));
+    test::pressKey(window, Qt::Key_Left);
+    EXPECT_EQ(holder(), "tab:library");
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_EQ(form->page(), 1);
+    test::pressKey(window, Qt::Key_Left);
+    EXPECT_EQ(holder(), "tab:settings");
+    test::pressKey(window, Qt::Key_Space);
+    EXPECT_EQ(form->page(), 2);
+    test::pressKey(window, Qt::Key_Left);
+    EXPECT_EQ(holder(), "tab:dashboard");
+    test::pressKey(window, Qt::Key_Right);
+    EXPECT_EQ(holder(), "tab:settings");
+    test::pressKey(window, Qt::Key_Right);
+    test::pressKey(window, Qt::Key_Right);
+    EXPECT_EQ(holder(), "tab:dashboard");
+    test::pressKey(window, Qt::Key_Enter);
+    EXPECT_EQ(form->page(), 0);
+
+    // Exit asks, with the keys on "no"; "no" gives them back to the exit button.
+    ASSERT_TRUE(test::tabTo(window, "exitButton"));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(form->exitConfirm());
+    EXPECT_EQ(holder(), "exitNo");
+    test::stepTab(window, true);
+    EXPECT_EQ(holder(), "exitYes");
+    test::stepTab(window);
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_FALSE(form->exitConfirm());
+    EXPECT_EQ(holder(), "exitButton");
+    EXPECT_TRUE(hub->framesOf("logout").isEmpty());
+
+    // Windows leaves the home.
+    ASSERT_TRUE(test::tabTo(window, "windowsButton"));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return c->view() == AgentView::active; }));
+}
+
+TEST_F(HomeSessionTest, TabWalksTheTopupDialogInReadingOrderAndEnterPressesEveryControl) {
+    start(12);
+    ASSERT_NO_FATAL_FAILURE(test::showActive(window));
+    auto holder = [&] { return test::focusName(window->activeFocusItem()); };
+    QObject* dialog = root->findChild<QObject*>("homeTopup");
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(test::tabTo(window, "topupButton"));
+    test::pressKey(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+    QObject* topup = dialog->property("topupForm").value<QObject*>();
+    ASSERT_TRUE(topup);
+    // The amount holds the keys on open.
+    EXPECT_EQ(holder(), "topup-amount");
+    // Right to left: the tiles from "online", the presets from the smallest; the close
+    // button ends the header row at the left.
+    EXPECT_GT(Scene::sceneRect(item("via-online")).left(),
+              Scene::sceneRect(item("via-card")).right());
+    EXPECT_GT(Scene::sceneRect(item("preset:50000")).left(),
+              Scene::sceneRect(item("preset:100000")).right());
+    EXPECT_LT(Scene::sceneRect(item("topup-close")).right(),
+              Scene::sceneRect(item("via-cashier")).right());
+    const QStringList order = {"topup-close",  "via-online",    "via-card",      "via-cashier",
+                               "preset:50000", "preset:100000", "preset:200000", "preset:500000",
+                               "topup-amount", "topup-submit"};
+    // The dialog keeps the keys: the walk goes round inside it.
+    EXPECT_EQ(test::walkTabs(window), test::roundFrom(order, "topup-amount"));
+    EXPECT_EQ(test::walkTabs(window, true), test::roundFrom(order, "topup-amount", true));
+
+    // A tile is chosen with Enter or Space; the arrows move along the row.
+    ASSERT_TRUE(test::tabTo(window, "via-online"));
+    test::pressKey(window, Qt::Key_Left);
+    EXPECT_EQ(holder(), "via-card");
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_EQ(topup->property("method").toString(), "card");
+    test::pressKey(window, Qt::Key_Left);
+    EXPECT_EQ(holder(), "via-cashier");
+    test::pressKey(window, Qt::Key_Space);
+    EXPECT_EQ(topup->property("method").toString(), "cashier");
+    test::pressKey(window, Qt::Key_Left);
+    EXPECT_EQ(holder(), "via-online");
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_EQ(topup->property("method").toString(), "online");
+    // So is a preset.
+    for (const char* preset : {"preset:50000", "preset:200000", "preset:500000"}) {
+        ASSERT_TRUE(test::tabTo(window, preset));
+        test::pressKey(window, Qt::Key_Return);
+        EXPECT_TRUE(item(preset)->property("selected").toBool()) << preset;
+    }
+    test::pressKey(window, Qt::Key_Right);
+    EXPECT_EQ(holder(), "preset:200000");
+    test::pressKey(window, Qt::Key_Space);
+    EXPECT_TRUE(item("preset:200000")->property("selected").toBool());
+    // Enter on the button sends the chosen amount.
+    ASSERT_TRUE(test::tabTo(window, "topup-submit"));
+    test::pressKey(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return c->topup().has_value(); }));
+    EXPECT_EQ(c->topup()->amount, 200000);
+
+    // The card view: the copy buttons and the cancel.
+    hub->sendSigned("command", {{"kind", "topup"},
+                                {"id", c->topup()->id},
+                                {"stage", "waiting-transfer"},
+                                {"amount", 200000},
+                                {"via", "online"},
+                                {"ex", 200037},
+                                {"card", QJsonObject{{"n", "6037991234567890"}, {"b", "ملت"}}}});
+    ASSERT_TRUE(waitUntil([&] { return topup->property("view").toString() == "card"; }, 10000));
+    test::spinFor(60);
+    ASSERT_TRUE(test::tabTo(window, "topup-close"));
+    const QStringList card = {"topup-close", "copy-amount", "copy-card", "topup-cancel"};
+    EXPECT_EQ(test::walkTabs(window), test::roundFrom(card, "topup-close"));
+    EXPECT_EQ(test::walkTabs(window, true), test::roundFrom(card, "topup-close", true));
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText("before");
+    ASSERT_TRUE(test::tabTo(window, "copy-amount"));
+    test::pressKey(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return clipboard->text() != "before"; }));
+    EXPECT_EQ(clipboard->text(), "200037");
+    ASSERT_TRUE(test::tabTo(window, "copy-card"));
+    test::pressKey(window, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return clipboard->text() != "200037"; }));
+    EXPECT_EQ(clipboard->text(), "6037991234567890");
+
+    // Enter on the close button closes the dialog, and the request stays.
+    ASSERT_TRUE(test::tabTo(window, "topup-close"));
+    test::pressKey(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+    EXPECT_TRUE(c->topup().has_value());
+}
+
+TEST_F(HomeSessionTest, GalleryOfTheFocusRingsAtEverySize) {
+    start(12);
+    ASSERT_NO_FATAL_FAILURE(test::showActive(window));
+    QObject* dialog = root->findChild<QObject*>("homeTopup");
+    ASSERT_TRUE(dialog);
+    for (const QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(1000, 500)}) {
+        SCOPED_TRACE(size.width());
+        window->resize(size);
+        test::spinFor(300);
+        ASSERT_TRUE(test::tabTo(window, "tab:library"));
+        EXPECT_TRUE(waitUntil([&] { return ringShown(item("tab:library")); }));
+        shoot("focus-tab");
+        ASSERT_TRUE(test::tabTo(window, "topupButton"));
+        test::pressKey(window, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+        ASSERT_TRUE(test::tabTo(window, "via-card"));
+        QQuickItem* tile = item("via-card");
+        EXPECT_TRUE(waitUntil([&] { return ringShown(tile); }));
+        shoot("focus-topup-tile");
+        // The body scrolls to show what holds the keys.
+        ASSERT_TRUE(test::tabTo(window, "preset:500000"));
+        const QRectF chip = Scene::sceneRect(item("preset:500000"));
+        const QRectF body = Scene::sceneRect(item("topupBody"));
+        EXPECT_GE(chip.top(), body.top() - 0.5);
+        EXPECT_LE(chip.bottom(), body.bottom() + 0.5);
+        shoot("focus-topup-preset");
+        ASSERT_TRUE(test::tabTo(window, "topup-close"));
+        shoot("focus-topup-close");
+        test::pressKey(window, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+    }
 }
 
 }  // namespace
