@@ -9,7 +9,9 @@
 #include <optional>
 
 #include "game_share/pc_files.h"
+#include "game_share/transfer/byte_rate_limiter.h"
 #include "game_share/transfer/chunk_writer.h"
+#include "game_share/transfer/copy_files.h"
 #include "lan/game_transfer.h"
 
 namespace quillarene {
@@ -23,28 +25,6 @@ struct CopyTarget {
     QString dir;
 
     bool operator==(const CopyTarget&) const = default;
-};
-
-// Bytes free for this user on the drive of a Windows path ("D:\..."); nothing when the path
-// has no drive letter, the drive does not exist or cannot say.
-std::optional<qint64> freeBytesAt(const QString& path);
-
-// The bytes a copy must find free before it starts: what is still to fetch plus 2 % of it, at
-// least 256 MiB; 0 when nothing is to fetch.
-qint64 requiredFreeBytes(qint64 need);
-
-// Keeps a byte rate over any window: tokens refill at the rate and hold at most a tenth of a
-// second's worth, so a pause earns no burst and a lowered rate costs no long stall.
-class ByteRateLimiter {
-public:
-    // How long to wait (ms) after bytes at nowMs with bytesPerSecond (0 or below: no limit).
-    qint64 take(qint64 bytes, qint64 bytesPerSecond, qint64 nowMs);
-
-private:
-    double tokens_ = 0;
-    qint64 rate_ = 0;
-    qint64 lastMs_ = 0;
-    bool started_ = false;
 };
 
 // Copies one game from another cafe PC's transfer server into a folder of this PC: manifest,

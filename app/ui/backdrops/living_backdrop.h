@@ -14,7 +14,7 @@
 #include "core/catalogue/art_slides.h"
 #include "core/catalogue/featured_games.h"
 #include "ui/scenes/scene_painter.h"
-#include "ui/scenes/scene_view.h"
+#include "ui/scenes/scene_set.h"
 
 namespace quillarene {
 

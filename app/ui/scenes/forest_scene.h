@@ -81,6 +81,11 @@ public:
     enum Still { kTop, kBareSky, kMoon, kBand };
     static constexpr int kGlowSprite = 0;
 
+    // The sky, and the moon with its glow, as the reference paint draws them; the band starts
+    // from both.
+    static void paintSky(QPainter& p, QSizeF size);
+    static void paintMoon(QPainter& p, QSizeF size);
+
     // The first row of the band: below every star, above every hill.
     static double bandTop(QSizeF size);
 

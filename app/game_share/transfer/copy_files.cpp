@@ -1,0 +1,112 @@
+#include "game_share/transfer/copy_files.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "base/atomic_file.h"
+#include "base/file_sync.h"
+#include "base/platform.h"
+#include "base/text_match.h"
+#include "game_share/transfer/copy_plan.h"
+#include "game_share/transfer/disk_space_win32.h"
+#include "game_share/transfer/partial_record.h"
+
+namespace quillarene {
+namespace {
+
+constexpr qint64 kMinMargin = 268'435'456;
+
+}  // namespace
+
+QString fileFailure(const QFileDevice& file) {
+    return file.error() == QFileDevice::ResourceError ? QStringLiteral("no-space")
+                                                      : QStringLiteral("write-error");
+}
+
+std::optional<QString> writeWholeFile(const WholeFileWriter::File& file) {
+    const QString& part = file.part;
+    const QString& local = file.local;
+    const QByteArray& bytes = file.bytes;
+    const qint64 mtime = file.mtime;
+    {
+        QFile out(part);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) ||
+            out.write(bytes) != bytes.size())
+            return fileFailure(out);
+        out.close();
+        if (out.error() != QFileDevice::NoError) return fileFailure(out);
+    }
+    if (!replaceFile(part, local).isEmpty()) return QStringLiteral("write-error");
+    QFile::remove(PartialRecord::pathFor(part));
+    if (mtime > 0) {
+        QFile done(local);
+        if (done.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+            done.setFileTime(QDateTime::fromMSecsSinceEpoch(mtime),
+                             QFileDevice::FileModificationTime);
+    }
+    return std::nullopt;
+}
+
+bool allInPlace(const QList<TransferFile>& files, const QString& localDir) {
+    std::atomic<bool> ok{true};
+    const auto check = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to && ok.load(std::memory_order_relaxed); ++i) {
+            const QFileInfo local(copyLocalPath(localDir, files[i].path));
+            if (!local.isFile() || local.size() != files[i].size) ok = false;
+        }
+    };
+    constexpr qsizetype kFilesPerThread = 2000;
+    const qsizetype threads = std::clamp<qsizetype>(
+        std::min<qsizetype>(files.size() / kFilesPerThread, std::thread::hardware_concurrency()), 1,
+        4);
+    std::vector<std::thread> helpers;
+    const qsizetype slice = (files.size() + threads - 1) / threads;
+    for (qsizetype t = 1; t < threads; ++t)
+        helpers.emplace_back(check, t * slice, std::min(files.size(), (t + 1) * slice));
+    check(0, std::min(files.size(), slice));
+    for (std::thread& h : helpers) h.join();
+    return ok;
+}
+
+void syncToDisk(QFile& file) {
+    if constexpr (kWindowsBuild) {
+        file.flush();
+    } else {
+        syncFileToDisk(file);
+    }
+}
+
+std::optional<qint64> freeBytesAt(const QString& path) {
+    if constexpr (kWindowsBuild) {
+        const auto free = freeBytesAtWin32(QDir::toNativeSeparators(path).toStdWString());
+        if (!free) return std::nullopt;
+        return static_cast<qint64>(std::min<std::uint64_t>(*free, INT64_MAX));
+    }
+    // Drive letters exist only on Windows; elsewhere the nearest existing folder answers.
+    if (hasDriveLetter(path)) return std::nullopt;
+    QString probe = QDir::cleanPath(path);
+    while (!probe.isEmpty() && !QFileInfo(probe).isDir()) {
+        const QString parent = QFileInfo(probe).path();
+        if (parent == probe) break;
+        probe = parent;
+    }
+    QStorageInfo storage(probe);
+    if (!storage.isValid() || !storage.isReady()) return std::nullopt;
+    return storage.bytesAvailable();
+}
+
+qint64 requiredFreeBytes(qint64 need) {
+    if (need <= 0) return 0;
+    const qint64 margin = std::max<qint64>(std::llround(double(need) * 0.02), kMinMargin);
+    return need > INT64_MAX - margin ? INT64_MAX : need + margin;
+}
+
+}  // namespace quillarene
