@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -19,6 +20,11 @@
 #include <functional>
 #include <utility>
 
+#include "core/catalogue/game_art_library.h"
+#include "core/catalogue/game_info.h"
+#include "core/catalogue/game_info_library.h"
+#include "core/cloud/api.h"
+#include "core/cloud/endpoints.h"
 #include "core/controller/controller_deps.h"
 #include "core/platform/device_settings.h"
 #include "core/steam/steam_link.h"
@@ -72,11 +78,14 @@ protected:
     void TearDown() override {
         root.reset();
         app.reset();
+        Endpoints::setApiBase(QString());
         AnimatedPaletteScope::application().show(ThemeId::hubDark);
     }
 
     // A paired agent in an active account session on the home screen, with `count` apps.
-    void start(int count, QSize size = {1920, 1080}, bool withMusic = false) {
+    // With `withInfo`, the cloud knows every app as a game with three screenshots.
+    void start(int count, QSize size = {1920, 1080}, bool withMusic = false,
+               bool withInfo = false) {
         auto store = std::make_unique<ConfigStore>(dir.filePath("agent.json"));
         AgentConfig config = test::pairedConfig(QStringLiteral("cd").repeated(16), "PC-4",
                                                 hub->port(), hexOf(secret));
@@ -88,6 +97,22 @@ protected:
         deps.launcher = &launcher;
         deps.dataDir = [this] { return dir.path(); };
         deps.developer = true;
+        if (withInfo) {
+            Endpoints::setApiBase(cloud.baseUrl());
+            QJsonArray infos;
+            for (const QJsonValue& app : apps(count)) {
+                GameInfo info;
+                info.title = app.toObject().value("name").toString();
+                info.slug = info.title.toLower().replace(' ', '-');
+                for (int i = 1; i <= 3; ++i)
+                    info.screenshots << cloud.baseUrl() + QStringLiteral("/art/%1.jpg").arg(i);
+                infos << info.toJson().toJsonObject();
+            }
+            cloud.answer("POST", "/games/launcher-match",
+                         test::CloudAnswer::json(200, QJsonDocument(infos).toJson()));
+            infoArt = std::make_unique<GameArtLibrary>(api, infoPrefs, artDir.path());
+            deps.gameInfo = std::make_shared<GameInfoLibrary>(api, *infoArt, infoPrefs);
+        }
         auto controller = std::make_unique<AgentController>(deps);
         ASSERT_TRUE(test::startController(*controller));
         c = controller.get();
@@ -196,6 +221,10 @@ protected:
     QTemporaryDir dir;
     MemoryDeviceSettings devices;
     MemoryPreferences musicPrefs;
+    ApiClient api;
+    MemoryPreferences infoPrefs;
+    QTemporaryDir artDir;
+    std::unique_ptr<GameArtLibrary> infoArt;
     test::FakeProgramStarter starter;
     AppLauncher launcher{starter, [] { return false; }};
     std::unique_ptr<AgentApp> app;
@@ -672,6 +701,90 @@ TEST_F(HomeSessionTest, GalleryOfTheFocusRingsAtEverySize) {
         ASSERT_TRUE(test::tabTo(window, "topup-close"));
         shoot("focus-topup-close");
         test::pressKey(window, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+    }
+}
+
+TEST_F(HomeSessionTest, TabWalksTheGameDetailPageAndEnterChoosesAPictureAndCloses) {
+    start(12, {1920, 1080}, false, true);
+    ASSERT_NO_FATAL_FAILURE(test::showActive(window));
+    auto holder = [&] { return test::focusName(window->activeFocusItem()); };
+    ASSERT_TRUE(waitUntil(
+        [&] { return c->gameInfo()->infoFor(c->launchItems().first()).has_value(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    // The hero's "more" opens the page from the keyboard.
+    ASSERT_TRUE(test::tabTo(window, "heroMore"));
+    test::pressKey(window, Qt::Key_Return);
+    QObject* dialog = root->findChild<QObject*>("gameDetailDialog");
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+    auto* detail = dialog->property("detailForm").value<QObject*>();
+    ASSERT_TRUE(detail);
+    ASSERT_TRUE(waitUntil([&] { return shown("media:2"); }));
+    test::spinFor(300);
+    // Right to left: the first picture stands at the right; the close button ends the top
+    // line at the left, above the launch button.
+    EXPECT_GT(Scene::sceneRect(item("media:0")).left(), Scene::sceneRect(item("media:1")).right());
+    EXPECT_LT(Scene::sceneRect(item("detail-close")).bottom(),
+              Scene::sceneRect(item("detail-launch")).top());
+    const QStringList order = {"detail-close", "detail-launch", "media:0", "media:1", "media:2"};
+    test::stepTab(window);
+    EXPECT_EQ(holder(), "detail-close");
+    EXPECT_EQ(test::walkTabs(window), test::roundFrom(order, "detail-close"));
+    EXPECT_EQ(test::walkTabs(window, true), test::roundFrom(order, "detail-close", true));
+
+    // Enter or Space chooses a picture; the arrows move along the strip and round.
+    ASSERT_TRUE(test::tabTo(window, "media:0"));
+    EXPECT_TRUE(waitUntil([&] { return ringShown(item("media:0")); }));
+    test::pressKey(window, Qt::Key_Left);
+    EXPECT_EQ(holder(), "media:1");
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_EQ(detail->property("selected").toInt(), 1);
+    test::pressKey(window, Qt::Key_Left);
+    test::pressKey(window, Qt::Key_Space);
+    EXPECT_EQ(detail->property("selected").toInt(), 2);
+    test::pressKey(window, Qt::Key_Left);
+    EXPECT_EQ(holder(), "media:0");
+    test::pressKey(window, Qt::Key_Right);
+    EXPECT_EQ(holder(), "media:2");
+
+    // Enter on the close button closes the page.
+    ASSERT_TRUE(test::tabTo(window, "detail-close"));
+    test::pressKey(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+
+    // The launch button launches the item from the keyboard.
+    ASSERT_TRUE(test::tabTo(window, "heroMore"));
+    test::pressKey(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+    ASSERT_TRUE(test::tabTo(window, "detail-launch"));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return c->view() == AgentView::active; }, 10000));
+}
+
+TEST_F(HomeSessionTest, GalleryOfTheDetailPagesFocusRingsAtEverySize) {
+    start(12, {1920, 1080}, false, true);
+    ASSERT_NO_FATAL_FAILURE(test::showActive(window));
+    ASSERT_TRUE(waitUntil(
+        [&] { return c->gameInfo()->infoFor(c->launchItems().first()).has_value(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    QObject* dialog = root->findChild<QObject*>("gameDetailDialog");
+    ASSERT_TRUE(dialog);
+    for (const QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(1000, 500)}) {
+        SCOPED_TRACE(size.width());
+        window->resize(size);
+        test::spinFor(300);
+        ASSERT_TRUE(test::tabTo(window, "heroMore"));
+        test::pressKey(window, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+        ASSERT_TRUE(waitUntil([&] { return shown("media:2"); }));
+        ASSERT_TRUE(test::tabTo(window, "media:1"));
+        EXPECT_TRUE(waitUntil([&] { return ringShown(item("media:1")); }));
+        shoot("focus-detail-thumb");
+        ASSERT_TRUE(test::tabTo(window, "detail-close"));
+        EXPECT_TRUE(waitUntil([&] { return ringShown(item("detail-close")); }));
+        shoot("focus-detail-close");
+        test::pressKey(window, Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
     }
 }
