@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <algorithm>
+#include <string>
 
 namespace quillarene::test {
 
@@ -69,6 +71,11 @@ inline bool tabTo(QQuickWindow* window, const QString& name, int limit = 80) {
         stepTab(window);
     }
     return focusName(window->activeFocusItem()) == name;
+}
+
+// A walk or a chain as one line ("a > b > c"), for comparisons that print what they compare.
+inline std::string chain(const QStringList& names) {
+    return names.join(QStringLiteral(" > ")).toStdString();
 }
 
 // The chain as a walk from `start` meets it: `order` turned round so that it begins after

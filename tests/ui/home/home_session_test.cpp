@@ -526,7 +526,7 @@ bool ringShown(QQuickItem* control) {
 TEST_F(HomeSessionTest, TabWalksTheTopBarAndTheTabsInReadingOrderAndEnterPressesThem) {
     start(12);
     ASSERT_NO_FATAL_FAILURE(test::showActive(window));
-    auto holder = [&] { return test::focusName(window->activeFocusItem()); };
+    auto holder = [&] { return test::focusName(window->activeFocusItem()).toStdString(); };
     // Right to left: the action row runs from the music button leftwards, the tabs from the
     // dashboard.
     EXPECT_GT(Scene::sceneRect(item("musicButton")).left(),
@@ -538,9 +538,10 @@ TEST_F(HomeSessionTest, TabWalksTheTopBarAndTheTabsInReadingOrderAndEnterPresses
     const QStringList order = {"musicButton",   "topupButton", "windowsButton", "exitButton",
                                "tab:dashboard", "tab:library", "tab:settings"};
     // Nothing holds the keys when the home opens; the first Tab lands on the music button.
-    EXPECT_EQ(test::walkTabs(window), order);
+    EXPECT_EQ(test::chain(test::walkTabs(window)), test::chain(order));
     ASSERT_EQ(holder(), "musicButton");
-    EXPECT_EQ(test::walkTabs(window, true), test::roundFrom(order, "musicButton", true));
+    EXPECT_EQ(test::chain(test::walkTabs(window, true)),
+              test::chain(test::roundFrom(order, "musicButton", true)));
 
     // The tabs: Enter and Space choose, the arrows move along the row and round.
     ASSERT_TRUE(test::tabTo(window, "tab:dashboard"));
@@ -585,7 +586,7 @@ TEST_F(HomeSessionTest, TabWalksTheTopBarAndTheTabsInReadingOrderAndEnterPresses
 TEST_F(HomeSessionTest, TabWalksTheTopupDialogInReadingOrderAndEnterPressesEveryControl) {
     start(12);
     ASSERT_NO_FATAL_FAILURE(test::showActive(window));
-    auto holder = [&] { return test::focusName(window->activeFocusItem()); };
+    auto holder = [&] { return test::focusName(window->activeFocusItem()).toStdString(); };
     QObject* dialog = root->findChild<QObject*>("homeTopup");
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(test::tabTo(window, "topupButton"));
@@ -607,8 +608,10 @@ TEST_F(HomeSessionTest, TabWalksTheTopupDialogInReadingOrderAndEnterPressesEvery
                                "preset:50000", "preset:100000", "preset:200000", "preset:500000",
                                "topup-amount", "topup-submit"};
     // The dialog keeps the keys: the walk goes round inside it.
-    EXPECT_EQ(test::walkTabs(window), test::roundFrom(order, "topup-amount"));
-    EXPECT_EQ(test::walkTabs(window, true), test::roundFrom(order, "topup-amount", true));
+    EXPECT_EQ(test::chain(test::walkTabs(window)),
+              test::chain(test::roundFrom(order, "topup-amount")));
+    EXPECT_EQ(test::chain(test::walkTabs(window, true)),
+              test::chain(test::roundFrom(order, "topup-amount", true)));
 
     // A tile is chosen with Enter or Space; the arrows move along the row.
     ASSERT_TRUE(test::tabTo(window, "via-online"));
@@ -652,8 +655,10 @@ TEST_F(HomeSessionTest, TabWalksTheTopupDialogInReadingOrderAndEnterPressesEvery
     test::spinFor(60);
     ASSERT_TRUE(test::tabTo(window, "topup-close"));
     const QStringList card = {"topup-close", "copy-amount", "copy-card", "topup-cancel"};
-    EXPECT_EQ(test::walkTabs(window), test::roundFrom(card, "topup-close"));
-    EXPECT_EQ(test::walkTabs(window, true), test::roundFrom(card, "topup-close", true));
+    EXPECT_EQ(test::chain(test::walkTabs(window)),
+              test::chain(test::roundFrom(card, "topup-close")));
+    EXPECT_EQ(test::chain(test::walkTabs(window, true)),
+              test::chain(test::roundFrom(card, "topup-close", true)));
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setText("before");
     ASSERT_TRUE(test::tabTo(window, "copy-amount"));
@@ -708,7 +713,7 @@ TEST_F(HomeSessionTest, GalleryOfTheFocusRingsAtEverySize) {
 TEST_F(HomeSessionTest, TabWalksTheGameDetailPageAndEnterChoosesAPictureAndCloses) {
     start(12, {1920, 1080}, false, true);
     ASSERT_NO_FATAL_FAILURE(test::showActive(window));
-    auto holder = [&] { return test::focusName(window->activeFocusItem()); };
+    auto holder = [&] { return test::focusName(window->activeFocusItem()).toStdString(); };
     ASSERT_TRUE(waitUntil(
         [&] { return c->gameInfo()->infoFor(c->launchItems().first()).has_value(); }, 10000));
     ASSERT_NO_FATAL_FAILURE(openLibrary());
@@ -730,8 +735,10 @@ TEST_F(HomeSessionTest, TabWalksTheGameDetailPageAndEnterChoosesAPictureAndClose
     const QStringList order = {"detail-close", "detail-launch", "media:0", "media:1", "media:2"};
     test::stepTab(window);
     EXPECT_EQ(holder(), "detail-close");
-    EXPECT_EQ(test::walkTabs(window), test::roundFrom(order, "detail-close"));
-    EXPECT_EQ(test::walkTabs(window, true), test::roundFrom(order, "detail-close", true));
+    EXPECT_EQ(test::chain(test::walkTabs(window)),
+              test::chain(test::roundFrom(order, "detail-close")));
+    EXPECT_EQ(test::chain(test::walkTabs(window, true)),
+              test::chain(test::roundFrom(order, "detail-close", true)));
 
     // Enter or Space chooses a picture; the arrows move along the strip and round.
     ASSERT_TRUE(test::tabTo(window, "media:0"));

@@ -440,14 +440,16 @@ TEST_F(SetupScreenTest, TabWalksTheSearchLineTheFieldsAndTheButtonInReadingOrder
     ASSERT_NO_FATAL_FAILURE(waitForDatagram());
     ASSERT_NO_FATAL_FAILURE(endSearch());
     ASSERT_TRUE(shown("setup-retry"));
-    EXPECT_EQ(test::focusName(window->activeFocusItem()), "setup-host");
+    EXPECT_EQ(test::focusName(window->activeFocusItem()).toStdString(), "setup-host");
     // The retry stands on the search line above the fields.
     EXPECT_LT(Scene::sceneRect(item("setup-retry")).bottom(),
               Scene::sceneRect(item("setup-host")).top());
     const QStringList order = {"setup-retry", "setup-host", "setup-name", "setup-code",
                                "setup-pair"};
-    EXPECT_EQ(test::walkTabs(window), test::roundFrom(order, "setup-host"));
-    EXPECT_EQ(test::walkTabs(window, true), test::roundFrom(order, "setup-host", true));
+    EXPECT_EQ(test::chain(test::walkTabs(window)),
+              test::chain(test::roundFrom(order, "setup-host")));
+    EXPECT_EQ(test::chain(test::walkTabs(window, true)),
+              test::chain(test::roundFrom(order, "setup-host", true)));
 
     // The retry takes the keys with the ring and Enter runs one more search.
     ASSERT_TRUE(test::tabTo(window, "setup-retry"));
@@ -486,17 +488,19 @@ TEST_F(SetupScreenTest, TabReachesEveryHubChipAndTheArrowsMoveAlongThem) {
               Scene::sceneRect(item("hub:127.0.0.2")).right());
     const QStringList order = {"hub:127.0.0.1", "hub:127.0.0.2", "setup-host",
                                "setup-name",    "setup-code",    "setup-pair"};
-    EXPECT_EQ(test::walkTabs(window), test::roundFrom(order, "setup-host"));
-    EXPECT_EQ(test::walkTabs(window, true), test::roundFrom(order, "setup-host", true));
+    EXPECT_EQ(test::chain(test::walkTabs(window)),
+              test::chain(test::roundFrom(order, "setup-host")));
+    EXPECT_EQ(test::chain(test::walkTabs(window, true)),
+              test::chain(test::roundFrom(order, "setup-host", true)));
 
     ASSERT_TRUE(test::tabTo(window, "hub:127.0.0.1"));
     // Left goes on in reading order, Right back, and round at the ends.
     test::pressKey(window, Qt::Key_Left);
-    EXPECT_EQ(test::focusName(window->activeFocusItem()), "hub:127.0.0.2");
+    EXPECT_EQ(test::focusName(window->activeFocusItem()).toStdString(), "hub:127.0.0.2");
     test::pressKey(window, Qt::Key_Left);
-    EXPECT_EQ(test::focusName(window->activeFocusItem()), "hub:127.0.0.1");
+    EXPECT_EQ(test::focusName(window->activeFocusItem()).toStdString(), "hub:127.0.0.1");
     test::pressKey(window, Qt::Key_Right);
-    EXPECT_EQ(test::focusName(window->activeFocusItem()), "hub:127.0.0.2");
+    EXPECT_EQ(test::focusName(window->activeFocusItem()).toStdString(), "hub:127.0.0.2");
     test::pressKey(window, Qt::Key_Return);
     EXPECT_EQ(text("setup-host"), "127.0.0.2");
     EXPECT_TRUE(chipSelected("127.0.0.2"));
