@@ -1,0 +1,25 @@
+import QtQuick
+import Quillarene
+
+// The lock screen's activity cards: a game being copied here, and the agent's own update.
+Column {
+    id: activity
+    property AgentController controller
+    property var texts
+
+    objectName: "lockCards"
+    spacing: 12
+    GameTransferCard {
+        visible: activity.controller !== null && activity.controller.copyGameName !== ""
+                 && activity.controller.copyProgress !== undefined
+        gameName: activity.controller ? activity.controller.copyGameName : ""
+        sourceName: activity.controller && activity.controller.copySourceName !== ""
+                    ? activity.controller.copySourceName : activity.texts.otherPc
+        deviceName: activity.controller ? activity.controller.deviceName : ""
+        progress: activity.controller ? activity.controller.copyProgress : undefined
+    }
+    UpdateProgressCard {
+        visible: activity.controller !== null && activity.controller.updateProgress !== undefined
+        progress: activity.controller ? activity.controller.updateProgress : undefined
+    }
+}

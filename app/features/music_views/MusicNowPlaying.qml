@@ -1,0 +1,183 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Quillarene
+
+// The music panel's now-playing block: the cover with the source, title and subtitle, the
+// position bar, the transport, the volume row and the player's error.
+Column {
+    id: block
+    property AgentMusic music
+    property MusicIslandForm player
+    property MusicPanelForm form
+    property CoverCache cache
+    property color accent: Theme.accent
+    // The cover, whose picture and accent the panel's header takes.
+    readonly property alias cover: nowCover
+
+    objectName: "nowPlaying"
+    spacing: 10
+    Row {
+        width: parent.width
+        spacing: 14
+        MusicCoverArt {
+            id: nowCover
+            cache: block.cache
+            url: block.player.coverUrl
+            sourceColor: block.player.sourceColor
+            radio: block.player.radio
+            size: 96
+            radius: 22
+        }
+        Column {
+            width: parent.width - 110
+            spacing: 4
+            Row {
+                spacing: 8
+                MusicSourceBadge {
+                    label: block.player.sourceLabel
+                    tint: block.player.sourceColor
+                    live: block.player.live
+                }
+                MusicEqBars {
+                    width: 22
+                    height: 16
+                    playing: block.player.playing
+                    color: block.accent
+                    level: block.player.level
+                }
+            }
+            AppText {
+                width: parent.width
+                text: block.player.title
+                size: 18
+                weight: 800
+                lineFactor: 1.4
+                wrapMode: Text.WordWrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+            }
+            AppText {
+                objectName: "nowSubtitle"
+                visible: text.length > 0
+                width: parent.width
+                text: block.player.trackSubtitle
+                size: 13
+                color: Theme.textDim
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+        }
+    }
+    MusicProgress {
+        width: parent.width
+        music: block.music
+        tint: block.accent
+    }
+    Row {
+        anchors.horizontalCenter: parent.horizontalCenter
+        LayoutMirroring.enabled: false
+        LayoutMirroring.childrenInherit: true
+        spacing: 12
+        MusicRoundButton {
+            anchors.verticalCenter: parent.verticalCenter
+            objectName: "panelStop"
+            icon: "stop"
+            tip: MusicViewTexts.stop
+            size: 40
+            onTapped: block.form.stop()
+        }
+        MusicRoundButton {
+            anchors.verticalCenter: parent.verticalCenter
+            icon: "skip_previous"
+            tip: MusicViewTexts.previous
+            size: 44
+            onTapped: block.player.previous()
+        }
+        MusicRoundButton {
+            anchors.verticalCenter: parent.verticalCenter
+            objectName: "panelPlayPause"
+            icon: block.player.playIcon
+            tip: block.player.playing ? MusicViewTexts.pause : MusicViewTexts.resume
+            size: 56
+            filled: true
+            tint: block.accent
+            onTapped: block.player.togglePlayPause()
+        }
+        MusicRoundButton {
+            anchors.verticalCenter: parent.verticalCenter
+            icon: "skip_next"
+            tip: MusicViewTexts.next
+            size: 44
+            onTapped: block.player.next()
+        }
+    }
+    Row {
+        width: parent.width
+        spacing: 8
+        Icon {
+            anchors.verticalCenter: parent.verticalCenter
+            name: block.player.volumeIcon
+            size: 20
+            color: Theme.textDim
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: block.player.toggleMute()
+            }
+        }
+        Slider {
+            id: volume
+            objectName: "panelVolume"
+            width: parent.width - 20 - 38 - 16
+            height: 24
+            from: 0
+            to: 1
+            value: block.player.level
+            onMoved: block.player.setVolume(value)
+            background: Item {
+                x: volume.leftPadding
+                y: volume.topPadding + volume.availableHeight / 2 - height / 2
+                width: volume.availableWidth
+                height: 3
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 1.5
+                    color: Kit.alpha(Theme.text, 0.14)
+                }
+                Rectangle {
+                    width: volume.position * parent.width
+                    x: volume.mirrored ? parent.width - width : 0
+                    height: parent.height
+                    radius: 1.5
+                    color: block.accent
+                }
+            }
+            handle: Rectangle {
+                x: volume.leftPadding + volume.visualPosition * (volume.availableWidth - width)
+                y: volume.topPadding + volume.availableHeight / 2 - height / 2
+                width: 12
+                height: 12
+                radius: 6
+                color: block.accent
+            }
+        }
+        AppText {
+            objectName: "volumePercent"
+            anchors.verticalCenter: parent.verticalCenter
+            width: 38
+            horizontalAlignment: Text.AlignRight
+            text: block.form.volumePercent
+            size: 11.5
+            weight: 600
+            color: Theme.textDim
+        }
+    }
+    AppText {
+        visible: block.player.errorText.length > 0
+        width: parent.width
+        text: block.player.errorText
+        size: 12
+        color: Theme.danger
+        wrapMode: Text.WordWrap
+    }
+}

@@ -1,0 +1,170 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls.Basic
+import Quillarene
+
+// The music panel's search tab: the query, the source and category chips, the catalogues'
+// errors and the results.
+Column {
+    id: search
+    property MusicPanelForm form
+    property color accent: Theme.accent
+    property CoverCache cache
+
+    objectName: "searchTab"
+    spacing: 8
+    TextField {
+        id: queryField
+        objectName: "queryField"
+        width: parent.width
+        height: 42
+        placeholderText: Kit.directed(MusicViewTexts.queryHint)
+        placeholderTextColor: Theme.textDim
+        font: Kit.font(14, 500)
+        color: Theme.text
+        leftPadding: 40
+        text: search.form.query
+        onTextEdited: search.form.query = text
+        background: Rectangle {
+            radius: 16
+            color: Kit.alpha(Theme.text, 0.06)
+            border.width: queryField.activeFocus ? 1 : 0
+            border.color: Kit.alpha(search.accent, 0.7)
+            Icon {
+                x: 12
+                anchors.verticalCenter: parent.verticalCenter
+                name: "search"
+                size: 20
+                color: Theme.textDim
+            }
+        }
+    }
+    ListView {
+        objectName: "sourceChips"
+        width: parent.width
+        height: 38
+        orientation: ListView.Horizontal
+        model: search.form.sourceChips
+        delegate: Chip {
+            required property var modelData
+            label: modelData.label
+            tint: modelData.all ? search.accent : modelData.color
+            selected: modelData.selected
+            onTapped: search.form.chooseSource(modelData.source)
+        }
+    }
+    ListView {
+        objectName: "categoryChips"
+        visible: search.form.showCategories
+        width: parent.width
+        height: visible ? 38 : 0
+        orientation: ListView.Horizontal
+        model: search.form.categoryChips
+        delegate: Chip {
+            required property var modelData
+            small: true
+            label: modelData.label
+            tint: search.accent
+            selected: modelData.selected
+            onTapped: search.form.chooseCategory(modelData.key)
+        }
+    }
+    AppText {
+        objectName: "errorLines"
+        visible: text.length > 0
+        width: parent.width
+        text: search.form.errorLines
+        size: 11.5
+        lineFactor: 1.7
+        color: Theme.danger
+        wrapMode: Text.WordWrap
+    }
+    Item {
+        id: results
+        width: parent.width
+        height: Math.max(0, search.height - y)
+        BusyIndicator {
+            objectName: "resultsSpinner"
+            anchors.centerIn: parent
+            width: 26
+            height: 26
+            visible: search.form.resultsState === "spinner"
+            running: visible
+        }
+        MusicEmptyState {
+            objectName: "resultsEmpty"
+            anchors.centerIn: parent
+            visible: search.form.resultsState === "noResults" || search.form.resultsState === "start"
+            icon: search.form.resultsState === "noResults" ? "search_off" : "explore"
+            title: search.form.resultsState === "noResults" ? MusicViewTexts.noResultTitle
+                                                         : MusicViewTexts.startTitle
+            body: search.form.resultsState === "noResults" ? MusicViewTexts.noResultBody
+                                                        : MusicViewTexts.startBody
+        }
+        ListView {
+            objectName: "resultList"
+            anchors.fill: parent
+            visible: search.form.resultsState === "list"
+            clip: true
+            spacing: 4
+            model: search.form.resultRows
+            delegate: MusicTrackTile {
+                required property var modelData
+                required property int index
+                width: ListView.view.width
+                cache: search.cache
+                row: modelData
+                accent: search.accent
+                canPlay: true
+                canAdd: true
+                onPlay: search.form.playResult(index)
+                onAdd: search.form.addResult(index)
+            }
+        }
+        ProgressBar {
+            anchors.top: parent.top
+            width: parent.width
+            height: 2
+            visible: search.form.loading && search.form.resultsState === "list"
+            indeterminate: true
+            background: Item {}
+            contentItem: Rectangle { color: search.accent }
+        }
+    }
+
+    // A rounded chip with 8 pixels after it on the end side.
+    component Chip: Item {
+        id: chip
+        property string label
+        property color tint: Theme.accent
+        property bool selected: false
+        property bool small: false
+        signal tapped()
+        width: chipBox.width + 8
+        height: 38
+        Rectangle {
+            id: chipBox
+            anchors.verticalCenter: parent.verticalCenter
+            width: chipText.implicitWidth + 28
+            height: 32
+            radius: 20
+            color: chip.selected ? Kit.alpha(chip.tint, 0.2) : Kit.alpha(Theme.text, 0.05)
+            border.width: 1
+            border.color: chip.selected ? Kit.alpha(chip.tint, 0.7) : Theme.stroke
+            AppText {
+                id: chipText
+                anchors.centerIn: parent
+                text: chip.label
+                size: chip.small ? 12 : 12.5
+                weight: 700
+                color: chip.selected ? Theme.text : Theme.textDim
+            }
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: chip.tapped()
+            }
+        }
+    }
+}
