@@ -39,7 +39,9 @@ inline void stepTab(QQuickWindow* window, bool backwards = false) {
 }
 
 // Walks the Tab chain from the item that holds the keys once round, with Tab or Shift+Tab:
-// the names of the items stopped at, in order, ending with the one it started from. A walk
+// the names of the items stopped at, in order, ending with the one it started from (or, when
+// that one is no stop, such as a dialog that took the keys, with the last before the first
+// came round again). A walk
 // that has not come round after `limit` steps ends there.
 inline QStringList walkTabs(QQuickWindow* window, bool backwards = false, int limit = 80) {
     QStringList names;
@@ -49,8 +51,8 @@ inline QStringList walkTabs(QQuickWindow* window, bool backwards = false, int li
         stepTab(window, backwards);
         QQuickItem* now = window->activeFocusItem();
         names << focusName(now);
-        // Without a holder to start from, the round ends where it began.
-        if (!start || start == window->contentItem()) {
+        // Without a holder that is itself a stop, the round ends where it began.
+        if (!start || start == window->contentItem() || !start->activeFocusOnTab()) {
             if (!first) {
                 first = now;
             } else if (now == first) {

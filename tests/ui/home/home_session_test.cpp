@@ -34,11 +34,16 @@
 #include "lan/frame.h"
 #include "lan/topup.h"
 #include "music/agent_music.h"
+#include "music/local_music_controller.h"
+#include "music/music_track.h"
 #include "support/fake_cloud.h"
 #include "support/fake_hub.h"
 #include "support/fake_process_runner.h"
 #include "support/paired_agent.h"
+#include "support/scripted_player.h"
 #include "support/shell_window.h"
+#include "support/throwaway_tls.h"
+#include "support/tls_http_server.h"
 #include "support/wait.h"
 #include "ui/controls/toast.h"
 #include "ui/focus_walk.h"
@@ -118,10 +123,29 @@ protected:
         c = controller.get();
         std::unique_ptr<AgentMusic> music;
         if (withMusic) {
-            AgentController* ctl = controller.get();
-            music = std::make_unique<AgentMusic>(false, musicPrefs, [ctl] {
-                return ctl->view() == AgentView::home || ctl->view() == AgentView::active;
+            // A scripted player, and a radio directory on loopback that lists two stations;
+            // the other catalogues fail at once.
+            radio = std::make_unique<test::TlsHttpServer>([](const QByteArray& path) {
+                test::TlsHttpServer::Answer a;
+                if (path.startsWith("/json/stations/search"))
+                    a.body = QJsonDocument(stations()).toJson(QJsonDocument::Compact);
+                else
+                    a.status = 404;
+                return a;
             });
+            MusicSetup setup;
+            setup.player = std::make_unique<test::ScriptedPlayer>();
+            setup.extraCa = {test::ThrowawayTls::instance().authority};
+            setup.endpoints.radioMirrors = QStringList(5, radio->url(QString()));
+            setup.endpoints.audiusDiscovery = QStringLiteral("https://127.0.0.1:1");
+            setup.endpoints.jamendoHost = QStringLiteral("127.0.0.1:1");
+            AgentController* ctl = controller.get();
+            music = std::make_unique<AgentMusic>(
+                false, musicPrefs,
+                [ctl] {
+                    return ctl->view() == AgentView::home || ctl->view() == AgentView::active;
+                },
+                std::move(setup));
         }
         app = std::make_unique<AgentApp>(std::make_unique<MemoryPreferences>(), nullptr,
                                          std::move(store), std::move(controller), std::move(music),
@@ -142,6 +166,33 @@ protected:
         form = item("homeScreen")->property("form").value<HomeForm*>();
         ASSERT_TRUE(form);
         test::spinFor(300);
+    }
+
+    static QJsonArray stations() {
+        QJsonArray list;
+        for (const char* id : {"s1", "s2"})
+            list << QJsonObject{
+                {"stationuuid", id},
+                {"name", QStringLiteral("Radio %1").arg(id)},
+                {"url_resolved", QStringLiteral("https://stream.test/ok/%1").arg(id)},
+                {"codec", "MP3"},
+                {"lastcheckok", 1},
+                {"hls", 0},
+                {"tags", "pop"}};
+        return list;
+    }
+    // Two tracks in the queue, the first playing.
+    void playTwo() {
+        MusicTrackList tracks;
+        for (const char* id : {"t1", "t2"})
+            tracks << std::make_shared<const MusicTrack>(
+                MusicSource::audius, id, QStringLiteral("Night Drive %1").arg(id),
+                QStringLiteral("Artist"), QStringLiteral("https://stream.test/ok/%1").arg(id),
+                std::nullopt, 245, false);
+        app->music()->local()->playList(tracks, 0);
+        ASSERT_TRUE(waitUntil(
+            [&] { return app->music()->local()->status() == LocalMusicStatus::playing; }));
+        test::spinFor(600);  // the island drops in
     }
 
     QJsonArray apps(int count) const {
@@ -227,6 +278,7 @@ protected:
     std::unique_ptr<GameArtLibrary> infoArt;
     test::FakeProgramStarter starter;
     AppLauncher launcher{starter, [] { return false; }};
+    std::unique_ptr<test::TlsHttpServer> radio;
     std::unique_ptr<AgentApp> app;
     AgentController* c = nullptr;
     QQmlEngine engine;
@@ -791,6 +843,271 @@ TEST_F(HomeSessionTest, GalleryOfTheDetailPagesFocusRingsAtEverySize) {
         ASSERT_TRUE(test::tabTo(window, "detail-close"));
         EXPECT_TRUE(waitUntil([&] { return ringShown(item("detail-close")); }));
         shoot("focus-detail-close");
+        test::pressKey(window, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+    }
+}
+
+// Each named item stands to the left of the one before it.
+void expectRightToLeft(const std::function<QQuickItem*(const QString&)>& find,
+                       const QStringList& names) {
+    for (qsizetype i = 1; i < names.size(); ++i) {
+        QQuickItem* now = find(names[i]);
+        QQuickItem* before = find(names[i - 1]);
+        ASSERT_TRUE(now && before) << names[i].toStdString();
+        EXPECT_LE(Scene::sceneRect(now).right(), Scene::sceneRect(before).left())
+            << names[i].toStdString();
+    }
+}
+
+TEST_F(HomeSessionTest, TabWalksTheMusicIslandInReadingOrderAndEnterPressesItsButtons) {
+    start(12, {1920, 1080}, true);
+    ASSERT_NO_FATAL_FAILURE(test::showActive(window));
+    ASSERT_NO_FATAL_FAILURE(playTwo());
+    LocalMusicController* local = app->music()->local();
+    auto holder = [&] { return test::focusName(window->activeFocusItem()).toStdString(); };
+    // Reading order, right to left, over buttons laid out left to right; the volume slider
+    // opens between the mute and the next buttons while it holds the keys.
+    expectRightToLeft(
+        [&](const QString& name) { return item(name); },
+        {"islandOpenPanel", "islandMute", "islandNext", "islandPlayPause", "islandPrevious"});
+    const QStringList order = {
+        "musicButton",    "topupButton",   "windowsButton", "exitButton",      "islandOpenPanel",
+        "islandMute",     "islandVolume",  "islandNext",    "islandPlayPause", "islandPrevious",
+        "positionSlider", "tab:dashboard", "tab:library",   "tab:settings"};
+    EXPECT_EQ(test::chain(test::walkTabs(window)), test::chain(order));
+    EXPECT_EQ(test::chain(test::walkTabs(window, true)),
+              test::chain(test::roundFrom(order, "musicButton", true)));
+
+    ASSERT_TRUE(test::tabTo(window, "islandPlayPause"));
+    EXPECT_TRUE(waitUntil([&] { return ringShown(item("islandPlayPause")); }));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return local->status() == LocalMusicStatus::paused; }));
+    EXPECT_EQ(holder(), "islandPlayPause");
+    test::pressKey(window, Qt::Key_Space);
+    EXPECT_TRUE(waitUntil([&] { return local->status() == LocalMusicStatus::playing; }));
+    ASSERT_TRUE(test::tabTo(window, "islandNext"));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return local->index() == 1; }));
+    ASSERT_TRUE(test::tabTo(window, "islandPrevious"));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return local->index() == 0; }));
+    ASSERT_TRUE(test::tabTo(window, "islandMute"));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(local->muted());
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_FALSE(local->muted());
+    // The arrows move the volume.
+    test::stepTab(window);
+    ASSERT_EQ(holder(), "islandVolume");
+    EXPECT_TRUE(waitUntil([&] { return ringShown(window->activeFocusItem()); }));
+    const double level = local->volume();
+    test::pressKey(window, Qt::Key_Right);
+    EXPECT_GT(local->volume(), level);
+    ASSERT_TRUE(test::tabTo(window, "islandOpenPanel"));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(app->music()->panelOpen());
+}
+
+TEST_F(HomeSessionTest, TabWalksTheMusicPanelInReadingOrderAndEnterPressesItsControls) {
+    start(12, {1920, 1080}, true);
+    ASSERT_NO_FATAL_FAILURE(test::showActive(window));
+    ASSERT_NO_FATAL_FAILURE(playTwo());
+    LocalMusicController* local = app->music()->local();
+    auto holder = [&] { return test::focusName(window->activeFocusItem()).toStdString(); };
+    auto find = [&](const QString& name) { return item(name); };
+
+    // Enter on the music button opens the panel, which takes the keys.
+    ASSERT_TRUE(test::tabTo(window, "musicButton"));
+    test::pressKey(window, Qt::Key_Return);
+    QObject* dialog = root->findChild<QObject*>("musicPanelDialog");
+    ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+    auto* panel = root->findChild<QObject*>("musicPanelForm");
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(
+        waitUntil([&] { return panel->property("resultRows").toList().size() == 2; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return shown("addButton"); }));
+    test::spinFor(300);
+
+    const QStringList header = {"panelClose",    "positionSlider", "panelNext", "panelPlayPause",
+                                "panelPrevious", "panelStop",      "panelMute", "panelVolume"};
+    const QStringList tabs = {"tab0", "tab1", "tab2"};
+    QStringList sources;
+    for (const QVariant& chip : panel->property("sourceChips").toList())
+        sources << QStringLiteral("source:%1").arg(chip.toMap().value("source").toInt());
+    QStringList categories;
+    for (const QVariant& chip : panel->property("categoryChips").toList())
+        categories << QStringLiteral("category:%1").arg(chip.toMap().value("key").toString());
+    ASSERT_GE(sources.size(), 3);
+    ASSERT_GE(categories.size(), 3);
+    const QStringList results = {"addButton", "playButton", "addButton", "playButton"};
+    expectRightToLeft(find, {"panelNext", "panelPlayPause", "panelPrevious", "panelStop"});
+    expectRightToLeft(find, tabs);
+    expectRightToLeft(find, sources);
+    expectRightToLeft(find, categories.mid(0, 3));
+
+    // The search tab: the header from the close button, the tabs, then the tab's body.
+    const QStringList order =
+        header + tabs + QStringList{"queryField"} + sources + categories + results;
+    EXPECT_EQ(test::chain(test::walkTabs(window)), test::chain(order));
+    ASSERT_EQ(holder(), "panelClose");
+    EXPECT_EQ(test::chain(test::walkTabs(window, true)),
+              test::chain(test::roundFrom(order, "panelClose", true)));
+
+    // Enter adds a result to the queue.
+    ASSERT_TRUE(test::tabTo(window, "addButton"));
+    EXPECT_TRUE(waitUntil([&] { return ringShown(window->activeFocusItem()); }));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return local->queue().size() == 3; }));
+
+    // The arrows move between the tabs, right to left; Enter and Space choose one.
+    ASSERT_TRUE(test::tabTo(window, "tab0"));
+    test::pressKey(window, Qt::Key_Left);
+    EXPECT_EQ(holder(), "tab1");
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_EQ(panel->property("tab").toInt(), 1);
+    ASSERT_TRUE(waitUntil([&] { return shown("shuffleToggle"); }));
+
+    // The queue tab: the shuffle switch, then each coming track's play and remove buttons.
+    QStringList queue = {"shuffleToggle"};
+    for (int i = 0; i < panel->property("queueRows").toList().size() - 1; ++i)
+        queue << "playButton"
+              << "removeButton";
+    ASSERT_EQ(queue.size(), 5);
+    const QStringList queueOrder = header + tabs + queue;
+    EXPECT_EQ(test::chain(test::walkTabs(window)),
+              test::chain(test::roundFrom(queueOrder, "tab1")));
+    EXPECT_EQ(test::chain(test::walkTabs(window, true)),
+              test::chain(test::roundFrom(queueOrder, "tab1", true)));
+    ASSERT_TRUE(test::tabTo(window, "playButton"));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return local->index() == 1; }));
+    ASSERT_TRUE(test::tabTo(window, "removeButton"));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return local->queue().size() == 2; }));
+    ASSERT_TRUE(test::tabTo(window, "shuffleToggle"));
+    test::pressKey(window, Qt::Key_Space);
+    EXPECT_TRUE(panel->property("shuffle").toBool());
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_FALSE(panel->property("shuffle").toBool());
+
+    // The keys tab has nothing to press: Tab goes round the header and the tabs.
+    ASSERT_TRUE(test::tabTo(window, "tab1"));
+    test::pressKey(window, Qt::Key_Left);
+    test::pressKey(window, Qt::Key_Space);
+    EXPECT_EQ(panel->property("tab").toInt(), 2);
+    EXPECT_EQ(test::chain(test::walkTabs(window)),
+              test::chain(test::roundFrom(header + tabs, "tab2")));
+    // Past the last tab the arrow comes round to the first.
+    test::pressKey(window, Qt::Key_Left);
+    EXPECT_EQ(holder(), "tab0");
+    test::pressKey(window, Qt::Key_Right);
+    EXPECT_EQ(holder(), "tab2");
+    test::pressKey(window, Qt::Key_Right);
+    test::pressKey(window, Qt::Key_Right);
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_EQ(panel->property("tab").toInt(), 0);
+
+    // The player's buttons.
+    ASSERT_TRUE(test::tabTo(window, "panelPlayPause"));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return local->status() == LocalMusicStatus::paused; }));
+    test::pressKey(window, Qt::Key_Space);
+    EXPECT_TRUE(waitUntil([&] { return local->status() == LocalMusicStatus::playing; }));
+    ASSERT_TRUE(test::tabTo(window, "panelPrevious"));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return local->index() == 0; }));
+    ASSERT_TRUE(test::tabTo(window, "panelNext"));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return local->index() == 1; }));
+    ASSERT_TRUE(test::tabTo(window, "panelMute"));
+    EXPECT_TRUE(waitUntil([&] { return ringShown(window->activeFocusItem()); }));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(local->muted());
+    test::pressKey(window, Qt::Key_Space);
+    EXPECT_FALSE(local->muted());
+
+    // The chips: the arrows move along a row, Enter or Space chooses, and the chosen chip
+    // keeps the keys.
+    const int first = panel->property("selectedSource").toInt();
+    ASSERT_TRUE(test::tabTo(window, sources[0]));
+    test::pressKey(window, Qt::Key_Left);
+    EXPECT_EQ(holder(), sources[1].toStdString());
+    test::pressKey(window, Qt::Key_Space);
+    EXPECT_EQ(panel->property("selectedSource").toInt(), sources[1].section(':', 1).toInt());
+    EXPECT_EQ(holder(), sources[1].toStdString());
+    ASSERT_TRUE(test::tabTo(window, QStringLiteral("source:%1").arg(first)));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_EQ(panel->property("selectedSource").toInt(), first);
+    ASSERT_TRUE(test::tabTo(window, categories[0]));
+    test::pressKey(window, Qt::Key_Left);
+    EXPECT_EQ(holder(), categories[1].toStdString());
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_EQ(panel->property("selectedCategory").toString(), categories[1].section(':', 1));
+
+    // Enter on a result plays it, the stop button stops, the close button closes.
+    ASSERT_TRUE(
+        waitUntil([&] { return panel->property("resultRows").toList().size() == 2; }, 10000));
+    ASSERT_TRUE(test::tabTo(window, "playButton"));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return local->queue().size() == 2 && local->index() == 0; }));
+    ASSERT_TRUE(test::tabTo(window, "panelStop"));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil(
+        [&] { return local->status() == LocalMusicStatus::idle && local->queue().isEmpty(); }));
+    ASSERT_TRUE(test::tabTo(window, "panelClose"));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+}
+
+TEST_F(HomeSessionTest, GalleryOfTheMusicViewsFocusRingsAndKeysAtEverySize) {
+    start(12, {1920, 1080}, true);
+    ASSERT_NO_FATAL_FAILURE(test::showActive(window));
+    ASSERT_NO_FATAL_FAILURE(playTwo());
+    QObject* dialog = root->findChild<QObject*>("musicPanelDialog");
+    ASSERT_TRUE(dialog);
+    for (const QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(1000, 500)}) {
+        SCOPED_TRACE(size.width());
+        window->resize(size);
+        test::spinFor(300);
+        ASSERT_TRUE(test::tabTo(window, "islandPlayPause"));
+        EXPECT_TRUE(waitUntil([&] { return ringShown(window->activeFocusItem()); }));
+        shoot("focus-island");
+        if (shown("islandVolume")) {
+            ASSERT_TRUE(test::tabTo(window, "islandVolume"));
+            EXPECT_TRUE(waitUntil([&] { return ringShown(window->activeFocusItem()); }));
+            shoot("focus-island-volume");
+        }
+        ASSERT_TRUE(test::tabTo(window, "positionSlider"));
+        EXPECT_TRUE(waitUntil([&] { return ringShown(window->activeFocusItem()); }));
+        shoot("focus-island-position");
+
+        ASSERT_TRUE(test::tabTo(window, "musicButton"));
+        test::pressKey(window, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+        ASSERT_TRUE(waitUntil([&] { return shown("addButton"); }, 10000));
+        auto* panel = root->findChild<QObject*>("musicPanelForm");
+        ASSERT_TRUE(panel);
+        ASSERT_TRUE(test::tabTo(window, "panelPlayPause"));
+        EXPECT_TRUE(waitUntil([&] { return ringShown(window->activeFocusItem()); }));
+        shoot("focus-panel-transport");
+        ASSERT_TRUE(test::tabTo(window, "source:-1"));
+        test::pressKey(window, Qt::Key_Left);
+        EXPECT_TRUE(waitUntil([&] { return ringShown(window->activeFocusItem()); }));
+        shoot("focus-panel-chip");
+        ASSERT_TRUE(test::tabTo(window, "addButton"));
+        EXPECT_TRUE(waitUntil([&] { return ringShown(window->activeFocusItem()); }));
+        shoot("focus-panel-result");
+
+        // The keys tab: every key combination in its Persian line, in its own order.
+        ASSERT_TRUE(test::tabTo(window, "tab2"));
+        test::pressKey(window, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return shown("keysTab"); }));
+        shoot("music-keys");
+        test::pressKey(window, Qt::Key_Right);
+        test::pressKey(window, Qt::Key_Right);
+        test::pressKey(window, Qt::Key_Return);
+        EXPECT_EQ(panel->property("tab").toInt(), 0);
         test::pressKey(window, Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
     }
