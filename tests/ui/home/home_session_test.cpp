@@ -1060,6 +1060,38 @@ TEST_F(HomeSessionTest, TabWalksTheMusicPanelInReadingOrderAndEnterPressesItsCon
     EXPECT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
 }
 
+// In the session, the compact island under the chip is walked the same way, and its panel
+// button opens the panel in the chip's place.
+TEST_F(HomeSessionTest, TabWalksTheInSessionIslandAndEnterOpensThePanel) {
+    start(12, {1920, 1080}, true);
+    ASSERT_NO_FATAL_FAILURE(test::showActive(window));
+    ASSERT_NO_FATAL_FAILURE(playTwo());
+    c->enterWindows();
+    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::active; }));
+    ASSERT_TRUE(waitUntil([&] { return shown("musicIslandBody"); }));
+    test::spinFor(600);
+    const QStringList order = {"islandOpenPanel", "islandMute",     "islandNext",
+                               "islandPlayPause", "islandPrevious", "positionSlider"};
+    EXPECT_EQ(test::chain(test::walkTabs(window)), test::chain(order));
+    ASSERT_EQ(test::focusName(window->activeFocusItem()), "islandOpenPanel");
+    EXPECT_EQ(test::chain(test::walkTabs(window, true)),
+              test::chain(test::roundFrom(order, "islandOpenPanel", true)));
+    EXPECT_TRUE(waitUntil([&] { return ringShown(window->activeFocusItem()); }));
+    shoot("focus-session-island");
+    ASSERT_TRUE(test::tabTo(window, "islandPlayPause"));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(
+        waitUntil([&] { return app->music()->local()->status() == LocalMusicStatus::paused; }));
+    ASSERT_TRUE(test::tabTo(window, "islandOpenPanel"));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(app->music()->panelOpen());
+    ASSERT_TRUE(waitUntil([&] { return shown("panelClose"); }));
+    test::spinFor(300);
+    ASSERT_TRUE(test::tabTo(window, "panelClose"));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_FALSE(app->music()->panelOpen());
+}
+
 TEST_F(HomeSessionTest, GalleryOfTheMusicViewsFocusRingsAndKeysAtEverySize) {
     start(12, {1920, 1080}, true);
     ASSERT_NO_FATAL_FAILURE(test::showActive(window));
