@@ -11,12 +11,14 @@
 #include <malloc.h>
 #endif
 
+#include "base/platform.h"
 #include "boot_loader.h"
 #include "core/runtime/config.h"
 #include "core/runtime/developer_mode.h"
 #include "core/runtime/frame_guard.h"
 #include "core/runtime/perf_mode.h"
 #include "features/kiosk/window_manager.h"
+#include "features/kiosk/windows_guards.h"
 #include "features/shell/agent_app.h"
 #include "features/shell/boot_app.h"
 #include "features/shell/quick_frame_timings.h"
@@ -121,7 +123,12 @@ int agentMain(const QStringList& args, const AgentHooks& hooks) {
                                          frameTimings, SystemClock::instance());
 
     // 7-8. Window options, then the after-ready steps, which nothing waits for.
-    QtWindowManager windows(window);
+    // A kiosk takes the keyboard back whenever it focuses its window; developer mode only asks.
+    std::unique_ptr<WindowForeground> foreground;
+    if constexpr (kWindowsBuild) {
+        if (!options.developer) foreground = std::make_unique<WindowsForeground>();
+    }
+    QtWindowManager windows(window, foreground.get());
     WindowOptions windowOptions;
     windowOptions.titleBarStyle = options.developer ? TitleBarStyle::normal : TitleBarStyle::hidden;
     windows.waitUntilReadyToShow(windowOptions, [&windows, configured] {

@@ -12,6 +12,27 @@ QString regKey(const QString& key, const QString& name) {
     return key.toLower() + QChar(0) + name.toLower();
 }
 
+// A value as reg export writes it.
+QString exportLine(const QString& name, const QString& type, const QString& value) {
+    QString quotedName = name;
+    quotedName.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+    if (type == QLatin1String("REG_DWORD"))
+        return QStringLiteral("\"%1\"=dword:%2\r\n")
+            .arg(quotedName)
+            .arg(value.toUInt(nullptr, 16), 8, 16, QLatin1Char('0'));
+    QString data = value;
+    data.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+    return QStringLiteral("\"%1\"=\"%2\"\r\n").arg(quotedName, data);
+}
+
+QString longRoot(QString key) {
+    if (key.startsWith(QLatin1String("hkcu\\")))
+        return QStringLiteral("HKEY_CURRENT_USER") + key.mid(4);
+    if (key.startsWith(QLatin1String("hklm\\")))
+        return QStringLiteral("HKEY_LOCAL_MACHINE") + key.mid(4);
+    return key;
+}
+
 }  // namespace
 
 qint64 driveUntil(FakeClock& clock, const std::function<bool()>& predicate, qint64 maxMs) {
@@ -44,6 +65,32 @@ FakeSteamPc::FakeSteamPc() {
                 return finishedWith(runner.consoleBytes(
                     QStringLiteral("\r\nHKEY_CURRENT_USER\\%1\r\n    %2    %3    %4\r\n\r\n")
                         .arg(a.at(1).mid(5), a.at(3), it->first, it->second)));
+            }
+            if (a.size() >= 3 && a.at(0) == QLatin1String("export")) {
+                const QString key = a.at(1).toLower();
+                QMap<QString, QString> keys;  // key -> its value lines
+                for (auto it = registry_.cbegin(); it != registry_.cend(); ++it) {
+                    const QString itemKey = it.key().section(QChar(0), 0, 0);
+                    if (itemKey != key && !itemKey.startsWith(key + u'\\')) continue;
+                    keys[itemKey] +=
+                        exportLine(it.key().section(QChar(0), 1), it->first, it->second);
+                }
+                if (keys.isEmpty())
+                    return finishedWith(
+                        "ERROR: The system was unable to find the specified "
+                        "registry key or value.\r\n",
+                        1);
+                QString text = QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n");
+                if (!keys.contains(key)) keys.insert(key, {});
+                for (auto it = keys.cbegin(); it != keys.cend(); ++it)
+                    text += u'[' + longRoot(it.key()) + QStringLiteral("]\r\n") + *it +
+                            QStringLiteral("\r\n");
+                QByteArray bytes("\xFF\xFE");
+                bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+                exportedTo << a.at(2);
+                if (!files.writeFile(a.at(2), bytes).isEmpty())
+                    return finishedWith("ERROR: Access is denied.\r\n", 1);
+                return finishedWith("The operation completed successfully.\r\n");
             }
             if (a.size() >= 8 && a.at(0) == QLatin1String("add")) {
                 if (failingAdds.contains(a.at(3)))
@@ -102,6 +149,14 @@ void FakeSteamPc::installSteam() {
            QStringLiteral("InstallPath"), QStringLiteral("REG_SZ"), kSteamDir);
     setReg(kSteamKey, QStringLiteral("SteamPath"), QStringLiteral("REG_SZ"),
            QStringLiteral("c:/program files (x86)/steam"));
+}
+
+void FakeSteamPc::giveTempFolder() {
+    files.setEnvironment(QHash<QString, QString>{{"LOCALAPPDATA", kLocalAppData},
+                                                 {"TEMP", kTemp},
+                                                 {"USERNAME", "Player"},
+                                                 {"WINDIR", "C:\\Windows"}});
+    files.makeDirs(kTemp);
 }
 
 void FakeSteamPc::setReg(const QString& key, const QString& name, const QString& type,

@@ -25,6 +25,7 @@ class FakeSteamPc {
 public:
     static inline const QString kSteamDir = QStringLiteral("C:\\Program Files (x86)\\Steam");
     static inline const QString kLocalAppData = QStringLiteral("C:\\Users\\Player\\AppData\\Local");
+    static inline const QString kTemp = QStringLiteral("C:\\Users\\Player\\AppData\\Local\\Temp");
     static inline const QString kSteamKey = QStringLiteral("HKCU\\Software\\Valve\\Steam");
     static inline const QString kActiveKey =
         QStringLiteral("HKCU\\Software\\Valve\\Steam\\ActiveProcess");
@@ -33,6 +34,9 @@ public:
 
     // Steam installed under kSteamDir, its folder named by the machine's install path.
     void installSteam();
+    // The account gets a TEMP folder, so reg export can be asked: it writes the key and those
+    // below it from the same registry, every letter kept.
+    void giveTempFolder();
     void setReg(const QString& key, const QString& name, const QString& type, const QString& value);
     std::optional<QString> reg(const QString& key, const QString& name) const;
     void put(const QString& pcPath, const QByteArray& bytes);
@@ -62,6 +66,8 @@ public:
     bool ignoresShutdown = false;
     // taskkill refuses these process ids.
     QStringList refusedPids;
+    // The files reg export was asked to write.
+    QStringList exportedTo;
 
 private:
     QMap<QString, std::pair<QString, QString>> registry_;  // key\0name -> (type, value)

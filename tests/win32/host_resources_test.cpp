@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -56,6 +57,75 @@ TEST(HostResources, IconGroup101HoldsTheSevenSizes) {
         EXPECT_NE(icon, nullptr) << size;
         if (icon) DestroyIcon(icon);
     }
+}
+
+// The 32-bit pixels of an icon's colour bitmap at its own size; empty when unreadable.
+std::vector<DWORD> iconPixels(HICON icon) {
+    ICONINFO info{};
+    if (icon == nullptr || !GetIconInfo(icon, &info)) return {};
+    BITMAP bitmap{};
+    GetObjectW(info.hbmColor, sizeof bitmap, &bitmap);
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = bitmap.bmWidth;
+    format.bmiHeader.biHeight = -bitmap.bmHeight;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    std::vector<DWORD> pixels(size_t(bitmap.bmWidth) * size_t(bitmap.bmHeight));
+    HDC screen = GetDC(nullptr);
+    const int rows = GetDIBits(screen, info.hbmColor, 0, bitmap.bmHeight, pixels.data(), &format,
+                               DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    if (rows != bitmap.bmHeight) pixels.clear();
+    return pixels;
+}
+
+TEST(HostResources, AWindowClassRegisteredAsQtRegistersItsClassesCarriesTheAgentsIcon) {
+    // Qt's Windows platform loads the icons of its window classes by the name IDI_ICON1 (and
+    // falls back to the system's blank application icon without it).
+    HINSTANCE module = GetModuleHandleW(nullptr);
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = module;
+    windowClass.lpszClassName = L"QuillareneIconProbe";
+    windowClass.hIcon =
+        static_cast<HICON>(LoadImageW(module, L"IDI_ICON1", IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
+    ASSERT_NE(windowClass.hIcon, nullptr) << "no icon group IDI_ICON1";
+    windowClass.hIconSm = static_cast<HICON>(LoadImageW(module, L"IDI_ICON1", IMAGE_ICON,
+                                                        GetSystemMetrics(SM_CXSMICON),
+                                                        GetSystemMetrics(SM_CYSMICON), 0));
+    ASSERT_NE(RegisterClassExW(&windowClass), 0);
+    HWND window =
+        CreateWindowExW(0, windowClass.lpszClassName, L"Quillarene Agent", WS_OVERLAPPEDWINDOW, 0,
+                        0, 200, 100, nullptr, nullptr, module, nullptr);
+    ASSERT_NE(window, nullptr);
+
+    const auto classIcon = reinterpret_cast<HICON>(GetClassLongPtrW(window, GCLP_HICON));
+    const auto classSmallIcon = reinterpret_cast<HICON>(GetClassLongPtrW(window, GCLP_HICONSM));
+    HICON shell = static_cast<HICON>(
+        LoadImageW(module, MAKEINTRESOURCEW(101), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
+    HICON shellSmall = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(101), IMAGE_ICON,
+                                                     GetSystemMetrics(SM_CXSMICON),
+                                                     GetSystemMetrics(SM_CYSMICON), 0));
+    HICON blank = LoadIconW(nullptr, MAKEINTRESOURCEW(32512));  // IDI_APPLICATION
+    const std::vector<DWORD> carried = iconPixels(classIcon);
+    ASSERT_FALSE(carried.empty());
+    // The same picture as the shell's icon group, and not the system's blank one.
+    EXPECT_EQ(carried, iconPixels(shell));
+    EXPECT_NE(carried, iconPixels(blank));
+    ASSERT_NE(classSmallIcon, nullptr);
+    EXPECT_EQ(iconPixels(classSmallIcon), iconPixels(shellSmall));
+
+    DestroyWindow(window);
+    UnregisterClassW(windowClass.lpszClassName, module);
+    DestroyIcon(windowClass.hIcon);
+    DestroyIcon(windowClass.hIconSm);
+    DestroyIcon(shell);
+    DestroyIcon(shellSmall);
 }
 
 TEST(HostResources, VersionBlock) {

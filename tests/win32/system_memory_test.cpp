@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <vector>
+
 namespace {
 
 TEST(SystemMemoryWin32, TotalPhysicalMemoryIsPlausible) {
@@ -28,6 +31,21 @@ TEST(SystemMemoryWin32, AtLeastOneLogicalProcessor) {
     GetSystemInfo(&info);
     // All processor groups together hold at least the caller's own group.
     EXPECT_GE(count, info.dwNumberOfProcessors);
+}
+
+TEST(SystemMemoryWin32, ThisProcesssWorkingSetGrowsWithTheMemoryItTouches) {
+    const auto before = quillarene::processWorkingSetMiBWin32();
+    ASSERT_TRUE(before.has_value());
+    EXPECT_GT(*before, 0u);  // the test program itself
+    EXPECT_LT(*before, 1ull << 20);
+    // 96 MiB written is held in RAM while it lives.
+    std::vector<char> block(96u << 20);
+    volatile char* pages = block.data();  // written page by page, never left out
+    for (std::size_t at = 0; at < block.size(); at += 4096) pages[at] = 0x5a;
+    const auto after = quillarene::processWorkingSetMiBWin32();
+    ASSERT_TRUE(after.has_value());
+    EXPECT_GE(*after, *before + 64) << "before " << *before << " MiB";
+    EXPECT_EQ(pages[block.size() / 2], 0x5a);
 }
 
 }  // namespace

@@ -135,6 +135,19 @@ TEST_F(WindowsClasses, ProcessImagePathsAskWindowsOnlyForA32BitProcessId) {
     EXPECT_EQ(fakes().imagesAsked, (std::vector<unsigned long>{4242, 17}));
 }
 
+TEST_F(WindowsClasses, ProcessOwnersAskWindowsOnlyForA32BitProcessId) {
+    // "PC-07\\پژواک_چگینی": each of the letters tasklist would print as "?".
+    fakes().owners[4242] = L"PC-07\\\u067E\u0698\u0648\u0627\u06A9_\u0686\u06AF\u06CC\u0646\u06CC";
+    WindowsProcessOwners owners;
+    EXPECT_EQ(
+        owners.owner(4242),
+        QStringLiteral("PC-07\\\u067E\u0698\u0648\u0627\u06A9_\u0686\u06AF\u06CC\u0646\u06CC"));
+    EXPECT_FALSE(owners.owner(17));
+    EXPECT_FALSE(owners.owner(-1));
+    EXPECT_FALSE(owners.owner(0x100000000ll));
+    EXPECT_EQ(fakes().ownersAsked, (std::vector<unsigned long>{4242, 17}));
+}
+
 TEST_F(WindowsClasses, KeyGuardStartsAndStopsTheHook) {
     {
         WindowsKeyGuard guard;
@@ -146,6 +159,14 @@ TEST_F(WindowsClasses, KeyGuardStartsAndStopsTheHook) {
         guard.start();
     }
     EXPECT_EQ(fakes().hookStops, 2);  // the hook goes with the guard
+}
+
+TEST_F(WindowsClasses, ForegroundIsTakenForTheWindowItIsGiven) {
+    WindowsForeground foreground;
+    foreground.take(quintptr(0x5a0e));
+    fakes().foregroundRefused = true;
+    foreground.take(quintptr(0x5a0e));  // a refusal is Windows' answer; the next focus retries
+    EXPECT_EQ(fakes().foregroundTaken, (std::vector<WindowHandle>{0x5a0e, 0x5a0e}));
 }
 
 TEST_F(WindowsClasses, ScreenGuardHidesTheTaskbarsAndShowsThemWhenDisabled) {

@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include "base/atomic_file.h"
+#include "base/platform.h"
 #include "base/process_runner.h"
 #include "core/areas/admin_gate.h"
 #include "core/areas/copied_games.h"
@@ -25,6 +26,8 @@
 #include "core/controller/agent_services.h"
 #include "core/controller/controller_deps.h"
 #include "core/controller/core_texts.h"
+#include "core/pc/system_memory_posix.h"
+#include "core/pc/system_memory_win32.h"
 #include "core/pc/system_stats.h"
 #include "core/platform/device_settings.h"
 #include "core/runtime/config.h"
@@ -39,10 +42,6 @@
 #include "lan/agent_link.h"
 #include "lan/discovery.h"
 #include "lan/weather.h"
-
-#ifdef Q_OS_LINUX
-#include <unistd.h>
-#endif
 
 namespace quillarene {
 
@@ -311,16 +310,12 @@ void AgentController::refreshLogo() {
 }
 
 qint64 AgentController::currentRssMb() {
-#ifdef Q_OS_LINUX
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly)) return 0;
-    const QList<QByteArray> parts = statm.readAll().split(' ');
-    if (parts.size() < 2) return 0;
-    const qint64 pages = parts[1].toLongLong();
-    return pages * sysconf(_SC_PAGE_SIZE) / (1024 * 1024);
-#else
-    return 0;
-#endif
+    std::optional<std::uint64_t> mib;
+    if constexpr (kWindowsBuild)
+        mib = processWorkingSetMiBWin32();
+    else
+        mib = processResidentMiBPosix();
+    return mib ? static_cast<qint64>(*mib) : 0;
 }
 
 }  // namespace quillarene

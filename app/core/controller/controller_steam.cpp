@@ -27,6 +27,8 @@ void AgentController::makeSteam(ControllerDeps& deps) {
     if (!protection) protection = (parts->ownProtection = makeDataProtection()).get();
     const ProcessImagePaths* images = in.images;
     if (!images) images = (parts->ownImages = makeProcessImagePaths()).get();
+    const ProcessOwners* owners = in.owners;
+    if (!owners) owners = (parts->ownOwners = makeProcessOwners()).get();
     SteamLinkProbe* probe = in.probe;
     if (!probe && in.ownedProbe) probe = (parts->sharedProbe = in.ownedProbe).get();
     if (!probe) probe = (parts->ownProbe = std::make_unique<InertSteamLinkProbe>()).get();
@@ -37,18 +39,22 @@ void AgentController::makeSteam(ControllerDeps& deps) {
     parts->vault =
         std::make_unique<SteamVault>(QDir(dataDir_()).filePath(QStringLiteral("steam-vault")));
     SteamAccountGuard* guard = parts->guard.get();
-    parts->cleaner = std::make_unique<SessionCleaner>(SessionCleaner::Deps{
-        runner_, clock_,
+    SessionCleaner::Deps cleaning{
+        runner_,
+        clock_,
         [guard](QObject* context, std::function<void(std::optional<QString>)> done) {
             guard->steamDir(context, [done](std::optional<QString> dir) {
                 if (!dir) return done(std::nullopt);
                 done(SteamAccountGuard::steamExeIn(*dir));
             });
         },
-        *images, files.env(QStringLiteral("USERNAME")),
+        *images,
+        files.env(QStringLiteral("USERNAME")),
         files.env(QStringLiteral("WINDIR"), QStringLiteral("C:\\Windows")),
         in.agentDir.value_or(QDir::toNativeSeparators(QCoreApplication::applicationDirPath())),
-        in.keep});
+        in.keep};
+    cleaning.owners = owners;
+    parts->cleaner = std::make_unique<SessionCleaner>(std::move(cleaning));
 
     steam_ = std::make_unique<SteamSession>(
         SteamSession::Deps{

@@ -1,6 +1,8 @@
 #include "core/pc/system_memory_win32.h"
 
 #include <windows.h>
+// After windows.h, which it builds on.
+#include <psapi.h>
 
 namespace quillarene {
 
@@ -11,6 +13,16 @@ std::optional<std::uint64_t> totalPhysicalMemoryMiBWin32() {
         return std::nullopt;
     }
     return static_cast<std::uint64_t>(status.ullTotalPhys) / (1024ull * 1024ull);
+}
+
+std::optional<std::uint64_t> processWorkingSetMiBWin32() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof(counters);
+    // kernel32's own export (Windows 7 on), so psapi.dll need not be linked.
+    if (!K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters))) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(counters.WorkingSetSize) / (1024ull * 1024ull);
 }
 
 unsigned logicalProcessorCountWin32() {

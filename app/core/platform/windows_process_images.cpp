@@ -11,4 +11,11 @@ std::optional<QString> WindowsProcessImagePaths::imagePath(qint64 pid) const {
     return QString::fromStdWString(*path);
 }
 
+std::optional<QString> WindowsProcessOwners::owner(qint64 pid) const {
+    if (pid < 0 || pid > 0xFFFFFFFFll) return std::nullopt;
+    const auto owner = processOwnerWin32(static_cast<unsigned long>(pid));
+    if (!owner) return std::nullopt;
+    return QString::fromStdWString(*owner);
+}
+
 }  // namespace quillarene

@@ -10,4 +10,10 @@ public:
     std::optional<QString> imagePath(qint64 pid) const override;
 };
 
+// Process owners from Windows.
+class WindowsProcessOwners final : public ProcessOwners {
+public:
+    std::optional<QString> owner(qint64 pid) const override;
+};
+
 }  // namespace quillarene

@@ -42,6 +42,11 @@ std::unique_ptr<ProcessImagePaths> makeProcessImagePaths() {
     return std::make_unique<NoProcessImagePaths>();
 }
 
+std::unique_ptr<ProcessOwners> makeProcessOwners() {
+    if constexpr (kWindowsBuild) return std::make_unique<WindowsProcessOwners>();
+    return nullptr;
+}
+
 const QStringList& SessionCleaner::protectedNames() {
     static const QStringList names = {"system",
                                       "registry",
@@ -161,7 +166,9 @@ QList<ProcInfo> SessionCleaner::choose(const QList<ProcInfo>& rows, qint64 ownPi
     const QString suffix = QLatin1Char('\\') + user;
     for (const ProcInfo& row : rows) {
         if (row.pid == ownPid || row.pid <= 4) continue;
-        const QString owner = row.user.toLower();
+        const std::optional<QString> told =
+            deps_.owners ? deps_.owners->owner(row.pid) : std::nullopt;
+        const QString owner = told.value_or(row.user).toLower();
         if (owner != user && !owner.endsWith(suffix)) continue;
         if (spared(row)) continue;
         chosen << row;

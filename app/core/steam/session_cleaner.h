@@ -43,6 +43,18 @@ public:
 // Windows' own answer on Windows, else none.
 std::unique_ptr<ProcessImagePaths> makeProcessImagePaths();
 
+// The account a running process belongs to ("DOMAIN\\account"), when Windows tells it. It holds
+// every letter of the name, where tasklist's user column is written in the console's code page
+// and loses the letters that lacks (on a Persian Windows پ چ ژ گ ک ی).
+class ProcessOwners {
+public:
+    virtual ~ProcessOwners() = default;
+    virtual std::optional<QString> owner(qint64 pid) const = 0;
+};
+
+// Windows' own answer on Windows, else none (tasklist's column then decides).
+std::unique_ptr<ProcessOwners> makeProcessOwners();
+
 // Ends what the customer left running under the agent's Windows account at session end.
 class SessionCleaner : public QObject {
     Q_OBJECT
@@ -65,6 +77,8 @@ public:
         QString agentDir;             // the agent's own folder, a Windows path
         QStringList keep;
         qint64 graceMs = 3000;
+        // Where it tells a process's owner, that owner is compared in place of tasklist's.
+        const ProcessOwners* owners = nullptr;
     };
     explicit SessionCleaner(Deps deps, QObject* parent = nullptr);
 

@@ -12,6 +12,7 @@
 #include "core/steam/steam_texts.h"
 #include "core/steam/steam_vdf.h"
 #include "game_share/library/program_starter.h"
+#include "game_share/library/reg_export.h"
 
 namespace quillarene {
 namespace {
@@ -106,6 +107,22 @@ void SteamAccountGuard::regValue(const QString& key, const QString& name, QObjec
         });
 }
 
+void SteamAccountGuard::regFolderValue(const QString& key, const QString& name, QObject* context,
+                                       Text done) {
+    QPointer<SteamAccountGuard> self(this);
+    RegExport(deps_.files,
+              [this, context](const QStringList& arguments,
+                              std::function<void(const ProcessResult&)> ran) {
+                  run(QStringLiteral("reg"), arguments, kRegMs, context, std::move(ran));
+              })
+        .tree(key, [self, key, name, context, done](RegExport::Outcome outcome,
+                                                    const QList<RegRecord>& records) {
+            if (outcome == RegExport::Outcome::read) return done(firstRecordValue(records, name));
+            if (outcome == RegExport::Outcome::refused) return done(std::nullopt);
+            if (self) self->regValue(key, name, context, done);
+        });
+}
+
 void SteamAccountGuard::steamDir(QObject* context, Text done) {
     steamDirFrom(0, context, std::move(done));
 }
@@ -114,17 +131,17 @@ void SteamAccountGuard::steamDirFrom(int index, QObject* context, Text done) {
     if (index >= int(std::size(kDirSources))) return done(std::nullopt);
     const DirSource& source = kDirSources[index];
     QPointer<SteamAccountGuard> self(this);
-    regValue(QString::fromLatin1(source.key), QString::fromLatin1(source.value), context,
-             [self, index, context, done](std::optional<QString> value) {
-                 if (!self) return;
-                 if (value) {
-                     QString dir = *value;
-                     dir.replace(QLatin1Char('/'), QLatin1Char('\\'));
-                     while (dir.size() > 3 && dir.endsWith(QLatin1Char('\\'))) dir.chop(1);
-                     if (self->deps_.files.isFile(steamExeIn(dir))) return done(dir);
-                 }
-                 self->steamDirFrom(index + 1, context, done);
-             });
+    regFolderValue(QString::fromLatin1(source.key), QString::fromLatin1(source.value), context,
+                   [self, index, context, done](std::optional<QString> value) {
+                       if (!self) return;
+                       if (value) {
+                           QString dir = *value;
+                           dir.replace(QLatin1Char('/'), QLatin1Char('\\'));
+                           while (dir.size() > 3 && dir.endsWith(QLatin1Char('\\'))) dir.chop(1);
+                           if (self->deps_.files.isFile(steamExeIn(dir))) return done(dir);
+                       }
+                       self->steamDirFrom(index + 1, context, done);
+                   });
 }
 
 void SteamAccountGuard::isSteamRunning(QObject* context, std::function<void(bool)> done) {

@@ -62,6 +62,9 @@ public:
     using Text = std::function<void(std::optional<QString>)>;
 
     void regValue(const QString& key, const QString& name, QObject* context, Text done);
+    // As regValue, for a value that can hold any letter (a folder): read from an export of the
+    // key where one can be written.
+    void regFolderValue(const QString& key, const QString& name, QObject* context, Text done);
     // The folder holding steam.exe: the machine's install path first, the user's SteamPath last.
     void steamDir(QObject* context, Text done);
     void isSteamRunning(QObject* context, std::function<void(bool)> done);

@@ -11,6 +11,7 @@ namespace quillarene {
 
 class DataProtection;
 class ProcessImagePaths;
+class ProcessOwners;
 class SteamLinkProbe;
 
 // What the controller's Steam side works with; defaults for every member not handed in.
@@ -25,6 +26,8 @@ struct SteamDeps {
     std::shared_ptr<SteamLinkProbe> ownedProbe;
     // Image paths of running processes; Windows' own when not handed in.
     const ProcessImagePaths* images = nullptr;
+    // Owners of running processes; Windows' own when not handed in (none off Windows).
+    const ProcessOwners* owners = nullptr;
     // The agent's folder (a Windows path); the executable's folder when not set.
     std::optional<QString> agentDir;
     // The agent's own process id; this process's when not set.

@@ -15,6 +15,7 @@ class SteamParts {
 public:
     std::unique_ptr<DataProtection> ownProtection;
     std::unique_ptr<ProcessImagePaths> ownImages;
+    std::unique_ptr<ProcessOwners> ownOwners;
     std::unique_ptr<SteamLinkProbe> ownProbe;
     std::shared_ptr<SteamLinkProbe> sharedProbe;
     std::unique_ptr<SteamAccountGuard> guard;

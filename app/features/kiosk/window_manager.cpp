@@ -13,8 +13,9 @@ constexpr int kNoLimit = (1 << 24) - 1;
 
 }  // namespace
 
-QtWindowManager::QtWindowManager(QQuickWindow* window, QObject* parent)
-    : QObject(parent), window_(window) {
+QtWindowManager::QtWindowManager(QQuickWindow* window, WindowForeground* foreground,
+                                 QObject* parent)
+    : QObject(parent), window_(window), foreground_(foreground) {
     if (window_) window_->installEventFilter(this);
 }
 
@@ -137,6 +138,7 @@ void QtWindowManager::focus() {
     if (!window_) return;
     window_->raise();
     window_->requestActivate();
+    if (foreground_) foreground_->take(static_cast<quintptr>(window_->winId()));
 }
 
 bool QtWindowManager::eventFilter(QObject* watched, QEvent* event) {

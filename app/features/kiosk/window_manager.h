@@ -48,11 +48,20 @@ public:
     virtual bool preventClose() const = 0;
 };
 
-// Over the application's QQuickWindow.
+// Takes the foreground and the keyboard for a native window from whatever program holds them;
+// asking the window system to activate a window may only flash its taskbar button.
+class WindowForeground {
+public:
+    virtual ~WindowForeground() = default;
+    virtual void take(quintptr window) = 0;
+};
+
+// Over the application's QQuickWindow. With foreground, focusing also takes the foreground.
 class QtWindowManager final : public QObject, public WindowManager {
     Q_OBJECT
 public:
-    explicit QtWindowManager(QQuickWindow* window, QObject* parent = nullptr);
+    explicit QtWindowManager(QQuickWindow* window, WindowForeground* foreground = nullptr,
+                             QObject* parent = nullptr);
 
     void waitUntilReadyToShow(const WindowOptions& options,
                               std::function<void()> afterReady) override;
@@ -78,6 +87,7 @@ private:
     QSize shownSize() const;
 
     QPointer<QQuickWindow> window_;
+    WindowForeground* foreground_;
     bool preventClose_ = false;
     bool fullScreen_ = false;
     bool resizable_ = true;

@@ -1,5 +1,6 @@
 #include "features/kiosk/windows_guards.h"
 
+#include "features/kiosk/foreground_win32.h"
 #include "features/kiosk/key_guard_win32.h"
 #include "features/kiosk/screen_guard_win32.h"
 
@@ -19,5 +20,9 @@ void WindowsScreenGuard::configure(bool coverOthers, bool fillOwn, bool topmost)
 }
 void WindowsScreenGuard::tick() { state_->tick(); }
 void WindowsScreenGuard::disable() { state_->disable(); }
+
+void WindowsForeground::take(quintptr window) {
+    takeForegroundWin32(static_cast<std::intptr_t>(window));
+}
 
 }  // namespace quillarene

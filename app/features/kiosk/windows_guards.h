@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "features/kiosk/kiosk_guards.h"
+#include "features/kiosk/window_manager.h"
 
 namespace quillarene {
 
@@ -36,6 +37,12 @@ public:
 private:
     std::unique_ptr<DesktopCallsWin32> desktop_;
     std::unique_ptr<ScreenGuardState> state_;
+};
+
+// The foreground taken over user32 (see takeForegroundWin32).
+class WindowsForeground final : public WindowForeground {
+public:
+    void take(quintptr window) override;
 };
 
 }  // namespace quillarene

@@ -518,7 +518,14 @@ QStringList iconScripts(const QList<IconJob>& jobs, const QString& iconDir) {
 }
 
 LocalLibrary::LocalLibrary(ProcessRunner& runner, PcFiles files, QString iconDir, QObject* parent)
-    : QObject(parent), runner_(runner), files_(std::move(files)), iconDir_(std::move(iconDir)) {}
+    : QObject(parent),
+      runner_(runner),
+      files_(std::move(files)),
+      iconDir_(std::move(iconDir)),
+      export_(files_, [this](const QStringList& arguments,
+                             std::function<void(const ProcessResult&)> done) {
+          runner_.run(QStringLiteral("reg"), arguments, kRegTimeoutMs, this, std::move(done));
+      }) {}
 
 void LocalLibrary::regQueryTree(const QString& key, TextDone done) {
     runner_.run(QStringLiteral("reg"), {QStringLiteral("query"), key, QStringLiteral("/s")},
@@ -526,6 +533,17 @@ void LocalLibrary::regQueryTree(const QString& key, TextDone done) {
                     if (!r.started || r.timedOut || r.exitCode != 0) return done(QString());
                     done(runner_.text(r.output, OutputEncoding::ConsoleCodePage));
                 });
+}
+
+void LocalLibrary::regTree(const QString& key, std::function<void(const QList<RegRecord>&)> done) {
+    QPointer<LocalLibrary> self(this);
+    export_.tree(key, [self, key, done = std::move(done)](RegExport::Outcome outcome,
+                                                          const QList<RegRecord>& records) {
+        if (outcome == RegExport::Outcome::read) return done(records);
+        if (outcome == RegExport::Outcome::refused) return done({});
+        if (self)
+            self->regQueryTree(key, [done](const QString& text) { done(parseRegDump(text)); });
+    });
 }
 
 void LocalLibrary::runPowerShell(const QString& script, ScriptDone done) {
@@ -553,33 +571,35 @@ QList<LaunchItem> LocalLibrary::epicItems() const {
 }
 
 void LocalLibrary::gogItems(ItemsDone done) {
-    regQueryTree(reg_keys::kGog, [done = std::move(done)](const QString& text) {
-        done(gogItemsFrom(parseRegDump(text)));
+    regTree(reg_keys::kGog, [done = std::move(done)](const QList<RegRecord>& records) {
+        done(gogItemsFrom(records));
     });
 }
 
 void LocalLibrary::ubisoftItems(ItemsDone done) {
-    regQueryTree(reg_keys::kUbisoft, [done = std::move(done)](const QString& text) {
-        done(ubisoftItemsFrom(parseRegDump(text)));
+    regTree(reg_keys::kUbisoft, [done = std::move(done)](const QList<RegRecord>& records) {
+        done(ubisoftItemsFrom(records));
     });
 }
 
-void LocalLibrary::regQueryEach(QStringList keys, QStringList outputs,
-                                std::function<void(const QStringList&)> done) {
-    if (outputs.size() >= keys.size()) return done(outputs);
-    const QString key = keys.at(outputs.size());
+// The keys one after another, their records in key order.
+void LocalLibrary::regTreeEach(QStringList keys, QList<RegRecord> records,
+                               std::function<void(const QList<RegRecord>&)> done) {
+    if (keys.isEmpty()) return done(records);
+    const QString key = keys.takeFirst();
     QPointer<LocalLibrary> self(this);
-    regQueryTree(key, [self, keys = std::move(keys), outputs = std::move(outputs),
-                       done = std::move(done)](const QString& text) mutable {
-        outputs << text;
-        if (self) self->regQueryEach(std::move(keys), std::move(outputs), std::move(done));
+    regTree(key, [self, keys = std::move(keys), records = std::move(records),
+                  done = std::move(done)](const QList<RegRecord>& more) mutable {
+        records << more;
+        if (self) self->regTreeEach(std::move(keys), std::move(records), std::move(done));
     });
 }
 
 void LocalLibrary::uninstallItems(ItemsDone done) {
-    regQueryEach(reg_keys::kUninstall, {}, [done = std::move(done)](const QStringList& outputs) {
-        done(uninstallItemsFrom(parseRegDump(outputs.join(u'\n'))));
-    });
+    regTreeEach(reg_keys::kUninstall, {},
+                [done = std::move(done)](const QList<RegRecord>& records) {
+                    done(uninstallItemsFrom(records));
+                });
 }
 
 void LocalLibrary::shortcutItems(std::function<void(std::optional<QList<LaunchItem>>)> done) {

@@ -11,6 +11,7 @@
 #include "base/process_runner.h"
 #include "game_share/library/launch_item.h"
 #include "game_share/library/reg_dump.h"
+#include "game_share/library/reg_export.h"
 #include "game_share/pc_files.h"
 
 namespace quillarene {
@@ -96,6 +97,9 @@ public:
 
     // "reg query key /s" as printed, or the empty text on any failure.
     void regQueryTree(const QString& key, TextDone done);
+    // The key and its subkeys as records, every letter kept (reg export); the listing of
+    // regQueryTree where no file can be exported; nothing on any failure.
+    void regTree(const QString& key, std::function<void(const QList<RegRecord>&)> done);
     // What the script printed, or nothing when PowerShell did not start or timed out.
     void runPowerShell(const QString& script, ScriptDone done);
 
@@ -112,12 +116,13 @@ public:
 private:
     bool iconCounts(const QString& path) const;
     void runScripts(QStringList scripts, std::function<void()> done);
-    void regQueryEach(QStringList keys, QStringList outputs,
-                      std::function<void(const QStringList&)> done);
+    void regTreeEach(QStringList keys, QList<RegRecord> records,
+                     std::function<void(const QList<RegRecord>&)> done);
 
     ProcessRunner& runner_;
     PcFiles files_;
     QString iconDir_;
+    RegExport export_;
 };
 
 }  // namespace quillarene

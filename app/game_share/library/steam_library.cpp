@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include "game_share/library/local_library.h"
+#include "game_share/library/reg_export.h"
 
 namespace quillarene {
 namespace {
@@ -106,6 +107,24 @@ SteamLibrary::SteamLibrary(ProcessRunner& runner, PcFiles files, QString steamCd
     : QObject(parent), runner_(runner), files_(std::move(files)), steamCdn_(std::move(steamCdn)) {}
 
 void SteamLibrary::registryInstallPath(std::function<void(std::optional<QString>)> done) {
+    static const QString kKey = QStringLiteral("HKLM\\SOFTWARE\\WOW6432Node\\Valve\\Steam");
+    static const QString kName = QStringLiteral("InstallPath");
+    QPointer<SteamLibrary> self(this);
+    // The folder may hold letters the console's code page lacks: exported, where it can be.
+    RegExport(files_,
+              [this](const QStringList& arguments, std::function<void(const ProcessResult&)> ran) {
+                  runner_.run(QStringLiteral("reg"), arguments, kRegTimeoutMs, this,
+                              std::move(ran));
+              })
+        .tree(kKey, [self, done = std::move(done)](RegExport::Outcome outcome,
+                                                   const QList<RegRecord>& records) {
+            if (outcome == RegExport::Outcome::read) return done(firstRecordValue(records, kName));
+            if (outcome == RegExport::Outcome::refused) return done(std::nullopt);
+            if (self) self->registryInstallPathListed(done);
+        });
+}
+
+void SteamLibrary::registryInstallPathListed(std::function<void(std::optional<QString>)> done) {
     runner_.run(
         QStringLiteral("reg"),
         {QStringLiteral("query"), QStringLiteral("HKLM\\SOFTWARE\\WOW6432Node\\Valve\\Steam"),

@@ -63,6 +63,8 @@ public:
     const PcFiles& files() const { return files_; }
 
 private:
+    // reg query's answer: the folder in the console's code page.
+    void registryInstallPathListed(std::function<void(std::optional<QString>)> done);
     QStringList rootsFrom(const std::optional<QString>& registryPath) const;
 
     ProcessRunner& runner_;

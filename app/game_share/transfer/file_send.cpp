@@ -14,6 +14,10 @@
 
 namespace quillarene {
 
+// sendfile and send with Linux's flags; defined on Linux only.
+FileSendStep sendFileRangeLinux(qintptr socket, int fileDescriptor, qint64 offset, qint64 length);
+qint64 sendBytesLinux(qintptr socket, const char* data, qint64 size, bool more);
+
 #ifdef Q_OS_LINUX
 
 namespace {
@@ -51,11 +55,7 @@ private:
 
 }  // namespace
 
-bool hasFileSend() { return true; }
-
-bool hasRawSend() { return true; }
-
-FileSendStep sendFileRange(qintptr socket, int fileDescriptor, qint64 offset, qint64 length) {
+FileSendStep sendFileRangeLinux(qintptr socket, int fileDescriptor, qint64 offset, qint64 length) {
     if (socket < 0 || fileDescriptor < 0 || offset < 0 || length <= 0)
         return {FileSendStep::Unsupported, 0};
     SigPipeGuard guard;
@@ -74,7 +74,7 @@ FileSendStep sendFileRange(qintptr socket, int fileDescriptor, qint64 offset, qi
     }
 }
 
-qint64 sendBytes(qintptr socket, const char* data, qint64 size, bool more) {
+qint64 sendBytesLinux(qintptr socket, const char* data, qint64 size, bool more) {
     if (size <= 0) return 0;
     const int flags = MSG_NOSIGNAL | (more ? MSG_MORE : 0);
     for (;;) {
@@ -86,17 +86,22 @@ qint64 sendBytes(qintptr socket, const char* data, qint64 size, bool more) {
     }
 }
 
-#else
-
-// Elsewhere than Windows the server copies through user space.
-bool hasFileSend() { return kWindowsBuild; }
-
-bool hasRawSend() { return false; }
-
-FileSendStep sendFileRange(qintptr, int, qint64, qint64) { return {FileSendStep::Unsupported, 0}; }
-
-qint64 sendBytes(qintptr, const char*, qint64, bool) { return -1; }
-
 #endif
+
+// On Windows the transfer server drives TransmitFile itself; elsewhere than Linux and Windows
+// the server copies through user space.
+bool hasFileSend() { return kLinuxBuild || kWindowsBuild; }
+
+bool hasRawSend() { return kLinuxBuild; }
+
+FileSendStep sendFileRange(qintptr socket, int fileDescriptor, qint64 offset, qint64 length) {
+    if constexpr (kLinuxBuild) return sendFileRangeLinux(socket, fileDescriptor, offset, length);
+    return {FileSendStep::Unsupported, 0};
+}
+
+qint64 sendBytes(qintptr socket, const char* data, qint64 size, bool more) {
+    if constexpr (kLinuxBuild) return sendBytesLinux(socket, data, size, more);
+    return -1;
+}
 
 }  // namespace quillarene

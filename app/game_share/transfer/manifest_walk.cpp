@@ -24,9 +24,18 @@
 #endif
 
 namespace quillarene {
-namespace {
+namespace manifest_listing {
 
 enum class Walk { ok, tooMany, failed };
+
+// The listing through Linux's descriptor calls; defined on Linux only.
+Walk listFilesLinux(const QString& localRoot, int maxFiles, const std::atomic<bool>* stop,
+                    QList<TransferFile>& out);
+
+}  // namespace manifest_listing
+namespace {
+
+using manifest_listing::Walk;
 
 bool stopped(const std::atomic<bool>* stop) {
     return stop && stop->load(std::memory_order_relaxed);
@@ -257,23 +266,26 @@ private:
     std::vector<std::thread> helpers_;
 };
 
+#endif
+
 Walk listFiles(const QString& localRoot, int maxFiles, const std::atomic<bool>* stop,
                QList<TransferFile>& out) {
+    if constexpr (kLinuxBuild)
+        return manifest_listing::listFilesLinux(localRoot, maxFiles, stop, out);
+    return listFilesPortable(localRoot, maxFiles, stop, out);
+}
+
+}  // namespace
+
+#ifdef Q_OS_LINUX
+manifest_listing::Walk manifest_listing::listFilesLinux(const QString& localRoot, int maxFiles,
+                                                        const std::atomic<bool>* stop,
+                                                        QList<TransferFile>& out) {
     const int fd = ::open(QFile::encodeName(localRoot).constData(), O_RDONLY | O_DIRECTORY);
     if (fd < 0) return Walk::failed;
     return FolderWalk(maxFiles, stop).run(fd, out);
 }
-
-#else
-
-Walk listFiles(const QString& localRoot, int maxFiles, const std::atomic<bool>* stop,
-               QList<TransferFile>& out) {
-    return listFilesPortable(localRoot, maxFiles, stop, out);
-}
-
 #endif
-
-}  // namespace
 
 ManifestAnswer writeManifestAnswer(const PcFiles& files, const ShareableGame& game, int maxFiles,
                                    const std::atomic<bool>* stop) {

@@ -240,12 +240,8 @@ void GameTransferServer::route(Connection& c, const HttpRequestHead& request) {
     const std::optional<ShareableGame> game = lookup_ ? lookup_(key) : std::nullopt;
     // The lookup already vetted the folder; checked again here as it decides what is served.
     if (!game || !isShareableDir(game->dir)) return c.reply(404);
-#ifdef Q_OS_LINUX
-    // A file request opens the folder first thing, which tells the same in one call.
-    const bool opensFolder = request.path == QLatin1String("/xfer/file");
-#else
-    const bool opensFolder = false;
-#endif
+    // On Linux a file request opens the folder first thing, which tells the same in one call.
+    const bool opensFolder = kLinuxBuild && request.path == QLatin1String("/xfer/file");
     if (!opensFolder && files_.isDir(game->dir) != true) return c.reply(404);
 
     if (request.path == QLatin1String("/xfer/manifest")) return serveManifest(c, *game);

@@ -7,6 +7,7 @@
 
 #include "core/steam/steam_account_guard.h"
 #include "fixtures/persian_console_fixture.h"
+#include "fixtures/persian_names_fixture.h"
 #include "lan/qt_print.h"
 #include "support/fake_clock.h"
 #include "support/fake_steam_pc.h"
@@ -33,6 +34,17 @@ public:
         return *it;
     }
     QHash<qint64, QString> paths;
+};
+
+// The owners Windows tells, by process id.
+class TableOwners final : public ProcessOwners {
+public:
+    std::optional<QString> owner(qint64 pid) const override {
+        const auto it = owners.find(pid);
+        if (it == owners.end()) return std::nullopt;
+        return *it;
+    }
+    QHash<qint64, QString> owners;
 };
 
 QList<qint64> pidsOf(const QList<ProcInfo>& rows) {
@@ -70,14 +82,16 @@ protected:
             lookup = [](QObject*, std::function<void(std::optional<QString>)> done) {
                 done(std::nullopt);
             };
-        return SessionCleaner({pc.runner,
-                               clock,
-                               lookup,
-                               images,
-                               std::move(user),
-                               "C:\\Windows",
-                               "C:\\Program Files\\Quillarene",
-                               {"Keep.EXE"}});
+        SessionCleaner::Deps deps{pc.runner,
+                                  clock,
+                                  lookup,
+                                  images,
+                                  std::move(user),
+                                  "C:\\Windows",
+                                  "C:\\Program Files\\Quillarene",
+                                  {"Keep.EXE"}};
+        deps.owners = owners;
+        return SessionCleaner(std::move(deps));
     }
     std::optional<int> clean(SessionCleaner& cleaner, qint64* tookMs = nullptr) {
         std::optional<std::optional<int>> got;
@@ -96,6 +110,7 @@ protected:
     FakeSteamPc pc;
     test::FakeClock clock;
     TableImages images;
+    const ProcessOwners* owners = nullptr;
     QObject context;
 };
 
@@ -166,6 +181,44 @@ TEST_F(Cleaner, OnAPersianWindowsAPersianAccountsProgramsAreEnded) {
         make(QString::fromStdU16String(std::u16string(fixtures::kPersianUser)));
     EXPECT_EQ(clean(cleaner), 1);
     EXPECT_EQ(killed(), QStringList{"7000"});
+}
+
+TEST_F(Cleaner, AnAccountWithLettersTheConsoleLosesIsMatchedByTheOwnersWindowsTells) {
+    // tasklist writes each of پ چ ژ گ ک ی as "?": the account and another one with the same
+    // other letters print alike.
+    const QString account = QString::fromStdU16String(std::u16string(fixtures::kPersianAccount));
+    const QString other = QString::fromUtf8("گچوای_پژکنک");
+    pc.runner.setPersianConsole(true);
+    pc.tasklistVerbose = recorded("persian_letters_cp720.csv");
+    const QList<ProcInfo> rows =
+        parseTasklist(pc.runner.text(pc.tasklistVerbose, OutputEncoding::ConsoleCodePage));
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_EQ(rows.at(2).user, rows.at(4).user);
+    EXPECT_NE(rows.at(2).user, "PC-07\\" + account);
+
+    // Without a word from Windows the column matches nobody.
+    const SessionCleaner unaware = make(account);
+    EXPECT_TRUE(unaware.choose(rows, 4200).isEmpty());
+
+    TableOwners table;
+    table.owners = {{4, "NT AUTHORITY\\SYSTEM"},
+                    {5012, "PC-07\\" + account},
+                    {3300, "PC-07\\" + account},
+                    {3400, "pc-07\\" + account},
+                    {3500, "PC-07\\" + other}};
+    owners = &table;
+    SessionCleaner cleaner = make(account);
+    EXPECT_EQ(pidsOf(cleaner.choose(rows, 4200)), (QList<qint64>{3300, 3400}));
+    EXPECT_EQ(clean(cleaner), 2);
+    EXPECT_EQ(killed(), (QStringList{"3300", "3400"}));
+
+    // Where Windows does not tell (the process is gone, or not ours to open), the column
+    // decides.
+    table.owners.remove(3400);
+    table.owners.insert(3500, "PC-07\\" + account);
+    EXPECT_EQ(pidsOf(cleaner.choose(rows, 4200)), (QList<qint64>{3300, 3500}));
+    const QList<ProcInfo> latin = {{"mine.exe", 70, "PC-07\\" + account}};
+    EXPECT_EQ(pidsOf(cleaner.choose(latin, 4200)), (QList<qint64>{70}));
 }
 
 TEST_F(Cleaner, WithoutASteamFolderNothingIsRunByABareName) {

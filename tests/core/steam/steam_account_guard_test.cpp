@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/persian_console_fixture.h"
+#include "fixtures/persian_names_fixture.h"
 #include "lan/qt_print.h"
 #include "support/fake_clock.h"
 #include "support/fake_steam_pc.h"
@@ -242,6 +243,35 @@ TEST_F(SteamGuard, OnAPersianWindowsAPersianAccountAndFolderReadBack) {
     EXPECT_EQ(steamDir(), folder);
     pc.signIn(user);
     EXPECT_EQ(status().account, user);
+}
+
+TEST_F(SteamGuard, AFolderWithLettersTheConsoleLosesIsReadFromAnExport) {
+    // reg query would print each of پ چ ژ گ ک ی as "?": the folder would not be found.
+    pc.runner.setPersianConsole(true);
+    const QString folder = "D:\\" +
+                           QString::fromStdU16String(std::u16string(fixtures::kPersianGameFolder)) +
+                           "\\Steam";
+    pc.files.mapDrive(u'D', pc.root.path() + "/D");
+    pc.put(folder + "\\steam.exe", "MZ");
+    pc.setReg(FakeSteamPc::kSteamKey, "SteamPath", "REG_SZ", folder);
+    pc.setReg(FakeSteamPc::kSteamKey, "AutoLoginUser", "REG_SZ", "kim_player7");
+    pc.setReg(FakeSteamPc::kActiveKey, "ActiveUser", "REG_DWORD", "0x0");
+    EXPECT_EQ(steamDir(), std::nullopt);
+    EXPECT_TRUE(pc.exportedTo.isEmpty());
+
+    pc.giveTempFolder();
+    guard_.reset();  // a guard takes the PC's folders as it is made
+    pc.runner.clearCalls();
+    EXPECT_EQ(steamDir(), folder);
+    // The machine's keys first, then the user's; the export's file is gone once read.
+    QStringList asked;
+    for (const auto& c : pc.runner.callsTo("reg")) asked << c.arguments.mid(0, 2).join(' ');
+    EXPECT_EQ(asked, (QStringList{"export HKLM\\SOFTWARE\\WOW6432Node\\Valve\\Steam",
+                                  "export HKLM\\SOFTWARE\\Valve\\Steam",
+                                  "export HKCU\\Software\\Valve\\Steam"}));
+    ASSERT_EQ(pc.exportedTo.size(), 1);
+    EXPECT_TRUE(pc.exportedTo[0].startsWith(FakeSteamPc::kTemp + "\\"));
+    EXPECT_FALSE(pc.exists(pc.exportedTo[0]));
 }
 
 TEST_F(SteamGuard, OpeningSteamStartsItByItsFullPath) {

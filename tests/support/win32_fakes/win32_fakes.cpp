@@ -7,6 +7,7 @@
 #include "core/pc/system_sampler_win32.h"
 #include "core/platform/dpapi_win32.h"
 #include "core/platform/process_image_win32.h"
+#include "features/kiosk/foreground_win32.h"
 #include "features/kiosk/key_guard_win32.h"
 #include "features/kiosk/screen_guard_win32.h"
 #include "game_share/library/windows_admin_win32.h"
@@ -85,6 +86,13 @@ std::optional<std::wstring> processImagePathWin32(unsigned long pid) {
     return it->second;
 }
 
+std::optional<std::wstring> processOwnerWin32(unsigned long pid) {
+    fakes().ownersAsked.push_back(pid);
+    const auto it = fakes().owners.find(pid);
+    if (it == fakes().owners.end()) return std::nullopt;
+    return it->second;
+}
+
 // The keyboard hook.
 bool SystemParametersWin32::systemParametersInfo(unsigned, unsigned, void*, unsigned) {
     return false;
@@ -105,6 +113,12 @@ void KeyGuardWin32::stop() {
     if (!hook_) return;
     ++fakes().hookStops;
     hook_ = 0;
+}
+
+// The foreground.
+bool takeForegroundWin32(std::intptr_t window) {
+    fakes().foregroundTaken.push_back(window);
+    return !fakes().foregroundRefused;
 }
 
 // The desktop.

@@ -46,10 +46,17 @@ struct Win32Fakes {
     // Image paths by process id, and the ids asked.
     std::map<unsigned long, std::wstring> images;
     std::vector<unsigned long> imagesAsked;
+    // Process owners ("DOMAIN\\account") by id, and the ids asked.
+    std::map<unsigned long, std::wstring> owners;
+    std::vector<unsigned long> ownersAsked;
 
     // The keyboard hook: installs and removals.
     int hookStarts = 0;
     int hookStops = 0;
+
+    // The windows whose foreground was taken, in order, and the answer.
+    std::vector<WindowHandle> foregroundTaken;
+    bool foregroundRefused = false;
 
     // The desktop: windows by class, the visible ones, and each show command.
     std::map<std::wstring, std::vector<WindowHandle>> windowsByClass;

@@ -1,0 +1,1 @@
+/* Stand-in: the header FindOpenSSL looks for; its place only. */
