@@ -47,10 +47,14 @@ Flickable {
         }
 
         DetailThumbStrip {
+            id: thumbs
             form: mainScroll.form
-            Layout.topMargin: 10
+            Layout.topMargin: 10 - thumbs.ringRoom
+            Layout.bottomMargin: -thumbs.ringRoom
+            // Into the free space at the end edge; the start edge is the column's clip.
+            Layout.leftMargin: -thumbs.ringRoom
             Layout.fillWidth: true
-            Layout.preferredHeight: visible ? 64 : 0
+            Layout.preferredHeight: visible ? 64 + 2 * thumbs.ringRoom : 0
         }
 
         RowLayout {

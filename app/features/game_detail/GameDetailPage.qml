@@ -104,43 +104,28 @@ Popup {
             border.width: 1.4
         }
 
-        RowLayout {
-            anchors.fill: parent
-            anchors.margins: 24
-            spacing: 26
-
-            // The side panel.
-            GameDetailSidePanel {
-                id: sideScroll
-                form: dialog.detailForm
-                Layout.preferredWidth: form.compact ? 250 : 300
-                Layout.fillHeight: true
-            }
-
-            // The main column.
-            GameDetailMainColumn {
-                id: mainScroll
-                form: dialog.detailForm
-                artLibrary: dialog.artLibrary
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-            }
-        }
-
-        // The close button.
-        Rectangle {
+        // The close button, first of the page in reading order: it ends the top line at the
+        // left; it stands over the columns.
+        Pressable {
+            id: closeButton
             objectName: "detail-close"
             anchors.top: parent.top
             anchors.topMargin: 22
             anchors.right: parent.right
             anchors.rightMargin: 24
+            z: 1
             width: 42
             height: 42
-            radius: 21
-            antialiasing: true
-            color: Qt.rgba(0, 0, 0, 0.55)
-            border.color: Theme.stroke
-            border.width: 1
+            focusRadius: 21
+            onActivated: dialog.close()
+            Rectangle {
+                anchors.fill: parent
+                radius: 21
+                antialiasing: true
+                color: Qt.rgba(0, 0, 0, 0.55)
+                border.color: Theme.stroke
+                border.width: 1
+            }
             Icon {
                 anchors.centerIn: parent
                 name: "close"
@@ -168,5 +153,29 @@ Popup {
                 }
             }
         }
+
+        RowLayout {
+            anchors.fill: parent
+            anchors.margins: 24
+            spacing: 26
+
+            // The side panel.
+            GameDetailSidePanel {
+                id: sideScroll
+                form: dialog.detailForm
+                Layout.preferredWidth: form.compact ? 250 : 300
+                Layout.fillHeight: true
+            }
+
+            // The main column.
+            GameDetailMainColumn {
+                id: mainScroll
+                form: dialog.detailForm
+                artLibrary: dialog.artLibrary
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+            }
+        }
+
     }
 }

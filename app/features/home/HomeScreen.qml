@@ -171,12 +171,15 @@ Item {
                         onTap: homeForm.enterWindows()
                     }
                     GhostButton {
+                        id: exitButton
                         objectName: "exitButton"
                         anchors.verticalCenter: parent.verticalCenter
                         visible: homeForm.showExit && !homeForm.exitConfirm
                         label: "خروج"
                         icon: "power_settings_new"
                         onTap: homeForm.askExit()
+                        // From the keyboard the question takes the keys, on its safe answer.
+                        onActivated: exitNo.forceActiveFocus(Qt.TabFocusReason)
                     }
                     Row {
                         objectName: "exitConfirm"
@@ -200,12 +203,14 @@ Item {
                         }
                         Item { width: 6; height: 1 }
                         GhostButton {
+                            id: exitNo
                             objectName: "exitNo"
                             anchors.verticalCenter: parent.verticalCenter
                             width: 78
                             height: 42
                             label: "خیر"
                             onTap: homeForm.answerExit(false)
+                            onActivated: exitButton.forceActiveFocus(Qt.TabFocusReason)
                         }
                     }
                 }
@@ -231,6 +236,7 @@ Item {
             spacing: 10
             HomeTab {
                 objectName: "tab:dashboard"
+                group: tabs
                 icon: "dashboard"
                 label: "داشبورد"
                 selected: homeForm.page === 0
@@ -238,6 +244,7 @@ Item {
             }
             HomeTab {
                 objectName: "tab:library"
+                group: tabs
                 icon: "sports_esports"
                 label: "کتابخانه"
                 badge: homeForm.libraryBadge
@@ -246,6 +253,7 @@ Item {
             }
             HomeTab {
                 objectName: "tab:settings"
+                group: tabs
                 icon: "tune"
                 label: "تنظیمات"
                 selected: homeForm.page === 2

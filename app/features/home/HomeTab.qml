@@ -2,7 +2,7 @@ import QtQuick
 import Quillarene
 
 // One tab of the home screen's tab bar: icon, label and an optional badge.
-Item {
+Pressable {
     id: tab
     property string icon
     property string label
@@ -12,6 +12,8 @@ Item {
 
     implicitWidth: row.implicitWidth + 36
     implicitHeight: 44
+    focusRadius: 18
+    onActivated: tab.tap()
 
     OuterShadow {
         anchors.fill: parent

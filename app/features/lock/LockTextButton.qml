@@ -12,14 +12,8 @@ Pressable {
     implicitHeight: 34
     opacity: live ? 1 : 0.45
     armed: live
+    focusRadius: 10
     onActivated: link.tap()
-    // Where the keyboard stands.
-    Rectangle {
-        anchors.fill: parent
-        radius: 10
-        color: Kit.alpha(Theme.accent, 0.12)
-        visible: link.activeFocus
-    }
     Row {
         id: linkRow
         anchors.centerIn: parent

@@ -136,14 +136,8 @@ Item {
                     width: cancelText.implicitWidth + 32
                     height: 40
                     opacity: enabled ? 1 : 0.45
+                    focusRadius: 12
                     onActivated: form.cancel()
-                    // Where the keyboard stands.
-                    Rectangle {
-                        anchors.fill: parent
-                        radius: 12
-                        color: Kit.alpha(Theme.text, 0.08)
-                        visible: cancel.activeFocus
-                    }
                     AppText {
                         id: cancelText
                         anchors.centerIn: parent

@@ -178,49 +178,39 @@ Item {
                     level: form.level
                 }
 
-                // Left to right in every text direction.
+                // Left to right in every text direction, previous first; the keys take them
+                // in reading order, from the right.
                 Row {
                     id: buttons
                     LayoutMirroring.enabled: false
                     LayoutMirroring.childrenInherit: true
+                    layoutDirection: Qt.RightToLeft
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 4
                     MusicRoundButton {
-                        objectName: "islandPrevious"
+                        objectName: "islandOpenPanel"
                         anchors.verticalCenter: parent.verticalCenter
-                        icon: "skip_previous"
-                        tip: form.previousTip
-                        size: island.compact ? 30 : 34
-                        onTapped: form.previous()
+                        icon: "library_music"
+                        tip: form.panelTip
+                        size: island.compact ? 28 : 32
+                        onTapped: form.openPanel()
                     }
                     MusicRoundButton {
-                        objectName: "islandPlayPause"
+                        objectName: "islandMute"
                         anchors.verticalCenter: parent.verticalCenter
-                        icon: form.playIcon
-                        tip: form.playTip
-                        size: island.compact ? 40 : 44
-                        filled: true
+                        icon: form.volumeIcon
+                        tip: form.volumeTip
+                        size: island.compact ? 28 : 32
+                        active: form.muted
                         tint: island.accent
-                        tappable: !form.loading
-                        onTapped: form.togglePlayPause()
-                    }
-                    MusicRoundButton {
-                        objectName: "islandNext"
-                        anchors.verticalCenter: parent.verticalCenter
-                        icon: "skip_next"
-                        tip: form.nextTip
-                        size: island.compact ? 30 : 34
-                        onTapped: form.next()
-                    }
-                    Item {
-                        width: 2
-                        height: 1
+                        onTapped: form.toggleMute()
                     }
                     Item {
                         id: volumeReveal
                         objectName: "islandVolumeSlider"
                         anchors.verticalCenter: parent.verticalCenter
-                        width: !island.compact && island.hovered ? 96 : 0
+                        // Open under the pointer, and while the slider holds the keys.
+                        width: !island.compact && (island.hovered || volume.activeFocus) ? 96 : 0
                         height: 24
                         clip: true
                         Behavior on width {
@@ -232,6 +222,9 @@ Item {
                         }
                         Slider {
                             id: volume
+                            objectName: "islandVolume"
+                            // The compact island never opens it.
+                            visible: !island.compact
                             width: 96
                             height: parent.height
                             from: 0
@@ -263,26 +256,43 @@ Item {
                                 height: 12
                                 radius: 6
                                 color: island.accent
+                                FocusRing {
+                                    target: volume
+                                    targetRadius: 6
+                                }
                             }
                         }
                     }
-                    MusicRoundButton {
-                        objectName: "islandMute"
-                        anchors.verticalCenter: parent.verticalCenter
-                        icon: form.volumeIcon
-                        tip: form.volumeTip
-                        size: island.compact ? 28 : 32
-                        active: form.muted
-                        tint: island.accent
-                        onTapped: form.toggleMute()
+                    Item {
+                        width: 2
+                        height: 1
                     }
                     MusicRoundButton {
-                        objectName: "islandOpenPanel"
+                        objectName: "islandNext"
                         anchors.verticalCenter: parent.verticalCenter
-                        icon: "library_music"
-                        tip: form.panelTip
-                        size: island.compact ? 28 : 32
-                        onTapped: form.openPanel()
+                        icon: "skip_next"
+                        tip: form.nextTip
+                        size: island.compact ? 30 : 34
+                        onTapped: form.next()
+                    }
+                    MusicRoundButton {
+                        objectName: "islandPlayPause"
+                        anchors.verticalCenter: parent.verticalCenter
+                        icon: form.playIcon
+                        tip: form.playTip
+                        size: island.compact ? 40 : 44
+                        filled: true
+                        tint: island.accent
+                        tappable: !form.loading
+                        onTapped: form.togglePlayPause()
+                    }
+                    MusicRoundButton {
+                        objectName: "islandPrevious"
+                        anchors.verticalCenter: parent.verticalCenter
+                        icon: "skip_previous"
+                        tip: form.previousTip
+                        size: island.compact ? 30 : 34
+                        onTapped: form.previous()
                     }
                 }
             }

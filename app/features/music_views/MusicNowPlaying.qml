@@ -73,25 +73,21 @@ Column {
         music: block.music
         tint: block.accent
     }
+    // Left to right in every text direction, stop first; the keys take them in reading order,
+    // from the right.
     Row {
         anchors.horizontalCenter: parent.horizontalCenter
         LayoutMirroring.enabled: false
         LayoutMirroring.childrenInherit: true
+        layoutDirection: Qt.RightToLeft
         spacing: 12
         MusicRoundButton {
             anchors.verticalCenter: parent.verticalCenter
-            objectName: "panelStop"
-            icon: "stop"
-            tip: MusicViewTexts.stop
-            size: 40
-            onTapped: block.form.stop()
-        }
-        MusicRoundButton {
-            anchors.verticalCenter: parent.verticalCenter
-            icon: "skip_previous"
-            tip: MusicViewTexts.previous
+            objectName: "panelNext"
+            icon: "skip_next"
+            tip: MusicViewTexts.next
             size: 44
-            onTapped: block.player.previous()
+            onTapped: block.player.next()
         }
         MusicRoundButton {
             anchors.verticalCenter: parent.verticalCenter
@@ -105,20 +101,37 @@ Column {
         }
         MusicRoundButton {
             anchors.verticalCenter: parent.verticalCenter
-            icon: "skip_next"
-            tip: MusicViewTexts.next
+            objectName: "panelPrevious"
+            icon: "skip_previous"
+            tip: MusicViewTexts.previous
             size: 44
-            onTapped: block.player.next()
+            onTapped: block.player.previous()
+        }
+        MusicRoundButton {
+            anchors.verticalCenter: parent.verticalCenter
+            objectName: "panelStop"
+            icon: "stop"
+            tip: MusicViewTexts.stop
+            size: 40
+            onTapped: block.form.stop()
         }
     }
     Row {
         width: parent.width
         spacing: 8
-        Icon {
+        Pressable {
+            objectName: "panelMute"
             anchors.verticalCenter: parent.verticalCenter
-            name: block.player.volumeIcon
-            size: 20
-            color: Theme.textDim
+            width: 20
+            height: 20
+            focusRadius: 10
+            onActivated: block.player.toggleMute()
+            Icon {
+                anchors.fill: parent
+                name: block.player.volumeIcon
+                size: 20
+                color: Theme.textDim
+            }
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
@@ -159,6 +172,10 @@ Column {
                 height: 12
                 radius: 6
                 color: block.accent
+                FocusRing {
+                    target: volume
+                    targetRadius: 6
+                }
             }
         }
         AppText {

@@ -19,6 +19,8 @@ Popup {
     objectName: "musicPanelDialog"
     parent: T.Overlay.overlay
     modal: true
+    // The keys go with the dialog, so Tab walks the panel and not the page under it.
+    focus: true
     dim: true
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
     width: Math.min(600, (parent ? parent.width : 0) - 48)

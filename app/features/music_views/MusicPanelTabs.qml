@@ -3,7 +3,8 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Quillarene
 
-// The music panel's three tabs, the queue's with the count of what comes next.
+// The music panel's three tabs, the queue's with the count of what comes next; the arrow keys
+// move between them.
 Row {
     id: tabBar
     property MusicPanelForm form
@@ -16,7 +17,7 @@ Row {
             { icon: "queue_music", label: MusicViewTexts.tabQueue },
             { icon: "keyboard", label: MusicViewTexts.tabKeys }
         ]
-        delegate: Rectangle {
+        delegate: Pressable {
             id: tab
             required property var modelData
             required property int index
@@ -24,10 +25,16 @@ Row {
             objectName: "tab" + index
             width: (tabBar.width - 12) / 3
             height: 40
-            radius: 14
-            color: selected ? Kit.alpha(tabBar.accent, 0.16) : "transparent"
-            border.width: selected ? 1 : 0
-            border.color: Kit.alpha(tabBar.accent, 0.5)
+            group: tabBar
+            focusRadius: 14
+            onActivated: tabBar.form.chooseTab(tab.index)
+            Rectangle {
+                anchors.fill: parent
+                radius: 14
+                color: tab.selected ? Kit.alpha(tabBar.accent, 0.16) : "transparent"
+                border.width: tab.selected ? 1 : 0
+                border.color: Kit.alpha(tabBar.accent, 0.5)
+            }
             Row {
                 anchors.centerIn: parent
                 spacing: 6

@@ -88,6 +88,15 @@ Item {
                 height: width
                 radius: width / 2
                 color: bar.tint
+                FocusRing {
+                    target: bar.compact ? null : slider
+                    targetRadius: 6.5
+                }
+            }
+            // The compact bar has no handle: the ring goes round the bar.
+            FocusRing {
+                target: bar.compact ? slider : null
+                targetRadius: slider.height / 2
             }
         }
         AppText {

@@ -22,14 +22,19 @@ Item {
         visible: queue.form.queueRows.length > 0
         anchors.fill: parent
         spacing: 8
-        Rectangle {
+        Pressable {
             objectName: "shuffleToggle"
             width: parent.width
             height: 42
-            radius: 14
-            color: queue.form.shuffle ? Kit.alpha(queue.accent, 0.16) : Kit.alpha(Theme.text, 0.05)
-            border.width: 1
-            border.color: queue.form.shuffle ? Kit.alpha(queue.accent, 0.6) : Theme.stroke
+            focusRadius: 14
+            onActivated: queue.form.toggleShuffle()
+            Rectangle {
+                anchors.fill: parent
+                radius: 14
+                color: queue.form.shuffle ? Kit.alpha(queue.accent, 0.16) : Kit.alpha(Theme.text, 0.05)
+                border.width: 1
+                border.color: queue.form.shuffle ? Kit.alpha(queue.accent, 0.6) : Theme.stroke
+            }
             Row {
                 anchors.centerIn: parent
                 spacing: 8

@@ -3,7 +3,8 @@ import QtQuick.Controls.Basic
 import Quillarene
 
 // A round icon button of the music views with a tooltip; without an action it is disabled.
-Item {
+// From the keyboard it shows the kit's ring and Enter or Space presses it.
+Pressable {
     id: button
     property string icon
     property string tip
@@ -16,6 +17,9 @@ Item {
 
     width: size
     height: size
+    armed: tappable
+    focusRadius: width / 2
+    onActivated: button.tapped()
     Behavior on width { NumberAnimation { duration: 120 } }
     Behavior on height { NumberAnimation { duration: 120 } }
 
@@ -25,7 +29,7 @@ Item {
         color: button.filled ? Kit.alpha(button.tint, !button.tappable ? 0.35
                                                       : area.containsMouse ? 1 : 0.92)
              : button.active ? Kit.alpha(button.tint, 0.22)
-             : Kit.alpha(Theme.text, area.containsMouse && button.tappable ? 0.16 : 0.08)
+             : Kit.alpha(Theme.text, (area.containsMouse || button.activeFocus) && button.tappable ? 0.16 : 0.08)
         Behavior on color { ColorAnimation { duration: 120 } }
     }
     Icon {

@@ -45,9 +45,11 @@ Column {
         width: parent.width
         height: 38
         orientation: ListView.Horizontal
+        spacing: 8
         model: search.form.sourceChips
         delegate: Chip {
             required property var modelData
+            objectName: "source:" + modelData.source
             label: modelData.label
             tint: modelData.all ? search.accent : modelData.color
             selected: modelData.selected
@@ -60,9 +62,11 @@ Column {
         width: parent.width
         height: visible ? 38 : 0
         orientation: ListView.Horizontal
+        spacing: 8
         model: search.form.categoryChips
         delegate: Chip {
             required property var modelData
+            objectName: "category:" + modelData.key
             small: true
             label: modelData.label
             tint: search.accent
@@ -133,21 +137,23 @@ Column {
         }
     }
 
-    // A rounded chip with 8 pixels after it on the end side.
-    component Chip: Item {
+    // A rounded chip; its row keeps 8 pixels after it on the end side.
+    component Chip: Pressable {
         id: chip
         property string label
         property color tint: Theme.accent
         property bool selected: false
         property bool small: false
         signal tapped()
-        width: chipBox.width + 8
-        height: 38
+        y: ListView.view ? (ListView.view.height - height) / 2 : 0
+        width: chipText.implicitWidth + 28
+        height: 32
+        focusRadius: 20
+        group: ListView.view
+        onActivated: chip.tapped()
         Rectangle {
             id: chipBox
-            anchors.verticalCenter: parent.verticalCenter
-            width: chipText.implicitWidth + 28
-            height: 32
+            anchors.fill: parent
             radius: 20
             color: chip.selected ? Kit.alpha(chip.tint, 0.2) : Kit.alpha(Theme.text, 0.05)
             border.width: 1

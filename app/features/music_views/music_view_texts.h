@@ -2,7 +2,9 @@
 
 #include <QString>
 
-// Every Persian text of the music island and panel.
+// Every Persian text of the music island and panel. A key combination or key name inside a
+// sentence stands in a left-to-right isolate (U+2066 ... U+2069), so its "+" and arrows stay
+// with it.
 namespace quillarene::texts::musicView {
 
 inline const QString live = QStringLiteral("پخش زنده");
@@ -12,12 +14,12 @@ inline const QString unknownLength = QStringLiteral("—");
 inline const QString loading = QStringLiteral("در حال بارگذاری…");
 
 // Island tooltips.
-inline const QString islandPrevious = QStringLiteral("قبلی (Ctrl+Alt+←)");
-inline const QString islandPause = QStringLiteral("مکث (Ctrl+Alt+Space)");
-inline const QString islandResume = QStringLiteral("ادامه (Ctrl+Alt+Space)");
-inline const QString islandNext = QStringLiteral("بعدی (Ctrl+Alt+→)");
-inline const QString islandVolume =
-    QStringLiteral("صدای موزیک (Ctrl+Alt+↑/↓، بی‌صدا Ctrl+Alt+M)");
+inline const QString islandPrevious = QStringLiteral("قبلی (\u2066Ctrl+Alt+←\u2069)");
+inline const QString islandPause = QStringLiteral("مکث (\u2066Ctrl+Alt+Space\u2069)");
+inline const QString islandResume = QStringLiteral("ادامه (\u2066Ctrl+Alt+Space\u2069)");
+inline const QString islandNext = QStringLiteral("بعدی (\u2066Ctrl+Alt+→\u2069)");
+inline const QString islandVolume = QStringLiteral(
+    "صدای موزیک (\u2066Ctrl+Alt+↑/↓\u2069، بی‌صدا \u2066Ctrl+Alt+M\u2069)");
 inline const QString islandPanel = QStringLiteral("جست‌وجوی آهنگ و صف");
 
 // Panel.
@@ -27,7 +29,8 @@ inline const QString tabSearch = QStringLiteral("جست‌وجو");
 inline const QString tabQueue = QStringLiteral("صف پخش");
 inline const QString tabKeys = QStringLiteral("کلیدها");
 inline const QString footer = QStringLiteral(
-    "کلید Play/Pause و Next کیبورد یا Ctrl+Alt+Space و Ctrl+Alt+→ داخل بازی هم کار "
+    "کلید \u2066Play/Pause\u2069 و Next کیبورد یا \u2066Ctrl+Alt+Space\u2069 و "
+    "\u2066Ctrl+Alt+→\u2069 داخل بازی هم کار "
     "می‌کند.");
 inline const QString nothingTitle = QStringLiteral("الان موزیکی پخش نمی‌شود");
 inline const QString nothingBody = QStringLiteral(
@@ -56,7 +59,8 @@ inline const QString playTip = QStringLiteral("پخش");
 inline const QString removeTip = QStringLiteral("حذف از صف");
 inline const QString queueEmptyTitle = QStringLiteral("صف خالی است");
 inline const QString queueEmptyBody = QStringLiteral(
-    "از «جست‌وجو» آهنگ‌ها را به صف اضافه کن؛ بعد از پایان آهنگ "
+    "از «جست‌وجو» آهنگ‌ها را به صف اضافه کن؛ بعد از پایان "
+    "آهنگ "
     "فعلی "
     "به‌ترتیب "
     "پخش "
@@ -71,14 +75,17 @@ inline const QString keysIntro = QStringLiteral(
     "بازی:");
 
 // The key help, in the order of the actions.
-inline const QString keyPlayPause =
-    QStringLiteral("مکث / ادامه: کلید Play/Pause کیبورد، یا Ctrl + Alt + Space");
-inline const QString keyNext = QStringLiteral("آهنگ بعدی: کلید Next کیبورد، یا Ctrl + Alt + →");
+inline const QString keyPlayPause = QStringLiteral(
+    "مکث / ادامه: کلید \u2066Play/Pause\u2069 کیبورد، یا \u2066Ctrl + Alt + Space\u2069");
+inline const QString keyNext =
+    QStringLiteral("آهنگ بعدی: کلید Next کیبورد، یا \u2066Ctrl + Alt + →\u2069");
 inline const QString keyPrevious =
-    QStringLiteral("آهنگ قبلی: کلید Previous کیبورد، یا Ctrl + Alt + ←");
-inline const QString keyVolumeUp = QStringLiteral("بلندتر: Ctrl + Alt + ↑");
-inline const QString keyVolumeDown = QStringLiteral("کم‌صداتر: Ctrl + Alt + ↓");
-inline const QString keyMute = QStringLiteral("بی‌صدا / باصدا: Ctrl + Alt + M");
+    QStringLiteral("آهنگ قبلی: کلید Previous کیبورد، یا \u2066Ctrl + Alt + ←\u2069");
+inline const QString keyVolumeUp = QStringLiteral("بلندتر: \u2066Ctrl + Alt + ↑\u2069");
+inline const QString keyVolumeDown =
+    QStringLiteral("کم‌صداتر: \u2066Ctrl + Alt + ↓\u2069");
+inline const QString keyMute =
+    QStringLiteral("بی‌صدا / باصدا: \u2066Ctrl + Alt + M\u2069");
 
 // Category labels that are Persian; the others are Latin words.
 inline const QString catIran = QStringLiteral("رادیوهای ایران");

@@ -96,24 +96,31 @@ Item {
                     Item { width: 1; height: 18 }
 
                     Flow {
+                        id: hubChips
                         objectName: "setupHubs"
                         width: parent.width
                         visible: form.hubs.length > 0
                         spacing: 8
                         Repeater {
                             model: form.hubs
-                            delegate: Rectangle {
+                            delegate: Pressable {
                                 id: chip
                                 required property var modelData
                                 readonly property bool selected: modelData.address === form.host
                                 objectName: "hub:" + modelData.address
                                 width: chipRow.implicitWidth + 24
                                 height: 36
-                                radius: 14
-                                color: selected ? Kit.alpha(Theme.accent, 0.25) : Theme.glass
-                                border.width: 1
-                                border.color: selected ? Theme.accent : Theme.stroke
-                                Behavior on color { ColorAnimation { duration: 180 } }
+                                group: hubChips
+                                focusRadius: 14
+                                onActivated: form.choose(chip.modelData.address)
+                                Rectangle {
+                                    anchors.fill: parent
+                                    radius: 14
+                                    color: chip.selected ? Kit.alpha(Theme.accent, 0.25) : Theme.glass
+                                    border.width: 1
+                                    border.color: chip.selected ? Theme.accent : Theme.stroke
+                                    Behavior on color { ColorAnimation { duration: 180 } }
+                                }
                                 Row {
                                     id: chipRow
                                     anchors.centerIn: parent
@@ -205,17 +212,25 @@ Item {
                             size: 12.5
                             color: Theme.textDim
                         }
-                        AppText {
+                        Pressable {
                             id: retry
                             objectName: "setup-retry"
                             readonly property bool live: !form.searching
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
+                            width: retryText.implicitWidth + 12
+                            height: 30
                             enabled: live
-                            text: SetupText.retry
-                            size: 12.5
-                            weight: 700
-                            color: live ? Theme.accent : Kit.alpha(Theme.textDim, 0.6)
+                            focusRadius: 10
+                            onActivated: form.search()
+                            AppText {
+                                id: retryText
+                                anchors.centerIn: parent
+                                text: SetupText.retry
+                                size: 12.5
+                                weight: 700
+                                color: retry.live ? Theme.accent : Kit.alpha(Theme.textDim, 0.6)
+                            }
                             MouseArea {
                                 anchors.fill: parent
                                 anchors.margins: -6

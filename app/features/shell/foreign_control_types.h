@@ -11,6 +11,7 @@
 
 #include "ui/controls/glyph.h"
 #include "ui/controls/otp_code.h"
+#include "ui/controls/press_keys.h"
 #include "ui/controls/qr_view.h"
 #include "ui/controls/steam_glyph.h"
 #include "ui/controls/toast.h"
@@ -59,6 +60,12 @@ struct OtpCodeType {
     Q_GADGET
     QML_FOREIGN(quillarene::OtpCode)
     QML_NAMED_ELEMENT(OtpCode)
+};
+
+struct PressKeysType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::PressKeys)
+    QML_NAMED_ELEMENT(PressKeys)
 };
 
 struct WheelHScrollType {

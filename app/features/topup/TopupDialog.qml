@@ -40,7 +40,7 @@ Popup {
     }
 
     // A small icon button with a tooltip.
-    component IconButton: Item {
+    component IconButton: Pressable {
         id: iconButton
         property string icon
         property string tip
@@ -49,10 +49,12 @@ Popup {
 
         implicitWidth: 36
         implicitHeight: 36
+        focusRadius: width / 2
+        onActivated: iconButton.tap()
         Rectangle {
             anchors.fill: parent
             radius: width / 2
-            color: iconArea.containsMouse ? Theme.glassStrong : "transparent"
+            color: iconArea.containsMouse || iconButton.activeFocus ? Theme.glassStrong : "transparent"
             Behavior on color { ColorAnimation { duration: 150 } }
         }
         Icon {
@@ -101,11 +103,12 @@ Popup {
         onVisibleChanged: view.takeFocus()
 
         RowLayout {
+            id: tiles
             Layout.fillWidth: true
             spacing: 8
             Repeater {
                 model: view.form.methods
-                delegate: Rectangle {
+                delegate: Pressable {
                     id: tile
                     required property var modelData
                     readonly property bool selected: view.form.method === modelData.key
@@ -114,15 +117,21 @@ Popup {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     implicitHeight: tileColumn.implicitHeight + 28
-                    radius: 18
-                    antialiasing: true
-                    color: selected ? Kit.alpha(Theme.accent, 0.16) : Theme.glass
-                    border.color: selected ? Theme.accent : Theme.stroke
-                    border.width: selected ? 1.6 : 1
-                    Behavior on color { ColorAnimation { duration: 180 } }
-                    Behavior on border.color { ColorAnimation { duration: 180 } }
-                    Behavior on border.width { NumberAnimation { duration: 180 } }
+                    group: tiles
+                    focusRadius: 18
+                    onActivated: view.form.method = tile.modelData.key
 
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 18
+                        antialiasing: true
+                        color: tile.selected ? Kit.alpha(Theme.accent, 0.16) : Theme.glass
+                        border.color: tile.selected ? Theme.accent : Theme.stroke
+                        border.width: tile.selected ? 1.6 : 1
+                        Behavior on color { ColorAnimation { duration: 180 } }
+                        Behavior on border.color { ColorAnimation { duration: 180 } }
+                        Behavior on border.width { NumberAnimation { duration: 180 } }
+                    }
                     Column {
                         id: tileColumn
                         anchors.centerIn: parent
@@ -169,11 +178,12 @@ Popup {
         }
 
         Flow {
+            id: presets
             Layout.fillWidth: true
             spacing: 8
             Repeater {
                 model: view.form.presets
-                delegate: Rectangle {
+                delegate: Pressable {
                     id: chip
                     required property var modelData
                     readonly property bool selected: view.form.activeChip === modelData
@@ -181,11 +191,17 @@ Popup {
                     objectName: "preset:" + modelData
                     width: chipLabel.implicitWidth + 28
                     height: 38
-                    radius: 12
-                    antialiasing: true
-                    color: selected ? Theme.accent : Theme.glass
-                    border.color: Theme.stroke
-                    border.width: selected ? 0 : 1
+                    group: presets
+                    focusRadius: 12
+                    onActivated: view.form.choosePreset(chip.modelData)
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 12
+                        antialiasing: true
+                        color: chip.selected ? Theme.accent : Theme.glass
+                        border.color: Theme.stroke
+                        border.width: chip.selected ? 0 : 1
+                    }
                     AppText {
                         id: chipLabel
                         anchors.centerIn: parent
@@ -579,19 +595,28 @@ Popup {
 
             Flickable {
                 id: scroller
+                // Room round the body for the focus ring of a control at its edge, taken from
+                // the panel's padding so the body stands where it would without it.
+                readonly property real ringRoom: 6
                 objectName: "topupBody"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                Layout.preferredHeight: body.implicitHeight
+                Layout.leftMargin: -ringRoom
+                Layout.rightMargin: -ringRoom
+                Layout.topMargin: -ringRoom
+                Layout.bottomMargin: -ringRoom
+                Layout.preferredHeight: body.implicitHeight + 2 * ringRoom
                 contentWidth: width
-                contentHeight: body.implicitHeight
+                contentHeight: body.implicitHeight + 2 * ringRoom
                 interactive: contentHeight > height
                 boundsBehavior: Flickable.StopAtBounds
                 clip: true
 
                 ColumnLayout {
                     id: body
-                    width: scroller.width
+                    x: scroller.ringRoom
+                    y: scroller.ringRoom
+                    width: scroller.width - 2 * scroller.ringRoom
                     // One view shows at a time; the hidden ones take no room.
                     FormView { id: formView; Layout.fillWidth: true; form: dialog.topupForm; visible: dialog.topupForm.view === "form" }
                     QrPayView { Layout.fillWidth: true; form: dialog.topupForm; visible: dialog.topupForm.view === "qr" }

@@ -1,19 +1,30 @@
 import QtQuick
+import Quillarene
 
-// The keyboard side of every button: it takes the focus in the Tab order, and Enter, Return
-// or Space on it press it like a click, unless it is not armed (no action, loading).
+// The keyboard side of every button, tile, chip and tab: it takes the focus in the Tab order
+// and shows the kit's focus ring while it has it; Enter, Return or Space press it like a click,
+// unless it is not armed (no action, loading); in a group the arrow keys move along the group.
 Item {
     id: pressable
     property bool armed: true
+    // The row or flow of tiles, chips or tabs this one belongs to; none for a lone control.
+    property Item group: null
+    // The corner radius the focus ring follows.
+    property real focusRadius: 16
     signal activated()
 
     activeFocusOnTab: true
 
-    Keys.onPressed: event => {
-        if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter && event.key !== Qt.Key_Space)
-            return;
-        event.accepted = true;
-        if (!event.isAutoRepeat && pressable.armed)
-            pressable.activated();
+    Keys.onPressed: event => event.accepted = keys.take(event.key, event.isAutoRepeat)
+
+    PressKeys {
+        id: keys
+        control: pressable
+        group: pressable.group
+        armed: pressable.armed
+        onPressed: pressable.activated()
+    }
+    FocusRing {
+        targetRadius: pressable.focusRadius
     }
 }

@@ -19,6 +19,7 @@ Pressable {
     implicitHeight: 54
     implicitWidth: 48 + (icon !== "" ? 30 : 0) + caption.implicitWidth
     armed: live
+    focusRadius: 18
     onActivated: button.pressed()
 
     scale: down ? 0.97 : (hovered && live ? 1.025 : 1)

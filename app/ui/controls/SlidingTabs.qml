@@ -5,7 +5,7 @@ import Quillarene
 
 // The three-way switch of the lock screen's sign-in methods. Tab 0 sits at the start edge (the
 // right, right to left); a tap, or Enter or Space on a tab that has the keyboard, reports its
-// tab, also the selected one, and the owner sets `index`.
+// tab, also the selected one, and the owner sets `index`; the arrow keys move between the tabs.
 Rectangle {
     id: tabs
     property var labels: []
@@ -56,6 +56,7 @@ Rectangle {
         }
 
         Row {
+            id: tabRow
             anchors.fill: parent
             Repeater {
                 model: 3
@@ -66,17 +67,9 @@ Rectangle {
                     readonly property bool selected: index === tabs.index
                     width: inner.slot
                     height: inner.height
+                    group: tabRow
+                    focusRadius: 12
                     onActivated: tabs.changed(tab.index)
-                    // Where the keyboard stands.
-                    Rectangle {
-                        anchors.fill: parent
-                        radius: 12
-                        antialiasing: true
-                        color: "transparent"
-                        border.width: 1.6
-                        border.color: Kit.alpha(Theme.accent, 0.8)
-                        visible: tab.activeFocus
-                    }
                     MouseArea {
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor

@@ -2,8 +2,9 @@ import QtQuick
 import Quillarene
 
 // The kit's one text style: Vazirmatn at a size and weight, the line a multiple of the size.
-// Every line runs right to left, whatever its first letter; an `ltr` line (an address, a code,
-// a Latin title, a technical value) runs left to right.
+// A line with a right-to-left letter runs right to left, whatever its first letter; a line with
+// none runs left to right in place; an `ltr` text (an address, a code, a technical value) runs
+// left to right as a whole.
 Text {
     id: label
     // What the line says, as given: it is shown through `direction`, over the Text's own text.

@@ -9,11 +9,14 @@ class QQuickItem;
 
 namespace quillarene {
 
-// Every text of the kit runs right to left, whatever its first letter. Qt takes a plain
-// text's direction from its first strong letter, so "Steam وصل است" would run left to right
-// with the Latin word at the left end. A line set left to right (an address, a code, a Latin
-// title) starts with a left-to-right mark instead. A text that begins with its own mark keeps
-// it; an empty text stays empty.
+// How the kit lays a line out. A line that holds a right-to-left letter runs right to left,
+// whatever its first letter: Qt takes a plain text's direction from its first strong letter,
+// so "Steam وصل است" would otherwise run left to right with the Latin word at the left end. A
+// line with none ("Hello, world!", a Latin title) runs left to right, still aligned as the
+// right-to-left text around it. A text set left to right as a whole (an address, a code, a
+// technical value) starts with a left-to-right mark instead. A text that begins with its own
+// mark keeps it; an empty text stays empty. Latin runs inside a Persian sentence (key
+// combinations, sizes) are isolated where the sentence is written.
 QString directedText(const QString& text, bool leftToRight = false);
 
 // Writes directedText of `text` into the Text item `target` underneath. AppText declares its

@@ -91,7 +91,8 @@ TEST(MusicCategories, FirstKeysAndLabels) {
     EXPECT_EQ(musicCategories(MusicCatalogueKind::audius).front().label,
               QStringLiteral("پرطرفدارها"));
     EXPECT_EQ(musicCategories(MusicCatalogueKind::audius).size(), 4);
-    EXPECT_EQ(musicKeyHelp()[4], QStringLiteral("کم\u200cصداتر: Ctrl + Alt + ↓"));
+    // The combination stands in a left-to-right isolate, so its arrow stays at its end.
+    EXPECT_EQ(musicKeyHelp()[4], QStringLiteral("کم\u200cصداتر: \u2066Ctrl + Alt + ↓\u2069"));
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -17,6 +20,11 @@
 #include <functional>
 #include <utility>
 
+#include "core/catalogue/game_art_library.h"
+#include "core/catalogue/game_info.h"
+#include "core/catalogue/game_info_library.h"
+#include "core/cloud/api.h"
+#include "core/cloud/endpoints.h"
 #include "core/controller/controller_deps.h"
 #include "core/platform/device_settings.h"
 #include "core/steam/steam_link.h"
@@ -24,14 +32,21 @@
 #include "features/shell/agent_app.h"
 #include "game_share/library/app_launcher.h"
 #include "lan/frame.h"
+#include "lan/topup.h"
 #include "music/agent_music.h"
+#include "music/local_music_controller.h"
+#include "music/music_track.h"
 #include "support/fake_cloud.h"
 #include "support/fake_hub.h"
 #include "support/fake_process_runner.h"
 #include "support/paired_agent.h"
+#include "support/scripted_player.h"
 #include "support/shell_window.h"
+#include "support/throwaway_tls.h"
+#include "support/tls_http_server.h"
 #include "support/wait.h"
 #include "ui/controls/toast.h"
+#include "ui/focus_walk.h"
 #include "ui/item_tree.h"
 #include "ui/scene.h"
 #include "ui/style/palette_scope.h"
@@ -68,11 +83,14 @@ protected:
     void TearDown() override {
         root.reset();
         app.reset();
+        Endpoints::setApiBase(QString());
         AnimatedPaletteScope::application().show(ThemeId::hubDark);
     }
 
     // A paired agent in an active account session on the home screen, with `count` apps.
-    void start(int count, QSize size = {1920, 1080}, bool withMusic = false) {
+    // With `withInfo`, the cloud knows every app as a game with three screenshots.
+    void start(int count, QSize size = {1920, 1080}, bool withMusic = false,
+               bool withInfo = false) {
         auto store = std::make_unique<ConfigStore>(dir.filePath("agent.json"));
         AgentConfig config = test::pairedConfig(QStringLiteral("cd").repeated(16), "PC-4",
                                                 hub->port(), hexOf(secret));
@@ -84,15 +102,50 @@ protected:
         deps.launcher = &launcher;
         deps.dataDir = [this] { return dir.path(); };
         deps.developer = true;
+        if (withInfo) {
+            Endpoints::setApiBase(cloud.baseUrl());
+            QJsonArray infos;
+            for (const QJsonValue& app : apps(count)) {
+                GameInfo info;
+                info.title = app.toObject().value("name").toString();
+                info.slug = info.title.toLower().replace(' ', '-');
+                for (int i = 1; i <= 3; ++i)
+                    info.screenshots << cloud.baseUrl() + QStringLiteral("/art/%1.jpg").arg(i);
+                infos << info.toJson().toJsonObject();
+            }
+            cloud.answer("POST", "/games/launcher-match",
+                         test::CloudAnswer::json(200, QJsonDocument(infos).toJson()));
+            infoArt = std::make_unique<GameArtLibrary>(api, infoPrefs, artDir.path());
+            deps.gameInfo = std::make_shared<GameInfoLibrary>(api, *infoArt, infoPrefs);
+        }
         auto controller = std::make_unique<AgentController>(deps);
         ASSERT_TRUE(test::startController(*controller));
         c = controller.get();
         std::unique_ptr<AgentMusic> music;
         if (withMusic) {
-            AgentController* ctl = controller.get();
-            music = std::make_unique<AgentMusic>(false, musicPrefs, [ctl] {
-                return ctl->view() == AgentView::home || ctl->view() == AgentView::active;
+            // A scripted player, and a radio directory on loopback that lists two stations;
+            // the other catalogues fail at once.
+            radio = std::make_unique<test::TlsHttpServer>([](const QByteArray& path) {
+                test::TlsHttpServer::Answer a;
+                if (path.startsWith("/json/stations/search"))
+                    a.body = QJsonDocument(stations()).toJson(QJsonDocument::Compact);
+                else
+                    a.status = 404;
+                return a;
             });
+            MusicSetup setup;
+            setup.player = std::make_unique<test::ScriptedPlayer>();
+            setup.extraCa = {test::ThrowawayTls::instance().authority};
+            setup.endpoints.radioMirrors = QStringList(5, radio->url(QString()));
+            setup.endpoints.audiusDiscovery = QStringLiteral("https://127.0.0.1:1");
+            setup.endpoints.jamendoHost = QStringLiteral("127.0.0.1:1");
+            AgentController* ctl = controller.get();
+            music = std::make_unique<AgentMusic>(
+                false, musicPrefs,
+                [ctl] {
+                    return ctl->view() == AgentView::home || ctl->view() == AgentView::active;
+                },
+                std::move(setup));
         }
         app = std::make_unique<AgentApp>(std::make_unique<MemoryPreferences>(), nullptr,
                                          std::move(store), std::move(controller), std::move(music),
@@ -113,6 +166,33 @@ protected:
         form = item("homeScreen")->property("form").value<HomeForm*>();
         ASSERT_TRUE(form);
         test::spinFor(300);
+    }
+
+    static QJsonArray stations() {
+        QJsonArray list;
+        for (const char* id : {"s1", "s2"})
+            list << QJsonObject{
+                {"stationuuid", id},
+                {"name", QStringLiteral("Radio %1").arg(id)},
+                {"url_resolved", QStringLiteral("https://stream.test/ok/%1").arg(id)},
+                {"codec", "MP3"},
+                {"lastcheckok", 1},
+                {"hls", 0},
+                {"tags", "pop"}};
+        return list;
+    }
+    // Two tracks in the queue, the first playing.
+    void playTwo() {
+        MusicTrackList tracks;
+        for (const char* id : {"t1", "t2"})
+            tracks << std::make_shared<const MusicTrack>(
+                MusicSource::audius, id, QStringLiteral("Night Drive %1").arg(id),
+                QStringLiteral("Artist"), QStringLiteral("https://stream.test/ok/%1").arg(id),
+                std::nullopt, 245, false);
+        app->music()->local()->playList(tracks, 0);
+        ASSERT_TRUE(waitUntil(
+            [&] { return app->music()->local()->status() == LocalMusicStatus::playing; }));
+        test::spinFor(600);  // the island drops in
     }
 
     QJsonArray apps(int count) const {
@@ -192,8 +272,13 @@ protected:
     QTemporaryDir dir;
     MemoryDeviceSettings devices;
     MemoryPreferences musicPrefs;
+    ApiClient api;
+    MemoryPreferences infoPrefs;
+    QTemporaryDir artDir;
+    std::unique_ptr<GameArtLibrary> infoArt;
     test::FakeProgramStarter starter;
     AppLauncher launcher{starter, [] { return false; }};
+    std::unique_ptr<test::TlsHttpServer> radio;
     std::unique_ptr<AgentApp> app;
     AgentController* c = nullptr;
     QQmlEngine engine;
@@ -482,6 +567,582 @@ TEST_F(HomeSessionTest, ATypedKeyLeavesTheCardsThatStayInTheirSlotsAlone) {
     EXPECT_EQ(firstEntry.count(), 0);
     EXPECT_EQ(second->objectName(), "card:m:2");
     EXPECT_TRUE(shown("card:m:2"));
+}
+
+// Whether the kit's focus ring around a control is drawn.
+bool ringShown(QQuickItem* control) {
+    QQuickItem* ring = control ? Scene::findItem(control, QStringLiteral("focusRing")) : nullptr;
+    return ring && ring->isVisible() && ring->opacity() > 0.5;
+}
+
+TEST_F(HomeSessionTest, TabWalksTheTopBarAndTheTabsInReadingOrderAndEnterPressesThem) {
+    start(12);
+    ASSERT_NO_FATAL_FAILURE(test::showActive(window));
+    auto holder = [&] { return test::focusName(window->activeFocusItem()).toStdString(); };
+    // Right to left: the action row runs from the music button leftwards, the tabs from the
+    // dashboard.
+    EXPECT_GT(Scene::sceneRect(item("musicButton")).left(),
+              Scene::sceneRect(item("topupButton")).right());
+    EXPECT_GT(Scene::sceneRect(item("tab:dashboard")).left(),
+              Scene::sceneRect(item("tab:library")).right());
+    EXPECT_GT(Scene::sceneRect(item("tab:library")).left(),
+              Scene::sceneRect(item("tab:settings")).right());
+    const QStringList order = {"musicButton",   "topupButton", "windowsButton", "exitButton",
+                               "tab:dashboard", "tab:library", "tab:settings"};
+    // Nothing holds the keys when the home opens; the first Tab lands on the music button.
+    EXPECT_EQ(test::chain(test::walkTabs(window)), test::chain(order));
+    ASSERT_EQ(holder(), "musicButton");
+    EXPECT_EQ(test::chain(test::walkTabs(window, true)),
+              test::chain(test::roundFrom(order, "musicButton", true)));
+
+    // The tabs: Enter and Space choose, the arrows move along the row and round.
+    ASSERT_TRUE(test::tabTo(window, "tab:dashboard"));
+    EXPECT_TRUE(waitUntil([&] { return ringShown(item("tab:dashboard")); }));
+    test::pressKey(window, Qt::Key_Left);
+    EXPECT_EQ(holder(), "tab:library");
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_EQ(form->page(), 1);
+    test::pressKey(window, Qt::Key_Left);
+    EXPECT_EQ(holder(), "tab:settings");
+    test::pressKey(window, Qt::Key_Space);
+    EXPECT_EQ(form->page(), 2);
+    test::pressKey(window, Qt::Key_Left);
+    EXPECT_EQ(holder(), "tab:dashboard");
+    test::pressKey(window, Qt::Key_Right);
+    EXPECT_EQ(holder(), "tab:settings");
+    test::pressKey(window, Qt::Key_Right);
+    test::pressKey(window, Qt::Key_Right);
+    EXPECT_EQ(holder(), "tab:dashboard");
+    test::pressKey(window, Qt::Key_Enter);
+    EXPECT_EQ(form->page(), 0);
+
+    // Exit asks, with the keys on "no"; "no" gives them back to the exit button.
+    ASSERT_TRUE(test::tabTo(window, "exitButton"));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(form->exitConfirm());
+    EXPECT_EQ(holder(), "exitNo");
+    test::stepTab(window, true);
+    EXPECT_EQ(holder(), "exitYes");
+    test::stepTab(window);
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_FALSE(form->exitConfirm());
+    EXPECT_EQ(holder(), "exitButton");
+    EXPECT_TRUE(hub->framesOf("logout").isEmpty());
+
+    // Windows leaves the home.
+    ASSERT_TRUE(test::tabTo(window, "windowsButton"));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return c->view() == AgentView::active; }));
+}
+
+TEST_F(HomeSessionTest, TabWalksTheTopupDialogInReadingOrderAndEnterPressesEveryControl) {
+    start(12);
+    ASSERT_NO_FATAL_FAILURE(test::showActive(window));
+    auto holder = [&] { return test::focusName(window->activeFocusItem()).toStdString(); };
+    QObject* dialog = root->findChild<QObject*>("homeTopup");
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(test::tabTo(window, "topupButton"));
+    test::pressKey(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+    QObject* topup = dialog->property("topupForm").value<QObject*>();
+    ASSERT_TRUE(topup);
+    // The amount holds the keys on open.
+    EXPECT_EQ(holder(), "topup-amount");
+    // Right to left: the tiles from "online", the presets from the smallest; the close
+    // button ends the header row at the left.
+    EXPECT_GT(Scene::sceneRect(item("via-online")).left(),
+              Scene::sceneRect(item("via-card")).right());
+    EXPECT_GT(Scene::sceneRect(item("preset:50000")).left(),
+              Scene::sceneRect(item("preset:100000")).right());
+    EXPECT_LT(Scene::sceneRect(item("topup-close")).right(),
+              Scene::sceneRect(item("via-cashier")).right());
+    const QStringList order = {"topup-close",  "via-online",    "via-card",      "via-cashier",
+                               "preset:50000", "preset:100000", "preset:200000", "preset:500000",
+                               "topup-amount", "topup-submit"};
+    // The dialog keeps the keys: the walk goes round inside it.
+    EXPECT_EQ(test::chain(test::walkTabs(window)),
+              test::chain(test::roundFrom(order, "topup-amount")));
+    EXPECT_EQ(test::chain(test::walkTabs(window, true)),
+              test::chain(test::roundFrom(order, "topup-amount", true)));
+
+    // A tile is chosen with Enter or Space; the arrows move along the row.
+    ASSERT_TRUE(test::tabTo(window, "via-online"));
+    test::pressKey(window, Qt::Key_Left);
+    EXPECT_EQ(holder(), "via-card");
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_EQ(topup->property("method").toString(), "card");
+    test::pressKey(window, Qt::Key_Left);
+    EXPECT_EQ(holder(), "via-cashier");
+    test::pressKey(window, Qt::Key_Space);
+    EXPECT_EQ(topup->property("method").toString(), "cashier");
+    test::pressKey(window, Qt::Key_Left);
+    EXPECT_EQ(holder(), "via-online");
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_EQ(topup->property("method").toString(), "online");
+    // So is a preset.
+    for (const char* preset : {"preset:50000", "preset:200000", "preset:500000"}) {
+        ASSERT_TRUE(test::tabTo(window, preset));
+        test::pressKey(window, Qt::Key_Return);
+        EXPECT_TRUE(item(preset)->property("selected").toBool()) << preset;
+    }
+    test::pressKey(window, Qt::Key_Right);
+    EXPECT_EQ(holder(), "preset:200000");
+    test::pressKey(window, Qt::Key_Space);
+    EXPECT_TRUE(item("preset:200000")->property("selected").toBool());
+    // Enter on the button sends the chosen amount.
+    ASSERT_TRUE(test::tabTo(window, "topup-submit"));
+    test::pressKey(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return c->topup().has_value(); }));
+    EXPECT_EQ(c->topup()->amount, 200000);
+
+    // The card view: the copy buttons and the cancel.
+    hub->sendSigned("command", {{"kind", "topup"},
+                                {"id", c->topup()->id},
+                                {"stage", "waiting-transfer"},
+                                {"amount", 200000},
+                                {"via", "online"},
+                                {"ex", 200037},
+                                {"card", QJsonObject{{"n", "6037991234567890"}, {"b", "ملت"}}}});
+    ASSERT_TRUE(waitUntil([&] { return topup->property("view").toString() == "card"; }, 10000));
+    test::spinFor(60);
+    ASSERT_TRUE(test::tabTo(window, "topup-close"));
+    const QStringList card = {"topup-close", "copy-amount", "copy-card", "topup-cancel"};
+    EXPECT_EQ(test::chain(test::walkTabs(window)),
+              test::chain(test::roundFrom(card, "topup-close")));
+    EXPECT_EQ(test::chain(test::walkTabs(window, true)),
+              test::chain(test::roundFrom(card, "topup-close", true)));
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText("before");
+    ASSERT_TRUE(test::tabTo(window, "copy-amount"));
+    test::pressKey(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return clipboard->text() != "before"; }));
+    EXPECT_EQ(clipboard->text(), "200037");
+    ASSERT_TRUE(test::tabTo(window, "copy-card"));
+    test::pressKey(window, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return clipboard->text() != "200037"; }));
+    EXPECT_EQ(clipboard->text(), "6037991234567890");
+
+    // Enter on the close button closes the dialog, and the request stays.
+    ASSERT_TRUE(test::tabTo(window, "topup-close"));
+    test::pressKey(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+    EXPECT_TRUE(c->topup().has_value());
+}
+
+TEST_F(HomeSessionTest, GalleryOfTheFocusRingsAtEverySize) {
+    start(12);
+    ASSERT_NO_FATAL_FAILURE(test::showActive(window));
+    QObject* dialog = root->findChild<QObject*>("homeTopup");
+    ASSERT_TRUE(dialog);
+    for (const QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(1000, 500)}) {
+        SCOPED_TRACE(size.width());
+        window->resize(size);
+        test::spinFor(300);
+        ASSERT_TRUE(test::tabTo(window, "tab:library"));
+        EXPECT_TRUE(waitUntil([&] { return ringShown(item("tab:library")); }));
+        shoot("focus-tab");
+        ASSERT_TRUE(test::tabTo(window, "topupButton"));
+        test::pressKey(window, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+        ASSERT_TRUE(test::tabTo(window, "via-card"));
+        QQuickItem* tile = item("via-card");
+        EXPECT_TRUE(waitUntil([&] { return ringShown(tile); }));
+        shoot("focus-topup-tile");
+        // The body scrolls to show what holds the keys.
+        ASSERT_TRUE(test::tabTo(window, "preset:500000"));
+        const QRectF chip = Scene::sceneRect(item("preset:500000"));
+        const QRectF body = Scene::sceneRect(item("topupBody"));
+        EXPECT_GE(chip.top(), body.top() - 0.5);
+        EXPECT_LE(chip.bottom(), body.bottom() + 0.5);
+        shoot("focus-topup-preset");
+        ASSERT_TRUE(test::tabTo(window, "topup-close"));
+        shoot("focus-topup-close");
+        test::pressKey(window, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+    }
+}
+
+TEST_F(HomeSessionTest, TabWalksTheGameDetailPageAndEnterChoosesAPictureAndCloses) {
+    start(12, {1920, 1080}, false, true);
+    ASSERT_NO_FATAL_FAILURE(test::showActive(window));
+    auto holder = [&] { return test::focusName(window->activeFocusItem()).toStdString(); };
+    ASSERT_TRUE(waitUntil(
+        [&] { return c->gameInfo()->infoFor(c->launchItems().first()).has_value(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    // The hero's "more" opens the page from the keyboard.
+    ASSERT_TRUE(test::tabTo(window, "heroMore"));
+    test::pressKey(window, Qt::Key_Return);
+    QObject* dialog = root->findChild<QObject*>("gameDetailDialog");
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+    auto* detail = dialog->property("detailForm").value<QObject*>();
+    ASSERT_TRUE(detail);
+    ASSERT_TRUE(waitUntil([&] { return shown("media:2"); }));
+    test::spinFor(300);
+    // Right to left: the first picture stands at the right; the close button ends the top
+    // line at the left, above the launch button.
+    EXPECT_GT(Scene::sceneRect(item("media:0")).left(), Scene::sceneRect(item("media:1")).right());
+    EXPECT_LT(Scene::sceneRect(item("detail-close")).bottom(),
+              Scene::sceneRect(item("detail-launch")).top());
+    const QStringList order = {"detail-close", "detail-launch", "media:0", "media:1", "media:2"};
+    test::stepTab(window);
+    EXPECT_EQ(holder(), "detail-close");
+    EXPECT_EQ(test::chain(test::walkTabs(window)),
+              test::chain(test::roundFrom(order, "detail-close")));
+    EXPECT_EQ(test::chain(test::walkTabs(window, true)),
+              test::chain(test::roundFrom(order, "detail-close", true)));
+
+    // Enter or Space chooses a picture; the arrows move along the strip and round.
+    ASSERT_TRUE(test::tabTo(window, "media:0"));
+    EXPECT_TRUE(waitUntil([&] { return ringShown(item("media:0")); }));
+    test::pressKey(window, Qt::Key_Left);
+    EXPECT_EQ(holder(), "media:1");
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_EQ(detail->property("selected").toInt(), 1);
+    test::pressKey(window, Qt::Key_Left);
+    test::pressKey(window, Qt::Key_Space);
+    EXPECT_EQ(detail->property("selected").toInt(), 2);
+    test::pressKey(window, Qt::Key_Left);
+    EXPECT_EQ(holder(), "media:0");
+    test::pressKey(window, Qt::Key_Right);
+    EXPECT_EQ(holder(), "media:2");
+
+    // Enter on the close button closes the page.
+    ASSERT_TRUE(test::tabTo(window, "detail-close"));
+    test::pressKey(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+
+    // The launch button launches the item from the keyboard.
+    ASSERT_TRUE(test::tabTo(window, "heroMore"));
+    test::pressKey(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+    ASSERT_TRUE(test::tabTo(window, "detail-launch"));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return c->view() == AgentView::active; }, 10000));
+}
+
+TEST_F(HomeSessionTest, GalleryOfTheDetailPagesFocusRingsAtEverySize) {
+    start(12, {1920, 1080}, false, true);
+    ASSERT_NO_FATAL_FAILURE(test::showActive(window));
+    ASSERT_TRUE(waitUntil(
+        [&] { return c->gameInfo()->infoFor(c->launchItems().first()).has_value(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    QObject* dialog = root->findChild<QObject*>("gameDetailDialog");
+    ASSERT_TRUE(dialog);
+    for (const QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(1000, 500)}) {
+        SCOPED_TRACE(size.width());
+        window->resize(size);
+        test::spinFor(300);
+        ASSERT_TRUE(test::tabTo(window, "heroMore"));
+        test::pressKey(window, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+        ASSERT_TRUE(waitUntil([&] { return shown("media:2"); }));
+        ASSERT_TRUE(test::tabTo(window, "media:1"));
+        EXPECT_TRUE(waitUntil([&] { return ringShown(item("media:1")); }));
+        shoot("focus-detail-thumb");
+        ASSERT_TRUE(test::tabTo(window, "detail-close"));
+        EXPECT_TRUE(waitUntil([&] { return ringShown(item("detail-close")); }));
+        shoot("focus-detail-close");
+        test::pressKey(window, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+    }
+}
+
+// Each named item stands to the left of the one before it.
+void expectRightToLeft(const std::function<QQuickItem*(const QString&)>& find,
+                       const QStringList& names) {
+    for (qsizetype i = 1; i < names.size(); ++i) {
+        QQuickItem* now = find(names[i]);
+        QQuickItem* before = find(names[i - 1]);
+        ASSERT_TRUE(now && before) << names[i].toStdString();
+        EXPECT_LE(Scene::sceneRect(now).right(), Scene::sceneRect(before).left())
+            << names[i].toStdString();
+    }
+}
+
+TEST_F(HomeSessionTest, TabWalksTheMusicIslandInReadingOrderAndEnterPressesItsButtons) {
+    start(12, {1920, 1080}, true);
+    ASSERT_NO_FATAL_FAILURE(test::showActive(window));
+    ASSERT_NO_FATAL_FAILURE(playTwo());
+    LocalMusicController* local = app->music()->local();
+    auto holder = [&] { return test::focusName(window->activeFocusItem()).toStdString(); };
+    // Reading order, right to left, over buttons laid out left to right; the volume slider
+    // opens between the mute and the next buttons while it holds the keys.
+    expectRightToLeft(
+        [&](const QString& name) { return item(name); },
+        {"islandOpenPanel", "islandMute", "islandNext", "islandPlayPause", "islandPrevious"});
+    const QStringList order = {
+        "musicButton",    "topupButton",   "windowsButton", "exitButton",      "islandOpenPanel",
+        "islandMute",     "islandVolume",  "islandNext",    "islandPlayPause", "islandPrevious",
+        "positionSlider", "tab:dashboard", "tab:library",   "tab:settings"};
+    EXPECT_EQ(test::chain(test::walkTabs(window)), test::chain(order));
+    EXPECT_EQ(test::chain(test::walkTabs(window, true)),
+              test::chain(test::roundFrom(order, "musicButton", true)));
+
+    ASSERT_TRUE(test::tabTo(window, "islandPlayPause"));
+    EXPECT_TRUE(waitUntil([&] { return ringShown(item("islandPlayPause")); }));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return local->status() == LocalMusicStatus::paused; }));
+    EXPECT_EQ(holder(), "islandPlayPause");
+    test::pressKey(window, Qt::Key_Space);
+    EXPECT_TRUE(waitUntil([&] { return local->status() == LocalMusicStatus::playing; }));
+    ASSERT_TRUE(test::tabTo(window, "islandNext"));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return local->index() == 1; }));
+    ASSERT_TRUE(test::tabTo(window, "islandPrevious"));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return local->index() == 0; }));
+    ASSERT_TRUE(test::tabTo(window, "islandMute"));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(local->muted());
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_FALSE(local->muted());
+    // The arrows move the volume.
+    test::stepTab(window);
+    ASSERT_EQ(holder(), "islandVolume");
+    EXPECT_TRUE(waitUntil([&] { return ringShown(window->activeFocusItem()); }));
+    const double level = local->volume();
+    test::pressKey(window, Qt::Key_Right);
+    EXPECT_GT(local->volume(), level);
+    ASSERT_TRUE(test::tabTo(window, "islandOpenPanel"));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(app->music()->panelOpen());
+}
+
+TEST_F(HomeSessionTest, TabWalksTheMusicPanelInReadingOrderAndEnterPressesItsControls) {
+    start(12, {1920, 1080}, true);
+    ASSERT_NO_FATAL_FAILURE(test::showActive(window));
+    ASSERT_NO_FATAL_FAILURE(playTwo());
+    LocalMusicController* local = app->music()->local();
+    auto holder = [&] { return test::focusName(window->activeFocusItem()).toStdString(); };
+    auto find = [&](const QString& name) { return item(name); };
+
+    // Enter on the music button opens the panel, which takes the keys.
+    ASSERT_TRUE(test::tabTo(window, "musicButton"));
+    test::pressKey(window, Qt::Key_Return);
+    QObject* dialog = root->findChild<QObject*>("musicPanelDialog");
+    ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+    auto* panel = root->findChild<QObject*>("musicPanelForm");
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(
+        waitUntil([&] { return panel->property("resultRows").toList().size() == 2; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return shown("addButton"); }));
+    test::spinFor(300);
+
+    const QStringList header = {"panelClose",    "positionSlider", "panelNext", "panelPlayPause",
+                                "panelPrevious", "panelStop",      "panelMute", "panelVolume"};
+    const QStringList tabs = {"tab0", "tab1", "tab2"};
+    QStringList sources;
+    for (const QVariant& chip : panel->property("sourceChips").toList())
+        sources << QStringLiteral("source:%1").arg(chip.toMap().value("source").toInt());
+    QStringList categories;
+    for (const QVariant& chip : panel->property("categoryChips").toList())
+        categories << QStringLiteral("category:%1").arg(chip.toMap().value("key").toString());
+    ASSERT_GE(sources.size(), 3);
+    ASSERT_GE(categories.size(), 3);
+    const QStringList results = {"addButton", "playButton", "addButton", "playButton"};
+    expectRightToLeft(find, {"panelNext", "panelPlayPause", "panelPrevious", "panelStop"});
+    expectRightToLeft(find, tabs);
+    expectRightToLeft(find, sources);
+    expectRightToLeft(find, categories.mid(0, 3));
+
+    // The search tab: the header from the close button, the tabs, then the tab's body.
+    const QStringList order =
+        header + tabs + QStringList{"queryField"} + sources + categories + results;
+    EXPECT_EQ(test::chain(test::walkTabs(window)), test::chain(order));
+    ASSERT_EQ(holder(), "panelClose");
+    EXPECT_EQ(test::chain(test::walkTabs(window, true)),
+              test::chain(test::roundFrom(order, "panelClose", true)));
+
+    // Enter adds a result to the queue.
+    ASSERT_TRUE(test::tabTo(window, "addButton"));
+    EXPECT_TRUE(waitUntil([&] { return ringShown(window->activeFocusItem()); }));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return local->queue().size() == 3; }));
+
+    // The arrows move between the tabs, right to left; Enter and Space choose one.
+    ASSERT_TRUE(test::tabTo(window, "tab0"));
+    test::pressKey(window, Qt::Key_Left);
+    EXPECT_EQ(holder(), "tab1");
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_EQ(panel->property("tab").toInt(), 1);
+    ASSERT_TRUE(waitUntil([&] { return shown("shuffleToggle"); }));
+
+    // The queue tab: the shuffle switch, then each coming track's play and remove buttons.
+    QStringList queue = {"shuffleToggle"};
+    for (int i = 0; i < panel->property("queueRows").toList().size() - 1; ++i)
+        queue << "playButton"
+              << "removeButton";
+    ASSERT_EQ(queue.size(), 5);
+    const QStringList queueOrder = header + tabs + queue;
+    EXPECT_EQ(test::chain(test::walkTabs(window)),
+              test::chain(test::roundFrom(queueOrder, "tab1")));
+    EXPECT_EQ(test::chain(test::walkTabs(window, true)),
+              test::chain(test::roundFrom(queueOrder, "tab1", true)));
+    ASSERT_TRUE(test::tabTo(window, "playButton"));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return local->index() == 1; }));
+    ASSERT_TRUE(test::tabTo(window, "removeButton"));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return local->queue().size() == 2; }));
+    ASSERT_TRUE(test::tabTo(window, "shuffleToggle"));
+    test::pressKey(window, Qt::Key_Space);
+    EXPECT_TRUE(panel->property("shuffle").toBool());
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_FALSE(panel->property("shuffle").toBool());
+
+    // The keys tab has nothing to press: Tab goes round the header and the tabs.
+    ASSERT_TRUE(test::tabTo(window, "tab1"));
+    test::pressKey(window, Qt::Key_Left);
+    test::pressKey(window, Qt::Key_Space);
+    EXPECT_EQ(panel->property("tab").toInt(), 2);
+    EXPECT_EQ(test::chain(test::walkTabs(window)),
+              test::chain(test::roundFrom(header + tabs, "tab2")));
+    // Past the last tab the arrow comes round to the first.
+    test::pressKey(window, Qt::Key_Left);
+    EXPECT_EQ(holder(), "tab0");
+    test::pressKey(window, Qt::Key_Right);
+    EXPECT_EQ(holder(), "tab2");
+    test::pressKey(window, Qt::Key_Right);
+    test::pressKey(window, Qt::Key_Right);
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_EQ(panel->property("tab").toInt(), 0);
+
+    // The player's buttons.
+    ASSERT_TRUE(test::tabTo(window, "panelPlayPause"));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return local->status() == LocalMusicStatus::paused; }));
+    test::pressKey(window, Qt::Key_Space);
+    EXPECT_TRUE(waitUntil([&] { return local->status() == LocalMusicStatus::playing; }));
+    ASSERT_TRUE(test::tabTo(window, "panelPrevious"));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return local->index() == 0; }));
+    ASSERT_TRUE(test::tabTo(window, "panelNext"));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return local->index() == 1; }));
+    ASSERT_TRUE(test::tabTo(window, "panelMute"));
+    EXPECT_TRUE(waitUntil([&] { return ringShown(window->activeFocusItem()); }));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(local->muted());
+    test::pressKey(window, Qt::Key_Space);
+    EXPECT_FALSE(local->muted());
+
+    // The chips: the arrows move along a row, Enter or Space chooses, and the chosen chip
+    // keeps the keys.
+    const int first = panel->property("selectedSource").toInt();
+    ASSERT_TRUE(test::tabTo(window, sources[0]));
+    test::pressKey(window, Qt::Key_Left);
+    EXPECT_EQ(holder(), sources[1].toStdString());
+    test::pressKey(window, Qt::Key_Space);
+    EXPECT_EQ(panel->property("selectedSource").toInt(), sources[1].section(':', 1).toInt());
+    EXPECT_EQ(holder(), sources[1].toStdString());
+    ASSERT_TRUE(test::tabTo(window, QStringLiteral("source:%1").arg(first)));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_EQ(panel->property("selectedSource").toInt(), first);
+    ASSERT_TRUE(test::tabTo(window, categories[0]));
+    test::pressKey(window, Qt::Key_Left);
+    EXPECT_EQ(holder(), categories[1].toStdString());
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_EQ(panel->property("selectedCategory").toString(), categories[1].section(':', 1));
+
+    // Enter on a result plays it, the stop button stops, the close button closes.
+    ASSERT_TRUE(
+        waitUntil([&] { return panel->property("resultRows").toList().size() == 2; }, 10000));
+    ASSERT_TRUE(test::tabTo(window, "playButton"));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return local->queue().size() == 2 && local->index() == 0; }));
+    ASSERT_TRUE(test::tabTo(window, "panelStop"));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil(
+        [&] { return local->status() == LocalMusicStatus::idle && local->queue().isEmpty(); }));
+    ASSERT_TRUE(test::tabTo(window, "panelClose"));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+}
+
+// In the session, the compact island under the chip is walked the same way, and its panel
+// button opens the panel in the chip's place.
+TEST_F(HomeSessionTest, TabWalksTheInSessionIslandAndEnterOpensThePanel) {
+    start(12, {1920, 1080}, true);
+    ASSERT_NO_FATAL_FAILURE(test::showActive(window));
+    ASSERT_NO_FATAL_FAILURE(playTwo());
+    c->enterWindows();
+    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::active; }));
+    ASSERT_TRUE(waitUntil([&] { return shown("musicIslandBody"); }));
+    test::spinFor(600);
+    const QStringList order = {"islandOpenPanel", "islandMute",     "islandNext",
+                               "islandPlayPause", "islandPrevious", "positionSlider"};
+    EXPECT_EQ(test::chain(test::walkTabs(window)), test::chain(order));
+    ASSERT_EQ(test::focusName(window->activeFocusItem()), "islandOpenPanel");
+    EXPECT_EQ(test::chain(test::walkTabs(window, true)),
+              test::chain(test::roundFrom(order, "islandOpenPanel", true)));
+    EXPECT_TRUE(waitUntil([&] { return ringShown(window->activeFocusItem()); }));
+    shoot("focus-session-island");
+    ASSERT_TRUE(test::tabTo(window, "islandPlayPause"));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(
+        waitUntil([&] { return app->music()->local()->status() == LocalMusicStatus::paused; }));
+    ASSERT_TRUE(test::tabTo(window, "islandOpenPanel"));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(app->music()->panelOpen());
+    ASSERT_TRUE(waitUntil([&] { return shown("panelClose"); }));
+    test::spinFor(300);
+    ASSERT_TRUE(test::tabTo(window, "panelClose"));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_FALSE(app->music()->panelOpen());
+}
+
+TEST_F(HomeSessionTest, GalleryOfTheMusicViewsFocusRingsAndKeysAtEverySize) {
+    start(12, {1920, 1080}, true);
+    ASSERT_NO_FATAL_FAILURE(test::showActive(window));
+    ASSERT_NO_FATAL_FAILURE(playTwo());
+    QObject* dialog = root->findChild<QObject*>("musicPanelDialog");
+    ASSERT_TRUE(dialog);
+    for (const QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(1000, 500)}) {
+        SCOPED_TRACE(size.width());
+        window->resize(size);
+        test::spinFor(300);
+        ASSERT_TRUE(test::tabTo(window, "islandPlayPause"));
+        EXPECT_TRUE(waitUntil([&] { return ringShown(window->activeFocusItem()); }));
+        shoot("focus-island");
+        if (shown("islandVolume")) {
+            ASSERT_TRUE(test::tabTo(window, "islandVolume"));
+            EXPECT_TRUE(waitUntil([&] { return ringShown(window->activeFocusItem()); }));
+            shoot("focus-island-volume");
+        }
+        ASSERT_TRUE(test::tabTo(window, "positionSlider"));
+        EXPECT_TRUE(waitUntil([&] { return ringShown(window->activeFocusItem()); }));
+        shoot("focus-island-position");
+
+        ASSERT_TRUE(test::tabTo(window, "musicButton"));
+        test::pressKey(window, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+        ASSERT_TRUE(waitUntil([&] { return shown("addButton"); }, 10000));
+        auto* panel = root->findChild<QObject*>("musicPanelForm");
+        ASSERT_TRUE(panel);
+        ASSERT_TRUE(test::tabTo(window, "panelPlayPause"));
+        EXPECT_TRUE(waitUntil([&] { return ringShown(window->activeFocusItem()); }));
+        shoot("focus-panel-transport");
+        ASSERT_TRUE(test::tabTo(window, "source:-1"));
+        test::pressKey(window, Qt::Key_Left);
+        EXPECT_TRUE(waitUntil([&] { return ringShown(window->activeFocusItem()); }));
+        shoot("focus-panel-chip");
+        ASSERT_TRUE(test::tabTo(window, "addButton"));
+        EXPECT_TRUE(waitUntil([&] { return ringShown(window->activeFocusItem()); }));
+        shoot("focus-panel-result");
+
+        // The keys tab: every key combination in its Persian line, in its own order.
+        ASSERT_TRUE(test::tabTo(window, "tab2"));
+        test::pressKey(window, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return shown("keysTab"); }));
+        shoot("music-keys");
+        test::pressKey(window, Qt::Key_Right);
+        test::pressKey(window, Qt::Key_Right);
+        test::pressKey(window, Qt::Key_Return);
+        EXPECT_EQ(panel->property("tab").toInt(), 0);
+        test::pressKey(window, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+    }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "support/paired_agent.h"
 #include "support/shell_window.h"
 #include "support/wait.h"
+#include "ui/focus_walk.h"
 #include "ui/scene.h"
 
 namespace quillarene {
@@ -425,6 +426,103 @@ TEST_F(SetupScreenTest, TheKeyboardWalksTheFieldsAndEnterPairs) {
     key(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return hub.framesOf("pair").size() == 1; }, 10000));
     EXPECT_EQ(hub.framesOf("pair")[0].d().value("code").toString(), "123456");
+}
+
+// Whether the kit's focus ring around the named control is drawn.
+bool ringShown(QQuickItem* control) {
+    QQuickItem* ring = control ? Scene::findItem(control, QStringLiteral("focusRing")) : nullptr;
+    return ring && ring->isVisible() && ring->opacity() > 0.5;
+}
+
+TEST_F(SetupScreenTest, TabWalksTheSearchLineTheFieldsAndTheButtonInReadingOrder) {
+    ASSERT_NO_FATAL_FAILURE(makeApp());
+    ASSERT_NO_FATAL_FAILURE(show());
+    ASSERT_NO_FATAL_FAILURE(waitForDatagram());
+    ASSERT_NO_FATAL_FAILURE(endSearch());
+    ASSERT_TRUE(shown("setup-retry"));
+    EXPECT_EQ(test::focusName(window->activeFocusItem()).toStdString(), "setup-host");
+    // The retry stands on the search line above the fields.
+    EXPECT_LT(Scene::sceneRect(item("setup-retry")).bottom(),
+              Scene::sceneRect(item("setup-host")).top());
+    const QStringList order = {"setup-retry", "setup-host", "setup-name", "setup-code",
+                               "setup-pair"};
+    EXPECT_EQ(test::chain(test::walkTabs(window)),
+              test::chain(test::roundFrom(order, "setup-host")));
+    EXPECT_EQ(test::chain(test::walkTabs(window, true)),
+              test::chain(test::roundFrom(order, "setup-host", true)));
+
+    // The retry takes the keys with the ring and Enter runs one more search.
+    ASSERT_TRUE(test::tabTo(window, "setup-retry"));
+    EXPECT_TRUE(waitUntil([&] { return ringShown(item("setup-retry")); }));
+    grab("setup-focus-retry-1920x1080.png");
+    test::pressKey(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return responder.received().size() == 2; }));
+    EXPECT_TRUE(form->searching());
+    ASSERT_NO_FATAL_FAILURE(endSearch());
+    // Space presses it as well.
+    ASSERT_TRUE(test::tabTo(window, "setup-retry"));
+    test::pressKey(window, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return responder.received().size() == 3; }));
+    ASSERT_NO_FATAL_FAILURE(endSearch());
+    // Enter on the pair button checks the form.
+    ASSERT_TRUE(test::tabTo(window, "setup-pair"));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_EQ(form->error(), kNeedHost);
+}
+
+TEST_F(SetupScreenTest, TabReachesEveryHubChipAndTheArrowsMoveAlongThem) {
+    FakeHubResponder second(QHostAddress("127.0.0.2"));
+    if (!second.bind()) GTEST_SKIP() << "127.0.0.2 is not usable here";
+    responder.replies = {"QUILLARENE-HUB|47400|Arena"};
+    ASSERT_NO_FATAL_FAILURE(makeApp());
+    ASSERT_NO_FATAL_FAILURE(show());
+    ASSERT_NO_FATAL_FAILURE(waitForDatagram());
+    ASSERT_TRUE(waitUntil([&] { return !responder.lastSender().isNull(); }));
+    second.sendTo("QUILLARENE-HUB|47500|Hall 2", responder.lastSender(),
+                  responder.lastSenderPort());
+    test::spinFor(100);
+    ASSERT_NO_FATAL_FAILURE(endSearch());
+    ASSERT_EQ(form->hubs().size(), 2);
+    // Right to left: the first hub found stands at the right.
+    EXPECT_GT(Scene::sceneRect(item("hub:127.0.0.1")).left(),
+              Scene::sceneRect(item("hub:127.0.0.2")).right());
+    const QStringList order = {"hub:127.0.0.1", "hub:127.0.0.2", "setup-host",
+                               "setup-name",    "setup-code",    "setup-pair"};
+    EXPECT_EQ(test::chain(test::walkTabs(window)),
+              test::chain(test::roundFrom(order, "setup-host")));
+    EXPECT_EQ(test::chain(test::walkTabs(window, true)),
+              test::chain(test::roundFrom(order, "setup-host", true)));
+
+    ASSERT_TRUE(test::tabTo(window, "hub:127.0.0.1"));
+    // Left goes on in reading order, Right back, and round at the ends.
+    test::pressKey(window, Qt::Key_Left);
+    EXPECT_EQ(test::focusName(window->activeFocusItem()).toStdString(), "hub:127.0.0.2");
+    test::pressKey(window, Qt::Key_Left);
+    EXPECT_EQ(test::focusName(window->activeFocusItem()).toStdString(), "hub:127.0.0.1");
+    test::pressKey(window, Qt::Key_Right);
+    EXPECT_EQ(test::focusName(window->activeFocusItem()).toStdString(), "hub:127.0.0.2");
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_EQ(text("setup-host"), "127.0.0.2");
+    EXPECT_TRUE(chipSelected("127.0.0.2"));
+    test::pressKey(window, Qt::Key_Right);
+    test::pressKey(window, Qt::Key_Space);
+    EXPECT_EQ(text("setup-host"), "127.0.0.1");
+    EXPECT_TRUE(chipSelected("127.0.0.1"));
+
+    // The ring at every size; at the smallest the panel scrolls.
+    test::pressKey(window, Qt::Key_Left);
+    for (const QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(1000, 500)}) {
+        window->resize(size);
+        test::spinFor(100);
+        ASSERT_TRUE(test::tabTo(window, "setup-pair"));
+        ASSERT_TRUE(test::tabTo(window, "hub:127.0.0.2"));
+        QQuickItem* chip = item("hub:127.0.0.2");
+        EXPECT_TRUE(waitUntil([&] { return ringShown(chip); }));
+        const QRectF r = Scene::sceneRect(chip);
+        EXPECT_GE(r.top(), 0) << size.height();
+        EXPECT_LE(r.bottom(), size.height());
+        grab(QStringLiteral("setup-focus-chip-%1x%2.png").arg(size.width()).arg(size.height()));
+    }
 }
 
 }  // namespace
