@@ -1060,8 +1060,8 @@ TEST_F(HomeSessionTest, TabWalksTheMusicPanelInReadingOrderAndEnterPressesItsCon
     EXPECT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
 }
 
-// In the session, the compact island under the chip is walked the same way, and its panel
-// button opens the panel in the chip's place.
+// In the session, the chip's buttons and the compact island under it are walked the same way,
+// and the island's panel button opens the panel in the chip's place.
 TEST_F(HomeSessionTest, TabWalksTheInSessionIslandAndEnterOpensThePanel) {
     start(12, {1920, 1080}, true);
     ASSERT_NO_FATAL_FAILURE(test::showActive(window));
@@ -1070,12 +1070,13 @@ TEST_F(HomeSessionTest, TabWalksTheInSessionIslandAndEnterOpensThePanel) {
     ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::active; }));
     ASSERT_TRUE(waitUntil([&] { return shown("musicIslandBody"); }));
     test::spinFor(600);
-    const QStringList order = {"islandOpenPanel", "islandMute",     "islandNext",
-                               "islandPlayPause", "islandPrevious", "positionSlider"};
+    const QStringList order = {"chip-home",      "chip-end",      "islandOpenPanel",
+                               "islandMute",     "islandNext",    "islandPlayPause",
+                               "islandPrevious", "positionSlider"};
     EXPECT_EQ(test::chain(test::walkTabs(window)), test::chain(order));
-    ASSERT_EQ(test::focusName(window->activeFocusItem()), "islandOpenPanel");
+    ASSERT_EQ(test::focusName(window->activeFocusItem()), "chip-home");
     EXPECT_EQ(test::chain(test::walkTabs(window, true)),
-              test::chain(test::roundFrom(order, "islandOpenPanel", true)));
+              test::chain(test::roundFrom(order, "chip-home", true)));
     EXPECT_TRUE(waitUntil([&] { return ringShown(window->activeFocusItem()); }));
     shoot("focus-session-island");
     ASSERT_TRUE(test::tabTo(window, "islandPlayPause"));
