@@ -904,9 +904,11 @@ TEST_F(HomeSessionTest, TabWalksTheMusicIslandInReadingOrderAndEnterPressesItsBu
     const double level = local->volume();
     test::pressKey(window, Qt::Key_Right);
     EXPECT_GT(local->volume(), level);
+    // On home the panel button opens the home's own dialog.
     ASSERT_TRUE(test::tabTo(window, "islandOpenPanel"));
     test::pressKey(window, Qt::Key_Return);
-    EXPECT_TRUE(app->music()->panelOpen());
+    QObject* dialog = root->findChild<QObject*>("musicPanelDialog");
+    EXPECT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
 }
 
 TEST_F(HomeSessionTest, TabWalksTheMusicPanelInReadingOrderAndEnterPressesItsControls) {
@@ -1090,6 +1092,42 @@ TEST_F(HomeSessionTest, TabWalksTheInSessionIslandAndEnterOpensThePanel) {
     test::spinFor(300);
     ASSERT_TRUE(test::tabTo(window, "panelClose"));
     test::pressKey(window, Qt::Key_Return);
+    EXPECT_FALSE(app->music()->panelOpen());
+}
+
+// On the home screen the island's panel button opens the home's own dialog, by mouse and by
+// keys; the music service's panel flag, which the in-session window shows, stays down, so the
+// customer who goes to Windows next finds the chip and not a panel nobody opened there.
+TEST_F(HomeSessionTest, TheIslandsPanelButtonOnHomeOpensTheDialogAndLeavesTheSessionWindowAlone) {
+    start(12, {1920, 1080}, true);
+    ASSERT_NO_FATAL_FAILURE(test::showActive(window));
+    ASSERT_NO_FATAL_FAILURE(playTwo());
+    QObject* dialog = root->findChild<QObject*>("musicPanelDialog");
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(waitUntil([&] { return shown("islandOpenPanel"); }));
+    test::spinFor(600);
+
+    QTest::mouseClick(window, Qt::LeftButton, {}, Scene::centre(item("islandOpenPanel")));
+    ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+    EXPECT_FALSE(app->music()->panelOpen());
+    ASSERT_TRUE(waitUntil([&] { return shown("panelClose"); }));
+    test::spinFor(300);
+    QTest::mouseClick(window, Qt::LeftButton, {}, Scene::centre(item("panelClose")));
+    ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+
+    ASSERT_TRUE(test::tabTo(window, "islandOpenPanel"));
+    test::pressKey(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+    EXPECT_FALSE(app->music()->panelOpen());
+    ASSERT_TRUE(waitUntil([&] { return shown("panelClose"); }));
+    test::spinFor(300);
+    ASSERT_TRUE(test::tabTo(window, "panelClose"));
+    test::pressKey(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+
+    c->enterWindows();
+    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::active; }));
+    EXPECT_TRUE(waitUntil([&] { return shown("sessionChip"); }));
     EXPECT_FALSE(app->music()->panelOpen());
 }
 
