@@ -61,16 +61,10 @@ Item {
             cursorShape: Qt.PointingHandCursor
             onClicked: button.tap()
         }
-        ToolTip {
+        AppToolTip {
             id: tipView
             visible: area.containsMouse || button.activeFocus
-            delay: 500
             text: button.tip
-            contentItem: AppText {
-                text: tipView.text
-                size: 12
-                color: "white"
-            }
         }
     }
 

@@ -50,6 +50,7 @@
 #include "ui/item_tree.h"
 #include "ui/scene.h"
 #include "ui/style/palette_scope.h"
+#include "ui/tool_tip_check.h"
 
 namespace quillarene {
 namespace {
@@ -1129,6 +1130,60 @@ TEST_F(HomeSessionTest, TheIslandsPanelButtonOnHomeOpensTheDialogAndLeavesTheSes
     ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::active; }));
     EXPECT_TRUE(waitUntil([&] { return shown("sessionChip"); }));
     EXPECT_FALSE(app->music()->panelOpen());
+}
+
+// Every tooltip a customer can meet on the home screen and in its dialogs can be read: light
+// text on a dark box, whatever the style's own box would be.
+TEST_F(HomeSessionTest, EveryToolTipOfTheHomeAndItsDialogsCanBeRead) {
+    start(12, {1920, 1080}, true, true);
+    ASSERT_NO_FATAL_FAILURE(test::showActive(window));
+    ASSERT_NO_FATAL_FAILURE(playTwo());
+    const QColor page = window->color();
+    auto expectReadable = [&](const char* where) {
+        const QStringList bad = test::unreadableToolTips(root.get(), page);
+        EXPECT_TRUE(bad.isEmpty()) << where << ": " << bad.join(", ").toStdString();
+    };
+    int tips = 0;
+    for (QObject* o : root->findChildren<QObject*>()) tips += o->inherits("QQuickToolTip");
+    EXPECT_GE(tips, 5);  // the island's buttons and the dashboard's notices at least
+    expectReadable("home");
+
+    QObject* music = root->findChild<QObject*>("musicPanelDialog");
+    ASSERT_TRUE(test::tabTo(window, "musicButton"));
+    test::pressKey(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return music->property("opened").toBool(); }));
+    ASSERT_TRUE(waitUntil([&] { return shown("panelClose"); }));
+    expectReadable("music panel");
+    QMetaObject::invokeMethod(music, "close");
+    ASSERT_TRUE(waitUntil([&] { return !music->property("visible").toBool(); }));
+
+    QObject* topup = root->findChild<QObject*>("homeTopup");
+    QMetaObject::invokeMethod(topup, "open");
+    ASSERT_TRUE(waitUntil([&] { return topup->property("opened").toBool(); }));
+    expectReadable("top-up");
+    QMetaObject::invokeMethod(topup, "close");
+    ASSERT_TRUE(waitUntil([&] { return !topup->property("visible").toBool(); }));
+
+    ASSERT_TRUE(waitUntil(
+        [&] { return c->gameInfo()->infoFor(c->launchItems().first()).has_value(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    expectReadable("library");
+    ASSERT_TRUE(test::tabTo(window, "heroMore"));
+    test::pressKey(window, Qt::Key_Return);
+    QObject* detail = root->findChild<QObject*>("gameDetailDialog");
+    ASSERT_TRUE(waitUntil([&] { return detail->property("opened").toBool(); }));
+    expectReadable("game detail");
+
+    // And one shown for real: the close button's, over the page.
+    QQuickItem* close = item("detail-close");
+    ASSERT_TRUE(close);
+    QTest::mouseMove(window, Scene::centre(close));
+    QQuickItem* box = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        box = Scene::findItem(window->contentItem(), QStringLiteral("toolTipBox"));
+        return box && box->isVisible() && box->height() > 0;
+    }));
+    shoot("tooltip-detail-close");
 }
 
 TEST_F(HomeSessionTest, GalleryOfTheMusicViewsFocusRingsAndKeysAtEverySize) {
