@@ -1,8 +1,9 @@
 // A game copy through the whole agent on a machine without drive letters: QUILLARENE_DRIVES
-// lends the source PC a C: and this PC a D:, the hub orders the copy, the source is the real
-// transfer server, the lock screen's transfer card counts the bytes while the copy runs at the
-// hub's speed limit on the test clock, and the game lands byte for byte, in copied-games.json
-// and in the library. Each held state leaves a picture in the gallery.
+// lends it a C: and a D:, the hub orders the copy, the source is the real transfer server
+// sharing a game from C:, the lock screen's transfer card counts the bytes while the copy runs
+// at the hub's speed limit on the test clock, and the game lands on D: byte for byte, in
+// copied-games.json and in the library, whose local scan finds C:'s launcher records too. Each
+// held state leaves a picture in the gallery.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <memory>
 
 #include "features/common/progress_cards.h"
@@ -43,9 +45,14 @@ protected:
     void SetUp() override {
         AnimatedPaletteScope::application().show(ThemeId::hubDark);
         ASSERT_TRUE(drives.isValid());
-        qputenv("QUILLARENE_DRIVES",
-                (QStringLiteral("C=%1/source-C;D=%1/this-D").arg(drives.path())).toUtf8());
-        ASSERT_TRUE(QDir().mkpath(drives.path() + "/this-D"));
+        // One machine stands for both PCs: the source shares from C:, the copy goes to D:.
+        qputenv("QUILLARENE_DRIVES", QStringLiteral("C=%1/C;D=%1/D").arg(drives.path()).toUtf8());
+        ASSERT_TRUE(QDir().mkpath(drives.path() + "/D"));
+        // A launcher's record on C: for the local scan.
+        ASSERT_TRUE(test::writeBytes(
+            drives.path() + "/C/ProgramData/Epic/EpicGamesLauncher/Data/Manifests/STAR.item",
+            R"({"DisplayName":"Star Drift","AppName":"Star","InstallLocation":"C:\\Games\\Star",)"
+            R"("LaunchExecutable":"star.exe","CatalogNamespace":"ns","CatalogItemId":"item"})"));
         // The source's game: a big file, small ones in nested folders and the program.
         test::GameFixtureShape shape;
         shape.bigFileBytes = 2 << 20;
@@ -64,8 +71,8 @@ protected:
         qunsetenv("QUILLARENE_DRIVES");
     }
 
-    QString sourceDir() const { return drives.path() + "/source-C/Games/Quill Quest"; }
-    QString targetDir() const { return drives.path() + "/this-D/Games/QuillQuest"; }
+    QString sourceDir() const { return drives.path() + "/C/Games/Quill Quest"; }
+    QString targetDir() const { return drives.path() + "/D/Games/QuillQuest"; }
 
     // The agent on the lock screen, and the source PC's transfer server over the same drives.
     void start() {
@@ -91,10 +98,11 @@ protected:
     AgentController* c() const { return app->controller(); }
 
     // The hub's order: the game from the source PC into D:\Games\QuillQuest at 1 MiB/s.
-    QJsonObject order() const {
+    QJsonObject order(const QString& job = kJob,
+                      const QString& dst = QStringLiteral("D:\\Games\\QuillQuest")) const {
         const qint64 exp = rig.clock.now().toMSecsSinceEpoch() + 3'600'000;
         return {{"kind", "copy-game"},
-                {"job", kJob},
+                {"job", job},
                 {"key", kKey},
                 {"name", "Quill Quest"},
                 {"src", kSourceId},
@@ -104,7 +112,7 @@ protected:
                 {"exp", exp},
                 {"act", true},
                 {"lim", 1},
-                {"dst", "D:\\Games\\QuillQuest"},
+                {"dst", dst},
                 {"sn", "PC-05"}};
     }
 
@@ -114,7 +122,7 @@ protected:
         for (int i = 0; i < turns; ++i) {
             if (reached()) return true;
             const std::optional<CopyProgress>& p = c()->copyProgress();
-            if (p && p->isFinal()) return reached();
+            if (p && p->stage == "failed") return false;
             spinFor(5);
             rig.clock.advance(25);
         }
@@ -227,6 +235,17 @@ TEST_F(ShellCopyTest, AHubOrderLandsTheGameThroughMappedDrives) {
         },
         10000));
     picture("done");
+    // The launcher's record on the lent C: is in the library too.
+    EXPECT_TRUE(std::any_of(c()->library().localItems().begin(), c()->library().localItems().end(),
+                            [](const LaunchItem& it) { return it.id == "local:epic:Star"; }));
+
+    // A drive the variable does not lend is no drive here.
+    rig.hub.sendSigned("command", order("job_7701copy", "E:\\Games\\QuillQuest"));
+    ASSERT_TRUE(runUntil([&] {
+        const std::optional<CopyProgress>& p = c()->copyProgress();
+        return p && p->job == "job_7701copy" && p->isFinal();
+    }));
+    EXPECT_EQ(stageNote(), "failed no-drive");
 }
 
 }  // namespace
