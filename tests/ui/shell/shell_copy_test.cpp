@@ -118,13 +118,13 @@ protected:
 
     // Lets the copy go on: test time moves a little per turn of the event loop, so the speed
     // limit's waits end while every time-out stays far off in real terms.
-    bool runUntil(const std::function<bool()>& reached, int turns = 3000) {
+    bool runUntil(const std::function<bool()>& reached, int turns = 8000) {
         for (int i = 0; i < turns; ++i) {
             if (reached()) return true;
             const std::optional<CopyProgress>& p = c()->copyProgress();
             if (p && p->stage == "failed") return false;
             spinFor(5);
-            rig.clock.advance(25);
+            rig.clock.advance(10);
         }
         return reached();
     }
