@@ -103,30 +103,72 @@ void FakeTransferSource::answer(QTcpSocket* socket, const QByteArray& head) {
             --manifestBusy_;
             return reply(503, {}, {});
         }
-        return reply(manifestStatus_, "content-type: application/json\r\n",
-                     manifestStatus_ == 200 ? manifestBody_ : QByteArray());
+        const QByteArray body = manifestStatus_ == 200 ? manifestBody_ : QByteArray();
+        if (manifestHeadDelayMs_ > 0) {
+            // Nothing more is read from this connection until the answer has gone.
+            socket->setProperty("held", true);
+            const int status = manifestStatus_;
+            clock_.callLater(manifestHeadDelayMs_, socket, [socket, reply, status, body] {
+                socket->setProperty("held", false);
+                reply(status, "content-type: application/json\r\n", body);
+            });
+            return;
+        }
+        return reply(manifestStatus_, "content-type: application/json\r\n", body);
     }
     if (r.path != QLatin1String("/xfer/file") || !files_.contains(r.p)) return reply(404, {}, {});
 
     SourceFileRule& rule = rules_[r.p];
     const int seen = served_[r.p]++;
+    if (rule.headDelayMs > 0) {
+        socket->setProperty("held", true);
+        clock_.callLater(rule.headDelayMs, socket, [this, socket, r, seen] {
+            socket->setProperty("held", false);
+            serveFile(socket, r, seen);
+        });
+        return;
+    }
+    serveFile(socket, r, seen);
+}
+
+void FakeTransferSource::serveFile(QTcpSocket* socket, const SourceRequest& r, int seen) {
+    auto reply = [socket](int status, const QByteArray& body) {
+        socket->write(statusLine(status) + "content-length: " + QByteArray::number(body.size()) +
+                      "\r\n\r\n" + body);
+    };
+    SourceFileRule& rule = rules_[r.p];
     if (rule.busyTimes > 0) {
         --rule.busyTimes;
-        return reply(503, {}, {});
+        return reply(503, {});
     }
-    if (rule.status != 0) return reply(rule.status, {}, {});
+    if (rule.status != 0) return reply(rule.status, {});
 
     const QByteArray& content = files_[r.p];
     qint64 from = 0;
     if (!rule.ignoreRange && r.range.startsWith("bytes=") && r.range.endsWith('-'))
         from = r.range.mid(6, r.range.size() - 7).toLongLong();
     const QByteArray body = content.mid(from);
+    const bool grown = rule.grownBy > 0 && (rule.grownTimes < 0 || seen < rule.grownTimes);
+    const qint64 declared = grown ? content.size() + rule.grownBy : content.size();
     QByteArray headText = from > 0 ? statusLine(206) : statusLine(200);
     if (from > 0)
         headText += "content-range: bytes " + QByteArray::number(from) + '-' +
-                    QByteArray::number(content.size() - 1) + '/' +
-                    QByteArray::number(content.size()) + "\r\n";
-    headText += "content-length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+                    QByteArray::number(declared - 1) + '/' + QByteArray::number(declared) + "\r\n";
+    headText += "content-length: " + QByteArray::number(declared - from) + "\r\n\r\n";
+
+    if (grown) {
+        socket->write(headText + body);
+        socket->flush();
+        socket->setProperty("held", true);
+        const QByteArray more(rule.grownBy, 'G');
+        const bool cut = rule.grownCut;
+        clock_.callLater(rule.growPauseMs, socket, [socket, more, cut] {
+            if (cut) return socket->disconnectFromHost();
+            socket->write(more);
+            socket->setProperty("held", false);
+        });
+        return;
+    }
 
     if (rule.dropAfter >= 0 && rule.dropTimes > 0) {
         --rule.dropTimes;

@@ -32,6 +32,15 @@ struct SourceFileRule {
     int stallTimes = -1;
     // Answers 200 with the whole file even to a ranged request.
     bool ignoreRange = false;
+    // Holds every answer back this long on the clock, as a slow source does.
+    qint64 headDelayMs = 0;
+    // The file has grown since the manifest: the head gives the longer length, the old bytes
+    // go at once and grownBy more follow after growPauseMs on the clock (first grownTimes
+    // requests; -1 means every request). With grownCut the connection is cut instead.
+    qint64 grownBy = 0;
+    qint64 growPauseMs = 0;
+    int grownTimes = -1;
+    bool grownCut = false;
 };
 
 // One request the source received.
@@ -58,6 +67,7 @@ public:
     void setManifestBody(const QByteArray& body) { manifestBody_ = body; }
     void setManifestStatus(int status) { manifestStatus_ = status; }
     void setManifestBusyTimes(int times) { manifestBusy_ = times; }
+    void setManifestHeadDelay(qint64 ms) { manifestHeadDelayMs_ = ms; }
     void setFile(const QString& path, const QByteArray& content) { files_[path] = content; }
     void setRule(const QString& path, SourceFileRule rule) { rules_[path] = rule; }
 
@@ -70,6 +80,7 @@ private:
     void onConnection();
     void onData(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const QByteArray& head);
+    void serveFile(QTcpSocket* socket, const SourceRequest& request, int seen);
 
     Clock& clock_;
     QTcpServer* server_ = nullptr;
@@ -78,6 +89,7 @@ private:
     QByteArray manifestBody_;
     int manifestStatus_ = 200;
     int manifestBusy_ = 0;
+    qint64 manifestHeadDelayMs_ = 0;
     QHash<QString, QByteArray> files_;
     QHash<QString, SourceFileRule> rules_;
     QHash<QString, int> served_;

@@ -61,9 +61,9 @@ void GameCopier::Run::attempt(Worker& w) {
     w.diskWaiting = false;
     Worker* wp = &w;
     HttpFetchPool::Hooks hooks;
+    // The head's whole wait starts once the request has gone, however long connecting took.
     hooks.sent = [this, wp] {
-        if (!wp->headSeen)
-            armDeadline(*wp, std::max<qint64>(1, options_.fileHeadMs - options_.connectTimeoutMs));
+        if (!wp->headSeen) armDeadline(*wp, options_.fileHeadMs);
     };
     hooks.head = [this, wp](int code, const QByteArray& range) { onHead(*wp, code, range); };
     hooks.body = [this, wp](const char* data, qint64 n) { return takeBody(*wp, data, n); };
@@ -121,11 +121,8 @@ void GameCopier::Run::onHead(Worker& w, int code, const QByteArray& range) {
             return networkFailure(w);
     } else if (code == 400 || code == 403 || code == 404) {
         return failFile(w, QStringLiteral("source-refused"));
-    } else if (code == 503 && busyRetryAllowed()) {
-        // A busy source costs no attempt: wait and ask again while the token holds.
-        dropReply(w);
-        return waitFor(w, options_.busyRetryMs, [this, &w] { attempt(w); });
     } else {
+        // A busy source (503) too: its tries are counted, so the hub hears within their times.
         return networkFailure(w);
     }
     if (w.whole) {
@@ -156,7 +153,7 @@ bool GameCopier::Run::takeBody(Worker& w, const char* data, qint64 n) {
         return false;
     }
     if (w.have + n > w.file->size) {
-        networkFailure(w);
+        overrun(w);
         return false;
     }
     if (w.whole) {
@@ -238,7 +235,10 @@ void GameCopier::Run::onBodyEnd(Worker& w, bool ok) {
         }
     }
     closeOut(w);
-    if (!ok || QFileInfo(w.part).size() != w.file->size) return networkFailure(w);
+    const qint64 held = QFileInfo(w.part).size();
+    // Every listed byte came and the body still went on: the source holds a longer file.
+    if (!ok && held >= w.file->size) return overrun(w);
+    if (!ok || held != w.file->size) return networkFailure(w);
     finishFile(w);
 }
 
@@ -249,6 +249,21 @@ void GameCopier::Run::networkFailure(Worker& w) {
     ++w.failures;
     if (w.failures >= options_.attempts) return failFile(w, QStringLiteral("timeout"));
     waitFor(w, qint64(w.failures) * options_.retryStepMs, [this, &w] { attempt(w); });
+}
+
+// A body past the listed size is not the file the manifest lists: the try failed, and its
+// partial goes, so the next try cannot take the listed bytes of a longer file as the whole.
+void GameCopier::Run::overrun(Worker& w) {
+    dropReply(w);
+    closeOut(w);
+    if (!w.whole && QFileInfo::exists(w.part) && !QFile::remove(w.part))
+        return failFile(w, QStringLiteral("write-error"));
+    done_bytes_ -= w.counted;
+    runBytes_ -= w.counted;
+    w.counted = 0;
+    w.have = 0;
+    w.memory.clear();
+    networkFailure(w);
 }
 
 void GameCopier::Run::customerPause(Worker& w) {

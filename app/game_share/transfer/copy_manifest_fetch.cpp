@@ -9,26 +9,19 @@
 namespace quillarene {
 
 CopyManifestFetch::CopyManifestFetch(HttpFetchPool& pool, Clock& clock, Times times, QByteArray url,
-                                     QList<QByteArray> headers,
-                                     std::function<bool()> busyRetryAllowed,
-                                     std::function<bool()> cancelled, Done done)
+                                     QList<QByteArray> headers, Done done)
     : pool_(pool),
       clock_(clock),
       times_(times),
       url_(std::move(url)),
       headers_(std::move(headers)),
-      busyRetryAllowed_(std::move(busyRetryAllowed)),
-      cancelled_(std::move(cancelled)),
       done_(std::move(done)) {}
 
 CopyManifestFetch::~CopyManifestFetch() { stop(); }
 
 void CopyManifestFetch::start() { send(); }
 
-void CopyManifestFetch::stop() {
-    dropReply();
-    wait_.reset();
-}
+void CopyManifestFetch::stop() { dropReply(); }
 
 void CopyManifestFetch::send() {
     headSeen_ = false;
@@ -38,9 +31,9 @@ void CopyManifestFetch::send() {
     connect(deadline_.get(), &Timer::timeout, this,
             [this] { fail(QStringLiteral("source-offline")); });
     HttpFetchPool::Hooks hooks;
+    // The head's whole wait starts once the request has gone, however long connecting took.
     hooks.sent = [this] {
-        if (!headSeen_ && deadline_)
-            deadline_->start(std::max<qint64>(0, times_.headMs - times_.connectMs));
+        if (!headSeen_ && deadline_) deadline_->start(times_.headMs);
     };
     hooks.head = [this](int code, const QByteArray&) { onHead(code); };
     hooks.body = [this](const char* data, qint64 n) {
@@ -66,19 +59,7 @@ void CopyManifestFetch::onHead(int code) {
         return;
     }
     if (code == 400 || code == 403 || code == 404) return fail(QStringLiteral("source-refused"));
-    if (code == 503 && busyRetryAllowed_()) {
-        // The source is serving others; ask again without giving up the copy.
-        dropReply();
-        wait_ = clock_.createTimer();
-        wait_->setSingleShot(true);
-        connect(wait_.get(), &Timer::timeout, this, [this] {
-            wait_.reset();
-            if (cancelled_()) return done_(std::nullopt, QStringLiteral("cancelled"));
-            send();
-        });
-        wait_->start(times_.busyRetryMs);
-        return;
-    }
+    // Busy or broken alike: the hub hears at once and may send this PC to another source.
     fail(QStringLiteral("source-offline"));
 }
 

@@ -18,27 +18,25 @@ class Timer;
 
 // Asks the source for a game's manifest and reads it: the head within its time, the body
 // within its own and below the ceiling of an honest manifest, strict UTF-8 JSON that
-// TransferManifest takes. While the source is busy and the token holds, it asks again.
+// TransferManifest takes.
 class CopyManifestFetch : public QObject {
 public:
     struct Times {
         qint64 connectMs = 0;
         qint64 headMs = 0;
         qint64 bodyMs = 0;
-        qint64 busyRetryMs = 0;
     };
     // The manifest, or the reason word of the failure.
     using Done = std::function<void(std::optional<TransferManifest> manifest, QString reason)>;
 
     CopyManifestFetch(HttpFetchPool& pool, Clock& clock, Times times, QByteArray url,
-                      QList<QByteArray> headers, std::function<bool()> busyRetryAllowed,
-                      std::function<bool()> cancelled, Done done);
+                      QList<QByteArray> headers, Done done);
     ~CopyManifestFetch() override;
 
     void start();
-    // A request or a wait for the next one is under way.
-    bool active() const { return reply_ || wait_; }
-    // Drops the request in flight and the wait, without an answer.
+    // The request is under way.
+    bool active() const { return bool(reply_); }
+    // Drops the request in flight, without an answer.
     void stop();
 
 private:
@@ -53,14 +51,11 @@ private:
     const Times times_;
     const QByteArray url_;
     const QList<QByteArray> headers_;
-    std::function<bool()> busyRetryAllowed_;
-    std::function<bool()> cancelled_;
     Done done_;
 
     std::unique_ptr<HttpFetchPool::Fetch> reply_;
     QByteArray body_;
     std::unique_ptr<Timer> deadline_;
-    std::unique_ptr<Timer> wait_;
     bool headSeen_ = false;
 };
 

@@ -108,6 +108,7 @@ private:
     void resumeIfFree(Worker& w);
     void onBodyEnd(Worker& w, bool ok);
     void networkFailure(Worker& w);
+    void overrun(Worker& w);
     void customerPause(Worker& w);
     void finishFile(Worker& w);
     void failFile(Worker& w, const QString& reason);
@@ -115,7 +116,6 @@ private:
     void closeOut(Worker& w);
     void waitFor(Worker& w, qint64 ms, std::function<void()> then);
     void armDeadline(Worker& w, qint64 ms);
-    bool busyRetryAllowed() const;
     void writeWhole(Worker& w);
     void takeWriteFailure();
     void onWritten();

@@ -67,11 +67,10 @@ void GameCopier::Run::start() {
     manifestFetch_ = std::make_unique<CopyManifestFetch>(
         *pool_, clock_,
         CopyManifestFetch::Times{options_.connectTimeoutMs, options_.manifestHeadMs,
-                                 options_.manifestBodyMs, options_.busyRetryMs},
+                                 options_.manifestBodyMs},
         url(QStringLiteral("/xfer/manifest"),
             {{QStringLiteral("key"), command_.key}, {QStringLiteral("dst"), options_.dstId}}),
-        headerLines(0), [this] { return busyRetryAllowed(); }, [this] { return cancelled(); },
-        [this](std::optional<TransferManifest> manifest, const QString& reason) {
+        headerLines(0), [this](std::optional<TransferManifest> manifest, const QString& reason) {
             onManifestFetched(std::move(manifest), reason);
         });
     manifestFetch_->start();
@@ -237,11 +236,6 @@ void GameCopier::Run::maybeAfterWorkers() {
     // Called from inside a worker: the outcome is taken after it has unwound.
     QMetaObject::invokeMethod(
         this, [this] { afterWorkers(); }, Qt::QueuedConnection);
-}
-
-bool GameCopier::Run::busyRetryAllowed() const {
-    const std::optional<qint64> expiry = transferTokenExpiry(command_.tok);
-    return expiry && clock_.now().toMSecsSinceEpoch() < *expiry;
 }
 
 void GameCopier::Run::afterWorkers() {

@@ -55,7 +55,6 @@ public:
         // A body that brings nothing for this long counts as a dropped connection.
         qint64 stallMs = 30'000;
         qint64 retryStepMs = 2000;  // waits 1x, 2x, 3x this after failures
-        qint64 busyRetryMs = 2000;  // between tries while the source answers 503
         int attempts = 4;
         qint64 progressEveryMs = 700;
         // Bytes of one download waiting for the disk before the download is held.

@@ -169,7 +169,7 @@ void GameTransferServer::onNewConnection() {
         // has waited longest for one goes first.
         if (!busy && connections_.size() >= maxConnections_) busy = !makeRoom();
         if (busy) {
-            // Busy, as when all request slots are taken: a copier waits and asks again.
+            // Busy, as when all request slots are taken: the copier counts it as a failed try.
             refuseAtOnce(socket, 503);
             continue;
         }

@@ -34,6 +34,7 @@ using quillarene::test::FakeClock;
 using quillarene::test::FakeTransferSource;
 using quillarene::test::SharedGameSource;
 using quillarene::test::SourceFileRule;
+using quillarene::test::SourceRequest;
 using quillarene::test::spinFor;
 using quillarene::test::waitUntil;
 
@@ -408,7 +409,8 @@ TEST_F(GameCopierTest, ManifestAnswersGiveTheirOutcomeWords) {
         {"not JSON", 200, "{\"dir\":", 0, "bad-manifest"},
         {"not a manifest", 200, "[1,2]", 0, "bad-manifest"},
         {"unsafe path", 200, manifestText({{"../x", 1, 0}}), 0, "bad-manifest"},
-        {"busy, then served", 200, manifestText({}), 3, "<none>"},
+        {"busy", 200, manifestText({}), 3, "source-offline"},
+        {"served", 200, manifestText({}), 0, "<none>"},
     };
     for (const auto& row : rows) {
         FakeTransferSource source(fake_);
@@ -418,11 +420,12 @@ TEST_F(GameCopierTest, ManifestAnswersGiveTheirOutcomeWords) {
         source.setManifestBusyTimes(row.busy);
         const Result r = copy(command(source.port()), pickDir("E:\\Games\\Quill"), fake_);
         EXPECT_EQ(r.reason(), row.reason) << row.name;
+        // Whatever the answer, the manifest is asked for once.
+        EXPECT_EQ(source.requests().size(), 1) << row.name;
         if (row.reason == QLatin1String("<none>")) {
             EXPECT_TRUE(r.ok());
             // An empty game still gets its folder.
             EXPECT_TRUE(QFileInfo(local("E:\\Games\\Quill")).isDir());
-            EXPECT_EQ(source.requests().size(), 4);
         }
     }
 
@@ -504,7 +507,8 @@ TEST_F(GameCopierTest, FileFailuresGiveTheirOutcomeWords) {
         {"forbidden", {.status = 403}, false, "source-refused", 1},
         {"always failing", {.status = 500}, false, "timeout", 4},
         {"always cut", {.dropAfter = 10, .dropTimes = 100}, false, "timeout", 4},
-        {"busy a while", {.busyTimes = 6}, false, "<none>", 7},
+        {"busy once", {.busyTimes = 1}, false, "<none>", 2},
+        {"busy a while", {.busyTimes = 6}, false, "timeout", 4},
         {"busy past the token", {.busyTimes = 6}, true, "timeout", 4},
         {"stalls once", {.stallAfter = 50, .stallTimes = 1}, false, "<none>", 2},
     };
@@ -530,6 +534,171 @@ TEST_F(GameCopierTest, FileFailuresGiveTheirOutcomeWords) {
         }
         if (QString(row.name) == QLatin1String("stalls once") && requests.size() == 2)
             EXPECT_TRUE(waitedAbout(requests[1].atMs - requests[0].atMs, 30'000 + 2000));
+        QDir(local("E:\\Games")).removeRecursively();
+    }
+}
+
+// A busy source is one that cannot serve this copy now: the hub hears it within the times
+// the copy keeps to and may send the PC elsewhere. The manifest is not asked for again; a
+// file's 503 is a failed try like any other.
+TEST_F(GameCopierTest, ABusySourceEndsTheCopyInTheTimesOfItsTries) {
+    {
+        SCOPED_TRACE("manifest");
+        FakeTransferSource source(fake_);
+        ASSERT_TRUE(source.listen());
+        source.setManifestStatus(503);
+        source.setManifestBody(manifestText({{"a.bin", 1000, 0}}));
+        source.setFile("a.bin", pattern(1000));
+        const Result r = copy(command(source.port()), pickDir("E:\\Games\\Quill"), fake_);
+        EXPECT_EQ(r.reason().toStdString(), "source-offline");
+        EXPECT_EQ(source.requests().size(), 1);
+        EXPECT_LT(r.endedMs - r.startedMs, 1000);
+        EXPECT_EQ(r.stages(), QStringList{"checking"});
+    }
+    {
+        SCOPED_TRACE("every file request");
+        FakeTransferSource source(fake_);
+        ASSERT_TRUE(source.listen());
+        source.setManifestBody(manifestText({{"a.bin", 1000, 0}, {"b.bin", 3 * kMiB, 0}}));
+        source.setFile("a.bin", pattern(1000));
+        source.setFile("b.bin", pattern(3 * kMiB));
+        source.setRule("a.bin", SourceFileRule{.status = 503});
+        source.setRule("b.bin", SourceFileRule{.status = 503});
+        fakeStepMs_ = 50;
+        const Result r = copy(command(source.port()), pickDir("E:\\Games\\Quill"), fake_);
+        EXPECT_EQ(r.reason().toStdString(), "timeout");
+        for (const QString& p : {QStringLiteral("a.bin"), QStringLiteral("b.bin")}) {
+            const auto requests = source.fileRequests(p);
+            ASSERT_EQ(requests.size(), 4) << p.toStdString();
+            EXPECT_TRUE(waitedAbout(requests[1].atMs - requests[0].atMs, 2000));
+            EXPECT_TRUE(waitedAbout(requests[2].atMs - requests[1].atMs, 4000));
+            EXPECT_TRUE(waitedAbout(requests[3].atMs - requests[2].atMs, 6000));
+            EXPECT_LT(r.endedMs - requests[3].atMs, 2000);
+        }
+        // 2 + 4 + 6 s of waits, and the outcome right after the fourth answer.
+        EXPECT_LT(r.endedMs - r.startedMs, 15'000);
+        EXPECT_FALSE(QFileInfo::exists(local("E:\\Games\\Quill") + "/a.bin"));
+    }
+}
+
+// The wait for a head runs from the moment its request went out, however long the connection
+// took: 60 s for the manifest, 30 s for a file.
+TEST_F(GameCopierTest, EachHeadGetsItsWholeTimeFromItsRequest) {
+    fakeStepMs_ = 50;
+    const struct {
+        const char* name;
+        qint64 delayMs;
+        QString reason;
+        qint64 endsAfterMs;  // from the request, for a failure
+    } manifestRows[] = {
+        {"manifest head at 55 s", 55'000, "<none>", 0},
+        {"manifest head at 61 s", 61'000, "source-offline", 60'000},
+    };
+    for (const auto& row : manifestRows) {
+        SCOPED_TRACE(row.name);
+        FakeTransferSource source(fake_);
+        ASSERT_TRUE(source.listen());
+        source.setManifestHeadDelay(row.delayMs);
+        source.setManifestBody(manifestText({{"a.bin", 1000, 0}}));
+        source.setFile("a.bin", pattern(1000));
+        const Result r = copy(command(source.port()), pickDir("E:\\Games\\Quill"), fake_);
+        EXPECT_EQ(r.reason().toStdString(), row.reason.toStdString());
+        ASSERT_FALSE(source.requests().isEmpty());
+        if (row.endsAfterMs > 0)
+            EXPECT_TRUE(waitedAbout(r.endedMs - source.requests()[0].atMs, row.endsAfterMs));
+        else
+            EXPECT_EQ(readFile(local("E:\\Games\\Quill") + "/a.bin"), pattern(1000));
+        QDir(local("E:\\Games")).removeRecursively();
+    }
+
+    const struct {
+        const char* name;
+        qint64 size;
+        qint64 delayMs;
+        QString reason;
+        int requests;
+    } fileRows[] = {
+        {"small file head at 25 s", 1000, 25'000, "<none>", 1},
+        {"big file head at 25 s", 3 * kMiB, 25'000, "<none>", 1},
+        {"file head at 31 s", 1000, 31'000, "timeout", 4},
+    };
+    for (const auto& row : fileRows) {
+        SCOPED_TRACE(row.name);
+        FakeTransferSource source(fake_);
+        ASSERT_TRUE(source.listen());
+        source.setManifestBody(manifestText({{"a.bin", row.size, 0}}));
+        source.setFile("a.bin", pattern(row.size));
+        source.setRule("a.bin", SourceFileRule{.headDelayMs = row.delayMs});
+        const Result r = copy(command(source.port()), pickDir("E:\\Games\\Quill"), fake_);
+        EXPECT_EQ(r.reason().toStdString(), row.reason.toStdString());
+        const auto requests = source.fileRequests("a.bin");
+        ASSERT_EQ(requests.size(), row.requests);
+        if (row.reason == QLatin1String("<none>")) {
+            EXPECT_EQ(readFile(local("E:\\Games\\Quill") + "/a.bin"), pattern(row.size));
+        } else {
+            // Each try waits its 30 s, then 2, 4 and 6 s pass before the next.
+            EXPECT_TRUE(waitedAbout(requests[1].atMs - requests[0].atMs, 30'000 + 2000));
+            EXPECT_TRUE(waitedAbout(requests[2].atMs - requests[1].atMs, 30'000 + 4000));
+            EXPECT_TRUE(waitedAbout(requests[3].atMs - requests[2].atMs, 30'000 + 6000));
+            EXPECT_TRUE(waitedAbout(r.endedMs - requests[3].atMs, 30'000));
+        }
+        QDir(local("E:\\Games")).removeRecursively();
+    }
+}
+
+// A file that has grown on the source since its manifest was read sends more than the size
+// listed: that try failed, and what it brought is not kept, even when the listed size had
+// been reached before the rest came or the connection broke.
+TEST_F(GameCopierTest, ABodyLongerThanItsListedSizeIsAFailedTry) {
+    const qint64 big = 3 * kMiB;
+    const struct {
+        const char* name;
+        qint64 size;
+        SourceFileRule rule;
+        QString reason;
+        int requests;
+    } rows[] = {
+        {"more bytes after a pause", big, {.grownBy = kMiB, .growPauseMs = 500}, "timeout", 4},
+        {"cut after the listed bytes",
+         big,
+         {.grownBy = kMiB, .growPauseMs = 500, .grownCut = true},
+         "timeout",
+         4},
+        {"small file, more bytes after a pause",
+         1000,
+         {.grownBy = 10, .growPauseMs = 500},
+         "timeout",
+         4},
+        {"grown on the first request only",
+         big,
+         {.grownBy = kMiB, .growPauseMs = 500, .grownTimes = 1},
+         "<none>",
+         2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeTransferSource source(fake_);
+        ASSERT_TRUE(source.listen());
+        source.setManifestBody(manifestText({{"a.bin", row.size, 0}}));
+        source.setFile("a.bin", pattern(row.size));
+        source.setRule("a.bin", row.rule);
+        fakeStepMs_ = 50;
+        const Result r = copy(command(source.port()), pickDir("E:\\Games\\Quill"), fake_);
+        EXPECT_EQ(r.reason().toStdString(), row.reason.toStdString());
+        const auto requests = source.fileRequests("a.bin");
+        EXPECT_EQ(requests.size(), row.requests);
+        // Nothing of a failed try is resumed: every try starts at the first byte.
+        for (const SourceRequest& req : requests)
+            EXPECT_TRUE(req.range.isEmpty()) << req.range.toStdString();
+        const QString dest = local("E:\\Games\\Quill") + "/a.bin";
+        if (row.reason == QLatin1String("<none>")) {
+            EXPECT_EQ(readFile(dest), pattern(row.size));
+            EXPECT_EQ(r.reports.back().bytes, row.size);
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(dest));
+            EXPECT_FALSE(QFileInfo::exists(partOf("E:\\Games\\Quill", "a.bin")));
+        }
+        for (const CopyProgress& p : r.reports) EXPECT_LE(p.bytes, p.total);
         QDir(local("E:\\Games")).removeRecursively();
     }
 }
