@@ -112,6 +112,8 @@ void GameCopier::Run::onManifest(TransferManifest manifest) {
         localDir_.chop(1);
 
     work_.emplace(localDir_, options_.partialSuffix);
+    if (!adoptOlderPartials(*manifest_, localDir_, *work_))
+        return finish(false, QStringLiteral("write-error"));
     std::optional<CopyPlan> plan = planCopy(*manifest_, localDir_, *work_);
     if (!plan) return finish(false, QStringLiteral("bad-manifest"));
     const qint64 free = options_.freeBytes(target_->dir).value_or(0);
@@ -267,8 +269,9 @@ void GameCopier::Run::afterWorkers() {
             return finish(false, QStringLiteral("write-error"));
         reason = QStringLiteral("steam-restart");
     }
-    // Every partial has become its file: the working folder goes when nothing else is in it.
-    QDir().rmdir(work_->folder());
+    // Every to-do file is in place: what is left in the working folder are partials of files
+    // the manifest no longer names.
+    QDir(work_->folder()).removeRecursively();
     done_bytes_ = total_;
     emitProgress(true, QStringLiteral("finishing"));
     finish(true, reason);
