@@ -43,6 +43,11 @@ bool ChunkWriter::failed() const {
     return failed_;
 }
 
+DiskError ChunkWriter::lastFailure() const {
+    std::lock_guard lock(mutex_);
+    return lastFailure_;
+}
+
 void ChunkWriter::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -55,12 +60,16 @@ void ChunkWriter::run() {
         writing_ = true;
         const bool skip = failed_;
         lock.unlock();
-        const bool ok = skip || chunk.file->write(chunk.bytes) == chunk.bytes.size();
+        const DiskError error =
+            skip ? DiskError{} : writeAll(*chunk.file, chunk.bytes.constData(), chunk.bytes.size());
         const qint64 size = chunk.bytes.size();
         chunk.bytes = QByteArray();
         lock.lock();
         writing_ = false;
-        if (!ok) failed_ = true;
+        if (error.failed()) {
+            failed_ = true;
+            lastFailure_ = error;
+        }
         queuedBytes_ -= size;
         drained_.notify_all();
         if (behind_ && queuedBytes_ <= maxQueuedBytes_ / 2) {

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include "game_share/transfer/disk_write.h"
+
 class QFile;
 
 namespace quillarene {
@@ -38,6 +40,8 @@ public:
 
     // True once a write failed; read between chunks to stop a download early.
     bool failed() const;
+    // What the system said of the last failed write; kept after drain().
+    DiskError lastFailure() const;
 
 private:
     struct Chunk {
@@ -56,6 +60,7 @@ private:
     bool writing_ = false;
     bool idle_ = false;
     bool failed_ = false;
+    DiskError lastFailure_;
     bool stopping_ = false;
     bool behind_ = false;
     std::function<void()> caughtUp_;

@@ -52,9 +52,11 @@ void GameCopier::Run::attempt(Worker& w) {
     }
     w.memory.clear();
     // The record is in place before the first byte of the partial.
-    if (!w.whole && !matches &&
-        !PartialRecord::of(*w.file).write(PartialRecord::pathFor(w.part)).isEmpty())
-        return failFile(w, QStringLiteral("write-error"));
+    if (!w.whole && !matches) {
+        bool full = false;
+        if (!PartialRecord::of(*w.file).write(PartialRecord::pathFor(w.part), &full).isEmpty())
+            return failFile(w, full ? QStringLiteral("no-space") : QStringLiteral("write-error"));
+    }
 
     w.headSeen = false;
     w.gateWaiting = false;
@@ -164,8 +166,7 @@ bool GameCopier::Run::takeBody(Worker& w, const char* data, qint64 n) {
     } else {
         if (w.writer->failed()) {
             w.writer->drain();
-            const QString reason = fileFailure(*w.out);
-            failFile(w, reason);
+            failFile(w, diskFailure(w.writer->lastFailure()));
             return false;
         }
         if (w.writer->write(w.out.get(), data, n)) w.diskWaiting = true;
@@ -230,9 +231,9 @@ void GameCopier::Run::onBodyEnd(Worker& w, bool ok) {
         return writeWhole(w);
     }
     if (w.out) {
-        const bool written = w.writer->drain();
+        if (!w.writer->drain()) return failFile(w, diskFailure(w.writer->lastFailure()));
         w.out->flush();
-        if (!written || w.out->error() != QFileDevice::NoError) {
+        if (w.out->error() != QFileDevice::NoError) {
             const QString reason = fileFailure(*w.out);
             return failFile(w, reason);
         }

@@ -17,6 +17,7 @@
 #include "base/text_match.h"
 #include "game_share/transfer/copy_plan.h"
 #include "game_share/transfer/disk_space_win32.h"
+#include "game_share/transfer/disk_write.h"
 #include "game_share/transfer/partial_record.h"
 
 namespace quillarene {
@@ -38,9 +39,10 @@ std::optional<QString> writeWholeFile(const WholeFileWriter::File& file) {
     const qint64 mtime = file.mtime;
     {
         QFile out(part);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) ||
-            out.write(bytes) != bytes.size())
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
             return fileFailure(out);
+        if (const DiskError error = writeAll(out, bytes.constData(), bytes.size()); error.failed())
+            return diskFailure(error);
         out.close();
         if (out.error() != QFileDevice::NoError) return fileFailure(out);
     }

@@ -12,6 +12,7 @@
 #include "base/clock.h"
 #include "game_share/transfer/copy_files.h"
 #include "game_share/transfer/copy_run.h"
+#include "game_share/transfer/disk_write.h"
 #include "game_share/transfer/partial_record.h"
 #include "game_share/transfer/share_policy.h"
 
@@ -259,10 +260,11 @@ void GameCopier::Run::afterWorkers() {
         if (!QDir().mkpath(QFileInfo(acfPath).path()))
             return finish(false, QStringLiteral("write-error"));
         QFile tmp(tmpPath);
-        if (!tmp.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!tmp.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
             return finish(false, fileFailure(tmp));
         const QByteArray text = manifest_->acf->toUtf8();
-        if (tmp.write(text) != text.size()) return finish(false, fileFailure(tmp));
+        if (const DiskError error = writeAll(tmp, text.constData(), text.size()); error.failed())
+            return finish(false, diskFailure(error));
         syncToDisk(tmp);
         tmp.close();
         if (!replaceFile(tmpPath, acfPath).isEmpty())

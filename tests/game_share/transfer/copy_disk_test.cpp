@@ -294,3 +294,29 @@ TEST_F(CopyDiskTest, ManifestEntriesInTheWorkingFolderAreNotCopied) {
     EXPECT_TRUE(tree(dest()) == expected);
     EXPECT_TRUE(source.fileRequests(trapPath).isEmpty());
 }
+
+// A disk that fills mid-copy says so: the big-file and the small-file writers both take the
+// reason from the system's error, so the owner reads that the disk is full.
+TEST_F(CopyDiskTest, ADiskThatFillsMidCopyReadsNoSpace) {
+    struct Row {
+        const char* name;
+        int files;
+        qint64 size;
+    };
+    for (const Row row : {Row{"one big file", 1, 12 * kMiB}, Row{"small files", 300, 40'000}}) {
+        SCOPED_TRACE(row.name);
+        auto disk = ScratchMount::tmpfs(dest(), 4 * kMiB);
+        if (!disk) GTEST_SKIP() << ScratchMount::lastError().toStdString();
+        FakeTransferSource source(SystemClock::instance());
+        ASSERT_TRUE(source.listen());
+        QList<TransferFile> files;
+        for (int i = 0; i < row.files; ++i) {
+            const QString path = QStringLiteral("data/%1.pak").arg(i);
+            files.append({path, row.size, 0});
+            source.setFile(path, pattern(row.size, i));
+        }
+        source.setManifestBody(manifestText(files));
+        const Outcome r = copy(source.port());
+        EXPECT_EQ(r.reason(), "no-space");
+    }
+}
