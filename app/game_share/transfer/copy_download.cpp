@@ -237,6 +237,10 @@ void GameCopier::Run::onBodyEnd(Worker& w, bool ok) {
             const QString reason = fileFailure(*w.out);
             return failFile(w, reason);
         }
+        // A whole file goes to the disk before it takes its place.
+        if (ok && w.have == w.file->size && options_.sync)
+            if (const DiskError error = options_.sync->fileWritten(*w.out); error.failed())
+                return failFile(w, diskFailure(error));
     }
     closeOut(w);
     if (!ok || QFileInfo(w.part).size() != w.file->size) return networkFailure(w);

@@ -199,11 +199,16 @@ void GameCopier::Run::takeFile(Worker& w) {
 
 void GameCopier::Run::writeWhole(Worker& w) {
     if (!writers_)
-        writers_ = std::make_unique<WholeFileWriter>(2, &writeWholeFile, [this] {
-            // The run waits for its writers before it goes, so it is still here.
-            QMetaObject::invokeMethod(
-                this, [this] { onWritten(); }, Qt::QueuedConnection);
-        });
+        writers_ = std::make_unique<WholeFileWriter>(
+            2,
+            [sync = options_.sync](const WholeFileWriter::File& file) {
+                return writeWholeFile(file, sync.get());
+            },
+            [this] {
+                // The run waits for its writers before it goes, so it is still here.
+                QMetaObject::invokeMethod(
+                    this, [this] { onWritten(); }, Qt::QueuedConnection);
+            });
     writers_->add({w.part, w.local, std::move(w.memory), w.file->mtime});
     // The next file is fetched while this one is written.
     nextFile(w);
@@ -253,6 +258,10 @@ void GameCopier::Run::afterWorkers() {
     if (failure_) return finish(false, failure_);
     emitProgress(true, QStringLiteral("finishing"));
     if (!allInPlace(todo_, localDir_)) return finish(false, QStringLiteral("verify"));
+    // What was copied, and the folder entries that name it, are on the disk before "done".
+    if (options_.sync && !todo_.isEmpty())
+        if (const DiskError error = options_.sync->allWritten(localDir_); error.failed())
+            return finish(false, diskFailure(error));
     std::optional<QString> reason;
     if (manifest_->acfName && manifest_->acf && target_->acfPath) {
         const QString acfPath = options_.files.toLocal(*target_->acfPath);
@@ -265,10 +274,16 @@ void GameCopier::Run::afterWorkers() {
         const QByteArray text = manifest_->acf->toUtf8();
         if (const DiskError error = writeAll(tmp, text.constData(), text.size()); error.failed())
             return finish(false, diskFailure(error));
-        syncToDisk(tmp);
+        if (options_.sync)
+            if (const DiskError error = options_.sync->fileWritten(tmp); error.failed())
+                return finish(false, diskFailure(error));
         tmp.close();
         if (!replaceFile(tmpPath, acfPath).isEmpty())
             return finish(false, QStringLiteral("write-error"));
+        if (options_.sync)
+            if (const DiskError error = options_.sync->allWritten(QFileInfo(acfPath).path());
+                error.failed())
+                return finish(false, diskFailure(error));
         reason = QStringLiteral("steam-restart");
     }
     // Every to-do file is in place: what is left in the working folder are partials of files

@@ -14,9 +14,11 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "base/clock.h"
 #include "game_share/transfer/copy_plan.h"
+#include "game_share/transfer/copy_sync.h"
 #include "game_share/transfer/game_copier.h"
 #include "game_share/transfer/partial_record.h"
 #include "support/fake_transfer_source.h"
@@ -140,15 +142,21 @@ protected:
         return o;
     }
 
-    Outcome copy(quint16 port, GameCopier::Options opts, GameCopier::Sink sink = {}) {
+    Outcome copy(quint16 port, GameCopier::Options opts, GameCopier::Sink sink = {},
+                 std::function<void()> onOutcome = {},
+                 std::optional<QString> acfPath = std::nullopt) {
         Outcome r;
         GameCopier copier(std::move(opts), SystemClock::instance());
         copier.copy(
             command(port), std::make_shared<CopyCancel>(), {}, std::move(sink),
-            [](const TransferManifest&) {
-                return CopyTarget{std::nullopt, kTarget};
+            [acfPath](const TransferManifest&) {
+                return CopyTarget{acfPath, kTarget};
             },
-            {}, [&r](const CopyOutcome& o) { r.outcome = o; });
+            {},
+            [&r, onOutcome](const CopyOutcome& o) {
+                if (onOutcome) onOutcome();
+                r.outcome = o;
+            });
         quillarene::test::waitUntil([&] { return r.outcome.has_value(); }, 120'000);
         return r;
     }
@@ -319,4 +327,126 @@ TEST_F(CopyDiskTest, ADiskThatFillsMidCopyReadsNoSpace) {
         const Outcome r = copy(source.port());
         EXPECT_EQ(r.reason(), "no-space");
     }
+}
+
+namespace {
+
+// Records each flush the copier asks for, in one line with its progress reports and its
+// outcome, and what was on disk at that moment.
+class SyncLog : public CopySync {
+public:
+    struct Event {
+        QString what;  // "file", "all", "report" or "outcome"
+        QString path;  // the file or folder flushed; the stage of a report
+        qint64 bytes = 0;
+        bool open = false;
+        bool gameInPlace = false;  // at "all": every game file at its place
+    };
+
+    explicit SyncLog(std::function<bool()> gameInPlace) : gameInPlace_(std::move(gameInPlace)) {}
+
+    DiskError fileWritten(QFile& file) override {
+        add({"file", file.fileName(), file.size(), file.isOpen(), false});
+        return {};
+    }
+    DiskError allWritten(const QString& folder) override {
+        add({"all", folder, 0, false, gameInPlace_()});
+        return {};
+    }
+    void add(Event e) {
+        std::lock_guard lock(mutex_);
+        events_.push_back(std::move(e));
+    }
+    std::vector<Event> events() {
+        std::lock_guard lock(mutex_);
+        return events_;
+    }
+
+private:
+    std::function<bool()> gameInPlace_;
+    std::mutex mutex_;
+    std::vector<Event> events_;
+};
+
+}  // namespace
+
+// Before a copy is reported done, and so before the game is recorded as copied, each file it
+// wrote was flushed while still open in the working folder, the game's folder and the Steam
+// app manifest's were flushed with every file in place, and the app manifest's ".qxtmp" was
+// flushed before it took its name.
+TEST_F(CopyDiskTest, TheCopiedFilesAreOnTheDiskBeforeTheCopyIsReportedDone) {
+    FakeTransferSource source(SystemClock::instance());
+    ASSERT_TRUE(source.listen());
+    std::map<QString, QByteArray> game = {{"quill.exe", pattern(3 * kMiB, 1)},
+                                          {"data/big.pak", pattern(5 * kMiB + 3, 2)},
+                                          {"empty.dat", {}}};
+    for (int i = 0; i < 40; ++i)
+        game[QStringLiteral("data/small/%1.txt").arg(i)] = pattern(1000 + i * 500, i);
+    QList<TransferFile> files;
+    for (const auto& [path, bytes] : game) {
+        files.append({path, bytes.size(), 0});
+        source.setFile(path, bytes);
+    }
+    TransferManifest m;
+    m.files = files;
+    m.dir = QStringLiteral("Quill");
+    m.acfName = QStringLiteral("appmanifest_4420.acf");
+    m.acf = QStringLiteral("\"AppState\"\n{\n}\n");
+    source.setManifestBody(QJsonDocument(m.toJson()).toJson(QJsonDocument::Compact));
+
+    const CopyWorkFiles work(dest(), QStringLiteral(".qxpart"));
+    const QString steamapps = files_.toLocal(QStringLiteral("E:\\Steam\\steamapps"));
+    const QString acf = steamapps + "/appmanifest_4420.acf";
+    auto log = std::make_shared<SyncLog>([&] {
+        for (const auto& [path, bytes] : game)
+            if (QFileInfo(dest() + "/" + path).size() != bytes.size()) return false;
+        return true;
+    });
+    GameCopier::Options opts = options();
+    opts.sync = log;
+    const Outcome r = copy(
+        source.port(), opts,
+        [&](const CopyProgress& p) {
+            log->add({"report", p.stage, p.bytes, false, false});
+        },
+        [&] {
+            log->add({"outcome", {}, 0, false, false});
+        },
+        QStringLiteral("E:\\Steam\\steamapps\\appmanifest_4420.acf"));
+    ASSERT_TRUE(r.ok()) << r.reason();
+    EXPECT_EQ(quillarene::test::readBytes(acf), m.acf->toUtf8());
+
+    const std::vector<SyncLog::Event> events = log->events();
+    const auto indexOf = [&](const QString& what, const QString& path) {
+        for (size_t i = 0; i < events.size(); ++i)
+            if (events[i].what == what && events[i].path == path) return int(i);
+        return -1;
+    };
+    // Every file with bytes, once, open and whole in the working folder.
+    int lastFile = -1;
+    for (const auto& [path, bytes] : game) {
+        SCOPED_TRACE(path.toStdString());
+        const int at = indexOf("file", work.partFor(path));
+        if (bytes.isEmpty()) continue;
+        ASSERT_GE(at, 0);
+        EXPECT_TRUE(events[at].open);
+        EXPECT_EQ(events[at].bytes, bytes.size());
+        lastFile = std::max(lastFile, at);
+    }
+    const int gameFlushed = indexOf("all", dest());
+    ASSERT_GE(gameFlushed, 0);
+    EXPECT_GT(gameFlushed, lastFile);
+    EXPECT_TRUE(events[gameFlushed].gameInPlace);
+    const int acfFlushed = indexOf("file", acf + ".qxtmp");
+    const int steamFlushed = indexOf("all", steamapps);
+    ASSERT_GE(acfFlushed, 0);
+    EXPECT_GT(steamFlushed, acfFlushed);
+    // The last report, whose bytes reach the total, and the outcome come after all of them.
+    int lastReport = -1;
+    for (size_t i = 0; i < events.size(); ++i)
+        if (events[i].what == "report") lastReport = int(i);
+    ASSERT_GE(lastReport, 0);
+    EXPECT_EQ(events[lastReport].bytes, r.outcome->manifest->totalBytes());
+    EXPECT_GT(lastReport, std::max(gameFlushed, steamFlushed));
+    EXPECT_EQ(events.back().what, "outcome");
 }

@@ -1,0 +1,50 @@
+#include "game_share/transfer/copy_sync.h"
+
+#include <QFile>
+
+#include "base/file_sync.h"
+#include "base/platform.h"
+#include "game_share/transfer/disk_write_posix.h"
+
+namespace quillarene {
+namespace {
+
+constexpr long kWindowsWriteFault = 29;  // ERROR_WRITE_FAULT
+
+class SystemSync : public CopySync {
+public:
+    DiskError fileWritten(QFile& file) override {
+        if constexpr (kWindowsBuild) {
+            if (!syncFileToDisk(file)) return {kWindowsWriteFault, false};
+        }
+        return {};
+    }
+    DiskError allWritten(const QString& folder) override {
+        if constexpr (kWindowsBuild) {
+            return {};
+        } else {
+            const int error = syncFileSystemPosix(QFile::encodeName(folder).constData());
+            return {long(error), isDiskFullPosix(error)};
+        }
+    }
+};
+
+class NoSync : public CopySync {
+public:
+    DiskError fileWritten(QFile&) override { return {}; }
+    DiskError allWritten(const QString&) override { return {}; }
+};
+
+}  // namespace
+
+std::shared_ptr<CopySync> CopySync::system() {
+    static const std::shared_ptr<CopySync> sync = std::make_shared<SystemSync>();
+    return sync;
+}
+
+std::shared_ptr<CopySync> CopySync::none() {
+    static const std::shared_ptr<CopySync> sync = std::make_shared<NoSync>();
+    return sync;
+}
+
+}  // namespace quillarene
