@@ -5,9 +5,11 @@
 
 namespace quillarene {
 
-ChunkWriter::ChunkWriter(qint64 maxQueuedBytes, std::function<void()> caughtUp)
+ChunkWriter::ChunkWriter(qint64 maxQueuedBytes, std::function<void()> caughtUp,
+                         std::function<void(QFile&)> wrote)
     : maxQueuedBytes_(std::max<qint64>(1, maxQueuedBytes)),
       caughtUp_(std::move(caughtUp)),
+      wrote_(std::move(wrote)),
       thread_([this] { run(); }) {}
 
 ChunkWriter::~ChunkWriter() {
@@ -64,6 +66,17 @@ void ChunkWriter::run() {
             skip ? DiskError{} : writeAll(*chunk.file, chunk.bytes.constData(), chunk.bytes.size());
         const qint64 size = chunk.bytes.size();
         chunk.bytes = QByteArray();
+        if (wrote_ && !error.failed() && !skip) {
+            if (chunk.file != wroteFile_) {
+                wroteFile_ = chunk.file;
+                sinceWrote_ = 0;
+            }
+            sinceWrote_ += size;
+            if (sinceWrote_ >= kWroteEvery) {
+                sinceWrote_ = 0;
+                wrote_(*chunk.file);
+            }
+        }
         lock.lock();
         writing_ = false;
         if (error.failed()) {

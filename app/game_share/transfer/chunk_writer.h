@@ -23,8 +23,13 @@ public:
     // A few MiB in flight keep the disk busy; more would only cost memory.
     static constexpr qint64 kDefaultQueueBytes = 8 * 1024 * 1024;
 
+    // wrote, when given, is called on the writer's thread after every kWroteEvery bytes
+    // written into a file.
+    static constexpr qint64 kWroteEvery = 8 * 1024 * 1024;
+
     // Past maxQueuedBytes waiting for the disk, write() says the caller is far ahead.
-    ChunkWriter(qint64 maxQueuedBytes, std::function<void()> caughtUp);
+    ChunkWriter(qint64 maxQueuedBytes, std::function<void()> caughtUp,
+                std::function<void(QFile&)> wrote = {});
     ChunkWriter(const ChunkWriter&) = delete;
     ChunkWriter& operator=(const ChunkWriter&) = delete;
     // What is queued is part of the file: it is written before the thread ends.
@@ -64,6 +69,9 @@ private:
     bool stopping_ = false;
     bool behind_ = false;
     std::function<void()> caughtUp_;
+    std::function<void(QFile&)> wrote_;
+    QFile* wroteFile_ = nullptr;  // the writer thread's own
+    qint64 sinceWrote_ = 0;
     std::thread thread_;
 };
 

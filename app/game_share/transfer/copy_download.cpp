@@ -136,11 +136,16 @@ void GameCopier::Run::onHead(Worker& w, int code, const QByteArray& range) {
     }
     if (!w.writer) {
         Worker* wp = &w;
-        w.writer = std::make_unique<ChunkWriter>(options_.diskQueueBytes, [this, wp] {
-            // The run ends its writers before it goes, so it is still here.
-            QMetaObject::invokeMethod(
-                this, [this, wp] { onDiskCaughtUp(*wp); }, Qt::QueuedConnection);
-        });
+        std::function<void(QFile&)> wrote;
+        if (options_.sync) wrote = [sync = options_.sync](QFile& file) { sync->partWritten(file); };
+        w.writer = std::make_unique<ChunkWriter>(
+            options_.diskQueueBytes,
+            [this, wp] {
+                // The run ends its writers before it goes, so it is still here.
+                QMetaObject::invokeMethod(
+                    this, [this, wp] { onDiskCaughtUp(*wp); }, Qt::QueuedConnection);
+            },
+            std::move(wrote));
     }
     w.out = std::make_unique<QFile>(w.part);
     if (!w.out->open(mode | QIODevice::Unbuffered)) {

@@ -13,9 +13,16 @@ constexpr long kWindowsWriteFault = 29;  // ERROR_WRITE_FAULT
 
 class SystemSync : public CopySync {
 public:
+    void partWritten(QFile& file) override {
+        if constexpr (!kWindowsBuild)
+            if (file.handle() >= 0) startWritebackPosix(file.handle());
+    }
     DiskError fileWritten(QFile& file) override {
         if constexpr (kWindowsBuild) {
             if (!syncFileToDisk(file)) return {kWindowsWriteFault, false};
+        } else {
+            // The flush at the end then finds this file on its way already.
+            partWritten(file);
         }
         return {};
     }
@@ -31,6 +38,7 @@ public:
 
 class NoSync : public CopySync {
 public:
+    void partWritten(QFile&) override {}
     DiskError fileWritten(QFile&) override { return {}; }
     DiskError allWritten(const QString&) override { return {}; }
 };

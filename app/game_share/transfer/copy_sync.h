@@ -15,6 +15,9 @@ class CopySync {
 public:
     virtual ~CopySync() = default;
 
+    // Some more of a file is written: its bytes may start for the disk now, so that little is
+    // left for the flush at the end. Called on the writer threads; waits for nothing.
+    virtual void partWritten(QFile& file) = 0;
     // A file fully written and still open, before it is renamed into place. Called on the
     // writer threads too, so the flushes of many small files overlap.
     virtual DiskError fileWritten(QFile& file) = 0;

@@ -23,6 +23,10 @@ int writeAllPosix(int descriptor, const char* data, long long size) {
 
 bool isDiskFullPosix(int error) { return error == ENOSPC || error == EDQUOT; }
 
+void startWritebackPosix(int descriptor) {
+    ::sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 int syncFileSystemPosix(const char* path) {
     const int descriptor = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) return errno;

@@ -7,6 +7,8 @@ namespace quillarene {
 int writeAllPosix(int descriptor, const char* data, long long size);
 // True for the errors that say the disk or the user's quota is full.
 bool isDiskFullPosix(int error);
+// Starts the disk writing the file's dirty pages, without waiting for it (sync_file_range).
+void startWritebackPosix(int descriptor);
 // Puts everything written on the file system that holds path onto its disk, folder entries
 // included, in one call; 0, else the errno.
 int syncFileSystemPosix(const char* path);

@@ -345,6 +345,7 @@ public:
 
     explicit SyncLog(std::function<bool()> gameInPlace) : gameInPlace_(std::move(gameInPlace)) {}
 
+    void partWritten(QFile&) override {}
     DiskError fileWritten(QFile& file) override {
         add({"file", file.fileName(), file.size(), file.isOpen(), false});
         return {};
