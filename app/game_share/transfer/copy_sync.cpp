@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <cerrno>
+
 #include "base/file_sync.h"
 #include "base/platform.h"
 #include "game_share/transfer/disk_write_posix.h"
@@ -26,6 +28,10 @@ public:
         }
         return {};
     }
+    DiskError flushNow(QFile& file) override {
+        if (syncFileToDisk(file)) return {};
+        return {kWindowsBuild ? kWindowsWriteFault : long(EIO), false};
+    }
     DiskError allWritten(const QString& folder) override {
         if constexpr (kWindowsBuild) {
             return {};
@@ -40,6 +46,7 @@ class NoSync : public CopySync {
 public:
     void partWritten(QFile&) override {}
     DiskError fileWritten(QFile&) override { return {}; }
+    DiskError flushNow(QFile&) override { return {}; }
     DiskError allWritten(const QString&) override { return {}; }
 };
 

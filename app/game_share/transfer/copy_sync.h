@@ -21,6 +21,9 @@ public:
     // A file fully written and still open, before it is renamed into place. Called on the
     // writer threads too, so the flushes of many small files overlap.
     virtual DiskError fileWritten(QFile& file) = 0;
+    // One file that must be on the disk before it takes its name (the Steam app manifest's
+    // temporary file): flushed now, not batched.
+    virtual DiskError flushNow(QFile& file) = 0;
     // After the last file of folder was renamed into place: the files written under it and
     // their folder entries are on the disk when this returns.
     virtual DiskError allWritten(const QString& folder) = 0;

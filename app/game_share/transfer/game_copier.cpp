@@ -275,7 +275,7 @@ void GameCopier::Run::afterWorkers() {
         if (const DiskError error = writeAll(tmp, text.constData(), text.size()); error.failed())
             return finish(false, diskFailure(error));
         if (options_.sync)
-            if (const DiskError error = options_.sync->fileWritten(tmp); error.failed())
+            if (const DiskError error = options_.sync->flushNow(tmp); error.failed())
                 return finish(false, diskFailure(error));
         tmp.close();
         if (!replaceFile(tmpPath, acfPath).isEmpty())

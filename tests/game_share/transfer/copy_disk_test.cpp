@@ -336,7 +336,7 @@ namespace {
 class SyncLog : public CopySync {
 public:
     struct Event {
-        QString what;  // "file", "all", "report" or "outcome"
+        QString what;  // "file", "flush", "all", "report" or "outcome"
         QString path;  // the file or folder flushed; the stage of a report
         qint64 bytes = 0;
         bool open = false;
@@ -346,6 +346,10 @@ public:
     explicit SyncLog(std::function<bool()> gameInPlace) : gameInPlace_(std::move(gameInPlace)) {}
 
     void partWritten(QFile&) override {}
+    DiskError flushNow(QFile& file) override {
+        add({"flush", file.fileName(), file.size(), file.isOpen(), false});
+        return {};
+    }
     DiskError fileWritten(QFile& file) override {
         add({"file", file.fileName(), file.size(), file.isOpen(), false});
         return {};
@@ -438,9 +442,11 @@ TEST_F(CopyDiskTest, TheCopiedFilesAreOnTheDiskBeforeTheCopyIsReportedDone) {
     ASSERT_GE(gameFlushed, 0);
     EXPECT_GT(gameFlushed, lastFile);
     EXPECT_TRUE(events[gameFlushed].gameInPlace);
-    const int acfFlushed = indexOf("file", acf + ".qxtmp");
+    const int acfFlushed = indexOf("flush", acf + ".qxtmp");
     const int steamFlushed = indexOf("all", steamapps);
     ASSERT_GE(acfFlushed, 0);
+    EXPECT_TRUE(events[acfFlushed].open);
+    EXPECT_EQ(events[acfFlushed].bytes, m.acf->toUtf8().size());
     EXPECT_GT(steamFlushed, acfFlushed);
     // The last report, whose bytes reach the total, and the outcome come after all of them.
     int lastReport = -1;
