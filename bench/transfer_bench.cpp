@@ -1,7 +1,8 @@
 // Copies one generated game folder (one big file and many small ones) over loopback three
 // ways and prints each rate over the total bytes:
 //   ours:   the game transfer server, fetched by the game copier (a child process, so its
-//           peak memory is its own);
+//           peak memory is its own), which puts the copy on the disk before it is done; and
+//           once more with that flush turned off, to show what it costs;
 //   curl:   the game transfer server, fetched by three parallel curl processes;
 //   nginx:  nginx serving the same folder, fetched by the same three curl processes.
 // Every copy is checked against the source's SHA-256 sums before its rate counts. Each way
@@ -172,10 +173,13 @@ struct CopierRun {
 };
 
 CopierRun copierCopy(const QString& child, quint16 port, const QString& tok,
-                     const QString& destRoot) {
+                     const QString& destRoot, bool flush) {
     std::vector<std::unique_ptr<QProcess>> processes;
     processes.push_back(std::make_unique<QProcess>());
     QProcess& p = *processes.back();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUILLARENE_COPY_NO_FLUSH"), flush ? "0" : "1");
+    p.setProcessEnvironment(env);
     QElapsedTimer timer;
     timer.start();
     p.start(child, {QString::number(port), kKey, kDst, tok, destRoot});
@@ -337,7 +341,7 @@ int main(int argc, char** argv) {
         return QStringLiteral("http://127.0.0.1:%1/Game/%2").arg(web.port()).arg(path);
     };
 
-    double bestOurs = 0, bestCurl = 0, bestNginx = 0;
+    double bestOurs = 0, bestUnflushed = 0, bestCurl = 0, bestNginx = 0;
     qint64 peakKiB = 0;
     // Per way, the run with the least CPU of its client.
     Cpu cpuOurs{1e18, 0}, cpuCurl{1e18, 0}, cpuNginx{1e18, 0};
@@ -356,7 +360,7 @@ int main(int argc, char** argv) {
         double children = cpuSeconds(RUSAGE_CHILDREN);
         double self = cpuSeconds(RUSAGE_SELF);
         const CopierRun copied =
-            copierCopy(QStringLiteral(QUILLARENE_COPY_CHILD), server.serverPort(), tok, dest);
+            copierCopy(QStringLiteral(QUILLARENE_COPY_CHILD), server.serverPort(), tok, dest, true);
         Cpu cpu{cpuSeconds(RUSAGE_CHILDREN) - children, cpuSeconds(RUSAGE_SELF) - self};
         if (copied.seconds < 0 || !sameTree(sums, dest + "/Game")) return 1;
         bestOurs = std::max(bestOurs, mbps(total, copied.seconds));
@@ -367,6 +371,14 @@ int main(int argc, char** argv) {
             "client %.2f, server %.2f)\n",
             run, mbps(total, copied.seconds), copied.seconds, copied.peakKiB, cpu.client / gb,
             cpu.server / gb);
+        std::fflush(stdout);
+        fresh();
+        const CopierRun unflushed = copierCopy(QStringLiteral(QUILLARENE_COPY_CHILD),
+                                               server.serverPort(), tok, dest, false);
+        if (unflushed.seconds < 0 || !sameTree(sums, dest + "/Game")) return 1;
+        bestUnflushed = std::max(bestUnflushed, mbps(total, unflushed.seconds));
+        std::printf("run %d: the same without the flush     %7.0f MB/s  (%.1f s)\n", run,
+                    mbps(total, unflushed.seconds), unflushed.seconds);
         std::fflush(stdout);
         fresh();
         children = cpuSeconds(RUSAGE_CHILDREN);
@@ -405,6 +417,9 @@ int main(int argc, char** argv) {
         "  transfer server + game copier: %.0f MB/s; / nginx + curl = %.2f; copier "
         "peak resident %lld KiB\n",
         bestOurs, bestOurs / bestNginx, peakKiB);
+    std::printf(
+        "    (target >= 1.00, with the flush; without it: %.0f MB/s, / nginx + curl = %.2f)\n",
+        bestUnflushed, bestUnflushed / bestNginx);
     std::printf("  transfer server + curl:        %.0f MB/s; / nginx + curl = %.2f\n", bestCurl,
                 bestCurl / bestNginx);
     std::printf("  nginx + curl:                  %.0f MB/s\n", bestNginx);

@@ -34,30 +34,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(back->files.size() == manifest->files.size() && back->dir == manifest->dir);
     FUZZ_CHECK(back->launch.has_value() == manifest->launch.has_value());
 
-    // Planned into a folder that does not exist, every file is to fetch.
+    // Planned into a folder that does not exist, every file is to fetch but those the
+    // manifest places in the working folder, which are never copied.
     const QString dir = QStringLiteral("/nonexistent-quillarene-fuzz/Game");
     const CopyWorkFiles work(dir, QStringLiteral(".qxpart"));
     const std::optional<CopyPlan> plan = planCopy(*manifest, dir, work);
     FUZZ_CHECK(plan);
     qint64 sum = 0;
+    qsizetype copied = 0;
     for (const TransferFile& f : manifest->files) {
         FUZZ_CHECK(f.size >= 0 && f.size <= std::numeric_limits<qint64>::max() - sum);
+        if (CopyWorkFiles::isWorkPath(f.path)) continue;
         sum += f.size;
+        ++copied;
     }
     FUZZ_CHECK(plan->total == sum && plan->todoBytes == sum && plan->partialBytes == 0);
-    FUZZ_CHECK(plan->todo.size() == manifest->files.size() && plan->need() >= 0);
-    // Each file lands inside the target; no working file shares a name with a game file or
-    // with another file's working files.
+    FUZZ_CHECK(plan->todo.size() == copied && plan->need() >= 0);
+    // Each file lands inside the target and outside its working folder; no working file shares
+    // a name with a game file or with another file's working files.
     QSet<QString> landed;
-    for (const TransferFile& f : manifest->files) {
+    const QString workPrefix = (work.folder() + u'/').toLower();
+    for (const TransferFile& f : plan->todo) {
         const QString local = copyLocalPath(dir, f.path);
         FUZZ_CHECK(local.startsWith(dir + u'/') && !local.contains(QLatin1String("/../")));
+        FUZZ_CHECK(!local.toLower().startsWith(workPrefix));
         landed.insert(local.toLower());
     }
     QSet<QString> working;
-    for (const TransferFile& f : manifest->files) {
+    for (const TransferFile& f : plan->todo) {
         const QString part = work.partFor(f.path);
-        FUZZ_CHECK(part.startsWith(work.folder() + u'/') && !part.startsWith(dir + u'/'));
+        FUZZ_CHECK(part.startsWith(work.folder() + u'/'));
+        FUZZ_CHECK(part.mid(workPrefix.size()).indexOf(u'/') < 0);
         for (const QString& name : {part, PartialRecord::pathFor(part)}) {
             FUZZ_CHECK(!landed.contains(name.toLower()));
             FUZZ_CHECK(!working.contains(name.toLower()));

@@ -3,7 +3,8 @@
 //
 //   game_copy_child <port> <key> <dst> <token> <target root> [limit MiB/s] [progress ms]
 //
-// The game lands in <target root>/Game. Exit code 0 when the copy succeeded.
+// The game lands in <target root>/Game. Exit code 0 when the copy succeeded. With
+// QUILLARENE_COPY_NO_FLUSH=1 the copier flushes nothing to the disk (to measure the flush).
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
@@ -43,6 +44,8 @@ int main(int argc, char** argv) {
         return QStorageInfo(root).bytesAvailable();
     };
     if (args.size() > 7) options.progressEveryMs = args[7].toLongLong();
+    if (qEnvironmentVariable("QUILLARENE_COPY_NO_FLUSH") == QLatin1String("1"))
+        options.sync = CopySync::none();
 
     GameCopier copier(options, SystemClock::instance());
     int rc = 1;

@@ -5,9 +5,11 @@
 
 namespace quillarene {
 
-ChunkWriter::ChunkWriter(qint64 maxQueuedBytes, std::function<void()> caughtUp)
+ChunkWriter::ChunkWriter(qint64 maxQueuedBytes, std::function<void()> caughtUp,
+                         std::function<void(QFile&)> wrote)
     : maxQueuedBytes_(std::max<qint64>(1, maxQueuedBytes)),
       caughtUp_(std::move(caughtUp)),
+      wrote_(std::move(wrote)),
       thread_([this] { run(); }) {}
 
 ChunkWriter::~ChunkWriter() {
@@ -43,6 +45,11 @@ bool ChunkWriter::failed() const {
     return failed_;
 }
 
+DiskError ChunkWriter::lastFailure() const {
+    std::lock_guard lock(mutex_);
+    return lastFailure_;
+}
+
 void ChunkWriter::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -55,12 +62,27 @@ void ChunkWriter::run() {
         writing_ = true;
         const bool skip = failed_;
         lock.unlock();
-        const bool ok = skip || chunk.file->write(chunk.bytes) == chunk.bytes.size();
+        const DiskError error =
+            skip ? DiskError{} : writeAll(*chunk.file, chunk.bytes.constData(), chunk.bytes.size());
         const qint64 size = chunk.bytes.size();
         chunk.bytes = QByteArray();
+        if (wrote_ && !error.failed() && !skip) {
+            if (chunk.file != wroteFile_) {
+                wroteFile_ = chunk.file;
+                sinceWrote_ = 0;
+            }
+            sinceWrote_ += size;
+            if (sinceWrote_ >= kWroteEvery) {
+                sinceWrote_ = 0;
+                wrote_(*chunk.file);
+            }
+        }
         lock.lock();
         writing_ = false;
-        if (!ok) failed_ = true;
+        if (error.failed()) {
+            failed_ = true;
+            lastFailure_ = error;
+        }
         queuedBytes_ -= size;
         drained_.notify_all();
         if (behind_ && queuedBytes_ <= maxQueuedBytes_ / 2) {

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include "game_share/transfer/disk_write.h"
+
 class QFile;
 
 namespace quillarene {
@@ -21,8 +23,13 @@ public:
     // A few MiB in flight keep the disk busy; more would only cost memory.
     static constexpr qint64 kDefaultQueueBytes = 8 * 1024 * 1024;
 
+    // wrote, when given, is called on the writer's thread after every kWroteEvery bytes
+    // written into a file.
+    static constexpr qint64 kWroteEvery = 8 * 1024 * 1024;
+
     // Past maxQueuedBytes waiting for the disk, write() says the caller is far ahead.
-    ChunkWriter(qint64 maxQueuedBytes, std::function<void()> caughtUp);
+    ChunkWriter(qint64 maxQueuedBytes, std::function<void()> caughtUp,
+                std::function<void(QFile&)> wrote = {});
     ChunkWriter(const ChunkWriter&) = delete;
     ChunkWriter& operator=(const ChunkWriter&) = delete;
     // What is queued is part of the file: it is written before the thread ends.
@@ -38,6 +45,8 @@ public:
 
     // True once a write failed; read between chunks to stop a download early.
     bool failed() const;
+    // What the system said of the last failed write; kept after drain().
+    DiskError lastFailure() const;
 
 private:
     struct Chunk {
@@ -56,9 +65,13 @@ private:
     bool writing_ = false;
     bool idle_ = false;
     bool failed_ = false;
+    DiskError lastFailure_;
     bool stopping_ = false;
     bool behind_ = false;
     std::function<void()> caughtUp_;
+    std::function<void(QFile&)> wrote_;
+    QFile* wroteFile_ = nullptr;  // the writer thread's own
+    qint64 sinceWrote_ = 0;
     std::thread thread_;
 };
 

@@ -52,9 +52,11 @@ void GameCopier::Run::attempt(Worker& w) {
     }
     w.memory.clear();
     // The record is in place before the first byte of the partial.
-    if (!w.whole && !matches &&
-        !PartialRecord::of(*w.file).write(PartialRecord::pathFor(w.part)).isEmpty())
-        return failFile(w, QStringLiteral("write-error"));
+    if (!w.whole && !matches) {
+        bool full = false;
+        if (!PartialRecord::of(*w.file).write(PartialRecord::pathFor(w.part), &full).isEmpty())
+            return failFile(w, full ? QStringLiteral("no-space") : QStringLiteral("write-error"));
+    }
 
     w.headSeen = false;
     w.gateWaiting = false;
@@ -131,11 +133,16 @@ void GameCopier::Run::onHead(Worker& w, int code, const QByteArray& range) {
     }
     if (!w.writer) {
         Worker* wp = &w;
-        w.writer = std::make_unique<ChunkWriter>(options_.diskQueueBytes, [this, wp] {
-            // The run ends its writers before it goes, so it is still here.
-            QMetaObject::invokeMethod(
-                this, [this, wp] { onDiskCaughtUp(*wp); }, Qt::QueuedConnection);
-        });
+        std::function<void(QFile&)> wrote;
+        if (options_.sync) wrote = [sync = options_.sync](QFile& file) { sync->partWritten(file); };
+        w.writer = std::make_unique<ChunkWriter>(
+            options_.diskQueueBytes,
+            [this, wp] {
+                // The run ends its writers before it goes, so it is still here.
+                QMetaObject::invokeMethod(
+                    this, [this, wp] { onDiskCaughtUp(*wp); }, Qt::QueuedConnection);
+            },
+            std::move(wrote));
     }
     w.out = std::make_unique<QFile>(w.part);
     if (!w.out->open(mode | QIODevice::Unbuffered)) {
@@ -161,8 +168,7 @@ bool GameCopier::Run::takeBody(Worker& w, const char* data, qint64 n) {
     } else {
         if (w.writer->failed()) {
             w.writer->drain();
-            const QString reason = fileFailure(*w.out);
-            failFile(w, reason);
+            failFile(w, diskFailure(w.writer->lastFailure()));
             return false;
         }
         if (w.writer->write(w.out.get(), data, n)) w.diskWaiting = true;
@@ -227,12 +233,16 @@ void GameCopier::Run::onBodyEnd(Worker& w, bool ok) {
         return writeWhole(w);
     }
     if (w.out) {
-        const bool written = w.writer->drain();
+        if (!w.writer->drain()) return failFile(w, diskFailure(w.writer->lastFailure()));
         w.out->flush();
-        if (!written || w.out->error() != QFileDevice::NoError) {
+        if (w.out->error() != QFileDevice::NoError) {
             const QString reason = fileFailure(*w.out);
             return failFile(w, reason);
         }
+        // A whole file goes to the disk before it takes its place.
+        if (ok && w.have == w.file->size && options_.sync)
+            if (const DiskError error = options_.sync->fileWritten(*w.out); error.failed())
+                return failFile(w, diskFailure(error));
     }
     closeOut(w);
     const qint64 held = QFileInfo(w.part).size();

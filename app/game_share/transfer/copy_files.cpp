@@ -16,7 +16,9 @@
 #include "base/platform.h"
 #include "base/text_match.h"
 #include "game_share/transfer/copy_plan.h"
+#include "game_share/transfer/copy_sync.h"
 #include "game_share/transfer/disk_space_win32.h"
+#include "game_share/transfer/disk_write.h"
 #include "game_share/transfer/partial_record.h"
 
 namespace quillarene {
@@ -31,16 +33,20 @@ QString fileFailure(const QFileDevice& file) {
                                                       : QStringLiteral("write-error");
 }
 
-std::optional<QString> writeWholeFile(const WholeFileWriter::File& file) {
+std::optional<QString> writeWholeFile(const WholeFileWriter::File& file, CopySync* sync) {
     const QString& part = file.part;
     const QString& local = file.local;
     const QByteArray& bytes = file.bytes;
     const qint64 mtime = file.mtime;
     {
         QFile out(part);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) ||
-            out.write(bytes) != bytes.size())
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
             return fileFailure(out);
+        if (const DiskError error = writeAll(out, bytes.constData(), bytes.size()); error.failed())
+            return diskFailure(error);
+        if (sync)
+            if (const DiskError error = sync->fileWritten(out); error.failed())
+                return diskFailure(error);
         out.close();
         if (out.error() != QFileDevice::NoError) return fileFailure(out);
     }
@@ -74,14 +80,6 @@ bool allInPlace(const QList<TransferFile>& files, const QString& localDir) {
     check(0, std::min(files.size(), slice));
     for (std::thread& h : helpers) h.join();
     return ok;
-}
-
-void syncToDisk(QFile& file) {
-    if constexpr (kWindowsBuild) {
-        file.flush();
-    } else {
-        syncFileToDisk(file);
-    }
 }
 
 std::optional<qint64> freeBytesAt(const QString& path) {

@@ -23,15 +23,15 @@ qint64 requiredFreeBytes(qint64 need);
 // The reason word for a file that could not be written.
 QString fileFailure(const QFileDevice& file);
 
-// Writes a small file fetched whole: its partial in one write, moved over the old file in one
-// step, its record (if an older run left one) removed, its time set. The reason word of a
-// failure, else nothing.
-std::optional<QString> writeWholeFile(const WholeFileWriter::File& file);
+class CopySync;
+
+// Writes a small file fetched whole: its partial in one write, handed to sync (when given)
+// while still open, moved over the old file in one step, its record (if an older run left
+// one) removed, its time set. The reason word of a failure, else nothing.
+std::optional<QString> writeWholeFile(const WholeFileWriter::File& file, CopySync* sync = nullptr);
 
 // True when every file is in the folder with its manifest's size. A game's thousands of small
 // files are looked at from a few threads at once.
 bool allInPlace(const QList<TransferFile>& files, const QString& localDir);
-
-void syncToDisk(QFile& file);
 
 }  // namespace quillarene

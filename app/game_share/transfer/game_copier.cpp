@@ -12,6 +12,7 @@
 #include "base/clock.h"
 #include "game_share/transfer/copy_files.h"
 #include "game_share/transfer/copy_run.h"
+#include "game_share/transfer/disk_write.h"
 #include "game_share/transfer/partial_record.h"
 #include "game_share/transfer/share_policy.h"
 
@@ -111,6 +112,8 @@ void GameCopier::Run::onManifest(TransferManifest manifest) {
         localDir_.chop(1);
 
     work_.emplace(localDir_, options_.partialSuffix);
+    if (!adoptOlderPartials(*manifest_, localDir_, *work_))
+        return finish(false, QStringLiteral("write-error"));
     std::optional<CopyPlan> plan = planCopy(*manifest_, localDir_, *work_);
     if (!plan) return finish(false, QStringLiteral("bad-manifest"));
     const qint64 free = options_.freeBytes(target_->dir).value_or(0);
@@ -195,11 +198,16 @@ void GameCopier::Run::takeFile(Worker& w) {
 
 void GameCopier::Run::writeWhole(Worker& w) {
     if (!writers_)
-        writers_ = std::make_unique<WholeFileWriter>(2, &writeWholeFile, [this] {
-            // The run waits for its writers before it goes, so it is still here.
-            QMetaObject::invokeMethod(
-                this, [this] { onWritten(); }, Qt::QueuedConnection);
-        });
+        writers_ = std::make_unique<WholeFileWriter>(
+            2,
+            [sync = options_.sync](const WholeFileWriter::File& file) {
+                return writeWholeFile(file, sync.get());
+            },
+            [this] {
+                // The run waits for its writers before it goes, so it is still here.
+                QMetaObject::invokeMethod(
+                    this, [this] { onWritten(); }, Qt::QueuedConnection);
+            });
     writers_->add({w.part, w.local, std::move(w.memory), w.file->mtime});
     // The next file is fetched while this one is written.
     nextFile(w);
@@ -244,6 +252,10 @@ void GameCopier::Run::afterWorkers() {
     if (failure_) return finish(false, failure_);
     emitProgress(true, QStringLiteral("finishing"));
     if (!allInPlace(todo_, localDir_)) return finish(false, QStringLiteral("verify"));
+    // What was copied, and the folder entries that name it, are on the disk before "done".
+    if (options_.sync && !todo_.isEmpty())
+        if (const DiskError error = options_.sync->allWritten(localDir_); error.failed())
+            return finish(false, diskFailure(error));
     std::optional<QString> reason;
     if (manifest_->acfName && manifest_->acf && target_->acfPath) {
         const QString acfPath = options_.files.toLocal(*target_->acfPath);
@@ -251,18 +263,26 @@ void GameCopier::Run::afterWorkers() {
         if (!QDir().mkpath(QFileInfo(acfPath).path()))
             return finish(false, QStringLiteral("write-error"));
         QFile tmp(tmpPath);
-        if (!tmp.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!tmp.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
             return finish(false, fileFailure(tmp));
         const QByteArray text = manifest_->acf->toUtf8();
-        if (tmp.write(text) != text.size()) return finish(false, fileFailure(tmp));
-        syncToDisk(tmp);
+        if (const DiskError error = writeAll(tmp, text.constData(), text.size()); error.failed())
+            return finish(false, diskFailure(error));
+        if (options_.sync)
+            if (const DiskError error = options_.sync->flushNow(tmp); error.failed())
+                return finish(false, diskFailure(error));
         tmp.close();
         if (!replaceFile(tmpPath, acfPath).isEmpty())
             return finish(false, QStringLiteral("write-error"));
+        if (options_.sync)
+            if (const DiskError error = options_.sync->allWritten(QFileInfo(acfPath).path());
+                error.failed())
+                return finish(false, diskFailure(error));
         reason = QStringLiteral("steam-restart");
     }
-    // Every partial has become its file: the working folder goes when nothing else is in it.
-    QDir().rmdir(work_->folder());
+    // Every to-do file is in place: what is left in the working folder are partials of files
+    // the manifest no longer names.
+    QDir(work_->folder()).removeRecursively();
     done_bytes_ = total_;
     emitProgress(true, QStringLiteral("finishing"));
     finish(true, reason);

@@ -12,6 +12,7 @@
 #include "game_share/transfer/byte_rate_limiter.h"
 #include "game_share/transfer/chunk_writer.h"
 #include "game_share/transfer/copy_files.h"
+#include "game_share/transfer/copy_sync.h"
 #include "lan/game_transfer.h"
 
 namespace quillarene {
@@ -59,6 +60,8 @@ public:
         qint64 progressEveryMs = 700;
         // Bytes of one download waiting for the disk before the download is held.
         qint64 diskQueueBytes = ChunkWriter::kDefaultQueueBytes;
+        // Puts the copied files on the disk before the copy is reported done.
+        std::shared_ptr<CopySync> sync = CopySync::system();
     };
 
     GameCopier(Options options, Clock& clock, QObject* parent = nullptr);

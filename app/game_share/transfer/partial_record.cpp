@@ -5,6 +5,7 @@
 
 #include "base/atomic_file.h"
 #include "base/json_read.h"
+#include "game_share/transfer/disk_write.h"
 
 namespace quillarene {
 namespace {
@@ -43,15 +44,19 @@ std::optional<PartialRecord> PartialRecord::read(const QString& path) {
     return fromJson(doc.object());
 }
 
-QString PartialRecord::write(const QString& path) const {
+QString PartialRecord::write(const QString& path, bool* diskFull) const {
     // Not synced to disk: one record per fetched file, and a record lost to a power cut only
     // costs fetching that file again. A half-written one never shows, thanks to the rename.
     const QString tmpPath = path + QStringLiteral(".qxtmp");
     QFile tmp(tmpPath);
-    if (!tmp.open(QIODevice::WriteOnly | QIODevice::Truncate)) return tmp.errorString();
+    if (diskFull) *diskFull = false;
+    if (!tmp.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return tmp.errorString();
     const QByteArray text = QJsonDocument(toJson()).toJson(QJsonDocument::Compact);
-    if (tmp.write(text) != text.size() || !tmp.flush()) {
-        const QString error = tmp.errorString();
+    if (const DiskError failure = writeAll(tmp, text.constData(), text.size()); failure.failed()) {
+        if (diskFull) *diskFull = failure.full;
+        const QString error =
+            QStringLiteral("cannot write %1 (system error %2)").arg(tmpPath).arg(failure.code);
         tmp.close();
         QFile::remove(tmpPath);
         return error;

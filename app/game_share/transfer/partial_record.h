@@ -26,8 +26,9 @@ struct PartialRecord {
     // The record in the file at path; nothing when it is missing, unreadable or bad.
     static std::optional<PartialRecord> read(const QString& path);
     // Writes the record through a temporary file that then replaces the old one in one step;
-    // returns the error text, empty on success.
-    QString write(const QString& path) const;
+    // returns the error text, empty on success. diskFull, when given, tells whether the
+    // system said the disk is full.
+    QString write(const QString& path, bool* diskFull = nullptr) const;
 
     // True when the record beside the partial at partPath says it began from this entry.
     static bool holds(const QString& partPath, const TransferFile& file) {

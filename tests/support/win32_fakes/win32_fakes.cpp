@@ -1,5 +1,7 @@
 #include "support/win32_fakes/win32_fakes.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <mutex>
 
@@ -11,6 +13,7 @@
 #include "features/kiosk/key_guard_win32.h"
 #include "features/kiosk/screen_guard_win32.h"
 #include "game_share/library/windows_admin_win32.h"
+#include "game_share/transfer/disk_write_win32.h"
 #include "music/music_keys_win32.h"
 
 namespace quillarene {
@@ -181,6 +184,22 @@ bool FileTransmitWin32::whenEnded(std::function<void()> callback) {
     if (!pending_) return false;
     fakes().transmitEnded = std::move(callback);
     return true;
+}
+
+unsigned long writeAllWin32(int descriptor, const char* data, long long size) {
+    fakes().diskWrites.emplace_back(descriptor, size);
+    if (!fakes().diskWriteErrors.empty()) {
+        const unsigned long error = fakes().diskWriteErrors.front();
+        fakes().diskWriteErrors.erase(fakes().diskWriteErrors.begin());
+        if (error != 0) return error;
+    }
+    while (size > 0) {
+        const ssize_t n = ::write(descriptor, data, size_t(size));
+        if (n <= 0) return 29;  // ERROR_WRITE_FAULT
+        data += n;
+        size -= n;
+    }
+    return 0;
 }
 
 }  // namespace quillarene

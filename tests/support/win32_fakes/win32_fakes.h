@@ -80,6 +80,11 @@ struct Win32Fakes {
     std::function<void()> transmitEnded;
     int transmitDestroyed = 0;
 
+    // WriteFile: the descriptor and size of each write, and the Windows error each answers in
+    // turn (the bytes go when none is left, or for a 0).
+    std::vector<std::pair<int, long long>> diskWrites;
+    std::vector<unsigned long> diskWriteErrors;
+
     void reset() { *this = Win32Fakes{}; }
     static Win32Fakes& state();
 };

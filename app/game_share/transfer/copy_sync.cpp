@@ -1,0 +1,65 @@
+#include "game_share/transfer/copy_sync.h"
+
+#include <QFile>
+
+#include <cerrno>
+
+#include "base/file_sync.h"
+#include "base/platform.h"
+#include "game_share/transfer/disk_write_posix.h"
+
+namespace quillarene {
+namespace {
+
+constexpr long kWindowsWriteFault = 29;  // ERROR_WRITE_FAULT
+
+class SystemSync : public CopySync {
+public:
+    void partWritten(QFile& file) override {
+        if constexpr (!kWindowsBuild)
+            if (file.handle() >= 0) startWritebackPosix(file.handle());
+    }
+    DiskError fileWritten(QFile& file) override {
+        if constexpr (kWindowsBuild) {
+            if (!syncFileToDisk(file)) return {kWindowsWriteFault, false};
+        } else {
+            // The flush at the end then finds this file on its way already.
+            partWritten(file);
+        }
+        return {};
+    }
+    DiskError flushNow(QFile& file) override {
+        if (syncFileToDisk(file)) return {};
+        return {kWindowsBuild ? kWindowsWriteFault : long(EIO), false};
+    }
+    DiskError allWritten(const QString& folder) override {
+        if constexpr (kWindowsBuild) {
+            return {};
+        } else {
+            const int error = syncFileSystemPosix(QFile::encodeName(folder).constData());
+            return {long(error), isDiskFullPosix(error)};
+        }
+    }
+};
+
+class NoSync : public CopySync {
+public:
+    void partWritten(QFile&) override {}
+    DiskError fileWritten(QFile&) override { return {}; }
+    DiskError flushNow(QFile&) override { return {}; }
+    DiskError allWritten(const QString&) override { return {}; }
+};
+
+}  // namespace
+
+std::shared_ptr<CopySync> CopySync::system() {
+    static const std::shared_ptr<CopySync> sync = std::make_shared<SystemSync>();
+    return sync;
+}
+
+std::shared_ptr<CopySync> CopySync::none() {
+    static const std::shared_ptr<CopySync> sync = std::make_shared<NoSync>();
+    return sync;
+}
+
+}  // namespace quillarene

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "game_share/transfer/disk_write.h"
+
+class QFile;
+
+namespace quillarene {
+
+// How a copy puts what it wrote onto the disk for good before it reports the copy done, so
+// a power cut after "done" finds the game whole.
+class CopySync {
+public:
+    virtual ~CopySync() = default;
+
+    // Some more of a file is written: its bytes may start for the disk now, so that little is
+    // left for the flush at the end. Called on the writer threads; waits for nothing.
+    virtual void partWritten(QFile& file) = 0;
+    // A file fully written and still open, before it is renamed into place. Called on the
+    // writer threads too, so the flushes of many small files overlap.
+    virtual DiskError fileWritten(QFile& file) = 0;
+    // One file that must be on the disk before it takes its name (the Steam app manifest's
+    // temporary file): flushed now, not batched.
+    virtual DiskError flushNow(QFile& file) = 0;
+    // After the last file of folder was renamed into place: the files written under it and
+    // their folder entries are on the disk when this returns.
+    virtual DiskError allWritten(const QString& folder) = 0;
+
+    // This system's. Windows flushes each file (FlushFileBuffers) and its renames are written
+    // through; elsewhere one syncfs at the end puts every file and folder entry of the file
+    // system on the disk at once, which costs a game of 20,000 small files one flush, not
+    // 20,000.
+    static std::shared_ptr<CopySync> system();
+    // Flushes nothing: for measuring what the flush costs.
+    static std::shared_ptr<CopySync> none();
+};
+
+}  // namespace quillarene
