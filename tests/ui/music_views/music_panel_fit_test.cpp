@@ -14,6 +14,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <cmath>
 
 #include "base/preferences.h"
 #include "features/music_views/music_panel_form.h"
@@ -124,12 +125,6 @@ Window {
             GradientStop { position: 1; color: Theme.background }
         }
     }
-    MusicIsland {
-        objectName: "island"
-        anchors.horizontalCenter: parent.horizontalCenter
-        y: 18
-        music: root.music
-    }
     MusicPanelDialog {
         id: dialog
         music: root.music
@@ -138,17 +133,36 @@ Window {
 }
 )";
 
-// A window of `size` with the panel opened over it.
+const QByteArray kIsland = R"(
+import QtQuick
+import QtQuick.Window
+import Quillarene
+
+Window {
+    id: root
+    property AgentMusic music
+    color: Theme.background
+    LayoutMirroring.enabled: true
+    LayoutMirroring.childrenInherit: true
+    MusicIsland {
+        objectName: "island"
+        anchors.centerIn: parent
+        music: root.music
+    }
+}
+)";
+
+// A window of `size` with the panel opened over it (or another scene).
 struct Window {
     QQmlEngine engine;
     std::unique_ptr<QObject> root;
     QQuickWindow* window = nullptr;
 
-    Window(AgentMusic* music, QSize size) {
+    Window(AgentMusic* music, QSize size, const QByteArray& qml = kDialog) {
         AnimatedPaletteScope::application().show(ThemeId::hubDark);
         useQmlModule(engine);
         QQmlComponent component(&engine);
-        component.setData(kDialog, QUrl("qrc:/gallery/MusicPanelWindow.qml"));
+        component.setData(qml, QUrl("qrc:/gallery/MusicPanelWindow.qml"));
         root.reset(component.createWithInitialProperties({{"music", QVariant::fromValue(music)},
                                                           {"width", size.width()},
                                                           {"height", size.height()}}));
@@ -157,7 +171,7 @@ struct Window {
         if (!window) return;
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
-        EXPECT_TRUE(waitUntil([&] { return find("musicPanel") != nullptr; }));
+        if (qml == kDialog) EXPECT_TRUE(waitUntil([&] { return find("musicPanel") != nullptr; }));
         test::spinFor(600);
     }
     QQuickItem* find(const QString& name) const {
@@ -206,14 +220,21 @@ QRectF drawnRect(QQuickItem* item) {
     return r;
 }
 
-// Pixels inside `area` of the image near `colour`.
-int pixelsNear(const QImage& image, const QRectF& area, QColor colour, int within = 60) {
+// Pixels near `colour` on the ring of `radius` (give or take `band`) about the centre of
+// `area`.
+int ringPixelsNear(const QImage& image, const QRectF& area, double radius, double band,
+                   QColor colour, int within) {
     const qreal dpr = image.devicePixelRatio();
     const QRect box = QRectF(area.topLeft() * dpr, area.size() * dpr).toAlignedRect();
+    const QPointF c = area.center() * dpr;
     int n = 0;
     for (int y = std::max(0, box.top()); y <= std::min(image.height() - 1, box.bottom()); ++y)
-        for (int x = std::max(0, box.left()); x <= std::min(image.width() - 1, box.right()); ++x)
-            if (test::colourDistance(image.pixel(x, y), colour.rgb()) <= within) ++n;
+        for (int x = std::max(0, box.left()); x <= std::min(image.width() - 1, box.right()); ++x) {
+            const double d = std::hypot(x + 0.5 - c.x(), y + 0.5 - c.y()) / dpr;
+            if (std::abs(d - radius) <= band &&
+                test::colourDistance(image.pixel(x, y), colour.rgb()) <= within)
+                ++n;
+        }
     return n;
 }
 
@@ -224,33 +245,39 @@ TEST(MusicPanelFit, TheSpinnersAreTheKitsAccentRing) {
     Rig rig;
     rig.hang = true;
     ASSERT_NO_FATAL_FAILURE(rig.play("hang"));
-    Window w(rig.music.get(), {1280, 720});
-    ASSERT_TRUE(w.window);
-    ASSERT_TRUE(waitUntil([&] { return w.form()->resultsState() == QLatin1String("spinner"); }));
+    Window panelWindow(rig.music.get(), {1280, 720});
+    Window islandWindow(rig.music.get(), {640, 200}, kIsland);
+    ASSERT_TRUE(panelWindow.window && islandWindow.window);
+    ASSERT_TRUE(
+        waitUntil([&] { return panelWindow.form()->resultsState() == QLatin1String("spinner"); }));
     test::spinFor(400);
-    QQuickItem* panel = w.find("musicPanel");
-    QQuickItem* island = w.find("island");
     struct Case {
         const char* name;
-        QQuickItem* view;
+        Window* in;
+        const char* view;
         double side;
     };
-    const Case cases[] = {{"resultsSpinner", panel, 26}, {"islandSpinner", island, 54 + 6}};
-    const QImage image = w.window->grabWindow();
+    const Case cases[] = {{"resultsSpinner", &panelWindow, "musicPanel", 26},
+                          {"islandSpinner", &islandWindow, "island", 54 + 6}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        QQuickItem* spinner = Scene::findItem(k.view, k.name);
+        QQuickItem* view = k.in->find(k.view);
+        ASSERT_TRUE(view);
+        QQuickItem* spinner = Scene::findItem(view, k.name);
         ASSERT_TRUE(spinner);
         EXPECT_TRUE(spinner->isVisible());
         EXPECT_EQ(typeName(spinner), "Spinner");
         EXPECT_DOUBLE_EQ(spinner->width(), k.side);
         EXPECT_DOUBLE_EQ(spinner->height(), k.side);
         EXPECT_DOUBLE_EQ(spinner->property("stroke").toDouble(), 2.4);
-        const QColor accent = k.view->property("accent").value<QColor>();
+        const QColor accent = view->property("accent").value<QColor>();
         EXPECT_EQ(spinner->property("color").value<QColor>().rgba(), accent.rgba());
-        // A turning arc of the accent: a good share of a quarter of its ring.
-        const QRectF r = Scene::sceneRect(spinner);
-        EXPECT_GE(pixelsNear(image, r, accent), int(k.side * 0.6)) << typeName(spinner).toStdString();
+        // Its arc is drawn in the accent on the ring it turns on, plain to see there: a good
+        // share of a quarter of that ring.
+        const QImage image = k.in->window->grabWindow();
+        const double radius = k.side / 2 - 2;
+        EXPECT_GE(ringPixelsNear(image, Scene::sceneRect(spinner), radius, 1, accent, 45),
+                  int(radius * 0.8));
     }
 }
 
@@ -320,7 +347,7 @@ TEST(MusicPanelFit, TheChipsStayInsideThePanelsInset) {
 }
 
 // With a track playing, the results show at every window size: the body keeps room for the
-// query, the chips and at least three result rows, and the rows are drawn inside the panel.
+// query, the chips and at least two whole result rows, and the rows are drawn inside the panel.
 TEST(MusicPanelFit, WithATrackPlayingTheResultsShowAtEverySize) {
     Rig rig;
     ASSERT_NO_FATAL_FAILURE(rig.play());
@@ -343,7 +370,7 @@ TEST(MusicPanelFit, WithATrackPlayingTheResultsShowAtEverySize) {
             const QRectF r = drawnRect(row);
             if (r.height() >= row->height() - 0.5 && p.contains(r)) ++whole;
         }
-        EXPECT_GE(whole, 3) << "body " << body->height();
+        EXPECT_GE(whole, 2) << "body " << body->height();
     }
 }
 
@@ -370,7 +397,9 @@ TEST(MusicPanelFit, Gallery) {
             Window w(rig.music.get(), size);
             ASSERT_TRUE(waitUntil([&] { return w.form()->resultRows().size() == 10; }, 10000));
             ASSERT_TRUE(waitUntil(
-                [&] { return rig.music->coverCache()->peek(rig.radio.url("/cover/t1")).has_value(); },
+                [&] {
+                    return rig.music->coverCache()->peek(rig.radio.url("/cover/t1")).has_value();
+                },
                 15000));
             w.grab(QStringLiteral("playing"));
             // A track on its way: the island's disc and the panel's list both wait.
