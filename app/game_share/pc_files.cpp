@@ -24,6 +24,33 @@ PcFiles::PcFiles()
           return qEnvironmentVariable(name.toLocal8Bit().constData());
       }) {}
 
+QMap<QChar, QString> PcFiles::drivesFromText(const QString& text) {
+    QMap<QChar, QString> drives;
+    for (const QString& entry : text.split(u';', Qt::SkipEmptyParts)) {
+        const qsizetype eq = entry.indexOf(u'=');
+        if (eq < 0) continue;
+        const QString letter = entry.left(eq).trimmed();
+        const QString folder = entry.mid(eq + 1).trimmed();
+        if (letter.size() != 1 || !isAsciiLetter(letter.at(0))) continue;
+        // A relative folder would follow the working folder around.
+        if (!folder.startsWith(u'/')) continue;
+        const QChar drive = letter.at(0).toUpper();
+        if (!drives.contains(drive)) drives.insert(drive, QDir::cleanPath(folder));
+    }
+    return drives;
+}
+
+PcFiles PcFiles::fromEnvironment() {
+    PcFiles files;
+    // Windows has drives of its own: a variable must not move a cafe PC's games elsewhere.
+    if constexpr (!kWindowsBuild) {
+        const QMap<QChar, QString> drives = drivesFromText(qEnvironmentVariable(kDrivesVariable));
+        for (auto it = drives.begin(); it != drives.end(); ++it)
+            files.mapDrive(it.key(), it.value());
+    }
+    return files;
+}
+
 void PcFiles::mapDrive(QChar drive, const QString& localRoot) {
     drives_.insert(drive.toUpper(), QDir::cleanPath(localRoot));
 }

@@ -26,6 +26,17 @@ public:
     // The running system's own files and environment.
     PcFiles();
 
+    // A machine without drive letters (a developer's, a test's) lends folders to them through
+    // this variable: "C=/srv/pc/C;D=/srv/pc/D". Windows builds never read it.
+    static constexpr const char* kDrivesVariable = "QUILLARENE_DRIVES";
+    // The entries of such a text that can serve, each a letter, "=" and an absolute folder
+    // ("/" first), ";" between them (spaces around either are dropped). Any other entry is
+    // skipped, and a letter given twice keeps its first folder.
+    static QMap<QChar, QString> drivesFromText(const QString& text);
+    // The running system's own files, with the variable's drives on builds other than Windows:
+    // what the library, the transfer server and the copier of this PC work on.
+    static PcFiles fromEnvironment();
+
     // Serves drive (e.g. 'C') from localRoot.
     void mapDrive(QChar drive, const QString& localRoot);
     // Replaces the environment; names not in the map are unset.

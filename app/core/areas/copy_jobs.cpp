@@ -85,12 +85,18 @@ void CopyJobs::copy(const QStringList& steamRoots) {
     GameCopier::Options options = deps_.copier;
     options.dstId = deps_.config.agentId.value_or(QString());
     options.files = deps_.library.steamLibrary().files();
+    // The space is asked of the folder the drive stands for, where a drive is lent a folder.
+    if (options.freeBytes)
+        options.freeBytes = [free = options.freeBytes, files = options.files](const QString& path) {
+            return free(files.toLocal(path));
+        };
+    GameCopier::FreeBytes freeBytes = options.freeBytes;
     copier_ = std::make_unique<GameCopier>(std::move(options), deps_.clock);
     copier_->copy(
         *command_, cancel_, [this] { return limit(); },
         [this](const CopyProgress& p) { report(p); },
-        [this, steamRoots](const TransferManifest& m) {
-            return pickCopyTarget(*command_, m, steamRoots, deps_.copier.freeBytes);
+        [this, steamRoots, freeBytes](const TransferManifest& m) {
+            return pickCopyTarget(*command_, m, steamRoots, freeBytes);
         },
         [this] { return command_ && !command_->act && deps_.sessionActive(); },
         [this](const CopyOutcome& outcome) { finished(outcome); });

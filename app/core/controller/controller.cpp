@@ -62,7 +62,7 @@ AgentController::AgentController(ControllerDeps deps, QObject* parent)
                               : *(ownServices_ = std::make_unique<AgentServices>())),
       library_(deps.library ? *deps.library
                             : *(ownLibrary_ = std::make_unique<GameLibrary>(
-                                    runner_, clock_, PcFiles(),
+                                    runner_, clock_, PcFiles::fromEnvironment(),
                                     QDir(deps.dataDir()).filePath(QStringLiteral("icons"))))),
       starter_(deps.starter ? *deps.starter
                             : *(ownStarter_ = std::make_unique<QtProgramStarter>())),

@@ -96,16 +96,10 @@ Popup {
                         cursorShape: Qt.PointingHandCursor
                         onClicked: dialog.close()
                     }
-                    ToolTip {
+                    AppToolTip {
                         id: closeTip
                         visible: closeArea.containsMouse
-                        delay: 500
                         text: form.closeTip
-                        contentItem: AppText {
-                            text: closeTip.text
-                            size: 12
-                            color: "white"
-                        }
                     }
                 }
             }

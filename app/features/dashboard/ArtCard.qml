@@ -80,19 +80,12 @@ Item {
                 LayoutMirroring.enabled: false
             }
             HoverHandler { id: creditHover }
-            ToolTip {
+            AppToolTip {
                 id: creditHoverTip
                 visible: creditHover.hovered
-                width: Math.min(implicitWidth, 480)
                 delay: 300
                 text: card.game.notice ?? ""
-                contentItem: AppText {
-                    text: creditHoverTip.text
-                    ltr: true
-                    size: 12
-                    color: "white"
-                    wrapMode: Text.Wrap
-                }
+                ltr: true
             }
         }
     }

@@ -313,19 +313,12 @@ Item {
                     LayoutMirroring.enabled: false
                 }
                 HoverHandler { id: noticeHover }
-                ToolTip {
+                AppToolTip {
                     id: noticeHoverTip
                     visible: noticeHover.hovered
-                    width: Math.min(implicitWidth, 480)
                     delay: 300
                     text: game.modelData.notice
-                    contentItem: AppText {
-                        text: noticeHoverTip.text
-                        ltr: true
-                        size: 12
-                        color: "white"
-                        wrapMode: Text.Wrap
-                    }
+                    ltr: true
                 }
             }
         }

@@ -139,18 +139,10 @@ Popup {
                 cursorShape: Qt.PointingHandCursor
                 onClicked: dialog.close()
             }
-            ToolTip {
+            AppToolTip {
                 id: closeTip
                 visible: closeArea.containsMouse
-                delay: 500
                 text: DetailText.close
-                contentItem: AppText {
-                    LayoutMirroring.enabled: true
-                    LayoutMirroring.childrenInherit: true
-                    text: closeTip.text
-                    size: 12
-                    color: "white"
-                }
             }
         }
 

@@ -225,6 +225,8 @@ Item {
             height: childrenRect.height
             MusicIsland {
                 music: screen.music
+                panelByFlag: false
+                onPanelRequested: musicPanel.open()
             }
         }
         Item { width: 1; height: 10 }

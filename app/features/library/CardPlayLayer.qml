@@ -44,20 +44,10 @@ Item {
             cursorShape: Qt.PointingHandCursor
             onClicked: if (layer.card && layer.card.form) layer.card.form.launch(layer.card.e.id)
         }
-        ToolTip {
+        AppToolTip {
             id: tip
             visible: playArea.containsMouse
-            delay: 500
             text: "اجرای بازی"
-            contentItem: AppText {
-                text: tip.text
-                size: 12
-                color: "white"
-            }
-            background: Rectangle {
-                radius: 8
-                color: Kit.alpha("black", 0.85)
-            }
         }
     }
 }

@@ -10,6 +10,11 @@ Item {
     id: island
     property AgentMusic music
     property bool compact: false
+    // The panel button sets the music service's panel flag, which the in-session window shows;
+    // a host that shows the panel itself (the home screen's dialog) clears this and takes
+    // panelRequested instead, so the flag is never left set behind it.
+    property bool panelByFlag: true
+    signal panelRequested()
     property real boxWidth: compact ? 348 : 540
     readonly property bool hovered: hover.hovered
     readonly property real disc: compact ? 46 : 54
@@ -195,7 +200,7 @@ Item {
                         icon: "library_music"
                         tip: form.panelTip
                         size: island.compact ? 28 : 32
-                        onTapped: form.openPanel()
+                        onTapped: island.panelByFlag ? form.openPanel() : island.panelRequested()
                     }
                     MusicRoundButton {
                         objectName: "islandMute"

@@ -48,14 +48,9 @@ Pressable {
         cursorShape: button.tappable ? Qt.PointingHandCursor : Qt.ArrowCursor
         onClicked: if (button.tappable) button.tapped()
     }
-    ToolTip {
+    AppToolTip {
         id: tipView
         visible: area.containsMouse && button.tip.length > 0
-        delay: 500
         text: button.tip
-        contentItem: AppText {
-            text: tipView.text
-            size: 12
-        }
     }
 }

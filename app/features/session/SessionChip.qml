@@ -20,9 +20,17 @@ Item {
         id: form
         controller: chip.controller
     }
+    // The keys follow the question: onto its safe answer, and back to the end button.
+    function answer(yes) {
+        const keys = yesButton.activeFocus || noButton.activeFocus
+        form.answerEnd(yes)
+        if (keys && endButton.visible)
+            endButton.forceActiveFocus(Qt.TabFocusReason)
+    }
 
-    // A round icon button with a tooltip.
-    component ChipButton: Item {
+    // A round icon button with a tooltip; from the keyboard it shows the kit's ring and Enter
+    // or Space presses it.
+    component ChipButton: Pressable {
         id: button
         property string icon
         property color tint: Theme.text
@@ -31,10 +39,13 @@ Item {
 
         width: 40
         height: 40
+        focusRadius: width / 2
+        onActivated: button.tap()
         Rectangle {
             anchors.fill: parent
             radius: width / 2
-            color: area.containsMouse ? Kit.alpha(Theme.text, 0.08) : "transparent"
+            color: area.containsMouse || button.activeFocus ? Kit.alpha(Theme.text, 0.08)
+                                                            : "transparent"
             Behavior on color { ColorAnimation { duration: 150 } }
         }
         Icon {
@@ -50,16 +61,10 @@ Item {
             cursorShape: Qt.PointingHandCursor
             onClicked: button.tap()
         }
-        ToolTip {
+        AppToolTip {
             id: tipView
-            visible: area.containsMouse
-            delay: 500
+            visible: area.containsMouse || button.activeFocus
             text: button.tip
-            contentItem: AppText {
-                text: tipView.text
-                size: 12
-                color: "white"
-            }
         }
     }
 
@@ -161,12 +166,18 @@ Item {
                 onTap: form.goHome()
             }
             ChipButton {
+                id: endButton
                 objectName: "chip-end"
                 visible: form.canEnd
                 icon: "power_settings_new"
                 tint: Theme.textDim
                 tip: form.endTip
-                onTap: form.askEnd()
+                onTap: {
+                    const keys = endButton.activeFocus
+                    form.askEnd()
+                    if (keys)
+                        noButton.forceActiveFocus(Qt.TabFocusReason)
+                }
             }
         }
     }
@@ -199,18 +210,20 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             spacing: 6
             PrimaryButton {
+                id: yesButton
                 objectName: "chip-confirm-yes"
                 width: 74
                 height: 38
                 label: form.yesText
-                onPressed: form.answerEnd(true)
+                onPressed: chip.answer(true)
             }
             GhostButton {
+                id: noButton
                 objectName: "chip-confirm-no"
                 width: 74
                 height: 38
                 label: form.noText
-                onTap: form.answerEnd(false)
+                onTap: chip.answer(false)
             }
         }
     }

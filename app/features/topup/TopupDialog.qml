@@ -70,18 +70,10 @@ Popup {
             cursorShape: Qt.PointingHandCursor
             onClicked: iconButton.tap()
         }
-        ToolTip {
+        AppToolTip {
             id: tipBox
             visible: iconArea.containsMouse
-            delay: 500
             text: iconButton.tip
-            contentItem: AppText {
-                LayoutMirroring.enabled: true
-                LayoutMirroring.childrenInherit: true
-                text: tipBox.text
-                size: 12
-                color: "white"
-            }
         }
     }
 

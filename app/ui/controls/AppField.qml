@@ -226,19 +226,11 @@ Column {
                 cursorShape: Qt.PointingHandCursor
                 onClicked: field.reveal = !field.reveal
             }
-            ToolTip {
+            AppToolTip {
                 id: tip
                 objectName: "fieldEyeTip"
                 visible: eyeArea.containsMouse
-                delay: 500
                 text: field.reveal ? KitText.passwordHide : KitText.passwordShow
-                contentItem: AppText {
-                    LayoutMirroring.enabled: true
-                    LayoutMirroring.childrenInherit: true
-                    text: tip.text
-                    size: 12
-                    color: "white"
-                }
             }
         }
     }

@@ -50,6 +50,7 @@
 #include "ui/item_tree.h"
 #include "ui/scene.h"
 #include "ui/style/palette_scope.h"
+#include "ui/tool_tip_check.h"
 
 namespace quillarene {
 namespace {
@@ -904,9 +905,11 @@ TEST_F(HomeSessionTest, TabWalksTheMusicIslandInReadingOrderAndEnterPressesItsBu
     const double level = local->volume();
     test::pressKey(window, Qt::Key_Right);
     EXPECT_GT(local->volume(), level);
+    // On home the panel button opens the home's own dialog.
     ASSERT_TRUE(test::tabTo(window, "islandOpenPanel"));
     test::pressKey(window, Qt::Key_Return);
-    EXPECT_TRUE(app->music()->panelOpen());
+    QObject* dialog = root->findChild<QObject*>("musicPanelDialog");
+    EXPECT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
 }
 
 TEST_F(HomeSessionTest, TabWalksTheMusicPanelInReadingOrderAndEnterPressesItsControls) {
@@ -1060,8 +1063,8 @@ TEST_F(HomeSessionTest, TabWalksTheMusicPanelInReadingOrderAndEnterPressesItsCon
     EXPECT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
 }
 
-// In the session, the compact island under the chip is walked the same way, and its panel
-// button opens the panel in the chip's place.
+// In the session, the chip's buttons and the compact island under it are walked the same way,
+// and the island's panel button opens the panel in the chip's place.
 TEST_F(HomeSessionTest, TabWalksTheInSessionIslandAndEnterOpensThePanel) {
     start(12, {1920, 1080}, true);
     ASSERT_NO_FATAL_FAILURE(test::showActive(window));
@@ -1070,12 +1073,13 @@ TEST_F(HomeSessionTest, TabWalksTheInSessionIslandAndEnterOpensThePanel) {
     ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::active; }));
     ASSERT_TRUE(waitUntil([&] { return shown("musicIslandBody"); }));
     test::spinFor(600);
-    const QStringList order = {"islandOpenPanel", "islandMute",     "islandNext",
-                               "islandPlayPause", "islandPrevious", "positionSlider"};
+    const QStringList order = {"chip-home",      "chip-end",      "islandOpenPanel",
+                               "islandMute",     "islandNext",    "islandPlayPause",
+                               "islandPrevious", "positionSlider"};
     EXPECT_EQ(test::chain(test::walkTabs(window)), test::chain(order));
-    ASSERT_EQ(test::focusName(window->activeFocusItem()), "islandOpenPanel");
+    ASSERT_EQ(test::focusName(window->activeFocusItem()), "chip-home");
     EXPECT_EQ(test::chain(test::walkTabs(window, true)),
-              test::chain(test::roundFrom(order, "islandOpenPanel", true)));
+              test::chain(test::roundFrom(order, "chip-home", true)));
     EXPECT_TRUE(waitUntil([&] { return ringShown(window->activeFocusItem()); }));
     shoot("focus-session-island");
     ASSERT_TRUE(test::tabTo(window, "islandPlayPause"));
@@ -1090,6 +1094,96 @@ TEST_F(HomeSessionTest, TabWalksTheInSessionIslandAndEnterOpensThePanel) {
     ASSERT_TRUE(test::tabTo(window, "panelClose"));
     test::pressKey(window, Qt::Key_Return);
     EXPECT_FALSE(app->music()->panelOpen());
+}
+
+// On the home screen the island's panel button opens the home's own dialog, by mouse and by
+// keys; the music service's panel flag, which the in-session window shows, stays down, so the
+// customer who goes to Windows next finds the chip and not a panel nobody opened there.
+TEST_F(HomeSessionTest, TheIslandsPanelButtonOnHomeOpensTheDialogAndLeavesTheSessionWindowAlone) {
+    start(12, {1920, 1080}, true);
+    ASSERT_NO_FATAL_FAILURE(test::showActive(window));
+    ASSERT_NO_FATAL_FAILURE(playTwo());
+    QObject* dialog = root->findChild<QObject*>("musicPanelDialog");
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(waitUntil([&] { return shown("islandOpenPanel"); }));
+    test::spinFor(600);
+
+    QTest::mouseClick(window, Qt::LeftButton, {}, Scene::centre(item("islandOpenPanel")));
+    ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+    EXPECT_FALSE(app->music()->panelOpen());
+    ASSERT_TRUE(waitUntil([&] { return shown("panelClose"); }));
+    test::spinFor(300);
+    QTest::mouseClick(window, Qt::LeftButton, {}, Scene::centre(item("panelClose")));
+    ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+
+    ASSERT_TRUE(test::tabTo(window, "islandOpenPanel"));
+    test::pressKey(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+    EXPECT_FALSE(app->music()->panelOpen());
+    ASSERT_TRUE(waitUntil([&] { return shown("panelClose"); }));
+    test::spinFor(300);
+    ASSERT_TRUE(test::tabTo(window, "panelClose"));
+    test::pressKey(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+
+    c->enterWindows();
+    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::active; }));
+    EXPECT_TRUE(waitUntil([&] { return shown("sessionChip"); }));
+    EXPECT_FALSE(app->music()->panelOpen());
+}
+
+// Every tooltip a customer can meet on the home screen and in its dialogs can be read: light
+// text on a dark box, whatever the style's own box would be.
+TEST_F(HomeSessionTest, EveryToolTipOfTheHomeAndItsDialogsCanBeRead) {
+    start(12, {1920, 1080}, true, true);
+    ASSERT_NO_FATAL_FAILURE(test::showActive(window));
+    ASSERT_NO_FATAL_FAILURE(playTwo());
+    const QColor page = window->color();
+    auto expectReadable = [&](const char* where) {
+        const QStringList bad = test::unreadableToolTips(root.get(), page);
+        EXPECT_TRUE(bad.isEmpty()) << where << ": " << bad.join(", ").toStdString();
+    };
+    int tips = 0;
+    for (QObject* o : root->findChildren<QObject*>()) tips += o->inherits("QQuickToolTip");
+    EXPECT_GE(tips, 5);  // the island's buttons and the dashboard's notices at least
+    expectReadable("home");
+
+    QObject* music = root->findChild<QObject*>("musicPanelDialog");
+    ASSERT_TRUE(test::tabTo(window, "musicButton"));
+    test::pressKey(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return music->property("opened").toBool(); }));
+    ASSERT_TRUE(waitUntil([&] { return shown("panelClose"); }));
+    expectReadable("music panel");
+    QMetaObject::invokeMethod(music, "close");
+    ASSERT_TRUE(waitUntil([&] { return !music->property("visible").toBool(); }));
+
+    QObject* topup = root->findChild<QObject*>("homeTopup");
+    QMetaObject::invokeMethod(topup, "open");
+    ASSERT_TRUE(waitUntil([&] { return topup->property("opened").toBool(); }));
+    expectReadable("top-up");
+    QMetaObject::invokeMethod(topup, "close");
+    ASSERT_TRUE(waitUntil([&] { return !topup->property("visible").toBool(); }));
+
+    ASSERT_TRUE(waitUntil(
+        [&] { return c->gameInfo()->infoFor(c->launchItems().first()).has_value(); }, 10000));
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    expectReadable("library");
+    ASSERT_TRUE(test::tabTo(window, "heroMore"));
+    test::pressKey(window, Qt::Key_Return);
+    QObject* detail = root->findChild<QObject*>("gameDetailDialog");
+    ASSERT_TRUE(waitUntil([&] { return detail->property("opened").toBool(); }));
+    expectReadable("game detail");
+
+    // And one shown for real: the close button's, over the page.
+    QQuickItem* close = item("detail-close");
+    ASSERT_TRUE(close);
+    QTest::mouseMove(window, Scene::centre(close));
+    QQuickItem* box = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        box = Scene::findItem(window->contentItem(), QStringLiteral("toolTipBox"));
+        return box && box->isVisible() && box->height() > 0;
+    }));
+    shoot("tooltip-detail-close");
 }
 
 TEST_F(HomeSessionTest, GalleryOfTheMusicViewsFocusRingsAndKeysAtEverySize) {

@@ -10,6 +10,8 @@
 #include "lan/models.h"
 #include "support/fake_clock.h"
 #include "support/paired_agent.h"
+#include "support/shell_window.h"
+#include "ui/focus_walk.h"
 #include "ui/scene.h"
 #include "ui/shown_text.h"
 
@@ -234,11 +236,46 @@ TEST_F(SessionChipTest, TheQuestionReplacesTheRowAndNoBringsItBackUnchanged) {
     EXPECT_TRUE(shown("chipRow"));
 }
 
+// From the keyboard alone: Tab reaches both buttons right to left with the kit's ring, Enter on
+// the end button puts the keys on the question's safe answer, and its answer puts them back.
+TEST_F(SessionChipTest, TabReachesItsButtonsAndTheQuestionKeepsTheKeys) {
+    state(R"({"mode":"active","rem":1800,"cust":"Sara","bal":25000})");
+    QQuickWindow* window = scene->window;
+    ASSERT_NO_FATAL_FAILURE(test::showActive(window));
+    scene->settle(100);
+    EXPECT_GT(Scene::sceneRect(scene->find("chip-home")).left(),
+              Scene::sceneRect(scene->find("chip-end")).right());
+    const QStringList order = {"chip-home", "chip-end"};
+    EXPECT_EQ(test::chain(test::walkTabs(window)), test::chain(order));
+    ASSERT_TRUE(test::tabTo(window, "chip-end"));
+    QQuickItem* ring = Scene::findItem(scene->find("chip-end"), QStringLiteral("focusRing"));
+    ASSERT_TRUE(ring);
+    EXPECT_TRUE(test::waitUntil([&] { return ring->isVisible() && ring->opacity() > 0.5; }));
+    scene->grab(QStringLiteral("chip-focus.png"));
+
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(shown("chipConfirm"));
+    EXPECT_EQ(test::focusName(window->activeFocusItem()), "chip-confirm-no");
+    EXPECT_EQ(test::chain(test::walkTabs(window)),
+              test::chain({"chip-confirm-yes", "chip-confirm-no"}));
+    test::pressKey(window, Qt::Key_Space);
+    EXPECT_FALSE(shown("chipConfirm"));
+    EXPECT_EQ(test::focusName(window->activeFocusItem()), "chip-end");
+}
+
 TEST_F(SessionChipTest, TheLauncherButtonTurnsTheSessionBackToHome) {
     state(R"({"mode":"active","rem":1800})");
     controller->enterWindows();  // developer mode: out of the launcher into the chip's view
     ASSERT_EQ(controller->view(), AgentView::active);
     ASSERT_NO_FATAL_FAILURE(click("chip-home"));
+    EXPECT_EQ(controller->view(), AgentView::home);
+
+    // Enter on the button does the same.
+    controller->enterWindows();
+    ASSERT_EQ(controller->view(), AgentView::active);
+    ASSERT_NO_FATAL_FAILURE(test::showActive(scene->window));
+    ASSERT_TRUE(test::tabTo(scene->window, "chip-home"));
+    test::pressKey(scene->window, Qt::Key_Enter);
     EXPECT_EQ(controller->view(), AgentView::home);
 }
 
