@@ -18,8 +18,11 @@ Item {
         enabled: spinner.visible
     }
 
+    // The arc draws 2 inside its box: 1 past the spinner's, so the arc runs along the
+    // spinner's edge, where a ring round a picture lies.
     ArcRing {
         anchors.fill: parent
+        anchors.margins: -1
         color: spinner.color
         stroke: spinner.stroke
         sweep: 0.3

@@ -275,7 +275,7 @@ TEST(MusicPanelFit, TheSpinnersAreTheKitsAccentRing) {
         // Its arc is drawn in the accent on the ring it turns on, plain to see there: a good
         // share of a quarter of that ring.
         const QImage image = k.in->window->grabWindow();
-        const double radius = k.side / 2 - 2;
+        const double radius = k.side / 2 - 1;
         EXPECT_GE(ringPixelsNear(image, Scene::sceneRect(spinner), radius, 1, accent, 45),
                   int(radius * 0.8));
     }
