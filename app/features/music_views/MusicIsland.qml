@@ -114,7 +114,8 @@ Item {
                         radius: width / 2
                         color: "transparent"
                         border.width: 2
-                        border.color: Kit.alpha(island.accent, 0.85)
+                        // While the spinner turns on it, the ring steps back so the arc shows.
+                        border.color: Kit.alpha(island.accent, form.loading ? 0.3 : 0.85)
                     }
                     MusicCoverArt {
                         id: cover
@@ -144,10 +145,11 @@ Item {
                         border.width: 1
                         border.color: Kit.alpha(island.accent, 0.7)
                     }
-                    BusyIndicator {
+                    Spinner {
+                        objectName: "islandSpinner"
                         anchors.fill: parent
                         visible: form.loading
-                        running: form.loading
+                        color: island.accent
                     }
                 }
 

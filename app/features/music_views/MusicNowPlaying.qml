@@ -3,7 +3,9 @@ import QtQuick.Controls.Basic
 import Quillarene
 
 // The music panel's now-playing block: the cover with the source, title and subtitle, the
-// position bar, the transport, the volume row and the player's error.
+// position bar, the transport, the volume row and the player's error. In a short panel it
+// folds into one row, a smaller cover and the title beside the transport, over the compact
+// position bar; the subtitle and the volume row give way then.
 Column {
     id: block
     property AgentMusic music
@@ -11,27 +13,38 @@ Column {
     property MusicPanelForm form
     property CoverCache cache
     property color accent: Theme.accent
+    property bool folded: false
+    property bool showVolume: true
     // The cover, whose picture and accent the panel's header takes.
     readonly property alias cover: nowCover
 
     objectName: "nowPlaying"
-    spacing: 10
-    Row {
+    spacing: folded ? 6 : 10
+    Item {
+        id: topRow
         width: parent.width
-        spacing: 14
+        height: Math.max(nowCover.height, textColumn.height)
         MusicCoverArt {
             id: nowCover
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
             cache: block.cache
             url: block.player.coverUrl
             sourceColor: block.player.sourceColor
             radio: block.player.radio
-            size: 96
-            radius: 22
+            size: block.folded ? 56 : 96
+            radius: block.folded ? 14 : 22
         }
         Column {
-            width: parent.width - 110
+            id: textColumn
+            anchors.left: nowCover.right
+            anchors.leftMargin: 14
+            anchors.right: block.folded ? transportSlot.left : parent.right
+            anchors.rightMargin: block.folded ? 12 : 0
+            anchors.verticalCenter: parent.verticalCenter
             spacing: 4
             Row {
+                width: parent.width
                 spacing: 8
                 MusicSourceBadge {
                     label: block.player.sourceLabel
@@ -49,16 +62,16 @@ Column {
             AppText {
                 width: parent.width
                 text: block.player.title
-                size: 18
+                size: block.folded ? 15 : 18
                 weight: 800
                 lineFactor: 1.4
                 wrapMode: Text.WordWrap
-                maximumLineCount: 2
+                maximumLineCount: block.folded ? 1 : 2
                 elide: Text.ElideRight
             }
             AppText {
                 objectName: "nowSubtitle"
-                visible: text.length > 0
+                visible: text.length > 0 && !block.folded
                 width: parent.width
                 text: block.player.trackSubtitle
                 size: 13
@@ -67,26 +80,43 @@ Column {
                 maximumLineCount: 1
             }
         }
+        // Folded, the transport stands at the row's end.
+        Item {
+            id: transportSlot
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            width: block.folded ? transport.width : 0
+            height: block.folded ? transport.height : 0
+        }
     }
     MusicProgress {
         width: parent.width
         music: block.music
         tint: block.accent
+        compact: block.folded
+    }
+    Item {
+        id: transportRow
+        visible: !block.folded
+        width: parent.width
+        height: transport.height
     }
     // Left to right in every text direction, stop first; the keys take them in reading order,
     // from the right.
     Row {
-        anchors.horizontalCenter: parent.horizontalCenter
+        id: transport
+        parent: block.folded ? transportSlot : transportRow
+        anchors.centerIn: parent
         LayoutMirroring.enabled: false
         LayoutMirroring.childrenInherit: true
         layoutDirection: Qt.RightToLeft
-        spacing: 12
+        spacing: block.folded ? 8 : 12
         MusicRoundButton {
             anchors.verticalCenter: parent.verticalCenter
             objectName: "panelNext"
             icon: "skip_next"
             tip: MusicViewTexts.next
-            size: 44
+            size: block.folded ? 36 : 44
             onTapped: block.player.next()
         }
         MusicRoundButton {
@@ -94,7 +124,7 @@ Column {
             objectName: "panelPlayPause"
             icon: block.player.playIcon
             tip: block.player.playing ? MusicViewTexts.pause : MusicViewTexts.resume
-            size: 56
+            size: block.folded ? 44 : 56
             filled: true
             tint: block.accent
             onTapped: block.player.togglePlayPause()
@@ -104,7 +134,7 @@ Column {
             objectName: "panelPrevious"
             icon: "skip_previous"
             tip: MusicViewTexts.previous
-            size: 44
+            size: block.folded ? 36 : 44
             onTapped: block.player.previous()
         }
         MusicRoundButton {
@@ -112,11 +142,12 @@ Column {
             objectName: "panelStop"
             icon: "stop"
             tip: MusicViewTexts.stop
-            size: 40
+            size: block.folded ? 32 : 40
             onTapped: block.form.stop()
         }
     }
     Row {
+        visible: !block.folded && block.showVolume
         width: parent.width
         spacing: 8
         Pressable {
@@ -196,5 +227,7 @@ Column {
         size: 12
         color: Theme.danger
         wrapMode: Text.WordWrap
+        maximumLineCount: block.folded ? 1 : 3
+        elide: Text.ElideRight
     }
 }

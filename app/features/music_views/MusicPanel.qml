@@ -21,7 +21,10 @@ Item {
         id: form
         objectName: "musicPanelForm"
         music: panel.music
+        panelHeight: panel.height
     }
+    // In a short panel the header folds and the footer goes, so that the results show.
+    readonly property bool folded: form.fit === "compact"
     MusicIslandForm {
         id: now
         music: panel.music
@@ -42,7 +45,8 @@ Item {
         Item {
             id: header
             width: parent.width
-            height: headerColumn.height + 32
+            height: panel.folded ? (now.hasTrack ? 12 + nowPlaying.height + 10 : 16 + 34 + 16)
+                                 : 16 + 34 + 14 + (now.hasTrack ? nowPlaying.height : nothingBlock.height) + 16
             RoundClip {
                 anchors.fill: parent
                 radius: 28
@@ -72,84 +76,100 @@ Item {
                 cache: panel.cache
                 url: now.coverUrl
             }
-            Column {
-                id: headerColumn
+            // The title row: the icon and the title at the start, the close button at the end.
+            // Folded beside a playing track, only the close button stays, at the track's row.
+            Item {
+                id: titleRow
                 x: 20
-                y: 16
+                y: panel.folded && now.hasTrack ? 12 + (56 - height) / 2 : 16
+                width: parent.width - 40
+                height: 34
+                Icon {
+                    id: titleIcon
+                    visible: !(panel.folded && now.hasTrack)
+                    anchors.left: parent.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "library_music"
+                    size: 20
+                    color: panel.accent
+                }
+                AppText {
+                    visible: titleIcon.visible
+                    anchors.left: titleIcon.right
+                    anchors.leftMargin: 10
+                    anchors.right: closeButton.left
+                    anchors.rightMargin: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: MusicViewTexts.panelTitle
+                    size: 16
+                    weight: 800
+                }
+                MusicRoundButton {
+                    id: closeButton
+                    objectName: "panelClose"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    icon: "close"
+                    tip: MusicViewTexts.close
+                    size: 34
+                    onTapped: panel.closeRequested()
+                }
+            }
+
+            // Nothing playing; in a short panel it gives way to the results.
+            Row {
+                id: nothingBlock
+                visible: !now.hasTrack && !panel.folded
+                x: 20
+                y: 16 + 34 + 14
                 width: parent.width - 40
                 spacing: 14
-                Row {
-                    width: parent.width
-                    spacing: 10
+                Rectangle {
+                    width: 72
+                    height: 72
+                    radius: 18
+                    color: Kit.alpha(Theme.text, 0.07)
                     Icon {
-                        anchors.verticalCenter: parent.verticalCenter
-                        name: "library_music"
-                        size: 20
-                        color: panel.accent
+                        anchors.centerIn: parent
+                        name: "music_off"
+                        size: 30
+                        color: Theme.textDim
                     }
+                }
+                Column {
+                    width: parent.width - 86
+                    spacing: 4
                     AppText {
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: parent.width - 20 - 34 - 20
-                        text: MusicViewTexts.panelTitle
-                        size: 16
+                        width: parent.width
+                        text: MusicViewTexts.nothingTitle
+                        size: 15
                         weight: 800
                     }
-                    MusicRoundButton {
-                        objectName: "panelClose"
-                        icon: "close"
-                        tip: MusicViewTexts.close
-                        size: 34
-                        onTapped: panel.closeRequested()
+                    AppText {
+                        width: parent.width
+                        text: MusicViewTexts.nothingBody
+                        size: 12.5
+                        lineFactor: 1.8
+                        wrapMode: Text.WordWrap
+                        color: Theme.textDim
                     }
                 }
+            }
 
-                // Nothing playing.
-                Row {
-                    visible: !now.hasTrack
-                    width: parent.width
-                    spacing: 14
-                    Rectangle {
-                        width: 72
-                        height: 72
-                        radius: 18
-                        color: Kit.alpha(Theme.text, 0.07)
-                        Icon {
-                            anchors.centerIn: parent
-                            name: "music_off"
-                            size: 30
-                            color: Theme.textDim
-                        }
-                    }
-                    Column {
-                        width: parent.width - 86
-                        spacing: 4
-                        AppText {
-                            width: parent.width
-                            text: MusicViewTexts.nothingTitle
-                            size: 15
-                            weight: 800
-                        }
-                        AppText {
-                            width: parent.width
-                            text: MusicViewTexts.nothingBody
-                            size: 12.5
-                            lineFactor: 1.8
-                            wrapMode: Text.WordWrap
-                            color: Theme.textDim
-                        }
-                    }
-                }
-
-                MusicNowPlaying {
-                    id: nowPlaying
-                    visible: now.hasTrack
-                    width: parent.width
-                    music: panel.music
-                    player: now
-                    form: panel.form
-                    cache: panel.cache
-                    accent: panel.accent
-                }
+            MusicNowPlaying {
+                id: nowPlaying
+                visible: now.hasTrack
+                anchors.left: parent.left
+                anchors.leftMargin: 20
+                y: panel.folded ? 12 : 16 + 34 + 14
+                width: parent.width - 40 - (panel.folded ? closeButton.width + 12 : 0)
+                music: panel.music
+                player: now
+                form: panel.form
+                cache: panel.cache
+                accent: panel.accent
+                folded: panel.folded
+                showVolume: panel.form.fit === "full" || panel.form.fit === "noFooter"
             }
         }
 
@@ -167,7 +187,9 @@ Item {
             id: bodyArea
             x: 16
             width: parent.width - 32
-            height: Math.max(0, layout.height - header.height - tabs.height - footer.height - 3 * layout.spacing)
+            objectName: "musicPanelBody"
+            height: Math.max(0, layout.height - header.height - tabs.height - 2 * layout.spacing
+                                - (footer.visible ? footer.height + layout.spacing : 12))
 
             // Search.
             MusicSearchTab {
@@ -197,6 +219,7 @@ Item {
 
         Row {
             id: footer
+            visible: panel.form.fit === "full"
             x: 16
             width: parent.width - 32
             height: 34

@@ -23,7 +23,11 @@ Column {
         placeholderTextColor: Theme.textDim
         font: Kit.font(14, 500)
         color: Theme.text
-        leftPadding: 40
+        // The search icon stands in front of the query: on the right in a right-to-left
+        // layout, where the text starts.
+        readonly property bool mirrored: LayoutMirroring.enabled
+        leftPadding: mirrored ? 14 : 40
+        rightPadding: mirrored ? 40 : 14
         text: search.form.query
         onTextEdited: search.form.query = text
         background: Rectangle {
@@ -32,7 +36,9 @@ Column {
             border.width: queryField.activeFocus ? 1 : 0
             border.color: Kit.alpha(search.accent, 0.7)
             Icon {
-                x: 12
+                objectName: "queryIcon"
+                anchors.left: parent.left
+                anchors.leftMargin: 12
                 anchors.verticalCenter: parent.verticalCenter
                 name: "search"
                 size: 20
@@ -41,10 +47,16 @@ Column {
         }
     }
     ListView {
+        id: sourceRow
         objectName: "sourceChips"
         width: parent.width
         height: 38
         orientation: ListView.Horizontal
+        // The row scrolls inside the panel's inset; a chip past its end is cut at the inset,
+        // with room at both ends for the focus ring.
+        clip: true
+        leftMargin: 4
+        rightMargin: 4
         spacing: 8
         model: search.form.sourceChips
         delegate: Chip {
@@ -55,13 +67,20 @@ Column {
             selected: modelData.selected
             onTapped: search.form.chooseSource(modelData.source)
         }
+        WheelHScroll { target: sourceRow }
     }
     ListView {
+        id: categoryRow
         objectName: "categoryChips"
         visible: search.form.showCategories
         width: parent.width
         height: visible ? 38 : 0
         orientation: ListView.Horizontal
+        // The row scrolls inside the panel's inset; a chip past its end is cut at the inset,
+        // with room at both ends for the focus ring.
+        clip: true
+        leftMargin: 4
+        rightMargin: 4
         spacing: 8
         model: search.form.categoryChips
         delegate: Chip {
@@ -73,6 +92,7 @@ Column {
             selected: modelData.selected
             onTapped: search.form.chooseCategory(modelData.key)
         }
+        WheelHScroll { target: categoryRow }
     }
     AppText {
         objectName: "errorLines"
@@ -88,13 +108,11 @@ Column {
         id: results
         width: parent.width
         height: Math.max(0, search.height - y)
-        BusyIndicator {
+        Spinner {
             objectName: "resultsSpinner"
             anchors.centerIn: parent
-            width: 26
-            height: 26
             visible: search.form.resultsState === "spinner"
-            running: visible
+            color: search.accent
         }
         MusicEmptyState {
             objectName: "resultsEmpty"

@@ -39,11 +39,31 @@ void MusicPanelForm::setMusic(AgentMusic* music) {
     if (music_ == music) return;
     if (watch_) disconnect(watch_);
     music_ = music;
-    if (music_) watch_ = connect(music_, &AgentMusic::changed, this, &MusicPanelForm::changed);
+    if (music_)
+        watch_ = connect(music_, &AgentMusic::changed, this, [this] {
+            emit changed();
+            refit();
+        });
     emit musicChanged();
+    refit();
     emit changed();
     // The panel opens on the selected listing, already loading.
     browseSelection();
+}
+
+void MusicPanelForm::setPanelHeight(double height) {
+    if (height == panelHeight_) return;
+    panelHeight_ = height;
+    emit fitChanged();
+    refit();
+}
+
+// Only a change of the step is announced: the rows and chips are not read again on a resize.
+void MusicPanelForm::refit() {
+    const MusicPanelFit fit = musicPanelFit(panelHeight_, local() && local()->current());
+    if (fit == fit_) return;
+    fit_ = fit;
+    emit fitChanged();
 }
 
 void MusicPanelForm::chooseTab(int tab) {

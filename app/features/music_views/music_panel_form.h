@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "base/clock.h"
+#include "features/music_views/music_view_parts.h"
 #include "music/agent_music.h"
 
 namespace quillarene {
@@ -40,6 +41,10 @@ class MusicPanelForm : public QObject {
     Q_PROPERTY(bool shuffle READ shuffle NOTIFY changed)
     Q_PROPERTY(QString volumePercent READ volumePercent NOTIFY changed)
     Q_PROPERTY(QStringList keyHelp READ keyHelp CONSTANT)
+    // The panel's height, and what of its header and footer fits in it (musicPanelFit):
+    // "full", "noFooter", "noVolume" or "compact".
+    Q_PROPERTY(double panelHeight READ panelHeight WRITE setPanelHeight NOTIFY fitChanged)
+    Q_PROPERTY(QString fit READ fitName NOTIFY fitChanged)
     // The floating confirmation, for 1400 ms after a play or an add.
     Q_PROPERTY(QString noticeText READ noticeText NOTIFY noticeChanged)
 public:
@@ -82,6 +87,10 @@ public:
     QString volumePercent() const;
     QStringList keyHelp() const;
     QString noticeText() const { return notice_; }
+    double panelHeight() const { return panelHeight_; }
+    void setPanelHeight(double height);
+    MusicPanelFit fit() const { return fit_; }
+    QString fitName() const { return musicPanelFitName(fit_); }
 
     // -1 chooses every source.
     Q_INVOKABLE void chooseSource(int source);
@@ -101,6 +110,7 @@ signals:
     void changed();
     void queryChanged();
     void noticeChanged();
+    void fitChanged();
 
 private:
     using Job = std::function<void(std::function<void(MusicResults)>)>;
@@ -113,6 +123,7 @@ private:
         return search_ ? search_.data() : music_ ? music_->search() : nullptr;
     }
     void showNotice(const QString& text);
+    void refit();
     QVariantMap row(const MusicTrackRef& track, int number, bool current) const;
 
     Clock* clock_;
@@ -124,6 +135,8 @@ private:
     std::unique_ptr<Timer> debounce_;
     std::unique_ptr<Timer> noticeTimer_;
     QString notice_;
+    double panelHeight_ = 0;
+    MusicPanelFit fit_ = MusicPanelFit::full;
     std::optional<MusicSource> source_ = MusicSource::radio;
     std::optional<QString> category_ = QStringLiteral("ir");
     std::optional<MusicResults> results_;

@@ -82,4 +82,46 @@ const std::array<QString, 6>& musicKeyHelp() {
     return rows;
 }
 
+namespace {
+
+// The heights the panel lays out, in logical pixels.
+constexpr double kGap = 10;  // between the header, the tabs, the body and the footer
+constexpr double kTabs = 40;
+constexpr double kFooter = kGap + 34;
+constexpr double kFootPad = 12;          // under the body once the footer has gone
+constexpr double kTitle = 16 + 34 + 16;  // the title row with the header's padding
+constexpr double kHeaderGap = 14;
+// The cover row with a two-line title, the position bar and the transport.
+constexpr double kNowPlaying = 99 + 10 + 24 + 10 + 56;
+constexpr double kVolumeRow = 10 + 24;
+constexpr double kNothing = 72;
+// The query, both chip rows and two and a half result rows of 62 with their gaps.
+constexpr double kBody = 42 + 8 + 38 + 8 + 38 + 8 + 2.5 * 62 + 2 * 4;
+
+}  // namespace
+
+MusicPanelFit musicPanelFit(double height, bool playing) {
+    const double around = kGap + kTabs + kGap + kBody;
+    const double block = playing ? kNowPlaying : kNothing;
+    const double full = kTitle + kHeaderGap + block + (playing ? kVolumeRow : 0);
+    if (height >= full + around + kFooter) return MusicPanelFit::full;
+    if (height >= full + around + kFootPad) return MusicPanelFit::noFooter;
+    if (playing && height >= full - kVolumeRow + around + kFootPad) return MusicPanelFit::noVolume;
+    return MusicPanelFit::compact;
+}
+
+QString musicPanelFitName(MusicPanelFit fit) {
+    switch (fit) {
+        case MusicPanelFit::full:
+            return QStringLiteral("full");
+        case MusicPanelFit::noFooter:
+            return QStringLiteral("noFooter");
+        case MusicPanelFit::noVolume:
+            return QStringLiteral("noVolume");
+        case MusicPanelFit::compact:
+            break;
+    }
+    return QStringLiteral("compact");
+}
+
 }  // namespace quillarene

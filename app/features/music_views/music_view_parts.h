@@ -25,6 +25,15 @@ const QList<MusicCategory>& musicCategories(MusicCatalogueKind kind);
 // The icon of the volume state: off when muted or silent, up from half volume on.
 QString musicVolumeIcon(double volume, bool muted);
 
+// What of the music panel's header and footer a panel of a given height shows, the fullest
+// first. The body keeps room for the query, both chip rows and two and a half result rows;
+// what is less important gives way to it in turn: the footer's hint, then the volume row,
+// then the now-playing block folds into one row beside the close button (with nothing playing,
+// the nothing-playing block goes instead). The last step stays whatever room is left.
+enum class MusicPanelFit { full, noFooter, noVolume, compact };
+MusicPanelFit musicPanelFit(double height, bool playing);
+QString musicPanelFitName(MusicPanelFit fit);
+
 // The key help rows, in the order of the actions.
 const std::array<QString, 6>& musicKeyHelp();
 

@@ -95,5 +95,28 @@ TEST(MusicCategories, FirstKeysAndLabels) {
     EXPECT_EQ(musicKeyHelp()[4], QStringLiteral("کم\u200cصداتر: \u2066Ctrl + Alt + ↓\u2069"));
 }
 
+// The panel's heights as the shell and the home screen give them: the 640 x 760 box and the
+// dialog 24 from the edges of a 1920x1080, 1280x720 and 1000x500 window.
+TEST(MusicPanelFit, WhatGivesWayAtEachHeight) {
+    const struct {
+        double height;
+        bool playing;
+        MusicPanelFit fit;
+    } cases[] = {
+        {760, true, MusicPanelFit::full},     {760, false, MusicPanelFit::full},
+        {672, true, MusicPanelFit::noVolume}, {672, false, MusicPanelFit::full},
+        {452, true, MusicPanelFit::compact},  {452, false, MusicPanelFit::compact},
+        {700, true, MusicPanelFit::noFooter}, {540, false, MusicPanelFit::noFooter},
+        {300, true, MusicPanelFit::compact},  {0, false, MusicPanelFit::compact},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(musicPanelFitName(musicPanelFit(c.height, c.playing)), musicPanelFitName(c.fit))
+            << c.height << (c.playing ? " playing" : " idle");
+    // Taller never shows less.
+    for (bool playing : {false, true})
+        for (double h = 300; h < 900; h += 1)
+            EXPECT_LE(int(musicPanelFit(h + 1, playing)), int(musicPanelFit(h, playing))) << h;
+}
+
 }  // namespace
 }  // namespace quillarene
