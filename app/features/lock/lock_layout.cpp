@@ -8,7 +8,19 @@
 namespace quillarene {
 
 LockLayout::LockLayout(QObject* parent) : QObject(parent) {
-    connect(this, &LockLayout::inputsChanged, this, &LockLayout::update);
+    // Worked out once the bindings have settled: an answer moves the content, which is an input
+    // again, and a binding must not be written while it is being written.
+    connect(this, &LockLayout::inputsChanged, this, [this] {
+        if (pending_) return;
+        pending_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                pending_ = false;
+                update();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 template <typename T>
@@ -57,7 +69,9 @@ void LockLayout::update() {
         bool cards;
         bool credit;
     };
-    const Keep keeps[] = {{true, true}, {false, true}, {false, false}};
+    // The credit goes first: the cards tell of this PC itself (a game coming in, the agent's
+    // own update), the credit only of the picture behind.
+    const Keep keeps[] = {{true, true}, {true, false}, {false, true}, {false, false}};
     auto fits = [](const QRectF& at, const QSizeF& block) {
         return at.width() >= kLeastScale * block.width() - 1e-6;
     };
@@ -107,9 +121,12 @@ void LockLayout::update() {
     }
     if (!wide) row = content_.width();
 
-    if (wide == wide_ && row == rowWidth_ && compact == compact_ && fitted == fitted_ &&
-        cards == cardsShown_ && credit == creditShown_ && time == timeShown_)
-        return;
+    // Every answer is stored before any is told, each on its own signal: a binding that reads
+    // one is not woken by another.
+    const qreal oldScale = scale();
+    const bool changed[] = {wide != wide_,     row != rowWidth_,     compact != compact_,
+                            fitted != fitted_, cards != cardsShown_, credit != creditShown_,
+                            time != timeShown_};
     wide_ = wide;
     rowWidth_ = row;
     compact_ = compact;
@@ -117,7 +134,15 @@ void LockLayout::update() {
     cardsShown_ = cards;
     creditShown_ = credit;
     timeShown_ = time;
-    emit layoutChanged();
+    const bool scaled = scale() != oldScale;
+    void (LockLayout::*const notifiers[])() = {
+        &LockLayout::wideChanged,       &LockLayout::rowWidthChanged,
+        &LockLayout::compactChanged,    &LockLayout::fittedChanged,
+        &LockLayout::cardsShownChanged, &LockLayout::creditShownChanged,
+        &LockLayout::timeShownChanged};
+    for (int i = 0; i < 7; ++i)
+        if (changed[i]) emit(this->*notifiers[i])();
+    if (scaled) emit scaleChanged();
 }
 
 }  // namespace quillarene

@@ -9,7 +9,7 @@ namespace quillarene {
 
 // Where the lock screen's content goes in its main area. The sign-in card is what the screen
 // is for: its texts never shrink below three quarters of their size. When room runs out, what
-// matters less gives way first: the activity cards, then the featured game's credit, then the
+// matters less gives way first: the featured game's credit, then the activity cards, then the
 // card's own lockup (the top bar shows it too) and its looser spacing; where even then the
 // whole content cannot be read, the time blocks give way and the form stands alone. The notice
 // never gives way: it is short-lived and the content keeps clear of it.
@@ -31,16 +31,16 @@ class LockLayout : public QObject {
     Q_PROPERTY(QRectF cards READ cards WRITE setCards NOTIFY inputsChanged)
     Q_PROPERTY(QRectF credit READ credit WRITE setCredit NOTIFY inputsChanged)
 
-    Q_PROPERTY(bool wide READ wide NOTIFY layoutChanged)
+    Q_PROPERTY(bool wide READ wide NOTIFY wideChanged)
     // The wide row's width: as wide as it may be, narrower where that keeps room for the cards.
-    Q_PROPERTY(qreal rowWidth READ rowWidth NOTIFY layoutChanged)
-    Q_PROPERTY(bool compact READ compact NOTIFY layoutChanged)
+    Q_PROPERTY(qreal rowWidth READ rowWidth NOTIFY rowWidthChanged)
+    Q_PROPERTY(bool compact READ compact NOTIFY compactChanged)
     // The content's rectangle on the main area, scaled down (never up) to fit.
-    Q_PROPERTY(QRectF fitted READ fitted NOTIFY layoutChanged)
-    Q_PROPERTY(qreal scale READ scale NOTIFY layoutChanged)
-    Q_PROPERTY(bool cardsShown READ cardsShown NOTIFY layoutChanged)
-    Q_PROPERTY(bool creditShown READ creditShown NOTIFY layoutChanged)
-    Q_PROPERTY(bool timeShown READ timeShown NOTIFY layoutChanged)
+    Q_PROPERTY(QRectF fitted READ fitted NOTIFY fittedChanged)
+    Q_PROPERTY(qreal scale READ scale NOTIFY scaleChanged)
+    Q_PROPERTY(bool cardsShown READ cardsShown NOTIFY cardsShownChanged)
+    Q_PROPERTY(bool creditShown READ creditShown NOTIFY creditShownChanged)
+    Q_PROPERTY(bool timeShown READ timeShown NOTIFY timeShownChanged)
 public:
     // The wide arrangement needs this much room.
     static constexpr qreal kWideWidth = 980;
@@ -83,13 +83,21 @@ public:
 
 signals:
     void inputsChanged();
-    void layoutChanged();
+    void wideChanged();
+    void rowWidthChanged();
+    void compactChanged();
+    void fittedChanged();
+    void scaleChanged();
+    void cardsShownChanged();
+    void creditShownChanged();
+    void timeShownChanged();
 
 private:
     template <typename T>
     void set(T& field, const T& value);
     void update();
 
+    bool pending_ = false;
     QSizeF area_;
     QSizeF content_;
     qreal narrowestRow_ = 0;

@@ -567,17 +567,19 @@ namespace quillarene {
 namespace {
 
 // The sign-in card is what the screen is for: at every window size it keeps its texts at no
-// less than three quarters of their size. Where the room runs out, the activity cards give way
-// first, then the featured game's credit; nothing is drawn over the card, and no text of the
+// less than three quarters of their size. Where the room runs out, the featured game's credit
+// gives way first, then the activity cards; nothing is drawn over the card, and no text of the
 // screen is drawn smaller than it may be.
 TEST_F(LockScreenTest, TheSignInCardStaysReadableAtEverySize) {
     struct Case {
         Size size;
-        bool cardsShown;  // the activity cards have room beside the sign-in card
+        // The activity cards keep a place beside the sign-in card (a row 1036 px wide cannot
+        // narrow to make room for them).
+        bool cardsShown;
     };
     const Case cases[] = {
-        {{"1000x500", 1000, 500}, false},  {{"1024x600", 1024, 600}, false},
-        {{"1100x520", 1100, 520}, false},  {{"1100x720", 1100, 720}, false},
+        {{"1000x500", 1000, 500}, true},   {{"1024x600", 1024, 600}, true},
+        {{"1100x520", 1100, 520}, true},   {{"1100x720", 1100, 720}, false},
         {{"1280x720", 1280, 720}, true},   {{"1366x768", 1366, 768}, true},
         {{"1600x900", 1600, 900}, true},   {{"1920x1080", 1920, 1080}, true},
         {{"2560x1440", 2560, 1440}, true},
@@ -617,10 +619,6 @@ TEST_F(LockScreenTest, TheSignInCardStaysReadableAtEverySize) {
             if (std::string(c.size.name) == "1920x1080" || std::string(c.size.name) == "1280x720" ||
                 std::string(c.size.name) == "1000x500")
                 grab(withCards ? "cards" : "clear");
-            const double scale = find("lockContent")->scale();
-            std::printf("%s cards=%d scale=%.3f content=%.0fx%.0f card=%.0f\n", c.size.name,
-                        withCards, scale, find("lockContent")->width(),
-                        find("lockContent")->height(), card->height());
         }
     }
 }
