@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
+#include <QGuiApplication>
 #include <QJSValue>
 #include <QMetaProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRectF>
+#include <QScreen>
 #include <QString>
 #include <QStringList>
 #include <algorithm>
@@ -104,9 +107,12 @@ inline bool clips(const QQuickItem* item) {
 }
 
 // A texture of an item drawn in its place (an entrance, a cached card): the item itself is
-// hidden, and what it holds is drawn where the texture is.
+// hidden, and what it holds is drawn where the texture is. A texture that is not shown itself
+// hands its picture to an effect (a layer's rounded clip, mask or shadow), which draws it where
+// the item stands: the item is then walked in its own place.
 inline QQuickItem* hiddenSourceOf(const QQuickItem* item) {
-    if (!item->inherits("QQuickShaderEffectSource") || !item->property("hideSource").toBool())
+    if (!item->inherits("QQuickShaderEffectSource") || !item->property("hideSource").toBool() ||
+        !item->isVisible())
         return nullptr;
     return item->property("sourceItem").value<QQuickItem*>();
 }
@@ -170,6 +176,27 @@ inline bool drawsPictureOf(const QObject* effect, const QQuickItem* target, int 
     return false;
 }
 
+// Every shown item of the window in the order it is drawn.
+inline std::vector<Drawn> drawnItems(QQuickWindow* window) {
+    std::vector<Drawn> drawn;
+    QQuickItem* root = window->contentItem();
+    QList<QQuickItem*> textureSources;
+    findHiddenSources(root, textureSources);
+    walk(root, root->mapRectToScene(root->boundingRect()), 1.0, textureSources, drawn);
+    return drawn;
+}
+
+// The layer of open popups, or null when none is open.
+inline QQuickItem* openPopups(QQuickWindow* window) {
+    QQuickItem* popups = nullptr;
+    for (QQuickItem* child : window->contentItem()->childItems())
+        if (child->inherits("QQuickOverlay") && child->isVisible()) {
+            for (QQuickItem* p : child->childItems())
+                if (p->isVisible()) popups = child;
+        }
+    return popups;
+}
+
 }  // namespace cover_detail
 
 inline QString Cover::describe() const {
@@ -191,18 +218,9 @@ inline std::vector<Cover> findCovers(
     QQuickWindow* window, QQuickItem* only = nullptr,
     const std::function<bool(QQuickItem* covered, QQuickItem* by)>& allowed = {}) {
     using namespace cover_detail;
-    std::vector<Drawn> drawn;
     QQuickItem* root = window->contentItem();
-    QList<QQuickItem*> textureSources;
-    findHiddenSources(root, textureSources);
-    walk(root, root->mapRectToScene(root->boundingRect()), 1.0, textureSources, drawn);
-
-    QQuickItem* popups = nullptr;
-    for (QQuickItem* child : root->childItems())
-        if (child->inherits("QQuickOverlay") && child->isVisible()) {
-            for (QQuickItem* p : child->childItems())
-                if (p->isVisible()) popups = child;
-        }
+    const std::vector<Drawn> drawn = drawnItems(window);
+    QQuickItem* popups = openPopups(window);
 
     // The shape of a mask draws nothing where it stands.
     std::vector<QQuickItem*> hidden;
@@ -277,6 +295,73 @@ inline std::vector<Cover> findCovers(
         }
     }
     return covers;
+}
+
+// A text drawn smaller than it is meant to be read: a block scaled down to fit takes its
+// texts down with it.
+struct SmallText {
+    QQuickItem* text = nullptr;
+    qreal designPx = 0;  // the text's own size
+    qreal shownPx = 0;   // the size the window draws it at
+    QString describe() const {
+        return QStringLiteral("%1 drawn at %2 px of its %3 px")
+            .arg(cover_detail::nameOf(text))
+            .arg(shownPx, 0, 'f', 1)
+            .arg(designPx, 0, 'f', 1);
+    }
+};
+
+// How far a text may shrink below its own size and still be read as it is meant to: three
+// quarters. Each text has its own size (a 22 px title, a 12 px hint, an 11 px footer), so the
+// limit goes with it; one floor in pixels would either let a title fall to a caption's size or
+// fail a caption drawn at the size it is given.
+constexpr qreal kLegibleShare = 0.75;
+
+namespace legibility_detail {
+
+// The size a text's font asks for, in logical pixels.
+inline qreal designPixels(const QQuickItem* item) {
+    const QFont font = item->property("font").value<QFont>();
+    if (font.pixelSize() > 0) return font.pixelSize();
+    // A size between whole pixels is given in points, at the screen's dots per inch.
+    qreal dpi = 96;
+    if (!QCoreApplication::testAttribute(Qt::AA_Use96Dpi))
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            dpi = std::round(screen->logicalDotsPerInchY());
+    return font.pointSizeF() * dpi / 72;
+}
+
+// How much the window scales the item: the length a logical pixel of it takes on the screen.
+inline qreal drawnScale(const QQuickItem* item) {
+    const QPointF a = item->mapToScene(QPointF(0, 0));
+    const QPointF b = item->mapToScene(QPointF(0, 100));
+    return std::hypot(b.x() - a.x(), b.y() - a.y()) / 100;
+}
+
+}  // namespace legibility_detail
+
+// Every shown text of the window (letters, icons, typed text) drawn at less than `share` of its
+// own size. Under an open popup only the popups' own texts are looked at; `only`, when given,
+// is such a layer too. A glyph as large as a picture is artwork and not looked at.
+inline std::vector<SmallText> findSmallTexts(QQuickWindow* window, QQuickItem* only = nullptr,
+                                             qreal share = kLegibleShare) {
+    using namespace cover_detail;
+    const std::vector<Drawn> drawn = drawnItems(window);
+    QQuickItem* popups = openPopups(window);
+    std::vector<SmallText> out;
+    for (const Drawn& d : drawn) {
+        QQuickItem* target = d.item;
+        if (!isText(target) || d.opacity < 0.3 || shownText(target).trimmed().isEmpty()) continue;
+        if (typeName(target) == QLatin1String("Icon") && target->height() > 96) continue;
+        if (popups && !isWithin(target, popups)) continue;
+        if (only && !isWithin(target, only)) continue;
+        const QRectF ink = target->mapRectToScene(inkRect(target)).intersected(d.rect);
+        if (ink.width() < 1 || ink.height() < 1) continue;
+        const qreal design = legibility_detail::designPixels(target);
+        const qreal shown = design * legibility_detail::drawnScale(target);
+        if (design > 0 && shown < share * design - 0.01) out.push_back({target, design, shown});
+    }
+    return out;
 }
 
 // A button whose text is cut short: its label ends in an ellipsis instead of saying it all.

@@ -10,7 +10,7 @@ Item {
     property GameArtLibrary artLibrary
 
     readonly property LockForm form: lockForm
-    readonly property bool wide: main.width >= 980 && main.height >= 520
+    readonly property bool wide: layout.wide
     readonly property var texts: lockForm.texts
     // The backdrop's frame clock: the screen's own loops move in its frames, so the screen
     // draws at the scenes' rate and asks for no frames in between.
@@ -31,6 +31,24 @@ Item {
         anchors.fill: parent
         library: screen.artLibrary as ArtSlideSource
         interval: 18000
+        creditShown: layout.creditShown
+    }
+
+    // What goes where in the main area, and what gives way when room runs out.
+    LockLayout {
+        id: layout
+        area: Qt.size(main.width, main.height)
+        content: Qt.size(content.width, content.height)
+        // Both cells of the row at their weights hold their columns.
+        narrowestRow: Math.max(formColumn.width * 21 / 10, timeColumn.width * 21 / 11)
+                      + 2 * content.gap + content.line
+        form: Qt.rect(formColumn.x, formColumn.y, formColumn.width, formColumn.height)
+        compactSaving: cardBody.compactSaving + 2 * (card.fullPadding - card.compactPadding)
+        notice: toast.visible ? Qt.rect(toast.x - main.x, toast.y - main.y, toast.width, toast.height)
+                              : Qt.rect(0, 0, 0, 0)
+        cards: Qt.rect(cards.x - main.x, cards.y - main.y, cards.width, cards.height)
+        credit: Qt.rect(backdrop.creditCorner.x - main.x, backdrop.creditCorner.y - main.y,
+                        backdrop.creditCorner.width, backdrop.creditCorner.height)
     }
 
     // Top bar: lockup, device pill and Steam chip at the start, the link pill at the end.
@@ -57,15 +75,6 @@ Item {
         anchors.bottomMargin: 28
         // Under the national-ID form the card takes no keys: Tab stays in the form.
         enabled: !(screen.controller && screen.controller.nationalIdPending)
-        // What the content keeps clear of, in this item's coordinates: the activity cards, the
-        // notice and the featured game's credit.
-        readonly property var keepClear: [
-            Qt.rect(cards.x - x, cards.y - y, cards.width, cards.height),
-            toast.visible ? Qt.rect(toast.x - x, toast.y - y, toast.width, toast.height)
-                          : Qt.rect(0, 0, 0, 0),
-            Qt.rect(backdrop.creditCorner.x - x, backdrop.creditCorner.y - y,
-                    backdrop.creditCorner.width, backdrop.creditCorner.height)
-        ]
 
         Item {
             id: content
@@ -78,17 +87,14 @@ Item {
             readonly property real timeStart: formCell + 2 * gap + line
             readonly property bool mirrored: LayoutMirroring.enabled
 
-            width: screen.wide ? Math.min(main.width, 1240) : 460
+            width: screen.wide ? layout.rowWidth : 460
             height: screen.wide ? Math.max(formColumn.height, timeColumn.height, 380)
                                 : timeColumn.height + 28 + formColumn.height
             // Centred, and scaled down as a whole when it does not fit, around what it keeps
             // clear of.
-            readonly property rect fitted: Kit.clearFit(Qt.size(width, height),
-                                                        Qt.rect(0, 0, main.width, main.height),
-                                                        main.keepClear, 16)
-            x: fitted.x + (fitted.width - width) / 2
-            y: fitted.y + (fitted.height - height) / 2
-            scale: width > 0 ? fitted.width / width : 1
+            x: layout.fitted.x + (layout.fitted.width - width) / 2
+            y: layout.fitted.y + (layout.fitted.height - height) / 2
+            scale: layout.scale
 
             // Positions from the start edge, mirrored by hand: x is not mirrored by Qt.
             Column {
@@ -172,6 +178,8 @@ Item {
                             layer.enabled: lockForm.tab !== 2 && content.scale === 1
                             GlassPanel {
                                 id: card
+                                readonly property real fullPadding: 26
+                                readonly property real compactPadding: 18
                                 x: cardLayer.side
                                 y: cardLayer.above
                                 width: 440
@@ -180,7 +188,7 @@ Item {
                                 dense: true
                                 solid: Kit.alpha(Theme.background, 0.88)
                                 glow: Theme.glow
-                                padding: 26
+                                padding: layout.compact ? compactPadding : fullPadding
 
                                 Item {
                                     width: card.availableWidth
@@ -198,6 +206,7 @@ Item {
                                             y: card.topPadding
                                             width: card.availableWidth
                                             form: lockForm
+                                            compact: layout.compact
                                             controller: screen.controller
                                             texts: screen.texts
                                             pace: screen.pace
@@ -220,6 +229,7 @@ Item {
             Rectangle {
                 objectName: "lockSeparator"
                 visible: screen.wide
+                opacity: layout.timeShown ? 1 : 0
                 readonly property real startX: content.formCell + content.gap
                 x: content.mirrored ? content.width - startX - width : startX
                 y: (content.height - height) / 2
@@ -240,6 +250,8 @@ Item {
                 y: screen.wide ? (content.height - height) / 2 : 0
                 form: lockForm
                 wide: screen.wide
+                // Out of the way where the form needs the room.
+                opacity: layout.timeShown ? 1 : 0
                 texts: screen.texts
                 pace: screen.pace
             }
@@ -249,6 +261,7 @@ Item {
     // Activity cards at the bottom of the start edge.
     LockActivityCards {
         id: cards
+        visible: layout.cardsShown
         anchors.left: parent.left
         anchors.leftMargin: 26
         anchors.bottom: parent.bottom

@@ -9,12 +9,18 @@ Column {
     property AgentController controller
     property var texts
     property SceneClock pace
+    // Where room is short the lockup gives way: the top bar shows it too.
+    property bool compact: false
+    // How much shorter the card's body is then.
+    readonly property real compactSaving: lockup.implicitHeight + spacing
     // Where the fields draw their carets: over the card's texture rather than in it.
     property Item caretHost
 
     spacing: 16
 
     CollabLockup {
+        id: lockup
+        visible: !signIn.compact
         anchors.horizontalCenter: parent.horizontalCenter
         name: signIn.controller ? signIn.controller.gamenetName : ""
         logoSource: signIn.controller ? signIn.controller.logoUrl : ""

@@ -10,6 +10,8 @@ Item {
     id: backdrop
     property ArtSlideSource library: null
     property int interval: 18000
+    // The credit gives way where a screen needs its corner.
+    property bool creditShown: true
     readonly property LivingBackdropState model: living
 
     clip: true
@@ -129,6 +131,7 @@ Item {
 
     CrossFade {
         objectName: "livingCredit"
+        visible: backdrop.creditShown
         x: backdrop.creditLeft
         y: backdrop.height - backdrop.creditBottom
         width: 0

@@ -30,6 +30,7 @@
 #include "support/fake_cloud.h"
 #include "support/wait.h"
 #include "trailer/clips.h"
+#include "ui/cover_check.h"
 #include "ui/effects/cross_fade.h"
 #include "ui/scene.h"
 #include "ui/style/palette_scope.h"
@@ -476,6 +477,27 @@ TEST_F(GameDetailPageTest, TheCoverGlowAndTheLaunchShadowAreNotCutByTheSidePanel
         test::spinFor(600);
         window->grabWindow().save(dir + QStringLiteral("/detail-glow-") + name +
                                   QStringLiteral(".png"));
+        close();
+    }
+}
+
+// What the page gives to read and press at the three window sizes: nothing lies under something
+// else, no text is drawn below three quarters of its size, no button's text is cut short.
+TEST_F(GameDetailPageTest, NothingOnThePageIsCoveredShrunkOrCut) {
+    scriptDetail();
+    for (const QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(1000, 500)}) {
+        const QString name = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        SCOPED_TRACE(name.toStdString());
+        showWindow(size.width(), size.height());
+        open(dota(), dotaInfo());
+        ASSERT_TRUE(waitUntil([&] { return !form->loading(); }));
+        keep(QStringLiteral("detail-cover-check-") + name);
+        for (const test::Cover& cover : test::findCovers(window))
+            ADD_FAILURE() << cover.describe().toStdString();
+        for (const test::SmallText& small : test::findSmallTexts(window))
+            ADD_FAILURE() << small.describe().toStdString();
+        for (const test::Elision& cut : test::findElidedButtonTexts(window))
+            ADD_FAILURE() << cut.describe().toStdString();
         close();
     }
 }

@@ -23,6 +23,8 @@
 #include "support/lock_activity.h"
 #include "support/shell_window.h"
 #include "support/signin_rig.h"
+#include "ui/backdrops/living_backdrop.h"
+#include "ui/cover_check.h"
 #include "ui/scene.h"
 #include "ui/style/palette_scope.h"
 
@@ -556,6 +558,69 @@ TEST_F(LockScreenTest, TheNationalIdFormKeepsTheKeysAndEnterSendsIt) {
         QJsonDocument::fromJson(rig.cloud.requestsTo("PUT", "/users/me/national-id").last().body)
             .object();
     EXPECT_EQ(sent.value("nationalId").toString(), "0012345679");
+}
+
+}  // namespace
+}  // namespace quillarene
+
+namespace quillarene {
+namespace {
+
+// The sign-in card is what the screen is for: at every window size it keeps its texts at no
+// less than three quarters of their size. Where the room runs out, the featured game's credit
+// gives way first, then the activity cards; nothing is drawn over the card, and no text of the
+// screen is drawn smaller than it may be.
+TEST_F(LockScreenTest, TheSignInCardStaysReadableAtEverySize) {
+    struct Case {
+        Size size;
+        // The activity cards keep a place beside the sign-in card (a row 1036 px wide cannot
+        // narrow to make room for them).
+        bool cardsShown;
+    };
+    const Case cases[] = {
+        {{"1000x500", 1000, 500}, true},   {{"1024x600", 1024, 600}, true},
+        {{"1100x520", 1100, 520}, true},   {{"1100x720", 1100, 720}, false},
+        {{"1280x720", 1280, 720}, true},   {{"1366x768", 1366, 768}, true},
+        {{"1600x900", 1600, 900}, true},   {{"1920x1080", 1920, 1080}, true},
+        {{"2560x1440", 2560, 1440}, true},
+    };
+    ASSERT_TRUE(rig.start());
+    test::FakeCloud source;
+    ASSERT_TRUE(source.listen());
+    test::answerNever(source);
+    for (const bool withCards : {false, true}) {
+        if (withCards) {
+            rig.c()->runCopyJob(test::copyOfQuillQuest(source.port(), rig.clock.now()));
+            rig.c()->setUpdateProgress(test::updateAt42Percent(), true);
+            ASSERT_TRUE(waitUntil([&] { return !rig.c()->copyGameNameText().isEmpty(); }));
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.size.name) + (withCards ? " with cards" : ""));
+            ASSERT_NO_FATAL_FAILURE(show(c.size));
+            // A featured game's slide, with its credit in the corner.
+            auto* living = find("lockBackdrop")->property("model").value<LivingBackdropState*>();
+            ASSERT_TRUE(living);
+            living->setCounter(1);
+            ASSERT_TRUE(waitUntil([&] { return find("creditChip") != nullptr; }));
+            spinFor(1000);
+            QQuickItem* card = find("lock-card");
+            ASSERT_TRUE(card);
+            EXPECT_GE(card->mapRectToScene(card->boundingRect()).width(),
+                      test::kLegibleShare * 440 - 0.5);
+            for (const test::SmallText& small : test::findSmallTexts(window))
+                ADD_FAILURE() << small.describe().toStdString();
+            for (const test::Cover& cover : test::findCovers(window))
+                ADD_FAILURE() << cover.describe().toStdString();
+            if (withCards && c.cardsShown) {
+                EXPECT_TRUE(shown("transferCard"));
+                EXPECT_TRUE(shown("updateCard"));
+            }
+            if (c.size.width >= 1280) EXPECT_TRUE(shown("creditChip"));
+            if (std::string(c.size.name) == "1920x1080" || std::string(c.size.name) == "1280x720" ||
+                std::string(c.size.name) == "1000x500")
+                grab(withCards ? "cards" : "clear");
+        }
+    }
 }
 
 }  // namespace

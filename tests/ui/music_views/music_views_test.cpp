@@ -20,6 +20,7 @@
 #include "support/throwaway_tls.h"
 #include "support/tls_http_server.h"
 #include "support/wait.h"
+#include "ui/cover_check.h"
 #include "ui/scene.h"
 #include "ui/style/palette_scope.h"
 
@@ -271,6 +272,66 @@ TEST(MusicIslandView, LiteModeGallery) {
         view.grab("music_island_lite.png");
     }
     AgentPerf::overrideForTests(false);
+}
+
+// The panel as the home screen's dialog holds it at the three window sizes (24 px from each
+// edge, at most 600 x 760), on each tab, with and without a track: nothing lies under something
+// else, no text is drawn below three quarters of its size, no button's text is cut short.
+TEST(MusicPanelView, NothingOnThePanelIsCoveredShrunkOrCut) {
+    const QByteArray qml = R"(
+import QtQuick
+import QtQuick.Window
+import Quillarene
+
+Window {
+    id: root
+    property AgentMusic music
+    width: 1920
+    height: 1080
+    color: Theme.background
+    MusicPanel {
+        objectName: "panel"
+        anchors.centerIn: parent
+        width: Math.min(600, root.width - 48)
+        height: Math.min(760, root.height - 48)
+        music: root.music
+    }
+}
+)";
+    Rig rig;
+    View view(qml, rig.music.get());
+    ASSERT_TRUE(view.window);
+    auto* form = view.find("panel")->findChild<MusicPanelForm*>("musicPanelForm");
+    ASSERT_TRUE(form);
+    for (const bool playing : {false, true}) {
+        if (playing) {
+            rig.local().playList({rig.track("1", true), rig.track("2", false)}, 0);
+            ASSERT_TRUE(
+                waitUntil([&] { return rig.local().status() == LocalMusicStatus::playing; }));
+        }
+        for (const QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(1000, 500)}) {
+            view.window->resize(size);
+            ASSERT_TRUE(waitUntil([&] { return view.window->size() == size; }));
+            for (const auto tab :
+                 {MusicPanelForm::searchTab, MusicPanelForm::queueTab, MusicPanelForm::keysTab}) {
+                const std::string state = QStringLiteral("%1x%2 tab %3%4")
+                                              .arg(size.width())
+                                              .arg(size.height())
+                                              .arg(int(tab))
+                                              .arg(playing ? " playing" : "")
+                                              .toStdString();
+                SCOPED_TRACE(state);
+                form->chooseTab(tab);
+                test::spinFor(500);
+                for (const test::Cover& cover : test::findCovers(view.window))
+                    ADD_FAILURE() << cover.describe().toStdString();
+                for (const test::SmallText& small : test::findSmallTexts(view.window))
+                    ADD_FAILURE() << small.describe().toStdString();
+                for (const test::Elision& cut : test::findElidedButtonTexts(view.window))
+                    ADD_FAILURE() << cut.describe().toStdString();
+            }
+        }
+    }
 }
 
 TEST(MusicPanelView, Gallery) {

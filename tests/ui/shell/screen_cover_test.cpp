@@ -79,6 +79,8 @@ protected:
         for (const test::Cover& cover : test::findCovers(window, only))
             ADD_FAILURE() << base.toStdString() << ": " << cover.describe().toStdString();
         expectNoButtonTextCut(base, only);
+        for (const test::SmallText& small : test::findSmallTexts(window, only))
+            ADD_FAILURE() << base.toStdString() << ": " << small.describe().toStdString();
     }
     void expectNoButtonTextCut(const QString& base, QQuickItem* only) {
         for (const test::Elision& cut : test::findElidedButtonTexts(window, only))
