@@ -228,8 +228,7 @@ Item {
 
             Rectangle {
                 objectName: "lockSeparator"
-                visible: screen.wide
-                opacity: layout.timeShown ? 1 : 0
+                visible: screen.wide && layout.timeShown
                 readonly property real startX: content.formCell + content.gap
                 x: content.mirrored ? content.width - startX - width : startX
                 y: (content.height - height) / 2
@@ -251,7 +250,7 @@ Item {
                 form: lockForm
                 wide: screen.wide
                 // Out of the way where the form needs the room.
-                opacity: layout.timeShown ? 1 : 0
+                visible: layout.timeShown
                 texts: screen.texts
                 pace: screen.pace
             }

@@ -8,6 +8,12 @@ Item {
     id: panel
     property AgentController controller
 
+    // On a short screen the code's QR is drawn smaller, so that the card's texts keep their
+    // size: a phone reads the smaller code as well.
+    property bool compact: false
+    readonly property real qrSize: compact ? 124 : 188
+    // What the smaller QR saves, while the code shows it.
+    readonly property real qrSaving: pending ? 188 - 124 : 0
     readonly property bool pending: controller !== null && controller.phoneLoginCode !== ""
     readonly property string error: controller !== null ? controller.phoneLoginError : ""
 
@@ -74,8 +80,8 @@ Item {
         CrossFade {
             objectName: "phone-qr"
             anchors.horizontalCenter: parent.horizontalCenter
-            width: 188
-            height: 188
+            width: panel.qrSize
+            height: panel.qrSize
             duration: 380
             slide: panel.pending ? {"key": panel.controller.phoneLoginUrl, "url": panel.controller.phoneLoginUrl} : ({})
             delegate: Item {
@@ -84,7 +90,7 @@ Item {
                 scale: 0.92 + 0.08 * opacity
                 QrView {
                     objectName: "phone-qr-code"
-                    size: 188
+                    size: panel.qrSize
                     text: qrSlide.slide ? qrSlide.slide.url : ""
                     foreground: "#14091F"
                     background: "white"

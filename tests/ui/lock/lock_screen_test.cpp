@@ -181,8 +181,9 @@ TEST_F(LockScreenTest, WideAndNarrowLayoutsShowEachTabAndTheCodeStep) {
         EXPECT_DOUBLE_EQ(content->width(), wide ? 1240 : 460);
         EXPECT_EQ(shown("lockSeparator"), wide);
         EXPECT_EQ(shown("greeting"), wide);
-        EXPECT_TRUE(shown("lockClock"));
-        EXPECT_TRUE(shown("lockDate"));
+        // At 1000x500 the time blocks give way to a sign-in card that can be read.
+        EXPECT_EQ(shown("lockClock"), wide);
+        EXPECT_EQ(shown("lockDate"), wide);
         EXPECT_FALSE(shown("weatherCard"));  // no weather from the hub
         EXPECT_EQ(find("lockClock")->property("size").toDouble(), wide ? 150 : 112);
         if (wide) {
@@ -359,7 +360,8 @@ TEST_F(LockScreenTest, TheOverlayTheCardsTheWeatherAndTheNotice) {
     for (const Size size : {kWide, kNarrow}) {
         SCOPED_TRACE(size.name);
         ASSERT_NO_FATAL_FAILURE(show(size));
-        EXPECT_TRUE(shown("weatherCard"));
+        // At 1000x500 the time blocks, the weather among them, give way to the sign-in card.
+        EXPECT_EQ(shown("weatherCard"), size.width == kWide.width);
         EXPECT_EQ(findItem(find("weatherCard"), "weatherTemperature")->property("text").toString(),
                   QStringLiteral("\u200e۲۱°"));
         EXPECT_TRUE(shown("transferCard"));
@@ -615,10 +617,26 @@ TEST_F(LockScreenTest, TheSignInCardStaysReadableAtEverySize) {
                 EXPECT_TRUE(shown("transferCard"));
                 EXPECT_TRUE(shown("updateCard"));
             }
-            if (c.size.width >= 1280) EXPECT_TRUE(shown("creditChip"));
-            if (std::string(c.size.name) == "1920x1080" || std::string(c.size.name) == "1280x720" ||
-                std::string(c.size.name) == "1000x500")
-                grab(withCards ? "cards" : "clear");
+            // The new slide's credit fades in once its picture is decoded.
+            if (c.size.width >= 1280) EXPECT_TRUE(waitUntil([&] { return shown("creditChip"); }));
+            const bool pictured = std::string(c.size.name) == "1920x1080" ||
+                                  std::string(c.size.name) == "1280x720" ||
+                                  std::string(c.size.name) == "1000x500";
+            if (pictured) grab(withCards ? "cards" : "clear");
+            // The other two ways in, the taller phone panel among them, are read as well.
+            if (!withCards) {
+                for (const int tab : {1, 2}) {
+                    SCOPED_TRACE(tab == 1 ? "code tab" : "phone tab");
+                    ASSERT_NO_FATAL_FAILURE(clickTab(tab));
+                    spinFor(400);
+                    for (const test::SmallText& small : test::findSmallTexts(window))
+                        ADD_FAILURE() << small.describe().toStdString();
+                    for (const test::Cover& cover : test::findCovers(window))
+                        ADD_FAILURE() << cover.describe().toStdString();
+                    if (pictured) grab(tab == 1 ? "code" : "phone");
+                }
+                ASSERT_NO_FATAL_FAILURE(clickTab(0));
+            }
         }
     }
 }
