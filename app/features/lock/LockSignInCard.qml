@@ -13,7 +13,7 @@ Column {
     property bool compact: false
     // How much shorter the card's body is then.
     readonly property real compactSaving: lockup.implicitHeight + spacing
-                                          + (phonePanel.item ? phonePanel.item.qrSaving : 0)
+                                          + ((phonePanel.item as PhoneLoginPanel)?.qrSaving ?? 0)
     // Where the fields draw their carets: over the card's texture rather than in it.
     property Item caretHost
 

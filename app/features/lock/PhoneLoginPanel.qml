@@ -90,7 +90,7 @@ Item {
                 scale: 0.92 + 0.08 * opacity
                 QrView {
                     objectName: "phone-qr-code"
-                    size: panel.qrSize
+                    size: qrSlide.width
                     text: qrSlide.slide ? qrSlide.slide.url : ""
                     foreground: "#14091F"
                     background: "white"
