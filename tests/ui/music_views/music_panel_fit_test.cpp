@@ -24,6 +24,7 @@
 #include "support/throwaway_tls.h"
 #include "support/tls_http_server.h"
 #include "support/wait.h"
+#include "ui/music_views/cover_png.h"
 #include "ui/scene.h"
 #include "ui/style/palette_scope.h"
 
@@ -34,21 +35,7 @@ using test::Scene;
 using test::waitUntil;
 
 QByteArray coverPng() {
-    QImage image(120, 120, QImage::Format_ARGB32);
-    QPainter p(&image);
-    QLinearGradient g(0, 0, 120, 120);
-    g.setColorAt(0, QColor(40, 200, 255));
-    g.setColorAt(1, QColor(30, 40, 160));
-    p.fillRect(image.rect(), g);
-    p.setBrush(QColor(255, 240, 200));
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(QPointF(60, 60), 26, 26);
-    p.end();
-    QByteArray bytes;
-    QBuffer b(&bytes);
-    b.open(QIODevice::WriteOnly);
-    image.save(&b, "PNG");
-    return bytes;
+    return test::coverPng(QColor(40, 200, 255), QColor(30, 40, 160), QColor(255, 240, 200), 26);
 }
 
 QByteArray stations(int count) {

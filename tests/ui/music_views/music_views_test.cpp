@@ -21,6 +21,7 @@
 #include "support/tls_http_server.h"
 #include "support/wait.h"
 #include "ui/cover_check.h"
+#include "ui/music_views/cover_png.h"
 #include "ui/scene.h"
 #include "ui/style/palette_scope.h"
 
@@ -30,21 +31,7 @@ namespace {
 using test::waitUntil;
 
 QByteArray coverPng() {
-    QImage image(120, 120, QImage::Format_ARGB32);
-    QPainter p(&image);
-    QLinearGradient g(0, 0, 120, 120);
-    g.setColorAt(0, QColor(255, 90, 40));
-    g.setColorAt(1, QColor(120, 20, 160));
-    p.fillRect(image.rect(), g);
-    p.setBrush(QColor(255, 230, 120));
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(QPointF(60, 60), 28, 28);
-    p.end();
-    QByteArray bytes;
-    QBuffer b(&bytes);
-    b.open(QIODevice::WriteOnly);
-    image.save(&b, "PNG");
-    return bytes;
+    return test::coverPng(QColor(255, 90, 40), QColor(120, 20, 160), QColor(255, 230, 120), 28);
 }
 
 struct Rig {
