@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "game_share/transfer/disk_write.h"
+#include "game_share/transfer/disk/disk_write.h"
 
 class QFile;
 

@@ -16,9 +16,9 @@
 #include "base/platform.h"
 #include "base/text_match.h"
 #include "game_share/transfer/copy_plan.h"
-#include "game_share/transfer/copy_sync.h"
-#include "game_share/transfer/disk_space_win32.h"
-#include "game_share/transfer/disk_write.h"
+#include "game_share/transfer/disk/copy_sync.h"
+#include "game_share/transfer/disk/disk_space_win32.h"
+#include "game_share/transfer/disk/disk_write.h"
 #include "game_share/transfer/partial_record.h"
 
 namespace quillarene {

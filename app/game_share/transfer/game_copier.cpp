@@ -12,7 +12,7 @@
 #include "base/clock.h"
 #include "game_share/transfer/copy_files.h"
 #include "game_share/transfer/copy_run.h"
-#include "game_share/transfer/disk_write.h"
+#include "game_share/transfer/disk/disk_write.h"
 #include "game_share/transfer/partial_record.h"
 #include "game_share/transfer/share_policy.h"
 

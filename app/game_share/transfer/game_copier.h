@@ -12,7 +12,7 @@
 #include "game_share/transfer/byte_rate_limiter.h"
 #include "game_share/transfer/chunk_writer.h"
 #include "game_share/transfer/copy_files.h"
-#include "game_share/transfer/copy_sync.h"
+#include "game_share/transfer/disk/copy_sync.h"
 #include "lan/game_transfer.h"
 
 namespace quillarene {

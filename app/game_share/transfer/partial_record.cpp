@@ -5,7 +5,7 @@
 
 #include "base/atomic_file.h"
 #include "base/json_read.h"
-#include "game_share/transfer/disk_write.h"
+#include "game_share/transfer/disk/disk_write.h"
 
 namespace quillarene {
 namespace {

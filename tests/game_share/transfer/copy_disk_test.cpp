@@ -18,7 +18,7 @@
 
 #include "base/clock.h"
 #include "game_share/transfer/copy_plan.h"
-#include "game_share/transfer/copy_sync.h"
+#include "game_share/transfer/disk/copy_sync.h"
 #include "game_share/transfer/game_copier.h"
 #include "game_share/transfer/partial_record.h"
 #include "support/fake_transfer_source.h"

@@ -3,7 +3,7 @@
 #include <QString>
 #include <memory>
 
-#include "game_share/transfer/disk_write.h"
+#include "game_share/transfer/disk/disk_write.h"
 
 class QFile;
 

@@ -1,12 +1,12 @@
-#include "game_share/transfer/disk_write.h"
+#include "game_share/transfer/disk/disk_write.h"
 
 #include <QFile>
 
 #include <cerrno>
 
 #include "base/platform.h"
-#include "game_share/transfer/disk_write_posix.h"
-#include "game_share/transfer/windows_disk_write.h"
+#include "game_share/transfer/disk/disk_write_posix.h"
+#include "game_share/transfer/disk/windows_disk_write.h"
 
 namespace quillarene {
 

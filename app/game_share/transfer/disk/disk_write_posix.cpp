@@ -1,4 +1,4 @@
-#include "game_share/transfer/disk_write_posix.h"
+#include "game_share/transfer/disk/disk_write_posix.h"
 
 #include <fcntl.h>
 #include <unistd.h>

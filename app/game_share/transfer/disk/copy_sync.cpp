@@ -1,4 +1,4 @@
-#include "game_share/transfer/copy_sync.h"
+#include "game_share/transfer/disk/copy_sync.h"
 
 #include <QFile>
 
@@ -6,7 +6,7 @@
 
 #include "base/file_sync.h"
 #include "base/platform.h"
-#include "game_share/transfer/disk_write_posix.h"
+#include "game_share/transfer/disk/disk_write_posix.h"
 
 namespace quillarene {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <QtGlobal>
 
-#include "game_share/transfer/disk_write.h"
+#include "game_share/transfer/disk/disk_write.h"
 
 class QFile;
 

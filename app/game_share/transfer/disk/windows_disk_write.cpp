@@ -1,8 +1,8 @@
-#include "game_share/transfer/windows_disk_write.h"
+#include "game_share/transfer/disk/windows_disk_write.h"
 
 #include <QFile>
 
-#include "game_share/transfer/disk_write_win32.h"
+#include "game_share/transfer/disk/disk_write_win32.h"
 
 namespace quillarene {
 namespace {
