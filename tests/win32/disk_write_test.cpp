@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "win32/temp_folder.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,25 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class WriteAllWin32 : public ::testing::Test {
+class WriteAllWin32 : public Win32TempFolder {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               (L"quillarene-write-" + std::to_wstring(GetCurrentProcessId()));
-        fs::remove_all(dir_);
-        ASSERT_TRUE(fs::create_directories(dir_));
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-    std::wstring path(const wchar_t* name) const { return (dir_ / name).wstring(); }
-    static std::string read(const std::wstring& p) {
-        std::ifstream in(fs::path(p), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-    fs::path dir_;
+    WriteAllWin32() : Win32TempFolder(L"write") {}
 };
 
 TEST_F(WriteAllWin32, WritesEveryByteAtTheDescriptorsPlace) {

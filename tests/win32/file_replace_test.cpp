@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "win32/temp_folder.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,31 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ReplaceFileWin32 : public ::testing::Test {
+class ReplaceFileWin32 : public Win32TempFolder {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               (L"quillarene-replace-" + std::to_wstring(GetCurrentProcessId()));
-        fs::remove_all(dir_);
-        ASSERT_TRUE(fs::create_directories(dir_));
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-
-    std::wstring path(const wchar_t* name) const { return (dir_ / name).wstring(); }
-    static void write(const std::wstring& p, const std::string& text) {
-        std::ofstream out(fs::path(p), std::ios::binary | std::ios::trunc);
-        out << text;
-    }
-    static std::string read(const std::wstring& p) {
-        std::ifstream in(fs::path(p), std::ios::binary);
-        if (!in) return "<missing>";
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-    fs::path dir_;
+    ReplaceFileWin32() : Win32TempFolder(L"replace") {}
 };
 
 TEST_F(ReplaceFileWin32, ReplacesAnExistingTargetAndMakesAMissingOne) {
