@@ -39,6 +39,9 @@
 namespace quillarene {
 namespace {
 
+// The window sizes the page is checked at.
+const QSize kSizes[] = {{1920, 1080}, {1280, 720}, {1000, 500}};
+
 using test::CloudAnswer;
 using test::FakeCloud;
 using test::Scene;
@@ -145,6 +148,12 @@ protected:
             ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         }
         ASSERT_TRUE(waitUntil([&] { return window->width() == w && window->height() == h; }));
+    }
+    // Dota 2's page, loaded, in a window of the given size.
+    void openDotaAt(QSize size) {
+        showWindow(size.width(), size.height());
+        open(dota(), dotaInfo());
+        ASSERT_TRUE(waitUntil([&] { return !form->loading(); }));
     }
     void open(const LaunchItem& item, const std::optional<GameInfo>& info) {
         form->show(item, info);
@@ -380,12 +389,10 @@ TEST_F(GameDetailPageTest, AScreenshotCrossFadesInOverTheOneBefore) {
     const QRgb first = qRgb(40, 120, 200), second = qRgb(60, 170, 90);
     const QString dir = QStringLiteral(QUILLARENE_UI_OUT_DIR "/gallery");
     QDir().mkpath(dir);
-    for (const QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(1000, 500)}) {
+    for (const QSize size : kSizes) {
         const QString name = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
         SCOPED_TRACE(name.toStdString());
-        showWindow(size.width(), size.height());
-        open(dota(), dotaInfo());
-        ASSERT_TRUE(waitUntil([&] { return !form->loading(); }));
+        ASSERT_NO_FATAL_FAILURE(openDotaAt(size));
         auto* pictures = qobject_cast<CrossFade*>(find(QStringLiteral("detailPictures")));
         ASSERT_TRUE(pictures);
         auto settled = [&] {
@@ -449,12 +456,10 @@ TEST_F(GameDetailPageTest, AScreenshotCrossFadesInOverTheOneBefore) {
 TEST_F(GameDetailPageTest, TheCoverGlowAndTheLaunchShadowAreNotCutByTheSidePanel) {
     scriptDetail();
     const QString dir = QStringLiteral(QUILLARENE_UI_OUT_DIR "/gallery");
-    for (const QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(1000, 500)}) {
+    for (const QSize size : kSizes) {
         const QString name = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
         SCOPED_TRACE(name.toStdString());
-        showWindow(size.width(), size.height());
-        open(dota(), dotaInfo());
-        ASSERT_TRUE(waitUntil([&] { return !form->loading(); }));
+        ASSERT_NO_FATAL_FAILURE(openDotaAt(size));
         QQuickItem* cover = find(QStringLiteral("detailCover"));
         QQuickItem* launch = find(QStringLiteral("detail-launch"));
         ASSERT_TRUE(cover && launch);
@@ -485,12 +490,10 @@ TEST_F(GameDetailPageTest, TheCoverGlowAndTheLaunchShadowAreNotCutByTheSidePanel
 // else, no text is drawn below three quarters of its size, no button's text is cut short.
 TEST_F(GameDetailPageTest, NothingOnThePageIsCoveredShrunkOrCut) {
     scriptDetail();
-    for (const QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(1000, 500)}) {
+    for (const QSize size : kSizes) {
         const QString name = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
         SCOPED_TRACE(name.toStdString());
-        showWindow(size.width(), size.height());
-        open(dota(), dotaInfo());
-        ASSERT_TRUE(waitUntil([&] { return !form->loading(); }));
+        ASSERT_NO_FATAL_FAILURE(openDotaAt(size));
         keep(QStringLiteral("detail-cover-check-") + name);
         for (const test::Cover& cover : test::findCovers(window))
             ADD_FAILURE() << cover.describe().toStdString();

@@ -103,6 +103,19 @@ protected:
     void waitForDatagram() {
         ASSERT_TRUE(waitUntil([&] { return responder.received().size() == 1; }));
     }
+    // The screen's search hears two hubs, this responder's "Arena" and `second`'s "Hall 2",
+    // and ends.
+    void findTwoHubs(FakeHubResponder& second) {
+        responder.replies = {"QUILLARENE-HUB|47400|Arena"};
+        ASSERT_NO_FATAL_FAILURE(makeApp());
+        ASSERT_NO_FATAL_FAILURE(show());
+        ASSERT_NO_FATAL_FAILURE(waitForDatagram());
+        ASSERT_TRUE(waitUntil([&] { return !responder.lastSender().isNull(); }));
+        second.sendTo("QUILLARENE-HUB|47500|Hall 2", responder.lastSender(),
+                      responder.lastSenderPort());
+        test::spinFor(100);
+        ASSERT_NO_FATAL_FAILURE(endSearch());
+    }
     void endSearch() {
         clock.advance(HubDiscovery::kCollectMs);
         ASSERT_TRUE(waitUntil([&] { return form->searched() && !form->searching(); }));
@@ -233,15 +246,7 @@ TEST_F(SetupScreenTest, ATypedAddressIsKeptWhenOneHubIsFound) {
 TEST_F(SetupScreenTest, TwoHubsFillNothingAndAChipFillsAndSelects) {
     FakeHubResponder second(QHostAddress("127.0.0.2"));
     if (!second.bind()) GTEST_SKIP() << "127.0.0.2 is not usable here";
-    responder.replies = {"QUILLARENE-HUB|47400|Arena"};
-    ASSERT_NO_FATAL_FAILURE(makeApp());
-    ASSERT_NO_FATAL_FAILURE(show());
-    ASSERT_NO_FATAL_FAILURE(waitForDatagram());
-    ASSERT_TRUE(waitUntil([&] { return !responder.lastSender().isNull(); }));
-    second.sendTo("QUILLARENE-HUB|47500|Hall 2", responder.lastSender(),
-                  responder.lastSenderPort());
-    test::spinFor(100);
-    ASSERT_NO_FATAL_FAILURE(endSearch());
+    ASSERT_NO_FATAL_FAILURE(findTwoHubs(second));
     ASSERT_EQ(form->hubs(), (QList<DiscoveredHub>{{"127.0.0.1", 47400, "Arena"},
                                                   {"127.0.0.2", 47500, "Hall 2"}}));
     EXPECT_EQ(text("setup-host"), "");
@@ -473,15 +478,7 @@ TEST_F(SetupScreenTest, TabWalksTheSearchLineTheFieldsAndTheButtonInReadingOrder
 TEST_F(SetupScreenTest, TabReachesEveryHubChipAndTheArrowsMoveAlongThem) {
     FakeHubResponder second(QHostAddress("127.0.0.2"));
     if (!second.bind()) GTEST_SKIP() << "127.0.0.2 is not usable here";
-    responder.replies = {"QUILLARENE-HUB|47400|Arena"};
-    ASSERT_NO_FATAL_FAILURE(makeApp());
-    ASSERT_NO_FATAL_FAILURE(show());
-    ASSERT_NO_FATAL_FAILURE(waitForDatagram());
-    ASSERT_TRUE(waitUntil([&] { return !responder.lastSender().isNull(); }));
-    second.sendTo("QUILLARENE-HUB|47500|Hall 2", responder.lastSender(),
-                  responder.lastSenderPort());
-    test::spinFor(100);
-    ASSERT_NO_FATAL_FAILURE(endSearch());
+    ASSERT_NO_FATAL_FAILURE(findTwoHubs(second));
     ASSERT_EQ(form->hubs().size(), 2);
     // Right to left: the first hub found stands at the right.
     EXPECT_GT(Scene::sceneRect(item("hub:127.0.0.1")).left(),
