@@ -540,7 +540,6 @@ void LocalLibrary::regTree(const QString& key, std::function<void(const QList<Re
     export_.tree(key, [self, key, done = std::move(done)](RegExport::Outcome outcome,
                                                           const QList<RegRecord>& records) {
         if (outcome == RegExport::Outcome::read) return done(records);
-        if (outcome == RegExport::Outcome::refused) return done({});
         if (self)
             self->regQueryTree(key, [done](const QString& text) { done(parseRegDump(text)); });
     });
