@@ -72,6 +72,9 @@ void QtProcessRunner::start(const QString& program, const QStringList& arguments
         report(r);
     });
     deadline->start(std::max(0, timeoutMs));
+    // Nothing is ever written to a child: an input left open would keep one that reads it
+    // (PowerShell with a redirected input does) waiting until its time-out.
+    process->setStandardInputFile(QProcess::nullDevice());
     process->start(program, arguments, QIODevice::ReadOnly);
 }
 

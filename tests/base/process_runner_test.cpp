@@ -71,6 +71,26 @@ TEST(QtProcessRunner, ARunWithoutKillThatEndsInTimeReportsItsExitCode) {
     EXPECT_FALSE(result->started);
 }
 
+// Nothing is ever written to a child, so one that reads its input finds it ended at once
+// (Windows PowerShell with a redirected input waits on it).
+TEST(QtProcessRunner, AChildThatReadsItsInputEndsAtOnce) {
+    QtProcessRunner runner;
+    for (const bool kill : {true, false}) {
+        SCOPED_TRACE(kill ? "run" : "runWithoutKill");
+        std::optional<ProcessResult> result;
+        const auto done = [&](const ProcessResult& r) { result = r; };
+        const QStringList reads = {"-c", "cat; echo read"};
+        if (kill)
+            runner.run("sh", reads, 10000, nullptr, done);
+        else
+            runner.runWithoutKill("sh", reads, 10000, nullptr, done);
+        ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }, 20000));
+        EXPECT_FALSE(result->timedOut);
+        EXPECT_EQ(result->exitCode, 0);
+        EXPECT_EQ(result->output, "read\n");
+    }
+}
+
 TEST(ProcessRunnerText, LinuxConsoleProgramsAndOurPowerShellScriptsWriteUtf8) {
     QtProcessRunner runner;
     const QString persian = QString::fromStdU16String(std::u16string(fixtures::kPersianFolder));

@@ -159,6 +159,12 @@ void FakeSteamPc::giveTempFolder() {
     files.makeDirs(kTemp);
 }
 
+void FakeSteamPc::giveTempThatIsAFile() {
+    giveTempFolder();
+    files.removeAll(kTemp);
+    put(kTemp, "left by a cleaner");
+}
+
 void FakeSteamPc::setReg(const QString& key, const QString& name, const QString& type,
                          const QString& value) {
     registry_[regKey(key, name)] = {type, value};

@@ -37,6 +37,8 @@ public:
     // The account gets a TEMP folder, so reg export can be asked: it writes the key and those
     // below it from the same registry, every letter kept.
     void giveTempFolder();
+    // TEMP names a file (a cleaner tool's leftover): reg export cannot write its file there.
+    void giveTempThatIsAFile();
     void setReg(const QString& key, const QString& name, const QString& type, const QString& value);
     std::optional<QString> reg(const QString& key, const QString& name) const;
     void put(const QString& pcPath, const QByteArray& bytes);

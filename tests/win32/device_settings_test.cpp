@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
 namespace {
@@ -48,7 +49,7 @@ public:
         } else if (pv != nullptr) {
             call.values = {-1};  // a pointer where none belongs
         }
-        return record(call, true);
+        return record(call, !refusedSets.contains(action));
     }
     int systemMetric(int index) override {
         metrics.push_back(index);
@@ -64,6 +65,7 @@ public:
     std::vector<SpiCall> calls;
     std::vector<int> metrics;
     bool getsWork = true;
+    std::set<unsigned> refusedSets;  // setters Windows refuses
     int speed = 14;
     int triple[3] = {6, 10, 1};
     bool swapped = true;
@@ -206,16 +208,33 @@ TEST(DeviceSettingsWin32, RecordedCallsPerSnapshot) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         RecordingMouse mouse;
-        quillarene::applyDeviceValuesWin32(row.values, row.clamp, mouse);
+        EXPECT_TRUE(quillarene::applyDeviceValuesWin32(row.values, row.clamp, mouse));
         EXPECT_EQ(mouse.calls, row.calls);
     }
 
-    // A triple that cannot be read is not written.
+    // A triple that cannot be read is not written, and the change is reported as not made.
     RecordingMouse refusing;
     refusing.getsWork = false;
-    quillarene::applyDeviceValuesWin32(with(&DeviceValuesWin32::mouseAcceleration, true), true,
-                                       refusing);
+    EXPECT_FALSE(quillarene::applyDeviceValuesWin32(
+        with(&DeviceValuesWin32::mouseAcceleration, true), true, refusing));
     EXPECT_EQ(refusing.calls, (std::vector<SpiCall>{{SPI_GETMOUSE, 0, {}, 0}}));
+}
+
+// A setter Windows refuses makes the whole apply report failure; the values after it are set
+// all the same.
+TEST(DeviceSettingsWin32, ASetterWindowsRefusesIsReportedAndTheRestStillSet) {
+    ScopedVariable noAudio(L"DS_SKIP_COM", L"1");
+    const DeviceValuesWin32 all{std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                12,           true,         false,        450};
+    for (const unsigned refused :
+         {unsigned(SPI_SETMOUSESPEED), unsigned(SPI_SETMOUSE), unsigned(SPI_SETMOUSEBUTTONSWAP),
+          unsigned(SPI_SETDOUBLECLICKTIME)}) {
+        SCOPED_TRACE(refused);
+        RecordingMouse mouse;
+        mouse.refusedSets = {refused};
+        EXPECT_FALSE(quillarene::applyDeviceValuesWin32(all, true, mouse));
+        EXPECT_EQ(mouse.calls.size(), 5u);
+    }
 }
 
 // Wine without a sound server has no default endpoint: the audio values are absent and setting
@@ -231,8 +250,9 @@ TEST(DeviceSettingsWin32, AudioEndpointsWhereThereAreAny) {
         DeviceValuesWin32 louder;
         louder.speakerVolume = 0.9;
         louder.micMuted = true;
-        quillarene::applyDeviceValuesWin32(louder, true, mouse);  // skipped without a device
-        EXPECT_EQ(mouse.calls.size(), 2u);                        // the read's own two
+        // Skipped without a device, and reported as not done.
+        EXPECT_FALSE(quillarene::applyDeviceValuesWin32(louder, true, mouse));
+        EXPECT_EQ(mouse.calls.size(), 2u);  // the read's own two
         RecordProperty("audio", "no default endpoint: the absent-device path");
         return;
     }

@@ -82,6 +82,23 @@ TEST_F(WindowsClasses, DeviceSettingsReadWindowsValuesAndClampOnlyACustomersChan
     EXPECT_EQ(restored.swapButtons, true);
 }
 
+TEST_F(WindowsClasses, DeviceSettingsReportAValueWindowsDidNotTake) {
+    WindowsDeviceSettings settings;
+    QObject context;
+    DeviceSnapshot louder;
+    louder.speakerVolume = 0.9;  // a PC without a speaker, or a refused call
+    std::vector<bool> answers;
+    for (const bool fails : {true, false}) {
+        fakes().deviceApplyFails = fails;
+        settings.apply(louder, &context, [&](bool ok) { answers.push_back(ok); });
+        ASSERT_TRUE(test::waitUntil([&] { return answers.size() % 2 == 1; }));
+        settings.restore(louder, &context, [&](bool ok) { answers.push_back(ok); });
+        ASSERT_TRUE(test::waitUntil([&] { return answers.size() % 2 == 0; }));
+    }
+    EXPECT_EQ(answers, (std::vector<bool>{false, false, true, true}));
+    EXPECT_EQ(fakes().deviceApplies.size(), 4u);
+}
+
 TEST_F(WindowsClasses, SystemSamplerTurnsKernelFiguresIntoASample) {
     WindowsSystemSampler sampler;
     EXPECT_FALSE(sampler.sample());  // memory or disk unreadable

@@ -43,13 +43,15 @@ void readEndpoint(int dataFlow, std::optional<double>& volume, std::optional<boo
     muted = endpoint->muted();
 }
 
-void applyEndpoint(int dataFlow, const std::optional<double>& volume,
+bool applyEndpoint(int dataFlow, const std::optional<double>& volume,
                    const std::optional<bool>& muted) {
-    if (!volume && !muted) return;
+    if (!volume && !muted) return true;
     const auto endpoint = EndpointVolumeWin32::open(dataFlow);
-    if (!endpoint) return;  // no such device: nothing to set
-    if (volume) endpoint->setVolume(*volume);
-    if (muted) endpoint->setMuted(*muted);
+    if (!endpoint) return false;  // no such device: nothing to set
+    bool ok = true;
+    if (volume && !endpoint->setVolume(*volume)) ok = false;
+    if (muted && !endpoint->setMuted(*muted)) ok = false;
+    return ok;
 }
 
 }  // namespace
@@ -106,13 +108,13 @@ std::optional<bool> EndpointVolumeWin32::muted() const {
     return muted != FALSE;
 }
 
-void EndpointVolumeWin32::setVolume(double volume) {
-    endpointOf(endpoint_)->SetMasterVolumeLevelScalar(
-        static_cast<float>(std::clamp(volume, 0.0, 1.0)), nullptr);
+bool EndpointVolumeWin32::setVolume(double volume) {
+    return SUCCEEDED(endpointOf(endpoint_)->SetMasterVolumeLevelScalar(
+        static_cast<float>(std::clamp(volume, 0.0, 1.0)), nullptr));
 }
 
-void EndpointVolumeWin32::setMuted(bool muted) {
-    endpointOf(endpoint_)->SetMute(muted ? TRUE : FALSE, nullptr);
+bool EndpointVolumeWin32::setMuted(bool muted) {
+    return SUCCEEDED(endpointOf(endpoint_)->SetMute(muted ? TRUE : FALSE, nullptr));
 }
 
 bool environmentVariableExistsWin32(const wchar_t* name) {
@@ -140,33 +142,42 @@ DeviceValuesWin32 readDeviceValuesWin32(MouseCallsWin32& mouse) {
     return v;
 }
 
-void applyDeviceValuesWin32(const DeviceValuesWin32& v, bool clampToLimits,
+bool applyDeviceValuesWin32(const DeviceValuesWin32& v, bool clampToLimits,
                             MouseCallsWin32& mouse) {
-    applyEndpoint(0, v.speakerVolume, v.speakerMuted);
-    applyEndpoint(1, v.micVolume, v.micMuted);
+    bool ok = true;
+    // Every present value is tried; one that Windows does not take fails the whole.
+    const auto took = [&ok](bool done) {
+        if (!done) ok = false;
+    };
+    took(applyEndpoint(0, v.speakerVolume, v.speakerMuted));
+    took(applyEndpoint(1, v.micVolume, v.micMuted));
     if (v.mouseSpeed) {
         const int speed = clampToLimits ? std::clamp(*v.mouseSpeed, 1, 20) : *v.mouseSpeed;
         // The speed travels in place of the pointer.
-        mouse.systemParametersInfo(kSetMouseSpeed, 0,
-                                   reinterpret_cast<void*>(static_cast<std::intptr_t>(speed)), 0);
+        took(mouse.systemParametersInfo(
+            kSetMouseSpeed, 0, reinterpret_cast<void*>(static_cast<std::intptr_t>(speed)), 0));
     }
     if (v.mouseAcceleration) {
         int triple[3] = {0, 0, 0};
-        if (mouse.systemParametersInfo(kGetMouse, 0, triple, 0)) {
+        // Without the thresholds read first nothing is written.
+        const bool read = mouse.systemParametersInfo(kGetMouse, 0, triple, 0);
+        took(read);
+        if (read) {
             const bool on = *v.mouseAcceleration;
             triple[0] = on ? 6 : 0;
             triple[1] = on ? 10 : 0;
             triple[2] = on ? 1 : 0;
-            mouse.systemParametersInfo(kSetMouse, 0, triple, 0);
+            took(mouse.systemParametersInfo(kSetMouse, 0, triple, 0));
         }
     }
     if (v.swapButtons)
-        mouse.systemParametersInfo(kSetMouseButtonSwap, *v.swapButtons ? 1 : 0, nullptr, 0);
+        took(mouse.systemParametersInfo(kSetMouseButtonSwap, *v.swapButtons ? 1 : 0, nullptr, 0));
     if (v.doubleClickMs) {
         const int ms = clampToLimits ? std::clamp(*v.doubleClickMs, 200, 900) : *v.doubleClickMs;
-        mouse.systemParametersInfo(kSetDoubleClickTime, static_cast<unsigned>(std::max(ms, 0)),
-                                   nullptr, 0);
+        took(mouse.systemParametersInfo(kSetDoubleClickTime, static_cast<unsigned>(std::max(ms, 0)),
+                                        nullptr, 0));
     }
+    return ok;
 }
 
 }  // namespace quillarene

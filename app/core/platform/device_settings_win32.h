@@ -44,8 +44,9 @@ public:
 
     std::optional<double> volume() const;  // clamped to 0..1
     std::optional<bool> muted() const;
-    void setVolume(double volume);  // clamped to 0..1
-    void setMuted(bool muted);
+    // Whether Windows took the value.
+    bool setVolume(double volume);  // clamped to 0..1
+    bool setMuted(bool muted);
 
 private:
     explicit EndpointVolumeWin32(void* endpoint) : endpoint_(endpoint) {}
@@ -62,8 +63,9 @@ DeviceValuesWin32 readDeviceValuesWin32(MouseCallsWin32& mouse = MouseCallsWin32
 // Sets every present value, in the order speaker, microphone, speed, acceleration, buttons,
 // double-click time. With clampToLimits the speed is held to 1..20 and the double-click time
 // to 200..900 ms (what a customer may choose); without, they go back exactly as given (a
-// snapshot read at a session's start being put back).
-void applyDeviceValuesWin32(const DeviceValuesWin32& values, bool clampToLimits,
+// snapshot read at a session's start being put back). False when any present value was not
+// set (no such audio device, a call Windows refused); the others are set all the same.
+bool applyDeviceValuesWin32(const DeviceValuesWin32& values, bool clampToLimits,
                             MouseCallsWin32& mouse = MouseCallsWin32::system());
 
 }  // namespace quillarene

@@ -39,9 +39,9 @@ void WindowsDeviceSettings::restore(const DeviceSnapshot& snapshot, QObject* con
 
 void WindowsDeviceSettings::set(const DeviceSnapshot& snapshot, bool clampToLimits,
                                 QObject* context, std::function<void(bool)> done) {
-    applyDeviceValuesWin32(valuesOf(snapshot), clampToLimits);
-    QTimer::singleShot(0, context, [done = std::move(done)] {
-        if (done) done(true);
+    const bool ok = applyDeviceValuesWin32(valuesOf(snapshot), clampToLimits);
+    QTimer::singleShot(0, context, [ok, done = std::move(done)] {
+        if (done) done(ok);
     });
 }
 

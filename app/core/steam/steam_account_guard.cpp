@@ -118,7 +118,6 @@ void SteamAccountGuard::regFolderValue(const QString& key, const QString& name, 
         .tree(key, [self, key, name, context, done](RegExport::Outcome outcome,
                                                     const QList<RegRecord>& records) {
             if (outcome == RegExport::Outcome::read) return done(firstRecordValue(records, name));
-            if (outcome == RegExport::Outcome::refused) return done(std::nullopt);
             if (self) self->regValue(key, name, context, done);
         });
 }

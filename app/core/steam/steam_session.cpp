@@ -215,7 +215,9 @@ void SteamSession::endWork(std::shared_ptr<SteamSessionEnd> ended, std::function
             if (*reported || !self) return;
             *reported = true;
             if (wipeStage) wipeStage->deleteLater();
-            if (!r.skipped && self->deps_.queueEvent) {
+            // A wipe skipped because Steam's folder was not found is reported too: the hub
+            // must know the next customer may find this one's Steam still signed in.
+            if (self->deps_.queueEvent) {
                 QJsonObject data{{"ok", r.ok()}};
                 if (!r.errors.isEmpty()) data.insert("errors", int(r.errors.size()));
                 self->deps_.queueEvent(QStringLiteral("steam-signout"), data);

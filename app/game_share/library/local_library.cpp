@@ -464,10 +464,17 @@ const QString& iconScriptTail() {
         "    $icon = [System.Drawing.Icon]::ExtractAssociatedIcon($it.exe)\n"
         "    if ($null -eq $icon) { continue }\n"
         "    $bmp = $icon.ToBitmap()\n"
+        "    $png = [System.IO.Path]::Combine($out, $it.id + '.png')\n"
+        "    $part = $png + '.part'\n"
         "    try {\n"
-        "      $bmp.Save([System.IO.Path]::Combine($out, $it.id + '.png'), "
-        "[System.Drawing.Imaging.ImageFormat]::Png)\n"
-        "    } finally { $bmp.Dispose(); $icon.Dispose() }\n"
+        "      $bmp.Save($part, [System.Drawing.Imaging.ImageFormat]::Png)\n"
+        "      if ([System.IO.File]::Exists($png)) {\n"
+        "        [System.IO.File]::Replace($part, $png, [NullString]::Value)\n"
+        "      } else { [System.IO.File]::Move($part, $png) }\n"
+        "    } finally {\n"
+        "      $bmp.Dispose(); $icon.Dispose()\n"
+        "      if ([System.IO.File]::Exists($part)) { [System.IO.File]::Delete($part) }\n"
+        "    }\n"
         "  } catch {}\n"
         "}\n");
     return tail;
@@ -540,7 +547,6 @@ void LocalLibrary::regTree(const QString& key, std::function<void(const QList<Re
     export_.tree(key, [self, key, done = std::move(done)](RegExport::Outcome outcome,
                                                           const QList<RegRecord>& records) {
         if (outcome == RegExport::Outcome::read) return done(records);
-        if (outcome == RegExport::Outcome::refused) return done({});
         if (self)
             self->regQueryTree(key, [done](const QString& text) { done(parseRegDump(text)); });
     });

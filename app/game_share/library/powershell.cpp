@@ -50,7 +50,9 @@ QString psDecode(const QString& encoded) {
 }
 
 QStringList psArguments(const QString& script) {
+    // -InputFormat None: PowerShell does not wait on its standard input for commands.
     return {QStringLiteral("-NoProfile"),       QStringLiteral("-NonInteractive"),
+            QStringLiteral("-InputFormat"),     QStringLiteral("None"),
             QStringLiteral("-ExecutionPolicy"), QStringLiteral("Bypass"),
             QStringLiteral("-EncodedCommand"),  psEncode(script)};
 }

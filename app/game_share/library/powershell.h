@@ -20,7 +20,8 @@ QString psDecode(const QString& encoded);
 inline constexpr QLatin1String kPsUtf8Output{
     "[Console]::OutputEncoding = [System.Text.Encoding]::UTF8\n"};
 
-// "-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-EncodedCommand", script.
+// "-NoProfile", "-NonInteractive", "-InputFormat", "None", "-ExecutionPolicy", "Bypass",
+// "-EncodedCommand", script.
 QStringList psArguments(const QString& script);
 
 // One argument as the Windows C runtime splits a command line (CommandLineToArgvW): quoted

@@ -40,10 +40,9 @@ void RegExport::tree(const QString& key, Done done) const {
                    QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".reg"));
     run_({QStringLiteral("export"), key, file, QStringLiteral("/y")},
          [files = files_, file, done = std::move(done)](const ProcessResult& r) {
-             if (!r.started) return done(Outcome::unavailable, {});
-             if (r.timedOut || r.exitCode != 0) {
+             if (!r.started || r.timedOut || r.exitCode != 0) {
                  files.removeAll(file);
-                 return done(Outcome::refused, {});
+                 return done(Outcome::unavailable, {});
              }
              const std::optional<QByteArray> bytes = files.readAll(file);
              files.removeAll(file);

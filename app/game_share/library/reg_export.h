@@ -23,9 +23,11 @@ public:
                                       std::function<void(const ProcessResult&)>)>;
 
     enum class Outcome {
-        read,         // the key was exported and its file read
-        refused,      // reg refused (no such key, no access); a listing would fail alike
-        unavailable,  // no file to export to or to read back: the console listing serves
+        read,  // the key was exported and its file read
+        // Nothing exported or read back: the console listing serves, and only it tells a key
+        // that is not there. reg export also fails for its own file (a full drive, a TEMP
+        // folder gone or on a drive not mounted), and says so in the PC's display language.
+        unavailable,
     };
     using Done = std::function<void(Outcome, const QList<RegRecord>& records)>;
 

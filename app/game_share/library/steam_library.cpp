@@ -119,7 +119,6 @@ void SteamLibrary::registryInstallPath(std::function<void(std::optional<QString>
         .tree(kKey, [self, done = std::move(done)](RegExport::Outcome outcome,
                                                    const QList<RegRecord>& records) {
             if (outcome == RegExport::Outcome::read) return done(firstRecordValue(records, kName));
-            if (outcome == RegExport::Outcome::refused) return done(std::nullopt);
             if (self) self->registryInstallPathListed(done);
         });
 }

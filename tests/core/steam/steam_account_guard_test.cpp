@@ -263,15 +263,36 @@ TEST_F(SteamGuard, AFolderWithLettersTheConsoleLosesIsReadFromAnExport) {
     guard_.reset();  // a guard takes the PC's folders as it is made
     pc.runner.clearCalls();
     EXPECT_EQ(steamDir(), folder);
-    // The machine's keys first, then the user's; the export's file is gone once read.
+    // The machine's keys first, then the user's; a key the export does not find is listed, as
+    // only the listing tells it is not there; the export's file is gone once read.
     QStringList asked;
     for (const auto& c : pc.runner.callsTo("reg")) asked << c.arguments.mid(0, 2).join(' ');
     EXPECT_EQ(asked, (QStringList{"export HKLM\\SOFTWARE\\WOW6432Node\\Valve\\Steam",
+                                  "query HKLM\\SOFTWARE\\WOW6432Node\\Valve\\Steam",
                                   "export HKLM\\SOFTWARE\\Valve\\Steam",
+                                  "query HKLM\\SOFTWARE\\Valve\\Steam",
                                   "export HKCU\\Software\\Valve\\Steam"}));
     ASSERT_EQ(pc.exportedTo.size(), 1);
     EXPECT_TRUE(pc.exportedTo[0].startsWith(FakeSteamPc::kTemp + "\\"));
     EXPECT_FALSE(pc.exists(pc.exportedTo[0]));
+}
+
+TEST_F(SteamGuard, ATempThatNamesAFileStillFindsSteamAndSignsItOut) {
+    pc.installSteam();
+    pc.signIn("Kim_Player7");
+    pc.put(pc.usersFile(), "users");
+    pc.giveTempThatIsAFile();
+    const SteamWipeReport report = wipe();
+    EXPECT_FALSE(report.skipped);
+    EXPECT_TRUE(report.ok()) << report.errors.join("; ").toStdString();
+    EXPECT_EQ(pc.reg(FakeSteamPc::kSteamKey, "AutoLoginUser"), std::nullopt);
+    EXPECT_EQ(pc.reg(FakeSteamPc::kSteamKey, "RememberPassword"), QStringLiteral("0"));
+    EXPECT_FALSE(pc.exists(pc.usersFile()));
+    // The export could not write its file; the listing found the folder.
+    EXPECT_FALSE(
+        programs().filter("reg export HKLM\\SOFTWARE\\WOW6432Node\\Valve\\Steam").isEmpty());
+    EXPECT_TRUE(
+        programs().contains("reg query HKLM\\SOFTWARE\\WOW6432Node\\Valve\\Steam /v InstallPath"));
 }
 
 TEST_F(SteamGuard, OpeningSteamStartsItByItsFullPath) {

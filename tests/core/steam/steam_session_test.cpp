@@ -299,6 +299,17 @@ TEST_F(SteamSessions, WithoutSavingTheSessionEndOnlyCleansAndWipes) {
     EXPECT_EQ(rig.cloud.count("PUT", "/users/me/steam-vault"), 0);
 }
 
+TEST_F(SteamSessions, ASignOutThatFindsNoSteamIsReportedToTheHub) {
+    login(customers[0]);
+    hubState("active");
+    steamSignsIn("Kim_Player7");
+    pc.files.removeAll(pc.steamExe());  // an uninstall that left Steam's keys and files
+    hubState("locked");
+    ASSERT_GE(driveUntilEvent("steam-signout"), 0);
+    EXPECT_EQ(steamEvents(), (QList<QJsonObject>{{{"kind", "steam-signout"}, {"ok", false}}}));
+    EXPECT_EQ(pc.reg(FakeSteamPc::kSteamKey, "AutoLoginUser"), QStringLiteral("Kim_Player7"));
+}
+
 TEST_F(SteamSessions, TheNextCustomersRestoreWaitsForTheLastCustomersWipe) {
     Customer& kim = customers[0];
     Customer& bob = customers[1];

@@ -42,6 +42,41 @@ QList<LaunchItem> runItems(const std::function<void(LocalLibrary::ItemsDone)>& s
     return out.value_or(QList<LaunchItem>{});
 }
 
+// The file an icon script saves one job's bitmap to, read from the script's own path
+// expression as PowerShell would evaluate it: Combine of $out, the job's id and literals joined
+// with +, variables looked up where the script assigns them.
+QString iconSaveTarget(const QString& script, const QString& out, const QString& id) {
+    const auto assigned = [&](const QString& variable) -> QString {
+        const QRegularExpression line(QStringLiteral("^\\s*") +
+                                          QRegularExpression::escape(variable) +
+                                          QStringLiteral(" = (.+)$"),
+                                      QRegularExpression::MultilineOption);
+        return line.match(script).captured(1);
+    };
+    std::function<QString(const QString&)> eval = [&](const QString& expression) -> QString {
+        static const QRegularExpression combine(
+            QStringLiteral(R"(^\[System\.IO\.Path\]::Combine\(\$out, (.+)\)$)"));
+        const QString e = expression.trimmed();
+        if (const auto m = combine.match(e); m.hasMatch()) return out + u'/' + eval(m.captured(1));
+        QString value;
+        for (const QString& term : e.split(QStringLiteral(" + "))) {
+            const QString t = term.trimmed();
+            if (t == QLatin1String("$it.id"))
+                value += id;
+            else if (t.size() >= 2 && t.startsWith(u'\'') && t.endsWith(u'\''))
+                value += t.mid(1, t.size() - 2);
+            else if (t.startsWith(u'$'))
+                value += eval(assigned(t));
+        }
+        return value;
+    };
+    static const QRegularExpression save(
+        QStringLiteral(R"(\$bmp\.Save\((.+), \[System\.Drawing\.Imaging\.ImageFormat\]::Png\))"));
+    const auto m = save.match(script);
+    EXPECT_TRUE(m.hasMatch());
+    return eval(m.captured(1));
+}
+
 }  // namespace
 
 TEST(EpicItem, ManifestFieldsAndFilters) {
@@ -351,6 +386,34 @@ TEST_F(LocalLibraryTest, SmallOrFailedIconsDoNotCount) {
     ASSERT_TRUE(waitUntil([&] { return icons.has_value(); }, 2000));
     EXPECT_TRUE(icons->isEmpty());
     EXPECT_EQ(runner.calls().size(), 1);
+}
+
+// PowerShell killed at its time-out in the middle of saving an icon leaves part of a PNG,
+// large enough to pass for one: that is no icon, and the next call extracts it again.
+TEST_F(LocalLibraryTest, AnIconCutOffWhileSavingIsNoIconAndIsExtractedAgain) {
+    int runs = 0;
+    runner.answerWhen(
+        [](const QString& p, const QStringList& a) {
+            return isScriptCall(p, a, "ExtractAssociatedIcon");
+        },
+        [&](const QString&, const QStringList& a) {
+            ++runs;
+            const QString script = encodedScriptOf(a);
+            for (const auto& [id, exe] : iconJobsOf(script)) {
+                QFile png(iconSaveTarget(script, icons.path(), id));
+                if (png.open(QIODevice::WriteOnly)) png.write(QByteArray(180, 'p'));
+            }
+            return timedOut();
+        });
+    const QList<LaunchItem> items = {make("local:app:s", "S", "app", "C:\\s.exe")};
+    for (int call = 1; call <= 2; ++call) {
+        SCOPED_TRACE(call);
+        std::optional<QHash<QString, QString>> found;
+        library.extractIcons(items, [&](const auto& icons) { found = icons; });
+        ASSERT_TRUE(waitUntil([&] { return found.has_value(); }, 2000));
+        EXPECT_TRUE(found->isEmpty());
+        EXPECT_EQ(runs, call);
+    }
 }
 
 TEST(IconScripts, OneJobTooLongForWindowsIsLeftOut) {

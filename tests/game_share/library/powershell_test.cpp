@@ -83,8 +83,9 @@ TEST(PsEncode, Utf16LittleEndianBase64) {
     EXPECT_EQ(psEncode("ab"), "YQBiAA==");
     const QString script = QString::fromUtf8("Write-Output 'تاک ’ ok'");
     EXPECT_EQ(psDecode(psEncode(script)), script);
-    EXPECT_EQ(psArguments("x"), (QStringList{"-NoProfile", "-NonInteractive", "-ExecutionPolicy",
-                                             "Bypass", "-EncodedCommand", psEncode("x")}));
+    EXPECT_EQ(psArguments("x"),
+              (QStringList{"-NoProfile", "-NonInteractive", "-InputFormat", "None",
+                           "-ExecutionPolicy", "Bypass", "-EncodedCommand", psEncode("x")}));
 }
 
 TEST(WindowsCommandLine, SplitsBackIntoTheSameArguments) {

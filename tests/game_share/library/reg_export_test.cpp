@@ -185,7 +185,9 @@ TEST(RegExportLibrary, PersianNamesAndFoldersKeepEveryLetter) {
     pc.answerExport(reg_keys::kUbisoft, "reg_export/persian_ubisoft.reg");
     pc.answerExport(reg_keys::kUninstall.at(0), "reg_export/persian_uninstall.reg");
     pc.runner.answerWhen(
-        [](const QString& p, const QStringList& a) { return p == "reg" && a.value(0) == "export"; },
+        [](const QString& p, const QStringList& a) {
+            return p == "reg" && (a.value(0) == "export" || a.value(0) == "query");
+        },
         [](const QString&, const QStringList&) {
             return finishedWith(
                 "ERROR: The system was unable to find the specified registry "
@@ -214,19 +216,25 @@ TEST(RegExportLibrary, PersianNamesAndFoldersKeepEveryLetter) {
     EXPECT_EQ(uninstall[1].name, kGameName + " 2");
     EXPECT_EQ(uninstall[1].exePath, "D:\\" + kFolder + " 2\\game2.exe");
 
-    // Every key went through reg export into the TEMP folder, 30 s each; no listing, and no
-    // file left behind.
+    // Every key went through reg export into the TEMP folder, 30 s each, and no file is left
+    // behind; only the keys the export did not find were listed.
     QStringList keys;
+    QStringList listed;
     for (const auto& c : pc.runner.calls()) {
         EXPECT_EQ(c.program, "reg");
+        EXPECT_EQ(c.timeoutMs, 30000);
+        if (c.arguments.value(0) == "query") {
+            listed << c.arguments.value(1);
+            continue;
+        }
         EXPECT_EQ(c.arguments.value(0), "export");
         EXPECT_EQ(c.arguments.size(), 4);
         EXPECT_EQ(c.arguments.value(3), "/y");
-        EXPECT_EQ(c.timeoutMs, 30000);
         keys << c.arguments.value(1);
     }
     EXPECT_EQ(keys, (QStringList{reg_keys::kGog, reg_keys::kUbisoft, reg_keys::kUninstall[0],
                                  reg_keys::kUninstall[1], reg_keys::kUninstall[2]}));
+    EXPECT_EQ(listed, (QStringList{reg_keys::kUninstall[1], reg_keys::kUninstall[2]}));
     ASSERT_EQ(pc.exportedTo.size(), 3);
     for (const QString& file : pc.exportedTo) {
         EXPECT_TRUE(file.startsWith(pc.temp + "\\quillarene-reg-")) << file.toStdString();
@@ -257,44 +265,96 @@ TEST(RegExportLibrary, TheConsoleListingLosesTheLettersTheExportKeeps) {
     EXPECT_EQ(console.calls()[0].arguments.value(0), "query");
 }
 
-TEST(RegExportLibrary, ARefusedExportIsNotListedAgainAndAnExportThatCannotRunIs) {
-    ExportPc refused;
-    refused.runner.answerWhen(
-        [](const QString& p, const QStringList& a) { return p == "reg" && a.value(0) == "export"; },
-        [](const QString&, const QStringList&) {
-            return finishedWith("ERROR: Access denied\r\n", 1);
-        });
+// reg export fails for reasons of its own besides the key (a full drive, a TEMP folder that
+// is gone or names a file), in the PC's display language: every failure is listed, and only
+// the listing tells that a key is not there.
+TEST(RegExportLibrary, EveryFailedExportIsListedAndOnlyTheListingTellsNoSuchKey) {
+    struct Row {
+        const char* name;
+        std::function<void(ExportPc&)> setUp;
+        std::function<ProcessResult(ExportPc&, const QStringList&)> exportRun;
+    };
+    // reg as it runs: the key's bytes go to the file it is given, or it exits 1.
+    const auto writes = [](ExportPc& pc, const QStringList& a) {
+        if (!pc.files.writeFile(a.value(2), fixtureBytes("reg_export/persian_gog.reg")).isEmpty())
+            return finishedWith("ERROR: Access is denied.\r\n", 1);
+        return finishedWith("The operation completed successfully.\r\n");
+    };
+    const std::vector<Row> rows = {
+        {"access denied",
+         {},
+         [](ExportPc&, const QStringList&) { return finishedWith("ERROR: Access denied\r\n", 1); }},
+        {"TEMP names a file",
+         [](ExportPc& pc) {
+             pc.files.removeAll(pc.temp);
+             pc.files.writeFile(pc.temp, "left by a cleaner");
+         },
+         writes},
+        {"TEMP on a drive not mounted",
+         [](ExportPc& pc) {
+             pc.files.setEnvironment(QHash<QString, QString>{{"TEMP", "R:\Temp"}});
+         },
+         writes},
+        {"timed out", {}, [](ExportPc&, const QStringList&) { return timedOut(); }},
+        {"not started", {}, [](ExportPc&, const QStringList&) { return notStarted(); }},
+        {"not an export",
+         {},
+         [](ExportPc& pc, const QStringList& a) {
+             pc.files.writeFile(a.value(2), "not an export");
+             return finishedWith({});
+         }},
+    };
     QTemporaryDir icons;
-    LocalLibrary denied(refused.runner, refused.files, icons.path());
-    EXPECT_TRUE(itemsOf([&](auto done) { denied.gogItems(done); }).isEmpty());
-    ASSERT_EQ(refused.runner.calls().size(), 1);
-    EXPECT_EQ(refused.runner.calls()[0].arguments.value(0), "export");
-
-    // reg that does not start, or a file that does not read back: the listing serves.
-    for (const bool writesFile : {false, true}) {
-        SCOPED_TRACE(writesFile);
-        ExportPc pc;
-        pc.runner.setPersianConsole(false);
-        if (writesFile) {
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const bool listed : {true, false}) {
+            SCOPED_TRACE(listed ? "the listing has the key" : "the listing has no such key");
+            ExportPc pc;
+            pc.runner.setPersianConsole(false);
+            if (row.setUp) row.setUp(pc);
             pc.runner.answerWhen(
                 [](const QString& p, const QStringList& a) {
                     return p == "reg" && a.value(0) == "export";
                 },
-                [&pc](const QString&, const QStringList& a) {
-                    pc.files.writeFile(a.value(2), "not an export");
-                    return finishedWith({});
-                });
+                [&](const QString&, const QStringList& a) { return row.exportRun(pc, a); });
+            pc.runner.answer("reg", {"query", reg_keys::kGog, "/s"},
+                             listed ? finishedWith(fixtureBytes("reg/gog_games.txt"))
+                                    : finishedWith("ERROR: The system was unable to find the "
+                                                   "specified registry key or value.\r\n",
+                                                   1));
+            LocalLibrary library(pc.runner, pc.files, icons.path());
+            const auto items = itemsOf([&](auto done) { library.gogItems(done); });
+            EXPECT_EQ(items.size(), listed ? 2 : 0);
+            QStringList verbs;
+            for (const auto& c : pc.runner.calls()) verbs << c.arguments.value(0);
+            EXPECT_EQ(verbs, (QStringList{"export", "query"}));
+            if (pc.files.isDir(pc.temp).value_or(false)) EXPECT_TRUE(pc.leftInTemp().isEmpty());
         }
-        pc.runner.answer("reg", {"query", reg_keys::kGog, "/s"},
-                         finishedWith(fixtureBytes("reg/gog_games.txt")));
-        LocalLibrary library(pc.runner, pc.files, icons.path());
-        const auto items = itemsOf([&](auto done) { library.gogItems(done); });
-        EXPECT_EQ(items.size(), 2);
-        QStringList verbs;
-        for (const auto& c : pc.runner.calls()) verbs << c.arguments.value(0);
-        EXPECT_EQ(verbs, (QStringList{"export", "query"}));
-        EXPECT_TRUE(pc.leftInTemp().isEmpty());
     }
+}
+
+// Steam's library folder and the sign-out's Steam folder come from the same registry: a TEMP
+// that names a file still finds them.
+TEST(RegExportLibrary, SteamsFolderIsListedWhenTheExportCannotWriteItsFile) {
+    ExportPc pc;
+    pc.runner.setPersianConsole(false);
+    pc.files.removeAll(pc.temp);
+    pc.files.writeFile(pc.temp, "left by a cleaner");
+    pc.runner.answerWhen(
+        [](const QString& p, const QStringList& a) { return p == "reg" && a.value(0) == "export"; },
+        [&pc](const QString&, const QStringList& a) {
+            if (!pc.files.writeFile(a.value(2), "x").isEmpty())
+                return finishedWith("ERROR: Access is denied.\r\n", 1);
+            return finishedWith({});
+        });
+    pc.runner.answer("reg",
+                     {"query", "HKLM\\SOFTWARE\\WOW6432Node\\Valve\\Steam", "/v", "InstallPath"},
+                     finishedWith(fixtureBytes("reg/steam_install_path.txt")));
+    SteamLibrary library(pc.runner, pc.files, "https://cdn.test");
+    EXPECT_EQ(installPathOf(library), "C:\\Program Files (x86)\\Steam");
+    QStringList verbs;
+    for (const auto& c : pc.runner.calls()) verbs << c.arguments.value(0);
+    EXPECT_EQ(verbs, (QStringList{"export", "query"}));
 }
 
 TEST(RegExportLibrary, SteamsFolderKeepsEveryLetter) {

@@ -57,8 +57,9 @@ MouseCallsWin32& MouseCallsWin32::system() {
 
 DeviceValuesWin32 readDeviceValuesWin32(MouseCallsWin32&) { return fakes().deviceValues; }
 
-void applyDeviceValuesWin32(const DeviceValuesWin32& values, bool clampToLimits, MouseCallsWin32&) {
+bool applyDeviceValuesWin32(const DeviceValuesWin32& values, bool clampToLimits, MouseCallsWin32&) {
     fakes().deviceApplies.emplace_back(values, clampToLimits);
+    return !fakes().deviceApplyFails;
 }
 
 // The system sampler.

@@ -29,9 +29,11 @@ struct Win32Fakes {
     std::vector<DpapiCall> dpapiCalls;
     bool dpapiRefuses = false;
 
-    // Device settings as Windows holds them, and each apply with its clamp flag.
+    // Device settings as Windows holds them, each apply with its clamp flag, and whether a
+    // value of an apply is not taken (no such device, a call refused).
     DeviceValuesWin32 deviceValues;
     std::vector<std::pair<DeviceValuesWin32, bool>> deviceApplies;
+    bool deviceApplyFails = false;
 
     // The next kernel32 figures (nothing: memory or disk unreadable).
     std::optional<SystemFigures> figures;
