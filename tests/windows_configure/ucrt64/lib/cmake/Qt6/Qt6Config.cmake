@@ -34,6 +34,7 @@ set(_qt6_links_Quick Gui Qml)
 set(_qt6_links_QuickControls2 Quick)
 set(_qt6_links_ShaderTools Gui)
 set(_qt6_links_Test Core)
+set(_qt6_links_Core5Compat Core)
 
 function(_qt6_standin_tool name)
   if(TARGET Qt6::${name})
@@ -83,7 +84,8 @@ foreach(_qt6_component ${Qt6_FIND_COMPONENTS})
   set(Qt6_${_qt6_component}_FOUND TRUE)
 endforeach()
 # Each module's variables, as its own package file sets them.
-foreach(_qt6_module Core Gui Network WebSockets HttpServer Qml Quick QuickControls2 ShaderTools Test)
+foreach(_qt6_module Core Gui Network WebSockets HttpServer Qml Quick QuickControls2 ShaderTools Test
+    Core5Compat)
   if(TARGET Qt6::${_qt6_module})
     set(Qt6${_qt6_module}_FOUND TRUE)
     set(Qt6${_qt6_module}_VERSION 6.4.2)
