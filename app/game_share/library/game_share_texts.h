@@ -6,6 +6,9 @@
 namespace quillarene::game_texts {
 
 inline const QString kAddressNotAllowed = QStringLiteral("این نوع آدرس مجاز نیست");
+inline const QString kAddressUnsafe = QStringLiteral(
+    "آدرس این برنامه نویسه‌ای دارد که نمی‌شود آن را بی‌خطر اجرا کرد؛ به مدیر خبر "
+    "بده");
 inline const QString kBadProgramPath = QStringLiteral("مسیر برنامه معتبر نیست");
 inline const QString kTalkName = QStringLiteral("کوییلارین تاک");
 inline const QString kStoreGame = QStringLiteral("بازی");
