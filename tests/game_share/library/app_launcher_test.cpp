@@ -132,9 +132,9 @@ TEST_F(AppLauncherTest, AnAddressWithSpacesReachesStartWholeBetweenQuotes) {
 // between quotes; other white space and control characters can split the command).
 TEST_F(AppLauncherTest, RefusesOtherSchemesAndAddressesThatCouldSplit) {
     const QString notAllowed = "این نوع آدرس مجاز نیست";
-    const QString unsafe =
-        "آدرس این برنامه نویسه‌ای دارد که نمی‌شود آن را بی‌خطر اجرا کرد؛ به مدیر خبر "
-        "بده";
+    // clang-format off
+    const QString unsafe = "آدرس این برنامه نویسه‌ای دارد که نمی‌شود آن را بی‌خطر اجرا کرد؛ به مدیر خبر بده";
+    // clang-format on
     const std::pair<QString, QString> refused[] = {
         {"file://C:/Windows/System32/cmd.exe", notAllowed},
         {"ms-settings://display", notAllowed},
