@@ -764,7 +764,7 @@ TEST_F(ControllerLaunchTest, LaunchingClearsHomeRecordsRecentAndNamesTheApp) {
     // The talk item needs a signed-in account; a refused address gives the launcher's text.
     EXPECT_EQ(launchIt(*c, LaunchItem{.id = "plugin:talk", .name = "talk"}),
               "برای باز کردن تاک باید با حساب کوییلارین وارد باشی");
-    LaunchItem address{.id = "u", .name = "bad", .target = "steam://run/570 & calc"};
+    LaunchItem address{.id = "u", .name = "bad", .target = "steam://run/570\" & calc"};
     EXPECT_TRUE(launchIt(*c, address).has_value());
 }
 
