@@ -23,13 +23,15 @@ struct AdminConfig {
     QJsonObject toJson() const { return toOrderedJson().toJsonObject(); }
 
     // Checks a typed user (trimmed, lower-cased) and password (as typed) against the record.
-    // Nothing when the record's salt is not hex: that is a broken record, not a wrong password.
+    // Nothing when the record's salt is not hex (a broken record, not a wrong password) or the
+    // derivation could not run.
     std::optional<bool> verify(const QString& typedUser, const QString& password) const;
 
     bool operator==(const AdminConfig&) const = default;
 };
 
-// PBKDF2-HMAC-SHA256, first 32-byte block only; iterations below 1 count as 1.
+// PBKDF2-HMAC-SHA256, first 32-byte block only; iterations below 1 count as 1. Empty when
+// the derivation could not run.
 QByteArray pbkdf2Sha256Block(const QByteArray& password, const QByteArray& salt, qint64 iterations);
 
 // Failed admin logins: every fifth failure locks the dialog for 5, 15, then 60 minutes.

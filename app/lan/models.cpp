@@ -46,11 +46,16 @@ QJsonArray toArray(const QList<qint64>& ids) {
     return a;
 }
 
+// Looked up in a set: a hub push can carry hundreds of thousands of ids, and a search of the
+// list for each of them would hold the UI thread for seconds.
 template <typename List>
 bool sameMembers(const List& a, const List& b) {
     if (a.size() != b.size()) return false;
+    QSet<typename List::value_type> inB;
+    inB.reserve(b.size());
+    for (const auto& x : b) inB.insert(x);
     for (const auto& x : a)
-        if (!b.contains(x)) return false;
+        if (!inB.contains(x)) return false;
     return true;
 }
 

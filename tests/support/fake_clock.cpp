@@ -62,7 +62,8 @@ void FakeClock::advance(qint64 ms) {
         // Let queued work triggered by the timer run before the next one fires.
         QCoreApplication::processEvents();
     }
-    elapsedMs_ = target;
+    // A timer's work may have held the loop (busy) past the target.
+    elapsedMs_ = std::max(elapsedMs_, target);
 }
 
 qint64 FakeClock::nextDueMs() const {

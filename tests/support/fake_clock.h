@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -20,6 +21,9 @@ public:
 
     // Moves time forward, firing due timers in order (each at its own due time).
     void advance(qint64 ms);
+    // The event loop is held for ms by a blocking call: time moves on without firing
+    // anything, and the timers that fell due meanwhile fire late, at the next advance.
+    void busy(qint64 ms) { elapsedMs_ += std::max<qint64>(0, ms); }
     // Sets the wall clock forward or back (a time correction); monotonic time stays.
     void shiftWall(qint64 ms) { wallShiftMs_ += ms; }
     // Number of timers currently running.

@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "base/atomic_file.h"
+#include "base/json_read.h"
 #include "base/ordered_json.h"
+#include "base/saturating.h"
 #include "core/controller/core_texts.h"
 #include "core/runtime/config.h"
 
@@ -102,7 +104,7 @@ qint64 SessionClock::elapsedSeconds() const {
 
 std::optional<qint64> SessionClock::remainingSeconds() const {
     if (!state_ || !state_->remaining || !stateAtMs_) return std::nullopt;
-    return std::max<qint64>(0, *state_->remaining - elapsedSeconds());
+    return std::max<qint64>(0, saturatingSub(*state_->remaining, elapsedSeconds()));
 }
 
 bool SessionClock::isTimeUp() const {
@@ -113,14 +115,21 @@ bool SessionClock::isTimeUp() const {
 qint64 SessionClock::playedSeconds() const {
     if (!state_ || !stateAtMs_) return 0;
     if (state_->mode != AgentMode::active) return state_->played;
-    return state_->played + elapsedSeconds();
+    return saturatingAdd(state_->played, elapsedSeconds());
 }
 
 std::optional<qint64> SessionClock::balance() const {
     if (!state_ || !state_->balance || !stateAtMs_) return std::nullopt;
     if (!state_->rate || state_->mode != AgentMode::active) return state_->balance;
-    const double spent = std::round(double(elapsedSeconds() * *state_->rate) / 3600.0);
-    return std::max<qint64>(0, *state_->balance - qint64(spent));
+    // The product as a whole number while it fits; past the 64-bit range a real number, which
+    // a rate that large leaves no less exact.
+    const qint64 elapsed = elapsedSeconds();
+    qint64 whole = 0;
+    const double product = qMulOverflow(elapsed, *state_->rate, &whole)
+                               ? double(elapsed) * double(*state_->rate)
+                               : double(whole);
+    const qint64 spent = truncToInt64(std::round(product / 3600.0));
+    return std::max<qint64>(0, saturatingSub(*state_->balance, spent));
 }
 
 QVariant SessionClock::remainingValue() const {

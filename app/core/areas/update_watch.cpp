@@ -80,6 +80,9 @@ void UpdateWatch::requestUpdate() {
 
 void UpdateWatch::startWatch() {
     requestedAt_ = deps_.clock.now();
+    requestedAtMs_ = deps_.clock.monotonicMs();
+    staleTs_.reset();
+    if (const auto file = readProgressFile()) staleTs_ = file->second;
     if (watch_) watch_->stop();
     setProgress(progressOf("queued", 0), true);
     watch_ = deps_.clock.createTimer();
@@ -91,12 +94,22 @@ void UpdateWatch::stopWatch() {
     if (watch_) watch_->stop();
     watch_.reset();
     requestedAt_.reset();
+    requestedAtMs_.reset();
+    staleTs_.reset();
+}
+
+std::optional<std::pair<QJsonObject, double>> UpdateWatch::readProgressFile() const {
+    QFile file(deps_.dataFile(QStringLiteral("update-progress.json")));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+    if (!doc.isObject()) return std::nullopt;  // missing or half written
+    const QJsonObject o = doc.object();
+    return std::pair{o, o.value("ts").isDouble() ? o.value("ts").toDouble() : 0.0};
 }
 
 void UpdateWatch::watchTick() {
-    if (!requestedAt_) return;
-    const QDateTime now = deps_.clock.now();
-    const qint64 since = requestedAt_->msecsTo(now);
+    if (!requestedAt_ || !requestedAtMs_) return;
+    const qint64 since = deps_.clock.monotonicMs() - *requestedAtMs_;
     if (since > kWatchEndMs) return stopWatch();
     if (since > kNoReportMs && (!progress_ || progress_->stage == "queued")) {
         setProgress(progressOf("failed", 0, QStringLiteral("timeout")), true);
@@ -104,13 +117,16 @@ void UpdateWatch::watchTick() {
                            {{"why", "timeout"}, {"log", updaterLogTail()}});
         return stopWatch();
     }
-    QFile file(deps_.dataFile(QStringLiteral("update-progress.json")));
-    if (!file.open(QIODevice::ReadOnly)) return;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-    if (!doc.isObject()) return;  // missing or half written: read again next time
-    const QJsonObject o = doc.object();
-    const double ts = o.value("ts").isDouble() ? o.value("ts").toDouble() : 0;
-    if (ts < double(requestedAt_->toMSecsSinceEpoch() - 2000)) return;
+    const auto file = readProgressFile();
+    if (!file) return;  // read again next time
+    const auto& [o, ts] = *file;
+    // The updater stamps its reports with the wall clock as it is when it writes. After the
+    // clock was set back, a fresh stamp may lie before the request's own; the request's moment
+    // on today's clock, with the file that was already there left out, still tells them apart.
+    const double requestMs = double(requestedAt_->toMSecsSinceEpoch());
+    const double requestNowMs = double(deps_.clock.now().toMSecsSinceEpoch() - since);
+    const bool fresh = ts >= requestMs - 2000 || (ts >= requestNowMs - 2000 && ts != staleTs_);
+    if (!fresh) return;
     const auto progress = UpdateProgress::fromJson(o);
     if (!progress) return;
     setProgress(*progress);

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "lan/update_progress.h"
 
@@ -56,11 +58,18 @@ private:
     void startWatch();
     void stopWatch();
     void watchTick();
+    // The progress file as an object with its numeric "ts" (0 when it has none).
+    std::optional<std::pair<QJsonObject, double>> readProgressFile() const;
 
     Deps deps_;
     std::optional<UpdateProgress> progress_;
     std::unique_ptr<Timer> watch_;
+    // The request's wall time, only to tell the updater's stamps from older ones; its age is
+    // counted on the monotonic clock, which a clock correction does not move.
     std::optional<QDateTime> requestedAt_;
+    std::optional<qint64> requestedAtMs_;
+    // The stamp of the progress file that was there at the request, if any.
+    std::optional<double> staleTs_;
     std::optional<qint64> sentAtMs_;
 };
 

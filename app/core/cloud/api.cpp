@@ -9,8 +9,11 @@
 #include <QNetworkRequest>
 #include <QStringDecoder>
 #include <QUrl>
+#include <algorithm>
+#include <limits>
 #include <memory>
 
+#include "base/json_read.h"
 #include "base/ordered_json.h"
 #include "core/cloud/endpoints.h"
 #include "core/cloud/music_proxy.h"
@@ -241,7 +244,11 @@ void ApiClient::deviceStart(const QString& label, QObject* context, ApiCallback<
             if (!code.isString() || !poll.isString() || !expiresOk)
                 return ApiFormatError{QStringLiteral("the answer holds no device code")};
             DeviceCode device{code.toString(), poll.toString(), 180};
-            if (expires.isDouble()) device.expiresInSec = static_cast<int>(expires.toDouble());
+            // Cut to an integer inside int's range: a cast of a larger number is undefined.
+            if (expires.isDouble())
+                device.expiresInSec = int(std::clamp<qint64>(truncToInt64(expires.toDouble()),
+                                                             std::numeric_limits<int>::min(),
+                                                             std::numeric_limits<int>::max()));
             return device;
         });
 }

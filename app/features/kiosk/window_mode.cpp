@@ -135,11 +135,12 @@ void WindowModeDriver::apply(const QString& mode) {
     hasMode_ = true;
     lastMode_ = mode;
     stopRefocus();
+    // No guard pass while the steps run: it would refit the window by the old mode's switches,
+    // a shrinking chip over the whole monitor with the home launcher's fill, and nothing in
+    // chip mode fits it back. The new mode's switches and its tick come after the steps.
+    stopGuardTick();
     const bool guarded = isGuardedMode(mode);
-    if (!guarded) {
-        stopGuardTick();
-        if (screenGuard_) screenGuard_->disable();
-    }
+    if (!guarded && screenGuard_) screenGuard_->disable();
     if (keyGuard_) {
         if (guarded)
             keyGuard_->start();

@@ -52,8 +52,15 @@ const QStringList& AppLauncher::allowedSchemes() {
 }
 
 bool AppLauncher::isSafeAddress(const QString& address) {
+    const bool quoted = address.contains(u' ');
     for (const QChar c : address) {
-        if (c == u'"' || c.isSpace() || c.category() == QChar::Other_Control) return false;
+        // A double quote would end the quoting early; a tab, a line break or another space
+        // could split the command on its way through cmd.
+        if (c == u'"' || (c.isSpace() && c != u' ') || c.category() == QChar::Other_Control)
+            return false;
+        // Between double quotes cmd still expands %name% (and !name!), and no caret there
+        // stops it.
+        if (quoted && (c == u'%' || c == u'!')) return false;
     }
     return true;
 }
@@ -69,6 +76,12 @@ QString AppLauncher::cmdEscape(const QString& address) {
         out += c;
     }
     return out;
+}
+
+QString AppLauncher::startArgument(const QString& address) {
+    // Between double quotes cmd takes & | < > ( ) ^ as they are: a caret there would stay in
+    // the address.
+    return address.contains(u' ') ? address : cmdEscape(address);
 }
 
 QString AppLauncher::elevatedScript(const QString& program, const QStringList& arguments,
@@ -114,10 +127,10 @@ void AppLauncher::launch(const LaunchItem& item, bool adminForAll, QObject* cont
 
     if (hasUriScheme(t)) {
         const QString scheme = t.left(t.indexOf(QLatin1String("://"))).toLower();
-        if (!allowedSchemes().contains(scheme) || !isSafeAddress(t))
-            return fail(game_texts::kAddressNotAllowed);
+        if (!allowedSchemes().contains(scheme)) return fail(game_texts::kAddressNotAllowed);
+        if (!isSafeAddress(t)) return fail(game_texts::kAddressUnsafe);
         start_(QStringLiteral("cmd"),
-               {QStringLiteral("/c"), QStringLiteral("start"), QString(), cmdEscape(t)},
+               {QStringLiteral("/c"), QStringLiteral("start"), QString(), startArgument(t)},
                std::nullopt, context, [done, name](std::shared_ptr<StartedProcess> process) {
                    if (!done) return;
                    if (!process) return done(LaunchOutcome{game_texts::notFound(name), nullptr});

@@ -42,11 +42,14 @@ public:
 
     // The schemes a launcher address may use.
     static const QStringList& allowedSchemes();
-    // An address that cmd's "start" can take as one word: no double quote, no control
-    // character and no white space, so it can never turn into a second command.
+    // An address that cmd's "start" can take whole: no double quote, no control character,
+    // no white space but the plain space, and, where it holds a space, no "%" or "!".
     static bool isSafeAddress(const QString& address);
     // The address with cmd's control characters escaped by "^".
     static QString cmdEscape(const QString& address);
+    // The last argument of "cmd /c start": an address holding a space goes as it is, and the
+    // starter, which quotes every argument with a space, hands it to cmd in double quotes.
+    static QString startArgument(const QString& address);
 
     // The PowerShell script that starts program elevated and waits for it.
     static QString elevatedScript(const QString& program, const QStringList& arguments,

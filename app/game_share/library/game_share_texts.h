@@ -6,6 +6,10 @@
 namespace quillarene::game_texts {
 
 inline const QString kAddressNotAllowed = QStringLiteral("این نوع آدرس مجاز نیست");
+// One literal: clang-format measures Persian in bytes and would cut the line apart.
+// clang-format off
+inline const QString kAddressUnsafe = QStringLiteral("آدرس این برنامه نویسه‌ای دارد که نمی‌شود آن را بی‌خطر اجرا کرد؛ به مدیر خبر بده");
+// clang-format on
 inline const QString kBadProgramPath = QStringLiteral("مسیر برنامه معتبر نیست");
 inline const QString kTalkName = QStringLiteral("کوییلارین تاک");
 inline const QString kStoreGame = QStringLiteral("بازی");

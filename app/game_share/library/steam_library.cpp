@@ -170,10 +170,14 @@ void SteamLibrary::roots(std::function<void(const QStringList&)> done) {
 std::optional<QList<LaunchItem>> SteamLibrary::scanRoots(const QStringList& roots) const {
     QList<LaunchItem> items;
     QHash<qint64, qsizetype> byAppId;
+    bool anyChecked = false;
     for (const QString& root : roots) {
         const QString steamapps = root + QStringLiteral("\\steamapps");
         const auto isDir = files_.isDir(steamapps);
-        if (!isDir) return std::nullopt;
+        // A library that cannot be checked (a card reader without its card, a locked volume,
+        // a junction loop) hides only its own games.
+        if (!isDir) continue;
+        anyChecked = true;
         if (!*isDir) continue;
         const auto names = files_.listFiles(steamapps);
         if (!names) continue;
@@ -195,6 +199,8 @@ std::optional<QList<LaunchItem>> SteamLibrary::scanRoots(const QStringList& root
             }
         }
     }
+    // Not one library could be checked: the caller keeps the list it has.
+    if (!roots.isEmpty() && !anyChecked) return std::nullopt;
     sortByName(items);
     return items;
 }

@@ -54,8 +54,8 @@ public:
     void registryInstallPath(std::function<void(std::optional<QString>)> done);
     // The library folders in order of first appearance, each text once.
     void roots(std::function<void(const QStringList&)> done);
-    // The installed games sorted by lower-cased name; nothing when the disk could not be
-    // checked (the caller then keeps its previous list).
+    // The installed games sorted by lower-cased name. A library whose folder cannot be checked
+    // is skipped; nothing when no library could be checked (the caller keeps its list).
     void scan(ItemsDone done);
     // The scan over known roots, without the registry.
     std::optional<QList<LaunchItem>> scanRoots(const QStringList& roots) const;

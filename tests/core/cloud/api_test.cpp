@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTcpServer>
+#include <climits>
 #include <memory>
 
 #include "core/cloud/endpoints.h"
@@ -444,10 +445,15 @@ TEST_F(ApiTest, DeviceStartReadsTheCodeAndItsLifetime) {
         QByteArray answer;
         int lifetime;
     };
-    const Row rows[] = {{R"({"code":"AB12CD34","pollToken":"p"})", 180},
-                        {R"({"code":"AB12CD34","pollToken":"p","expiresInSec":null})", 180},
-                        {R"({"code":"AB12CD34","pollToken":"p","expiresInSec":90.7})", 90},
-                        {R"({"code":"AB12CD34","pollToken":"p","expiresInSec":300})", 300}};
+    const Row rows[] = {
+        {R"({"code":"AB12CD34","pollToken":"p"})", 180},
+        {R"({"code":"AB12CD34","pollToken":"p","expiresInSec":null})", 180},
+        {R"({"code":"AB12CD34","pollToken":"p","expiresInSec":90.7})", 90},
+        {R"({"code":"AB12CD34","pollToken":"p","expiresInSec":300})", 300},
+        // Past int's range: the longest and the shortest lifetime it holds.
+        {R"({"code":"AB12CD34","pollToken":"p","expiresInSec":1e300})", INT_MAX},
+        {R"({"code":"AB12CD34","pollToken":"p","expiresInSec":4294967296})", INT_MAX},
+        {R"({"code":"AB12CD34","pollToken":"p","expiresInSec":-1e300})", INT_MIN}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.answer.toStdString());
         cloud.answer("POST", "/auth/device/start", status(200, row.answer));
@@ -457,6 +463,10 @@ TEST_F(ApiTest, DeviceStartReadsTheCodeAndItsLifetime) {
         EXPECT_EQ(r.value().code, "AB12CD34");
         EXPECT_EQ(r.value().pollToken, "p");
         EXPECT_EQ(r.value().expiresInSec, row.lifetime);
+        // A code that lives on is not taken for one that has expired.
+        const QDateTime at(QDate(2025, 3, 1), QTime(18, 0));
+        EXPECT_EQ(PhoneLogin::fromDeviceCode(r.value(), at, "https://w.test").expiresAt > at,
+                  row.lifetime > 0);
     }
     EXPECT_EQ(objectOf(cloud.requests().last().body), QJsonObject({{"label", "PC-3 · Cafe"}}));
     cloud.answer("POST", "/auth/device/start", status(200, R"({"code":1,"pollToken":"p"})"));

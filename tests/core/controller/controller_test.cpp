@@ -532,6 +532,52 @@ TEST_F(AgentControllerTest, UpdateWithoutUpdaterOrWithoutReports) {
               "(حالت آزمایشی) فرمان به‌روزرسانی اجرا نشد");
 }
 
+// Windows corrects its clock (a flat CMOS battery, then a time sync) while the updater works:
+// the watch's limits still count real time, and the updater's reports, stamped by the
+// corrected clock, are taken; a file left from before the request is still ignored.
+TEST_F(AgentControllerTest, TheUpdateWatchCountsRealTimeAcrossClockCorrections) {
+    pairConfig(adminRecord("boss", "pw"));
+    runner.answer = ProcessResult{true, false, 0, {}, {}};
+    const auto progressAt = [this](const char* stage, qint64 ts) {
+        writeFile("update-progress.json",
+                  QStringLiteral(R"({"stage":"%1","pct":50,"ts":%2})").arg(stage).arg(ts).toUtf8());
+    };
+    for (const qint64 jumpMin : {13, 31, -13, -31}) {
+        for (const bool reports : {true, false}) {
+            SCOPED_TRACE(QStringLiteral("clock moved %1 min, %2")
+                             .arg(jumpMin)
+                             .arg(reports ? "updater reports" : "no report")
+                             .toStdString());
+            QFile::remove(dir.filePath("update-progress.json"));
+            // The previous update's last report, written just before this request.
+            progressAt("uptodate", clock.now().toMSecsSinceEpoch() - 5000);
+            auto c = make();
+            startIt(*c);
+            command(*c, R"({"kind":"update"})");
+            ASSERT_TRUE(test::waitUntil([&] { return c->updateProgress().has_value(); }));
+            ASSERT_EQ(c->updateProgress()->stage, "queued");
+            clock.shiftWall(jumpMin * 60'000);
+            clock.advance(60'000);
+            EXPECT_EQ(c->updateProgress()->stage, "queued");  // the old file stays ignored
+            if (reports) {
+                progressAt("downloading", clock.now().toMSecsSinceEpoch());
+                clock.advance(1000);
+                EXPECT_EQ(c->updateProgress()->stage, "downloading");
+                clock.advance(20 * 60'000);  // a report came: no time-out
+                progressAt("done", clock.now().toMSecsSinceEpoch());
+                clock.advance(1000);
+                EXPECT_EQ(c->updateProgress()->stage, "done");
+            } else {
+                clock.advance(10 * 60'000);  // 11 minutes since the request
+                EXPECT_EQ(c->updateProgress()->stage, "queued");
+                clock.advance(61'000);
+                EXPECT_EQ(c->updateProgress()->stage, "failed");
+                EXPECT_EQ(c->updateProgress()->msg, "timeout");
+            }
+        }
+    }
+}
+
 TEST_F(AgentControllerTest, TheCafeLogoIsCachedByItsAddress) {
     pairConfig(adminRecord("boss", "pw"));
     auto c = make();
@@ -718,7 +764,7 @@ TEST_F(ControllerLaunchTest, LaunchingClearsHomeRecordsRecentAndNamesTheApp) {
     // The talk item needs a signed-in account; a refused address gives the launcher's text.
     EXPECT_EQ(launchIt(*c, LaunchItem{.id = "plugin:talk", .name = "talk"}),
               "برای باز کردن تاک باید با حساب کوییلارین وارد باشی");
-    LaunchItem address{.id = "u", .name = "bad", .target = "steam://run/570 & calc"};
+    LaunchItem address{.id = "u", .name = "bad", .target = "steam://run/570\" & calc"};
     EXPECT_TRUE(launchIt(*c, address).has_value());
 }
 

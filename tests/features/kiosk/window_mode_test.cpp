@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "base/preferences.h"
+#include "features/kiosk/screen_guard_state.h"
 #include "features/kiosk/window_manager.h"
 #include "features/kiosk/window_mode.h"
 #include "music/agent_music.h"
@@ -310,6 +311,115 @@ TEST_F(WindowModeDriverTest, TheGuardTickRunsEverySecondOnlyInGuardedModes) {
     clock.advance(5000);
     EXPECT_TRUE(take().isEmpty());
     EXPECT_EQ(clock.activeTimers(), 0);
+}
+
+// One 1920x1080 monitor and the agent's window on it, moved both by the window manager's steps
+// and by the screen guard's refits, as on a PC. Every step holds the event loop for 20 ms, as
+// the window system's work does on a slow PC, so a guard tick can fall due between two steps.
+class SlowDesktop final : public WindowManager, public DesktopCalls {
+public:
+    static constexpr WindowHandle kOwn = 7;
+    static constexpr qint64 kStepMs = 20;
+    explicit SlowDesktop(test::FakeClock& clock) : clock_(clock) {}
+
+    // Window manager.
+    void waitUntilReadyToShow(const WindowOptions&, std::function<void()> afterReady) override {
+        if (afterReady) afterReady();
+    }
+    void setSkipTaskbar(bool) override { spend(); }
+    void setAlwaysOnTop(bool) override { spend(); }
+    void setFullScreen(bool on) override {
+        spend();
+        if (on == fullScreen_) return;
+        if (on) normal_ = rect;
+        rect = on ? kMonitor : normal_;
+        fullScreen_ = on;
+    }
+    void setResizable(bool) override { spend(); }
+    void setSize(const QSize& s) override {
+        spend();
+        rect.right = rect.left + s.width();
+        rect.bottom = rect.top + s.height();
+    }
+    void centre() override { spend(); }
+    void alignTopCentre() override {
+        spend();
+        const std::int64_t width = rect.right - rect.left;
+        rect = {(1920 - width) / 2, 0, (1920 + width) / 2, rect.bottom - rect.top};
+    }
+    void show() override { spend(); }
+    void focus() override { spend(); }
+    bool hasFocus() const override { return true; }
+    void setPreventClose(bool) override {}
+    bool preventClose() const override { return false; }
+
+    // The screen guard's desktop: no taskbars, no other monitor.
+    WindowHandle findWindowAfter(const std::wstring&, WindowHandle) override { return 0; }
+    bool isVisible(WindowHandle w) override { return w == kOwn; }
+    void showWindow(WindowHandle, int) override {}
+    std::optional<RectI> windowRect(WindowHandle) override { return rect; }
+    std::optional<RectI> monitorOf(WindowHandle) override { return kMonitor; }
+    std::vector<RectI> monitors() override { return {kMonitor}; }
+    void setStyle(WindowHandle, std::uint32_t) override {}
+    void setPosition(WindowHandle, WindowHandle, const RectI& r, std::uint32_t) override {
+        rect = r;
+    }
+    WindowHandle createCover(std::uint32_t, std::uint32_t, const RectI&) override { return 0; }
+    void destroyWindow(WindowHandle) override {}
+
+    static constexpr RectI kMonitor{0, 0, 1920, 1080};
+    RectI rect{410, 180, 1510, 900};  // the start-up window, 1100 x 720 and centred
+
+private:
+    void spend() { clock_.busy(kStepMs); }
+    test::FakeClock& clock_;
+    RectI normal_ = rect;
+    bool fullScreen_ = false;
+};
+
+class GuardOverDesktop final : public ScreenGuard {
+public:
+    explicit GuardOverDesktop(SlowDesktop& desktop) : state_(desktop, SlowDesktop::kOwn) {}
+    void configure(bool cover, bool fill, bool topmost) override {
+        state_.configure(cover, fill, topmost);
+    }
+    void tick() override { state_.tick(); }
+    void disable() override { state_.disable(); }
+
+private:
+    ScreenGuardState state_;
+};
+
+// Leaving the home launcher for the session chip: whenever the guard's second falls during the
+// chip's steps, the chip still ends at its own size, not refitted over the customer's game.
+TEST(WindowModeOverSlowDesktop, TheChipIsNeverLeftFillingTheScreen) {
+    QStringList fullSized;
+    for (qint64 heldMs = 700; heldMs < 1300; heldMs += 25) {
+        test::FakeClock clock;
+        SlowDesktop desktop(clock);
+        QString mode = QStringLiteral("home");
+        WindowModeDriver driver([&] { return mode; }, nullptr,
+                                std::make_unique<GuardOverDesktop>(desktop), &desktop, clock);
+        const auto settle = [&] {
+            for (int i = 0; i < 100 && driver.applying(); ++i) clock.advance(0);
+            return !driver.applying();
+        };
+        ASSERT_TRUE(settle());
+        ASSERT_EQ(desktop.rect, SlowDesktop::kMonitor);
+        clock.advance(heldMs);
+        mode = QStringLiteral("chip");
+        driver.refresh();
+        ASSERT_TRUE(settle());
+        clock.advance(3000);  // the guard's later passes leave the chip as it is
+        const RectI& r = desktop.rect;
+        if (r.right - r.left != 360 || r.bottom - r.top != 110)
+            fullSized << QStringLiteral("%1 ms: %2x%3")
+                             .arg(heldMs)
+                             .arg(r.right - r.left)
+                             .arg(r.bottom - r.top);
+    }
+    EXPECT_TRUE(fullSized.isEmpty())
+        << fullSized.size() << " of 24 chips: " << fullSized.join(", ").toStdString();
 }
 
 // The driver over a real controller and music service: the view, the pairing and the music

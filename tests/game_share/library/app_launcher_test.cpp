@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include "game_share/library/app_launcher.h"
+#include "game_share/library/powershell.h"
 #include "support/fake_process_runner.h"
 #include "support/wait.h"
 
@@ -104,22 +105,53 @@ TEST_F(AppLauncherTest, EpicAddressIsEscapedWhole) {
               "com.epicgames.launcher://apps/fn^%3Aid^%3AFortnite?action=launch^&silent=true");
 }
 
-TEST_F(AppLauncherTest, RefusesOtherSchemesAndAddressesThatCouldSplit) {
-    const QString refused[] = {
-        "file://C:/Windows/System32/cmd.exe",
-        "ms-settings://display",
-        "steam://run/570\" & calc",
+// An address with spaces (launch options after Steam's run address) goes to "start" whole:
+// the starter quotes an argument that holds a space, as the Windows command line has it, and
+// between those quotes cmd takes & | < > ^ as they are, so no caret is added.
+TEST_F(AppLauncherTest, AnAddressWithSpacesReachesStartWholeBetweenQuotes) {
+    const QString addresses[] = {
+        "steam://run/730//-novid -console/",
         "steam://run/570 & calc",
-        "steam://run/570\tx",
-        "steam://run/570\r\ncalc",
-        QString("steam://run/") + QChar(0x7F),
-        QString("steam://run/") + QChar(0x85) + "calc",
-        QString("steam://run/") + QChar(0x3000) + "calc",
+        "https://menu.example.ir/a b?x=(1)&y=<2>|^z",
     };
-    for (const QString& address : refused) {
+    for (const QString& address : addresses) {
+        SCOPED_TRACE(address.toStdString());
+        starter = FakeProgramStarter();
+        const Launch r = launch(item(address));
+        EXPECT_FALSE(r.outcome.error);
+        ASSERT_EQ(starter.calls().size(), 1);
+        const auto& call = starter.calls().first();
+        EXPECT_EQ(call.program, "cmd");
+        EXPECT_EQ(call.arguments, (QStringList{"/c", "start", "", address}));
+        EXPECT_EQ(windowsCommandLine(call.arguments.mid(2)), "\"\" \"" + address + "\"");
+    }
+}
+
+// A refusal says why: a scheme that is not a launcher's, or a sign that cannot be handed to
+// cmd safely (a double quote would end the quotes early; cmd expands %name% and !name!
+// between quotes; other white space and control characters can split the command).
+TEST_F(AppLauncherTest, RefusesOtherSchemesAndAddressesThatCouldSplit) {
+    const QString notAllowed = "این نوع آدرس مجاز نیست";
+    // clang-format off
+    const QString unsafe = "آدرس این برنامه نویسه‌ای دارد که نمی‌شود آن را بی‌خطر اجرا کرد؛ به مدیر خبر بده";
+    // clang-format on
+    const std::pair<QString, QString> refused[] = {
+        {"file://C:/Windows/System32/cmd.exe", notAllowed},
+        {"ms-settings://display", notAllowed},
+        {"steam://run/570\" & calc", unsafe},
+        {"steam://run/570\"", unsafe},
+        {"steam://run/570 %COMSPEC%", unsafe},
+        {"steam://run/570 !x!", unsafe},
+        {"steam://run/570\tx", unsafe},
+        {"steam://run/570\r\ncalc", unsafe},
+        {QString("steam://run/") + QChar(0x7F), unsafe},
+        {QString("steam://run/") + QChar(0x85) + "calc", unsafe},
+        {QString("steam://run/") + QChar(0x3000) + "calc", unsafe},
+    };
+    for (const auto& [address, text] : refused) {
         const Launch r = launch(item(address));
         ASSERT_TRUE(r.outcome.error) << address.toStdString();
-        EXPECT_EQ(*r.outcome.error, "این نوع آدرس مجاز نیست");
+        EXPECT_EQ(*r.outcome.error, text) << address.toStdString();
     }
     EXPECT_TRUE(starter.calls().isEmpty());
 }

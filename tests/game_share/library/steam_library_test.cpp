@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "game_share/fixture_pc.h"
 #include "game_share/library/steam_library.h"
+#include "support/test_files.h"
 #include "support/wait.h"
 
 using namespace quillarene;
@@ -160,4 +165,35 @@ TEST(SteamScan, SameLibraryInAnotherLetterCaseIsScannedTwiceGamesOnce) {
     // The later root's manifest replaces the earlier one's.
     EXPECT_EQ((*items)[3].installPath,
               "C:\\Program Files (x86)\\Steam\\steamapps\\common\\dota 2 beta");
+}
+
+// A library that cannot even be checked (a card reader without its card, a locked volume, a
+// junction that points at itself) is passed over; the other libraries' games are still listed.
+TEST(SteamScan, ALibraryThatCannotBeCheckedIsSkipped) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString steam = dir.path() + "/C/Program Files (x86)/Steam";
+    ASSERT_TRUE(writeBytes(steam + "/steamapps/libraryfolders.vdf",
+                           R"("libraryfolders" { "0" { "path" "D:\\Loop" } })"));
+    ASSERT_TRUE(writeBytes(steam + "/steamapps/appmanifest_570.acf",
+                           R"("AppState" { "appid" "570" "name" "Dota 2" })"));
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/D/Loop"));
+    const QString loop = dir.path() + "/D/Loop/steamapps";
+    ASSERT_TRUE(QFile::link(loop, loop));
+
+    PcFiles files;
+    files.mapDrive(u'C', dir.path() + "/C");
+    files.mapDrive(u'D', dir.path() + "/D");
+    files.setEnvironment(QHash<QString, QString>{{"ProgramFiles(x86)", "C:\\Program Files (x86)"}});
+    ASSERT_EQ(files.isDir("D:\\Loop\\steamapps"), std::nullopt);  // the check itself fails
+
+    FakeProcessRunner runner;  // no registry value: the default folder and its library file
+    SteamLibrary library(runner, files, "https://cdn.test");
+    const auto items = scanOf(library);
+    ASSERT_TRUE(items);
+    ASSERT_EQ(items->size(), 1);
+    EXPECT_EQ(items->first().id, "steam:570");
+
+    // Nothing could be checked at all: the scan fails, so the caller keeps the list it has.
+    EXPECT_FALSE(library.scanRoots({"D:\\Loop"}));
 }
