@@ -10,12 +10,36 @@
 #include "base/atomic_file.h"
 #include "base/platform.h"
 #include "base/text_match.h"
+#include "game_share/folder_lister_win32.h"
+#include "game_share/folder_tree.h"
 
 namespace quillarene {
 
 std::filesystem::path fsPath(const QString& local) {
     if constexpr (kWindowsBuild) return std::filesystem::path(local.toStdWString());
     return std::filesystem::path(QFile::encodeName(local).toStdString());
+}
+
+QString removeLocalTree(const QString& local, const FolderLister& lister) {
+    const TreeError error =
+        removeFolderTree(lister, QDir::toNativeSeparators(local).toStdWString());
+    if (!error.failed()) return {};
+    return QStringLiteral("cannot delete %1 (system error %2)")
+        .arg(QString::fromStdWString(error.path))
+        .arg(error.code);
+}
+
+QString removeLocalTree(const QString& local) {
+    // MinGW's standard library cannot tell a junction or a folder link from a folder, and
+    // would empty what it points to.
+    if constexpr (kWindowsBuild) {
+        return removeLocalTree(local, folderListerWin32());
+    } else {
+        std::error_code ec;
+        std::filesystem::remove_all(fsPath(local), ec);
+        if (ec) return QString::fromStdString(ec.message());
+        return {};
+    }
 }
 
 PcFiles::PcFiles()
@@ -200,10 +224,7 @@ QString PcFiles::writeFile(const QString& pcPath, const QByteArray& content) con
 QString PcFiles::removeAll(const QString& pcPath) const {
     const auto local = changeableLocal(pcPath, false);
     if (!local) return refusedPath(pcPath);
-    std::error_code ec;
-    std::filesystem::remove_all(fsPath(*local), ec);
-    if (ec) return QString::fromStdString(ec.message());
-    return {};
+    return removeLocalTree(*local);
 }
 
 QString PcFiles::makeDirs(const QString& pcPath) const {

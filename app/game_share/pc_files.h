@@ -12,8 +12,17 @@
 
 namespace quillarene {
 
+class FolderLister;
+
 // A local path as the standard library's path, in the system's own encoding.
 std::filesystem::path fsPath(const QString& local);
+
+// Deletes a local file, or a folder with everything in it; an absent one is no error. A link
+// (on Windows also a junction) is deleted as itself: nothing it points to is touched. Returns
+// the error text, empty on success.
+QString removeLocalTree(const QString& local);
+// The same through lister; a Windows build passes Windows's own.
+QString removeLocalTree(const QString& local, const FolderLister& lister);
 
 // The PC's files and environment as the library scans see them. Paths are Windows paths
 // (drive letters, backslashes) wherever they come from the PC's own records; this is the one

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "game_share/folder_tree.h"
 #include "game_share/pc_files.h"
+#include "support/fake_folder_lister.h"
 #include "support/test_files.h"
 
 namespace quillarene {
@@ -82,6 +85,41 @@ TEST_F(MappedSteamPc, DeletesFilesAndWholeFolders) {
         QFileInfo::exists(local(QStringLiteral("Users/Player/AppData/Local/Steam/local.vdf"))));
     // Nothing there: no error.
     EXPECT_EQ(files.removeAll(cache), QString());
+}
+
+TEST_F(MappedSteamPc, DeletingALinkedFolderLeavesWhatItPointsTo) {
+    // The web cache made a link to the games, and a link to them inside it.
+    const QString cache = QStringLiteral("C:\\Users\\Player\\AppData\\Local\\Steam\\htmlcache");
+    const QString games = outside(QStringLiteral("Games"));
+    ASSERT_TRUE(test::writeBytes(games + QStringLiteral("/Quill/game.exe"), "MZ"));
+    ASSERT_TRUE(QDir().mkpath(local(QStringLiteral("Users/Player/AppData/Local/Steam"))));
+    ASSERT_TRUE(
+        QFile::link(games, local(QStringLiteral("Users/Player/AppData/Local/Steam/htmlcache"))));
+    EXPECT_EQ(files.removeAll(cache), QString());
+    EXPECT_FALSE(
+        QFileInfo(local(QStringLiteral("Users/Player/AppData/Local/Steam/htmlcache"))).isSymLink());
+    EXPECT_EQ(test::readBytes(games + QStringLiteral("/Quill/game.exe")), QByteArray("MZ"));
+
+    ASSERT_TRUE(test::writeBytes(
+        local(QStringLiteral("Users/Player/AppData/Local/Steam/htmlcache/index")), "i"));
+    ASSERT_TRUE(QFile::link(
+        games, local(QStringLiteral("Users/Player/AppData/Local/Steam/htmlcache/games"))));
+    EXPECT_EQ(files.removeAll(cache), QString());
+    EXPECT_FALSE(files.exists(cache));
+    EXPECT_EQ(test::readBytes(games + QStringLiteral("/Quill/game.exe")), QByteArray("MZ"));
+}
+
+TEST(LocalTreeRemoval, ThroughAListerTellsTheFirstFailureWithItsPath) {
+    test::FakeFolderLister lister;
+    lister.addFile(L"C:\\Steam\\htmlcache\\Cache\\data_0");
+    lister.addFile(L"C:\\Steam\\htmlcache\\index");
+    lister.refuse[L"C:\\Steam\\htmlcache\\index"] = test::FakeFolderLister::kDenied;
+    EXPECT_EQ(removeLocalTree(QStringLiteral("C:\\Steam\\htmlcache"), lister),
+              QStringLiteral("cannot delete C:\\Steam\\htmlcache\\index (system error 5)"));
+    EXPECT_FALSE(lister.has(L"C:\\Steam\\htmlcache\\Cache"));
+    lister.refuse.clear();
+    EXPECT_EQ(removeLocalTree(QStringLiteral("C:\\Steam\\htmlcache"), lister), QString());
+    EXPECT_FALSE(lister.has(L"C:\\Steam\\htmlcache"));
 }
 
 TEST_F(MappedSteamPc, RenamesOverAnExistingFile) {

@@ -36,6 +36,16 @@ TEST(HostResources, ManifestAsksForPerMonitorV2AsInvokerOnWindows10) {
     EXPECT_NE(manifest.find("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"), std::string::npos);
 }
 
+TEST(HostResources, ManifestDeclaresLongPathAwareness) {
+    // Where Windows allows long paths, calls that are handed a plain path pass 260 characters
+    // too (the agent's own file calls take the long form anyway).
+    const std::string manifest = resourceText(MAKEINTRESOURCEW(24), MAKEINTRESOURCEW(1));
+    EXPECT_NE(manifest.find("<longPathAware "
+                            "xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true"
+                            "</longPathAware>"),
+              std::string::npos);
+}
+
 TEST(HostResources, IconGroup101HoldsTheSevenSizes) {
     const std::string group = resourceText(MAKEINTRESOURCEW(14), MAKEINTRESOURCEW(101));
     ASSERT_GE(group.size(), 6u);

@@ -12,6 +12,7 @@
 
 #include "base/atomic_file.h"
 #include "base/text_match.h"
+#include "game_share/pc_files.h"
 #include "game_share/transfer/partial_record.h"
 
 namespace quillarene {
@@ -111,7 +112,7 @@ bool adoptOlderPartials(const TransferManifest& manifest, const QString& localDi
         const QDir old(work.besideFolder());
         for (const QString& name : old.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks))
             if (isWorkName(name)) moveOrRemove(old.filePath(name), work.folder() + u'/' + name);
-        QDir(work.besideFolder()).removeRecursively();
+        removeLocalTree(work.besideFolder());
     }
 
     if (!QFileInfo(localDir).isDir()) return true;

@@ -6,6 +6,8 @@
 #include <mswsock.h>
 // clang-format on
 
+#include "base/long_path.h"
+
 namespace quillarene {
 namespace {
 
@@ -48,8 +50,9 @@ bool FileTransmitWin32::open(const std::wstring& path) {
     if (pending_) return false;
     if (file_) CloseHandle(file_);
     file_ = nullptr;
-    const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    const HANDLE h =
+        CreateFileW(longPathForm(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     file_ = h;
     return true;

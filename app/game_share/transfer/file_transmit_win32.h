@@ -19,7 +19,7 @@ public:
     FileTransmitWin32(const FileTransmitWin32&) = delete;
     FileTransmitWin32& operator=(const FileTransmitWin32&) = delete;
 
-    // Opens the file to send, for reading and shared with other readers.
+    // Opens the file to send (by its long path form), for reading and shared with other readers.
     bool open(const std::wstring& path);
     // Starts sending length bytes of the open file from offset over socket (a SOCKET).
     Status start(std::uintptr_t socket, std::int64_t offset, std::uint32_t length);

@@ -10,6 +10,7 @@
 
 #include "base/atomic_file.h"
 #include "base/clock.h"
+#include "game_share/pc_files.h"
 #include "game_share/transfer/copy_files.h"
 #include "game_share/transfer/copy_run.h"
 #include "game_share/transfer/disk/disk_write.h"
@@ -282,7 +283,7 @@ void GameCopier::Run::afterWorkers() {
     }
     // Every to-do file is in place: what is left in the working folder are partials of files
     // the manifest no longer names.
-    QDir(work_->folder()).removeRecursively();
+    removeLocalTree(work_->folder());
     done_bytes_ = total_;
     emitProgress(true, QStringLiteral("finishing"));
     finish(true, reason);

@@ -1,13 +1,16 @@
 #include "game_share/transfer/manifest_walk.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 #include "base/platform.h"
+#include "game_share/folder_lister_win32.h"
 
 #ifdef Q_OS_LINUX
 #include <dirent.h>
@@ -54,7 +57,29 @@ QString qPathPart(const std::filesystem::path& part) {
     return QFile::decodeName(QByteArray::fromStdString(part.string()));
 }
 
-// The walk through std::filesystem, for systems without the folder reader below.
+// The walk through a folder lister, which tells a link (on Windows a junction too) from a
+// folder: MinGW's standard library cannot, nor reach past 260 characters.
+Walk listFilesWith(const FolderLister& lister, const QString& localRoot, int maxFiles,
+                   const std::atomic<bool>* stop, QList<TransferFile>& out) {
+    Walk walk = Walk::ok;
+    const TreeError error =
+        walkFolderTree(lister, QDir::toNativeSeparators(localRoot).toStdWString(),
+                       [&](const std::wstring& relative, const FolderEntry& entry) {
+                           if (stopped(stop)) {
+                               walk = Walk::failed;
+                               return false;
+                           }
+                           if (entry.folder || entry.link) return true;
+                           if (take(out, QString::fromStdWString(relative), qint64(entry.size),
+                                    entry.mtimeMs, maxFiles))
+                               return true;
+                           walk = Walk::tooMany;
+                           return false;
+                       });
+    return error.failed() ? Walk::failed : walk;
+}
+
+// The walk through std::filesystem, for systems other than Linux and Windows.
 [[maybe_unused]] Walk listFilesPortable(const QString& localRoot, int maxFiles,
                                         const std::atomic<bool>* stop, QList<TransferFile>& out) {
     namespace fs = std::filesystem;
@@ -272,7 +297,10 @@ Walk listFiles(const QString& localRoot, int maxFiles, const std::atomic<bool>* 
                QList<TransferFile>& out) {
     if constexpr (kLinuxBuild)
         return manifest_listing::listFilesLinux(localRoot, maxFiles, stop, out);
-    return listFilesPortable(localRoot, maxFiles, stop, out);
+    else if constexpr (kWindowsBuild)
+        return listFilesWith(folderListerWin32(), localRoot, maxFiles, stop, out);
+    else
+        return listFilesPortable(localRoot, maxFiles, stop, out);
 }
 
 }  // namespace
@@ -287,8 +315,12 @@ manifest_listing::Walk manifest_listing::listFilesLinux(const QString& localRoot
 }
 #endif
 
-ManifestAnswer writeManifestAnswer(const PcFiles& files, const ShareableGame& game, int maxFiles,
-                                   const std::atomic<bool>* stop) {
+namespace {
+
+using FileListing = std::function<Walk(const QString& localRoot, QList<TransferFile>& out)>;
+
+ManifestAnswer answerWith(const PcFiles& files, const ShareableGame& game,
+                          const FileListing& listing) {
     const ManifestAnswer failed{500, {}};
     QString localRoot = files.toLocal(game.dir);
     while (localRoot.size() > 1 && (localRoot.endsWith(u'/') || localRoot.endsWith(u'\\')))
@@ -296,7 +328,7 @@ ManifestAnswer writeManifestAnswer(const PcFiles& files, const ShareableGame& ga
 
     TransferManifest manifest;
     manifest.dir = game.folderName;
-    switch (listFiles(localRoot, maxFiles, stop, manifest.files)) {
+    switch (listing(localRoot, manifest.files)) {
         case Walk::ok:
             break;
         case Walk::tooMany:
@@ -321,6 +353,22 @@ ManifestAnswer writeManifestAnswer(const PcFiles& files, const ShareableGame& ga
     }
     manifest.launch = game.launch;
     return {200, manifest.toCompactJson()};
+}
+
+}  // namespace
+
+ManifestAnswer writeManifestAnswer(const PcFiles& files, const ShareableGame& game, int maxFiles,
+                                   const std::atomic<bool>* stop) {
+    return answerWith(files, game, [&](const QString& localRoot, QList<TransferFile>& out) {
+        return listFiles(localRoot, maxFiles, stop, out);
+    });
+}
+
+ManifestAnswer writeManifestAnswer(const PcFiles& files, const ShareableGame& game, int maxFiles,
+                                   const FolderLister& lister, const std::atomic<bool>* stop) {
+    return answerWith(files, game, [&](const QString& localRoot, QList<TransferFile>& out) {
+        return listFilesWith(lister, localRoot, maxFiles, stop, out);
+    });
 }
 
 }  // namespace quillarene

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <atomic>
 
+#include "game_share/folder_tree.h"
 #include "game_share/pc_files.h"
 #include "game_share/transfer/share_policy.h"
 
@@ -20,6 +21,11 @@ struct ManifestAnswer {
 // only its arguments and the file system, so it may run on any thread; it gives up early once
 // *stop turns true.
 ManifestAnswer writeManifestAnswer(const PcFiles& files, const ShareableGame& game, int maxFiles,
+                                   const std::atomic<bool>* stop = nullptr);
+// The same, the folder listed through lister, as a Windows build lists it (with Windows's
+// own): a link is skipped and never entered.
+ManifestAnswer writeManifestAnswer(const PcFiles& files, const ShareableGame& game, int maxFiles,
+                                   const FolderLister& lister,
                                    const std::atomic<bool>* stop = nullptr);
 
 }  // namespace quillarene

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "base/long_path.h"
+
 namespace quillarene {
 
 std::optional<std::uint64_t> freeBytesAtWin32(const std::wstring& path) {
@@ -9,7 +11,7 @@ std::optional<std::uint64_t> freeBytesAtWin32(const std::wstring& path) {
     const wchar_t letter = path[0];
     if (!((letter >= L'A' && letter <= L'Z') || (letter >= L'a' && letter <= L'z')))
         return std::nullopt;
-    const std::wstring root{letter, L':', L'\\'};
+    const std::wstring root = longPathForm(std::wstring{letter, L':', L'\\'});
     const DWORD attributes = GetFileAttributesW(root.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
         return std::nullopt;
