@@ -159,10 +159,12 @@ void CopyJobs::cancel(const QString& job) {
 void CopyJobs::report(const CopyProgress& progress) {
     progress_ = progress;
     emit progressChanged();
+    // The members leave in the record's own order.
+    WireJson data = progress.toOrderedJson().toWireJson();
     if (progress.isFinal())
-        deps_.events.queue(QStringLiteral("copy-progress"), progress.toJson());
+        deps_.events.queueWire(QStringLiteral("copy-progress"), std::move(data));
     else if (AgentLink* link = deps_.link())
-        link->sendEvent(QStringLiteral("copy-progress"), progress.toJson());
+        link->sendWireEvent(QStringLiteral("copy-progress"), data);
 }
 
 qint64 CopyJobs::limit() const {

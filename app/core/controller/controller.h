@@ -210,7 +210,7 @@ public:
     const std::optional<UpdateProgress>& updateProgress() const;
     const DeviceSnapshot& deviceSnapshot() const { return *deviceSnapshot_; }
     const std::optional<TopupStatus>& topup() const;
-    const std::vector<QJsonObject>& queuedEvents() const;
+    std::vector<QJsonObject> queuedEvents() const;
     void setLastLaunchedName(std::optional<QString> name);
 
     // The launch list and launching.

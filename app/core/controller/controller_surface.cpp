@@ -90,7 +90,7 @@ void AgentController::logout() {
 
 // ---- events -------------------------------------------------------------------------------------
 
-const std::vector<QJsonObject>& AgentController::queuedEvents() const { return events_->events(); }
+std::vector<QJsonObject> AgentController::queuedEvents() const { return events_->events(); }
 void AgentController::queueEvent(const QString& kind, const QJsonObject& data) {
     events_->queue(kind, data);
 }

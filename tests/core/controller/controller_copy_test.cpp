@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "core/areas/copy_jobs.h"
@@ -278,6 +279,32 @@ TEST_F(ControllerCopyTest, CopiesAGameRegistersItAndServesItsOwnGames) {
     // A deleted executable takes the game out of the list.
     ASSERT_TRUE(QFile::remove(tmp.path() + "/E/Other/Quill/quill.exe"));
     EXPECT_TRUE(c->copiedGameItems().isEmpty());
+}
+
+// Every report leaves in the record's own member order, the queue's "at" after them on the
+// final one, and the hub's signature check holds over its canonical text.
+TEST_F(ControllerCopyTest, CopyReportsLeaveInTheRecordsMemberOrder) {
+    auto c = make(SystemClock::instance());
+    hub.sendSigned("command", order("job_0001abcd", source.port(), "E:\\Games\\Quill"));
+    ASSERT_TRUE(waitUntil([&] { return hasStage("job_0001abcd", "done"); }, 20000));
+    QStringList data;
+    for (const QString& raw : hub.rawMessages()) {
+        if (!raw.contains(R"("kind":"copy-progress")")) continue;
+        const qsizetype at = raw.indexOf(QLatin1String(R"("data":{)"));
+        ASSERT_GE(at, 0) << raw.toStdString();
+        data << raw.mid(at + 7, raw.indexOf(u'}', at) - at - 6);
+    }
+    ASSERT_GE(data.size(), 4);
+    EXPECT_EQ(data.first(),
+              R"({"job":"job_0001abcd","stage":"queued","bytes":0,"total":0,"speed":0})");
+    EXPECT_TRUE(data.last().startsWith(R"({"job":"job_0001abcd","stage":"done","bytes":250000,)"
+                                       R"("total":250000,"speed":0,"msg":"registered","at":")"))
+        << data.last().toStdString();
+    const QRegularExpression inOrder(
+        R"(^\{"job":"job_0001abcd","stage":"[a-z]+","bytes":\d+,"total":\d+,"speed":\d+)"
+        R"((,"msg":"[a-z-]+")?(,"at":"[^"]+")?\}$)");
+    for (const QString& d : data) EXPECT_TRUE(inOrder.match(d).hasMatch()) << d.toStdString();
+    EXPECT_EQ(hub.badFrames(), 0);
 }
 
 TEST_F(ControllerCopyTest, OneJobAtATimeAndCancelStopsOnlyItsOwn) {
