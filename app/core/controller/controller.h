@@ -344,7 +344,8 @@ public:
     void startTransferServer();
     QString copiedGamesFile() const;
     QList<QJsonObject> readCopiedGames() const;
-    void registerCopiedGame(const QString& key, const QString& name, const QString& dir,
+    // False when the file does not hold it afterwards.
+    bool registerCopiedGame(const QString& key, const QString& name, const QString& dir,
                             const LaunchSpec& spec);
     QList<LaunchItem> copiedGameItems() const;
 
