@@ -15,6 +15,13 @@ OrderedJsonObject& OrderedJsonObject::add(const QString& key, const OrderedJsonO
     return *this;
 }
 
+WireJson OrderedJsonObject::toWireJson() const {
+    WireJson out = WireJson::object();
+    for (const Member& m : members_)
+        out.add(m.key, m.nested ? m.nested->toWireJson() : WireJson::fromJsonValue(m.value));
+    return out;
+}
+
 QByteArray compactJsonText(const QJsonValue& value) {
     // QJsonDocument only writes arrays and objects: wrap the value and strip the brackets.
     QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);

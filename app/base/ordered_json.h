@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "base/wire_json.h"
+
 namespace quillarene {
 
 // A JSON object that keeps its keys in insertion order when written (QJsonObject sorts them),
@@ -23,6 +25,9 @@ public:
     // Compact UTF-8 JSON text in insertion order.
     QByteArray toCompactJson() const;
     QJsonObject toJsonObject() const;
+    // The same members as a wire value, in insertion order (a key added twice keeps its first
+    // place and its last value), for frames whose data must leave in the writer's order.
+    WireJson toWireJson() const;
     bool isEmpty() const { return members_.empty(); }
 
 private:

@@ -270,13 +270,20 @@ void StreamMusicPlayer::drainEvents() {
                     tryCandidate(load_);
                     break;
                 }
-                // Only a real end of the loaded stream is a completion.
-                if (ef->reason == MPV_END_FILE_REASON_EOF && ef->playlist_entry_id == mpvEntry_ &&
-                    mpvEntry_ >= 0) {
-                    const quint64 load = entryLoad_;
+                if (mpvEntry_ < 0 || ef->playlist_entry_id != mpvEntry_) break;
+                const quint64 load = entryLoad_;
+                if (ef->reason == MPV_END_FILE_REASON_EOF) {
+                    // Only a real end of the loaded stream is a completion.
                     mpvEntry_ = -1;
                     timePos_.reset();
                     emit completed(load);
+                } else if (ef->reason == MPV_END_FILE_REASON_ERROR) {
+                    // Loaded, then it could not go on (an audio output that cannot open, a
+                    // broken stream): nothing plays any more, so it is a failure, not silence.
+                    ready_ = false;
+                    mpvEntry_ = -1;
+                    timePos_.reset();
+                    publish(load, texts::musicCannotPlay);
                 }
                 break;
             }

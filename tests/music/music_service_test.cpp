@@ -92,6 +92,41 @@ TEST_F(RealQueue, ThreeFailuresAreSkippedThenThePlayerPausesOnTheFourth) {
     EXPECT_TRUE(test::waitUntil([&] { return player->idle(); }));
 }
 
+// Tracks that load but cannot reach the speakers (an unplugged headset, a device another
+// program holds) fail like tracks that cannot load: three are skipped, the fourth pauses, and
+// nothing counts on as if it played.
+TEST_F(RealQueue, TracksThatCannotReachTheSpeakersAreSkippedThenPaused) {
+    test::DeadAudioOutput dead;
+    c.reset();
+    player.reset();
+    StreamMusicPlayer::Options o;
+    o.audioOutput = test::DeadAudioOutput::audioOutput();
+    player = std::make_unique<StreamMusicPlayer>(clock, o);
+    c = std::make_unique<LocalMusicController>(*player, nullptr, 0.7, clock);
+    MusicTrackList list;
+    for (int i = 0; i < 5; ++i) list << song(web.baseUrl() + "/tone.mp3");
+    c->playList(list, 0);
+    ASSERT_TRUE(test::waitUntil([&] { return c->status() == LocalMusicStatus::paused; }, 60000));
+    EXPECT_EQ(c->index(), 3);
+    EXPECT_EQ(c->error(), texts::musicCannotPlay);
+    EXPECT_EQ(web.count("GET", "/tone.mp3"), 4);
+    EXPECT_FALSE(player->ready());
+    const qint64 at = c->position();
+    seconds(60);
+    EXPECT_EQ(c->status(), LocalMusicStatus::paused);
+    EXPECT_EQ(c->position(), at);
+
+    // A station on the same output is not reloaded for ever: it fails once and stays paused.
+    test::LiveStation station;
+    ASSERT_TRUE(station.listen());
+    c->playList({song(station.url(), true)}, 0);
+    ASSERT_TRUE(test::waitUntil([&] { return c->status() == LocalMusicStatus::paused; }, 20000));
+    EXPECT_EQ(c->error(), texts::musicCannotPlay);
+    seconds(30);
+    EXPECT_EQ(station.connections(), 1);
+    EXPECT_EQ(c->status(), LocalMusicStatus::paused);
+}
+
 TEST_F(RealQueue, AHangingChoiceReplacedByAnotherTimesOutWithoutTouchingIt) {
     CloudAnswer hang;
     hang.hang = true;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <optional>
 
 #include "core/cloud/music_proxy.h"
 #include "music/music_texts.h"
@@ -92,6 +93,42 @@ TEST_F(Player, PlaysTheToneToItsEndOnceAndSeeks) {
     step(&StreamMusicPlayer::stop);
     EXPECT_FALSE(player->position().has_value());
     EXPECT_TRUE(test::waitUntil([&] { return player->idle(); }));
+}
+
+// Played on an output that cannot open, the stream fails aloud instead of playing silently for
+// ever; the same stream on the null output (the control) plays to its end.
+TEST_F(Player, AnOutputThatCannotOpenIsAFailureNotAnEndlessPlay) {
+    for (const bool dead : {true, false}) {
+        SCOPED_TRACE(dead ? "dead output" : "null output");
+        std::optional<test::DeadAudioOutput> env;
+        StreamMusicPlayer::Options options = silent();
+        if (dead) {
+            env.emplace();
+            options.audioOutput = test::DeadAudioOutput::audioOutput();
+        }
+        player.reset();
+        player = std::make_unique<StreamMusicPlayer>(clock, options);
+        QSignalSpy completions(player.get(), &MusicPlayer::completed);
+        QSignalSpy failures(player.get(), &MusicPlayer::failed);
+        bool done = false;
+        const quint64 id = player->setUrl(web.baseUrl() + "/tone.mp3", [&] { done = true; });
+        ASSERT_TRUE(test::waitUntil([&] { return done; }, 15000));
+        step(&StreamMusicPlayer::play);
+        ASSERT_TRUE(
+            test::waitUntil([&] { return completions.size() + failures.size() > 0; }, 15000));
+        test::spinFor(300);
+        if (dead) {
+            ASSERT_EQ(failures.size(), 1);
+            EXPECT_EQ(failures[0][0].toULongLong(), id);
+            EXPECT_EQ(failures[0][1].toString(), texts::musicCannotPlay);
+            EXPECT_EQ(completions.size(), 0);
+            EXPECT_FALSE(player->ready());
+            EXPECT_FALSE(player->position().has_value());
+        } else {
+            EXPECT_EQ(completions.size(), 1);
+            EXPECT_EQ(failures.size(), 0);
+        }
+    }
 }
 
 TEST_F(Player, PlayBeforeAnyLoadDoesNothing) {

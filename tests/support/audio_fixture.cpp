@@ -44,6 +44,23 @@ const QByteArray& fiveSecondMp3() {
     return bytes;
 }
 
+DeadAudioOutput::DeadAudioOutput()
+    : old_(qgetenv("ALSA_CONFIG_PATH")), hadOld_(qEnvironmentVariableIsSet("ALSA_CONFIG_PATH")) {
+    const QString path = fixtureDir().filePath("no-device.conf");
+    QFile empty(path);
+    if (!empty.open(QIODevice::WriteOnly))
+        throw std::runtime_error("could not write the empty alsa configuration");
+    empty.close();
+    qputenv("ALSA_CONFIG_PATH", path.toUtf8());
+}
+
+DeadAudioOutput::~DeadAudioOutput() {
+    if (hadOld_)
+        qputenv("ALSA_CONFIG_PATH", old_);
+    else
+        qunsetenv("ALSA_CONFIG_PATH");
+}
+
 LiveStation::LiveStation() : server_(new QTcpServer(this)), timer_(new QTimer(this)) {
     connect(server_, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* s = server_->nextPendingConnection()) {

@@ -17,6 +17,22 @@ const QByteArray& fiveSecondMp3();
 // The same audio in a file of its own (for local-path refusals).
 QString fiveSecondMp3Path();
 
+// While it lives, the alsa audio output cannot open on this machine, sound card or not: alsa
+// reads a configuration that names no device at all. Players made meanwhile with
+// audioOutput "alsa" load a stream and then fail to play it.
+class DeadAudioOutput {
+public:
+    DeadAudioOutput();
+    ~DeadAudioOutput();
+    DeadAudioOutput(const DeadAudioOutput&) = delete;
+    DeadAudioOutput& operator=(const DeadAudioOutput&) = delete;
+    static QString audioOutput() { return QStringLiteral("alsa"); }
+
+private:
+    QByteArray old_;
+    bool hadOld_ = false;
+};
+
 // A live station on 127.0.0.1: answers every connection with a never-ending MP3 body sent at
 // the audio's own rate (a loop of the fixture), until the test stalls it or makes new
 // connections hang.

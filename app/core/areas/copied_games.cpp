@@ -1,8 +1,10 @@
 #include "core/areas/copied_games.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <optional>
 
 #include "base/atomic_file.h"
 #include "base/ordered_json.h"
@@ -23,25 +25,60 @@ QByteArray entryText(const QJsonObject& entry) {
     return out.toCompactJson();
 }
 
-}  // namespace
+// The file as it stands: missing, read whole, or there but unreadable.
+struct ListFile {
+    enum class State { missing, read, unreadable };
+    State state = State::missing;
+    QByteArray text;
+};
 
-CopiedGames::CopiedGames(std::function<QString()> file, std::function<const PcFiles&()> files)
-    : file_(std::move(file)), files_(std::move(files)) {}
+ListFile readListFile(const QString& path) {
+    // Only a file can be held; anything else in its place is as good as none (and a write
+    // over it fails).
+    if (!QFileInfo(path).isFile()) return {};
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {ListFile::State::unreadable, {}};
+    QByteArray text = f.readAll();
+    if (f.error() != QFileDevice::NoError) return {ListFile::State::unreadable, {}};
+    return {ListFile::State::read, std::move(text)};
+}
 
-QList<QJsonObject> CopiedGames::read() const {
-    QFile f(file_());
-    if (!f.open(QIODevice::ReadOnly)) return {};
+// The entries that are objects; nothing when the text is not a JSON array.
+std::optional<QList<QJsonObject>> entriesOf(const QByteArray& text) {
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isArray()) return {};
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray()) return std::nullopt;
     QList<QJsonObject> entries;
     for (const QJsonValue& v : doc.array())
         if (v.isObject()) entries.append(v.toObject());
     return entries;
 }
 
-void CopiedGames::add(const QString& key, const QString& name, const QString& dir,
+}  // namespace
+
+CopiedGames::CopiedGames(std::function<QString()> file, std::function<const PcFiles&()> files)
+    : file_(std::move(file)), files_(std::move(files)) {}
+
+QList<QJsonObject> CopiedGames::read() const {
+    const ListFile list = readListFile(file_());
+    if (list.state != ListFile::State::read) return {};
+    return entriesOf(list.text).value_or(QList<QJsonObject>());
+}
+
+bool CopiedGames::add(const QString& key, const QString& name, const QString& dir,
                       const LaunchSpec& spec) const {
+    const ListFile list = readListFile(file_());
+    // Out of reach (held by another program, a disk error): writing now would replace every
+    // game it lists with this one.
+    if (list.state == ListFile::State::unreadable) return false;
+    QList<QJsonObject> entries;
+    if (list.state == ListFile::State::read) {
+        if (std::optional<QList<QJsonObject>> read = entriesOf(list.text)) {
+            entries = std::move(*read);
+        } else if (!writeFileAtomically(badFile(), list.text).isEmpty()) {
+            return false;  // not replaced before it is kept aside
+        }
+    }
     QByteArray text = "[";
     bool first = true;
     auto append = [&](const QByteArray& entry) {
@@ -49,7 +86,7 @@ void CopiedGames::add(const QString& key, const QString& name, const QString& di
         text += entry;
         first = false;
     };
-    for (const QJsonObject& entry : read())
+    for (const QJsonObject& entry : entries)
         if (entry.value("id") != QJsonValue(key)) append(entryText(entry));
     append(OrderedJsonObject()
                .add("id", key)
@@ -62,7 +99,7 @@ void CopiedGames::add(const QString& key, const QString& name, const QString& di
                .toCompactJson());
     text += ']';
     // A crash while writing leaves the old list whole rather than none.
-    writeFileAtomically(file_(), text);
+    return writeFileAtomically(file_(), text).isEmpty();
 }
 
 QList<LaunchItem> CopiedGames::items() const {

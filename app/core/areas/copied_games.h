@@ -19,11 +19,15 @@ public:
     CopiedGames(std::function<QString()> file, std::function<const PcFiles&()> files);
 
     QString file() const { return file_(); }
-    // The entries that are objects; nothing when the file is missing or not a JSON array.
+    // The entries that are objects; nothing when the file is missing, unreadable or not a JSON
+    // array.
     QList<QJsonObject> read() const;
-    // Adds the game, replacing an entry with its key.
-    void add(const QString& key, const QString& name, const QString& dir,
+    // Adds the game, replacing an entry with its key; false when it is not in the file. A file
+    // that cannot be read is held: its content is unknown, so nothing is written over it. One
+    // that is not a list is first kept aside as "copied-games.json.bad", then replaced.
+    bool add(const QString& key, const QString& name, const QString& dir,
              const LaunchSpec& spec) const;
+    QString badFile() const { return file_() + QStringLiteral(".bad"); }
     // The entries whose program is still there, as launch items.
     QList<LaunchItem> items() const;
 

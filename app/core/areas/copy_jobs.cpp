@@ -32,6 +32,9 @@ CopyJobs::~CopyJobs() = default;
 void CopyJobs::run(const CopyCommand& command) {
     if (deps_.developer) return;
     if (command_) {
+        // The hub sends the running job's order again after its restart or a reconnect: that
+        // job is already under way, and a "busy" under its id would read as its end.
+        if (command.job == command_->job) return;
         // The running job goes on; only the new order hears it was turned down.
         report(jobReport(command.job, QStringLiteral("failed"), QStringLiteral("busy")));
         return;
@@ -112,10 +115,10 @@ void CopyJobs::finished(const CopyOutcome& outcome) {
         const qint64 total = outcome.manifest ? outcome.manifest->totalBytes() : 0;
         std::optional<QString> reason = outcome.reason;
         const bool steam = command.key.startsWith(QLatin1String("steam:"));
-        if (!steam && outcome.manifest && outcome.manifest->launch && outcome.dir) {
-            deps_.copied.add(command.key, command.name, *outcome.dir, *outcome.manifest->launch);
+        // "registered" only once the launch list's file really holds it.
+        if (!steam && outcome.manifest && outcome.manifest->launch && outcome.dir &&
+            deps_.copied.add(command.key, command.name, *outcome.dir, *outcome.manifest->launch))
             reason = QStringLiteral("registered");
-        }
         report(CopyProgress{command.job, QStringLiteral("done"), total, total, 0, reason});
         deps_.library.onCopySucceeded();
     } else {
@@ -159,10 +162,12 @@ void CopyJobs::cancel(const QString& job) {
 void CopyJobs::report(const CopyProgress& progress) {
     progress_ = progress;
     emit progressChanged();
+    // The members leave in the record's own order.
+    WireJson data = progress.toOrderedJson().toWireJson();
     if (progress.isFinal())
-        deps_.events.queue(QStringLiteral("copy-progress"), progress.toJson());
+        deps_.events.queueWire(QStringLiteral("copy-progress"), std::move(data));
     else if (AgentLink* link = deps_.link())
-        link->sendEvent(QStringLiteral("copy-progress"), progress.toJson());
+        link->sendWireEvent(QStringLiteral("copy-progress"), data);
 }
 
 qint64 CopyJobs::limit() const {

@@ -10,19 +10,31 @@ EventQueue::EventQueue(Clock& clock, std::function<AgentLink*()> link, QObject* 
     : QObject(parent), clock_(clock), link_(std::move(link)) {}
 
 void EventQueue::queue(const QString& kind, const QJsonObject& data) {
-    QJsonObject copy = data;
-    copy.insert("at", isoLocalTime(clock_.now()));
-    events_.push_back(QJsonObject{{"kind", kind}, {"data", copy}});
+    queueWire(kind, WireJson::fromJsonValue(data));
+}
+
+void EventQueue::queueWire(const QString& kind, WireJson data) {
+    // Replaces an "at" the caller gave, in its place.
+    data.add(QStringLiteral("at"), WireJson::fromString(isoLocalTime(clock_.now())));
+    events_.push_back({kind, std::move(data)});
     emit sizeChanged();
     flush();
+}
+
+std::vector<QJsonObject> EventQueue::events() const {
+    std::vector<QJsonObject> out;
+    out.reserve(events_.size());
+    for (const Event& e : events_)
+        out.push_back(QJsonObject{{"kind", e.kind}, {"data", e.data.toJsonValue()}});
+    return out;
 }
 
 void EventQueue::flush() {
     const size_t before = events_.size();
     AgentLink* link = link_();
     while (link && link->status() == LinkStatus::online && !events_.empty()) {
-        const QJsonObject event = events_.front();
-        if (!link->sendEvent(event.value("kind").toString(), event.value("data").toObject())) break;
+        const Event& event = events_.front();
+        if (!link->sendWireEvent(event.kind, event.data)) break;
         events_.erase(events_.begin());
     }
     if (events_.size() != before) emit sizeChanged();

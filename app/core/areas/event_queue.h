@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+#include "base/wire_json.h"
+
 namespace quillarene {
 
 class AgentLink;
@@ -21,8 +23,11 @@ public:
 
     // Stamps the event with its queueing time and sends what the link will take.
     void queue(const QString& kind, const QJsonObject& data);
+    // The same for data whose members leave in the order they were built ("at" comes last).
+    void queueWire(const QString& kind, WireJson data);
     void flush();
-    const std::vector<QJsonObject>& events() const { return events_; }
+    // The waiting events as {"kind", "data"} objects.
+    std::vector<QJsonObject> events() const;
     int size() const { return int(events_.size()); }
 
 signals:
@@ -31,7 +36,11 @@ signals:
 private:
     Clock& clock_;
     std::function<AgentLink*()> link_;
-    std::vector<QJsonObject> events_;
+    struct Event {
+        QString kind;
+        WireJson data;
+    };
+    std::vector<Event> events_;
 };
 
 }  // namespace quillarene

@@ -144,7 +144,8 @@ void UpdateWatch::setProgress(const UpdateProgress& progress, bool force) {
         return;
     }
     sentAtMs_ = nowMs;
-    deps_.events.queue(QStringLiteral("update-progress"), progress.toJson());
+    deps_.events.queueWire(QStringLiteral("update-progress"),
+                           progress.toOrderedJson().toWireJson());
     emit progressChanged();
 }
 
@@ -173,7 +174,7 @@ void UpdateWatch::restoreAfterRestart() {
     const UpdateProgress done = progressOf("done", 100, std::nullopt, version);
     progress_ = done;
     emit progressChanged();
-    deps_.events.queue(QStringLiteral("update-progress"), done.toJson());
+    deps_.events.queueWire(QStringLiteral("update-progress"), done.toOrderedJson().toWireJson());
     OrderedJsonObject rewritten = done.toOrderedJson();
     rewritten.add("ts", tsValue);
     writeFileAtomically(path, rewritten.toCompactJson());

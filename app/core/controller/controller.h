@@ -210,7 +210,7 @@ public:
     const std::optional<UpdateProgress>& updateProgress() const;
     const DeviceSnapshot& deviceSnapshot() const { return *deviceSnapshot_; }
     const std::optional<TopupStatus>& topup() const;
-    const std::vector<QJsonObject>& queuedEvents() const;
+    std::vector<QJsonObject> queuedEvents() const;
     void setLastLaunchedName(std::optional<QString> name);
 
     // The launch list and launching.
@@ -344,7 +344,8 @@ public:
     void startTransferServer();
     QString copiedGamesFile() const;
     QList<QJsonObject> readCopiedGames() const;
-    void registerCopiedGame(const QString& key, const QString& name, const QString& dir,
+    // False when the file does not hold it afterwards.
+    bool registerCopiedGame(const QString& key, const QString& name, const QString& dir,
                             const LaunchSpec& spec);
     QList<LaunchItem> copiedGameItems() const;
 

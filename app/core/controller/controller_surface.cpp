@@ -90,7 +90,7 @@ void AgentController::logout() {
 
 // ---- events -------------------------------------------------------------------------------------
 
-const std::vector<QJsonObject>& AgentController::queuedEvents() const { return events_->events(); }
+std::vector<QJsonObject> AgentController::queuedEvents() const { return events_->events(); }
 void AgentController::queueEvent(const QString& kind, const QJsonObject& data) {
     events_->queue(kind, data);
 }
@@ -174,9 +174,9 @@ QString AgentController::copiedGamesFile() const {
     return dataFile(QStringLiteral("copied-games.json"));
 }
 QList<QJsonObject> AgentController::readCopiedGames() const { return copiedGames_->read(); }
-void AgentController::registerCopiedGame(const QString& key, const QString& name,
+bool AgentController::registerCopiedGame(const QString& key, const QString& name,
                                          const QString& dir, const LaunchSpec& spec) {
-    copiedGames_->add(key, name, dir, spec);
+    return copiedGames_->add(key, name, dir, spec);
 }
 QList<LaunchItem> AgentController::copiedGameItems() const { return copiedGames_->items(); }
 

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "base/clock.h"
+#include "base/ordered_json.h"
 #include "core/areas/event_queue.h"
 #include "core/areas/session_clock.h"
 #include "core/cloud/api.h"
@@ -26,13 +27,15 @@ void TalkCompanion::openTalk(std::function<void(std::optional<QString>)> done) {
 }
 
 void TalkCompanion::pluginProgress(const QString& stage, int percent, const PluginReport& report) {
-    QJsonObject data{{"name", "talk"}, {"stage", stage}, {"pct", percent}};
-    if (report.message) data.insert("msg", *report.message);
-    if (report.version) data.insert("version", *report.version);
+    OrderedJsonObject ordered;
+    ordered.add("name", "talk").add("stage", stage).add("pct", percent);
+    if (report.message) ordered.add("msg", *report.message);
+    if (report.version) ordered.add("version", *report.version);
+    WireJson data = ordered.toWireJson();
     if (report.terminal)
-        deps_.events.queue(QStringLiteral("plugin-progress"), data);
+        deps_.events.queueWire(QStringLiteral("plugin-progress"), std::move(data));
     else if (AgentLink* link = deps_.link())
-        link->sendEvent(QStringLiteral("plugin-progress"), data);
+        link->sendWireEvent(QStringLiteral("plugin-progress"), data);
 }
 
 void TalkCompanion::installTalk() {

@@ -18,6 +18,8 @@
 
 #include "base/atomic_file.h"
 #include "base/clock.h"
+#include "core/cloud/api.h"
+#include "core/cloud/bounded_exchange.h"
 #include "core/cloud/endpoints.h"
 #include "core/talk/ed25519.h"
 
@@ -116,10 +118,15 @@ public:
 
     void start() {
         report(QStringLiteral("manifest"), 0);
-        reply_ = installer_.client_->get(requestFor(installer_.manifestUrl_));
-        onTimeout([this] { finish(TalkInstallResult::failed(kDownloadError)); });
-        timer_->start(TalkInstaller::kManifestTimeoutMs);
-        connect(reply_, &QNetworkReply::finished, this, &TalkInstallRun::manifestArrived);
+        BoundedExchange exchange;
+        exchange.deadlineMs = TalkInstaller::kManifestTimeoutMs;
+        // Capped while it streams, as the cloud's other answers are: one that never ends
+        // must not fill the memory for 25 s.
+        exchange.maxBytes = ApiClient::kMaxJsonBytes;
+        exchange.unfollowedRedirectAnswers = true;
+        sendBounded(*installer_.client_, installer_.clock_, requestFor(installer_.manifestUrl_),
+                    exchange, this,
+                    [this](const BoundedAnswer& answer) { manifestArrived(answer); });
     }
 
 private:
@@ -139,16 +146,12 @@ private:
         return status.toInt();
     }
 
-    void manifestArrived() {
-        timer_->stop();
-        QNetworkReply* reply = std::exchange(reply_, nullptr);
-        reply->deleteLater();
-        const std::optional<int> status = statusOf(reply);
-        if (status && *status != 200) return finish(TalkInstallResult::failed(kManifestError));
-        if (reply->error() != QNetworkReply::NoError || !status)
-            return finish(TalkInstallResult::failed(kDownloadError));
+    void manifestArrived(const BoundedAnswer& answer) {
+        if (answer.tooLarge) return finish(TalkInstallResult::failed(kManifestError));
+        if (!answer.status) return finish(TalkInstallResult::failed(kDownloadError));
+        if (*answer.status != 200) return finish(TalkInstallResult::failed(kManifestError));
         QJsonParseError parseError{};
-        const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll(), &parseError);
+        const QJsonDocument doc = QJsonDocument::fromJson(answer.body, &parseError);
         if (parseError.error != QJsonParseError::NoError || !doc.isObject())
             return finish(TalkInstallResult::failed(kManifestError));
         const std::optional<TalkManifest> manifest =

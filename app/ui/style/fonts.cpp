@@ -22,9 +22,19 @@ int loadAppFonts() {
                 QStringLiteral(":/fonts/Vazirmatn-%1.ttf").arg(QLatin1String(w))) >= 0)
             ++loaded;
     }
+    // The family behind Vazirmatn: what Vazirmatn lacks is drawn by a font of the agent's own,
+    // never by whatever the PC has.
+    for (const char* s : {"Regular", "Bold"}) {
+        if (QFontDatabase::addApplicationFont(
+                QStringLiteral(":/fonts/%1-%2.ttf")
+                    .arg(QLatin1String(kLatinFallbackFamily), QLatin1String(s))) >= 0)
+            ++loaded;
+    }
     iconFontId = QFontDatabase::addApplicationFont(QString::fromLatin1(kIconFontFile));
     if (iconFontId >= 0) ++loaded;
     QFont font(QString::fromLatin1(kAppFontFamily));
+    font.setFamilies(
+        {QString::fromLatin1(kAppFontFamily), QString::fromLatin1(kLatinFallbackFamily)});
     font.setWeight(QFont::Medium);
     QGuiApplication::setFont(font);
     return loaded;

@@ -6,9 +6,9 @@
 #include <QPointF>
 #include <optional>
 
-namespace quillarene {
+#include "ui/style/fonts.h"
 
-inline constexpr const char* kLatinFallbackFamily = "VazirmatnLatin";
+namespace quillarene {
 
 struct TextShadow {
     QColor color;

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "core/areas/copy_jobs.h"
@@ -280,6 +281,32 @@ TEST_F(ControllerCopyTest, CopiesAGameRegistersItAndServesItsOwnGames) {
     EXPECT_TRUE(c->copiedGameItems().isEmpty());
 }
 
+// Every report leaves in the record's own member order, the queue's "at" after them on the
+// final one, and the hub's signature check holds over its canonical text.
+TEST_F(ControllerCopyTest, CopyReportsLeaveInTheRecordsMemberOrder) {
+    auto c = make(SystemClock::instance());
+    hub.sendSigned("command", order("job_0001abcd", source.port(), "E:\\Games\\Quill"));
+    ASSERT_TRUE(waitUntil([&] { return hasStage("job_0001abcd", "done"); }, 20000));
+    QStringList data;
+    for (const QString& raw : hub.rawMessages()) {
+        if (!raw.contains(R"("kind":"copy-progress")")) continue;
+        const qsizetype at = raw.indexOf(QLatin1String(R"("data":{)"));
+        ASSERT_GE(at, 0) << raw.toStdString();
+        data << raw.mid(at + 7, raw.indexOf(u'}', at) - at - 6);
+    }
+    ASSERT_GE(data.size(), 4);
+    EXPECT_EQ(data.first(),
+              R"({"job":"job_0001abcd","stage":"queued","bytes":0,"total":0,"speed":0})");
+    EXPECT_TRUE(data.last().startsWith(R"({"job":"job_0001abcd","stage":"done","bytes":250000,)"
+                                       R"("total":250000,"speed":0,"msg":"registered","at":")"))
+        << data.last().toStdString();
+    const QRegularExpression inOrder(
+        R"(^\{"job":"job_0001abcd","stage":"[a-z]+","bytes":\d+,"total":\d+,"speed":\d+)"
+        R"((,"msg":"[a-z-]+")?(,"at":"[^"]+")?\}$)");
+    for (const QString& d : data) EXPECT_TRUE(inOrder.match(d).hasMatch()) << d.toStdString();
+    EXPECT_EQ(hub.badFrames(), 0);
+}
+
 TEST_F(ControllerCopyTest, OneJobAtATimeAndCancelStopsOnlyItsOwn) {
     test::FakeTransferSource stalled(SystemClock::instance());
     ASSERT_TRUE(stalled.listen());
@@ -307,6 +334,37 @@ TEST_F(ControllerCopyTest, OneJobAtATimeAndCancelStopsOnlyItsOwn) {
     ASSERT_TRUE(waitUntil([&] { return hasStage("job_0001abcd", "cancelled"); }, 5000));
     EXPECT_FALSE(c->copyJobId());
     EXPECT_FALSE(QFileInfo::exists(c->copiedGamesFile()));
+}
+
+// The hub sends the running job's order again after its own restart or a reconnect: the job
+// goes on and ends as it would have; only an order of another job hears "busy".
+TEST_F(ControllerCopyTest, TheRunningJobsOwnOrderAgainIsIgnored) {
+    test::FakeClock clock(QDateTime::currentDateTime());
+    auto c = make(clock);
+    hub.sendSigned("state", {{"mode", "active"}, {"rem", 3600}});
+    ASSERT_TRUE(waitUntil([&] { return c->state()->mode == AgentMode::active; }, 10000));
+    const QJsonObject first = order("job_0001abcd", source.port(), "E:\\Games\\Quill");
+    hub.sendSigned("command", first);
+    ASSERT_TRUE(waitUntil([&] { return hasStage("job_0001abcd", "waiting"); }, 10000));
+    hub.sendSigned("command", first);
+    hub.sendSigned("command", order("job_0002abcd", source.port(), "E:\\Games\\Two"));
+    ASSERT_TRUE(waitUntil([&] { return hasStage("job_0002abcd", "failed"); }, 10000));
+    EXPECT_EQ(reports("job_0002abcd")[0].msg, "busy");
+    EXPECT_FALSE(hasStage("job_0001abcd", "failed"));
+    EXPECT_EQ(c->copyJobId(), "job_0001abcd");
+
+    hub.sendSigned("state", {{"mode", "locked"}});
+    ASSERT_TRUE(waitUntil([&] { return c->state() && c->state()->mode == AgentMode::locked; }));
+    for (int i = 0; i < 400 && !hasStage("job_0001abcd", "done"); ++i) {
+        clock.advance(50);
+        spinFor(5);
+    }
+    const QStringList seen = stages("job_0001abcd");
+    EXPECT_EQ(seen.mid(0, 3), (QStringList{"queued", "waiting", "checking"}));
+    EXPECT_FALSE(seen.contains("failed"));
+    EXPECT_EQ(seen.last(), "done");
+    EXPECT_EQ(reports("job_0001abcd").last().msg, "registered");
+    EXPECT_FALSE(c->copyJobId());
 }
 
 TEST_F(ControllerCopyTest, WaitsForTheCustomerUntilTheDeadline) {
@@ -393,6 +451,44 @@ TEST_F(ControllerCopyTest, ACorruptCopiedGamesFileReadsAsEmptyAndIsReplaced) {
     EXPECT_TRUE(readFile(c->copiedGamesFile())
                     .startsWith(R"([{"id":"local:a","name":"A","dir":"E:\\A","exe":"a.exe"},)"
                                 R"({"id":"local:quill")"));
+}
+
+// A game that the launch list's file does not take is copied but not said to be in the launcher.
+TEST_F(ControllerCopyTest, ACopyWhoseEntryCannotBeWrittenIsDoneButNotRegistered) {
+    auto c = make(SystemClock::instance());
+    // A folder in the list's place: nothing can be written there.
+    ASSERT_TRUE(QDir().mkpath(c->copiedGamesFile()));
+    hub.sendSigned("command", order("job_0001abcd", source.port(), "E:\\Games\\Quill"));
+    ASSERT_TRUE(waitUntil([&] { return hasStage("job_0001abcd", "done"); }, 20000));
+    const Report done = reports("job_0001abcd").last();
+    EXPECT_EQ(done.stage, "done");
+    EXPECT_EQ(done.msg, "");
+    EXPECT_EQ(done.total, 250'000);
+    ASSERT_TRUE(c->copyProgress());
+    EXPECT_FALSE(c->copyProgress()->msg);
+    EXPECT_EQ(readFile(tmp.path() + "/E/Games/Quill/quill.exe"), pattern(200'000));
+    EXPECT_TRUE(QFileInfo(c->copiedGamesFile()).isDir());
+}
+
+// A list that cannot be read is held: its content is unknown, so no registration writes over it.
+// One that is not a list is kept aside before a registration replaces it.
+TEST_F(ControllerCopyTest, ACopiedGamesFileThatCannotBeReadIsNeverWrittenOver) {
+    auto c = make(SystemClock::instance());
+    const QString list = c->copiedGamesFile();
+    const LaunchSpec spec{"quill.exe", "", "game", "local"};
+    // Every read of this file fails, as one that another program holds or a failing disk does.
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), list));
+    EXPECT_TRUE(c->readCopiedGames().isEmpty());
+    EXPECT_FALSE(c->registerCopiedGame("local:quill", "Quill", "E:\\Games\\Quill", spec));
+    EXPECT_EQ(QFileInfo(list).symLinkTarget(), QStringLiteral("/proc/self/mem"));
+    EXPECT_FALSE(QFileInfo::exists(list + ".bad"));
+
+    ASSERT_TRUE(QFile::remove(list));
+    ASSERT_TRUE(writeFile(list, "[{\"id\":\"local:a\",\"name\""));
+    EXPECT_TRUE(c->registerCopiedGame("local:quill", "Quill", "E:\\Games\\Quill", spec));
+    EXPECT_EQ(readFile(list + ".bad"), "[{\"id\":\"local:a\",\"name\"");
+    ASSERT_EQ(c->readCopiedGames().size(), 1);
+    EXPECT_EQ(c->readCopiedGames()[0].value("id"), "local:quill");
 }
 
 }  // namespace quillarene

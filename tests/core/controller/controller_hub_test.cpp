@@ -217,6 +217,50 @@ TEST_F(ControllerHubTest, ATalkInstallReportsItsStagesToTheHub) {
     EXPECT_TRUE(r[2].contains("at"));  // queued
 }
 
+// The data of an event as the frame's bytes hold it: from "data": to the end of its object.
+QString eventDataText(const QString& raw) {
+    const qsizetype at = raw.indexOf(QLatin1String(R"("data":{)"));
+    if (at < 0) return {};
+    const qsizetype end = raw.indexOf(u'}', at);
+    return raw.mid(at + 7, end - at - 6);
+}
+
+// Records leave in their writers' member order, with the queue's "at" last, and are signed over
+// the canonical text all the same.
+TEST_F(ControllerHubTest, ProgressEventsLeaveInTheirWritersOrder) {
+    savePaired();
+    auto c = make();
+    ASSERT_TRUE(waitUntil([&] { return !hub.framesOf("hello").isEmpty(); }, 10000));
+    sendState({{"mode", "locked"}});
+    ASSERT_TRUE(waitUntil([&] { return c->isOnline(); }, 10000));
+    c->setUpdateProgress(*UpdateProgress::fromJson(
+        QJsonDocument::fromJson(R"({"msg":"x","version":"1.18.3","pct":40,"stage":"failed"})")
+            .object()));
+    hub.sendSigned("command", {{"kind", "plugin-install"}, {"name", "talk"}});
+    ASSERT_TRUE(waitUntil([&] { return talkInstaller.runs.size() == 1; }, 10000));
+    talkInstaller.runs[0].progress("downloading", 40);
+    talkInstaller.runs[0].done(TalkInstallResult::failed("signature"));
+    const auto dataOf = [this](const char* kind) {
+        QStringList out;
+        for (const QString& raw : hub.rawMessages())
+            if (raw.contains(QStringLiteral(R"("kind":"%1")").arg(kind))) out << eventDataText(raw);
+        return out;
+    };
+    ASSERT_TRUE(waitUntil([&] { return dataOf("plugin-progress").size() == 3; }, 10000));
+    const QStringList update = dataOf("update-progress");
+    ASSERT_EQ(update.size(), 1);
+    EXPECT_TRUE(
+        update[0].startsWith(R"({"stage":"failed","pct":40,"version":"1.18.3","msg":"x","at":")"))
+        << update[0].toStdString();
+    const QStringList plugin = dataOf("plugin-progress");
+    EXPECT_EQ(plugin[0], R"({"name":"talk","stage":"waiting","pct":0})");
+    EXPECT_EQ(plugin[1], R"({"name":"talk","stage":"downloading","pct":40})");
+    EXPECT_TRUE(
+        plugin[2].startsWith(R"({"name":"talk","stage":"failed","pct":0,"msg":"signature","at":")"))
+        << plugin[2].toStdString();
+    EXPECT_EQ(hub.badFrames(), 0);
+}
+
 TEST_F(ControllerHubTest, EventsQueuedOfflineArriveInOrderAfterReconnect) {
     savePaired();
     auto c = make();

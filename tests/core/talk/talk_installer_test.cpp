@@ -228,6 +228,26 @@ TEST_F(TalkInstallerTest, ManifestAnswersThatAreNotAManifest) {
     }
 }
 
+// A manifest answer that never ends is cut off once it passes 8 MiB, as the cloud's other
+// answers are, and fails as a manifest: neither the 25 s nor the memory it would take are
+// waited out.
+TEST_F(TalkInstallerTest, AManifestAnswerThatNeverEndsIsCutOffAsABadManifest) {
+    for (const bool announced : {true, false}) {
+        SCOPED_TRACE(announced ? "with a length" : "without a length");
+        CloudAnswer endless;
+        endless.streamBytes = 1ll << 40;
+        endless.noLength = !announced;
+        cloud.answer("GET", kManifest, endless);
+        answered = false;
+        steps.clear();
+        EXPECT_EQ(errorOf(install()), QString("manifest"));
+        EXPECT_EQ(steps, (std::vector<Step>{{"manifest", 0}}));
+        ASSERT_TRUE(test::waitUntil([&] { return !cloud.deliveries().isEmpty(); }));
+        EXPECT_LT(cloud.deliveries().last().sentBytes, 32ll << 20);
+    }
+    EXPECT_EQ(cloud.count("GET", "/desktop/talk-setup.exe"), 0);
+}
+
 TEST_F(TalkInstallerTest, DownloadFailuresAndAMismatchedHash) {
     const QByteArray setup = randomBytes(6000);
     const QString part = plugins() + "/talk-setup-1.4.2.exe.part";

@@ -1,8 +1,10 @@
 #include <QPainter>
 #include <QSignalSpy>
+#include <optional>
 
 #include "ui/cards/transfer_flow.h"
 #include "ui/scene.h"
+#include "ui/stepped_animations.h"
 
 namespace quillarene {
 namespace {
@@ -245,27 +247,31 @@ TEST(TransferFlowItem, FlowStopsInFinalPhasesAndFailureShakesOnEachEntry) {
     EXPECT_EQ(ring->value(), 0);
     EXPECT_EQ(laneItem->progress(), 0);
 
+    // The shakes and the lane are stepped: their frames come however busy the machine is.
+    std::optional<test::SteppedAnimations> steps;
+    steps.emplace();
     QSignalSpy shakes(dest, SIGNAL(shakeValueChanged()));
     flow->setProperty("phase", int(FlowLane::Failed));
-    EXPECT_TRUE(test::waitUntil([&] { return dest->property("shakeValue").toDouble() == 1; }));
+    EXPECT_TRUE(steps->stepUntil([&] { return dest->property("shakeValue").toDouble() == 1; }));
     EXPECT_GT(shakes.count(), 3);
     // Stopped where it stands.
     const double stopped = laneItem->t();
-    scene.settle(200);
+    steps->step(200);
     EXPECT_EQ(laneItem->t(), stopped);
 
     // Failed again after another phase shakes again; a change that stays failed does not.
     flow->setProperty("phase", int(FlowLane::Waiting));
-    scene.settle(100);
+    steps->step(100);
     EXPECT_NE(laneItem->t(), stopped);
     shakes.clear();
     flow->setProperty("phase", int(FlowLane::Failed));
-    EXPECT_TRUE(test::waitUntil([&] { return shakes.count() > 3; }));
-    scene.settle(600);
+    EXPECT_TRUE(steps->stepUntil([&] { return shakes.count() > 3; }));
+    steps->step(600);
     shakes.clear();
     flow->setProperty("progress", 0.5);
-    scene.settle(200);
+    steps->step(200);
     EXPECT_EQ(shakes.count(), 0);
+    steps.reset();
 
     // Done with progress 0.4: full ring, full progress line, the check grows in.
     flow->setProperty("progress", 0.4);

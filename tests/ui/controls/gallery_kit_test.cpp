@@ -2,12 +2,14 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QWheelEvent>
+#include <optional>
 
 #include "ui/cards/brand.h"
 #include "ui/controls/qr_view.h"
 #include "ui/controls/toast.h"
 #include "ui/controls/wheel_hscroll.h"
 #include "ui/scene.h"
+#include "ui/stepped_animations.h"
 
 namespace quillarene {
 namespace {
@@ -117,22 +119,26 @@ TEST(GalleryKit, TabsPillsAndEffects) {
     // Shake: not on the first build; a new trigger swings it and it comes back to rest.
     QQuickItem* shake = scene.find("shake");
     EXPECT_DOUBLE_EQ(shake->property("shift").toDouble(), 0);
+    // The swing and the breath are stepped: each is seen under way however busy the machine is.
+    std::optional<test::SteppedAnimations> steps;
+    steps.emplace();
     shake->setProperty("trigger", 7);
     double widest = 0;
-    ASSERT_TRUE(test::waitUntil(
+    ASSERT_TRUE(steps->stepUntil(
         [&] {
             widest = std::max(widest, std::abs(shake->property("shift").toDouble()));
             return widest > 2;
         },
         2000));
-    ASSERT_TRUE(test::waitUntil([&] { return shake->property("phase").toDouble() == 1.0; }, 2000));
+    ASSERT_TRUE(steps->stepUntil([&] { return shake->property("phase").toDouble() == 1.0; }, 2000));
     EXPECT_NEAR(shake->property("shift").toDouble(), 0, 1e-9);
 
     // Pulse breathes between 0.55 and 1.
     QQuickItem* pulse = scene.find("pulse");
-    ASSERT_TRUE(test::waitUntil([&] { return pulse->opacity() > 0.9; }, 3000));
-    ASSERT_TRUE(test::waitUntil([&] { return pulse->opacity() < 0.6; }, 3000));
+    ASSERT_TRUE(steps->stepUntil([&] { return pulse->opacity() > 0.9; }, 3000));
+    ASSERT_TRUE(steps->stepUntil([&] { return pulse->opacity() < 0.6; }, 3000));
     EXPECT_GE(pulse->opacity(), 0.55 - 1e-6);
+    steps.reset();
 
     // Reveal has arrived.
     EXPECT_DOUBLE_EQ(scene.find("reveal")->property("progress").toDouble(), 1.0);

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QQuickItem>
+#include <optional>
 
 #include "support/wait.h"
 #include "ui/effects/cross_fade.h"
 #include "ui/scene.h"
+#include "ui/stepped_animations.h"
 
 namespace quillarene {
 namespace {
@@ -93,13 +95,18 @@ TEST(CrossFadeHold, ANewSlideWaitsUntilReadyWhileTheOneBeforeStaysWhole) {
 TEST(CrossFadeHold, AFadeUnderWayHoldsStillForASlideThatIsNotReady) {
     Shown s(true);
     ASSERT_TRUE(s.scene.ok()) << s.scene.error.toStdString();
+    // Stepped: the fade is caught under way however busy the machine is.
+    std::optional<test::SteppedAnimations> steps;
+    steps.emplace();
     s.show("b", true);
-    ASSERT_TRUE(waitUntil([&] { return s.slide("a") && s.slide("a")->opacity() < 0.9; }));
+    ASSERT_TRUE(steps->stepUntil([&] { return s.slide("a") && s.slide("a")->opacity() < 0.9; }));
+    ASSERT_TRUE(s.fade->fading());
     s.show("c", false);
     EXPECT_TRUE(s.fade->waiting());
     const double before = s.slide("a")->opacity();
-    test::spinFor(300);
+    steps->step(300);
     EXPECT_EQ(s.slide("a")->opacity(), before) << "the fade holds";
+    steps.reset();
     s.show("c", true);
     ASSERT_TRUE(waitUntil([&] { return !s.fade->fading(); }));
     EXPECT_FALSE(s.slide("a"));

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTextStream>
 #include <memory>
+#include <optional>
 
 #include "base/preferences.h"
 #include "core/catalogue/game_art_library.h"
@@ -33,6 +34,7 @@
 #include "ui/cover_check.h"
 #include "ui/effects/cross_fade.h"
 #include "ui/scene.h"
+#include "ui/stepped_animations.h"
 #include "ui/style/palette_scope.h"
 #include "ui/test_art.h"
 
@@ -426,21 +428,18 @@ TEST_F(GameDetailPageTest, AScreenshotCrossFadesInOverTheOneBefore) {
         cloud.answer("GET", "/media/s2.png", picture(QColor(second)));
 
         // Once decoded the second fades in over the first: the first frame past a third of
-        // the way.
+        // the way. The fade is stepped, so that frame is seen however busy the machine is.
+        std::optional<test::SteppedAnimations> steps;
+        steps.emplace();
         cloud.releaseHeld();
-        QImage midway;
-        double caught = -1;
-        ASSERT_TRUE(waitUntil([&] {
-            if (caught < 0 && pictures->fading() && !pictures->waiting() && pictures->current()) {
-                const double o = pictures->current()->opacity();
-                if (o >= 0.35 && o < 1) {
-                    caught = o;
-                    midway = window->grabWindow();
-                }
-            }
-            return settled();
-        }));
-        ASSERT_GT(caught, 0) << "a frame of the fade";
+        ASSERT_TRUE(waitUntil([&] { return !pictures->waiting() && pictures->current(); }));
+        ASSERT_TRUE(pictures->fading());
+        ASSERT_TRUE(steps->stepUntil([&] { return pictures->current()->opacity() >= 0.35; }));
+        const double caught = pictures->current()->opacity();
+        EXPECT_LT(caught, 1) << "a frame of the fade";
+        const QImage midway = window->grabWindow();
+        ASSERT_TRUE(steps->stepUntil(settled));
+        steps.reset();
         midway.save(dir + QStringLiteral("/detail-switch-") + name + QStringLiteral(".png"));
         const QRgb between = centreOf(midway);
         EXPECT_GT(test::colourDistance(between, first), 8);
