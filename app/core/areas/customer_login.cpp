@@ -6,8 +6,8 @@
 #include "core/areas/national_id.h"
 #include "core/cloud/endpoints.h"
 #include "core/controller/agent_services.h"
-#include "core/controller/core_texts.h"
 #include "core/runtime/config.h"
+#include "core/runtime/core_texts.h"
 #include "lan/agent_link.h"
 
 namespace quillarene {

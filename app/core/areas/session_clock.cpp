@@ -4,8 +4,8 @@
 
 #include "base/atomic_file.h"
 #include "base/ordered_json.h"
-#include "core/controller/core_texts.h"
 #include "core/runtime/config.h"
+#include "core/runtime/core_texts.h"
 
 namespace quillarene {
 
