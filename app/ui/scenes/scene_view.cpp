@@ -10,7 +10,7 @@
 #include <QOpenGLContext>
 #endif
 
-#include "ui/backdrops/backdrop_overlay.h"
+#include "ui/scenes/backdrop_overlay.h"
 #include "ui/scenes/scene_gl_textures.h"
 #include "ui/scenes/scene_nodes.h"
 #include "ui/scenes/scene_tone.h"
