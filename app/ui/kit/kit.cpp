@@ -1,4 +1,4 @@
-#include "ui/style/kit.h"
+#include "ui/kit/kit.h"
 
 #include <cmath>
 #include <limits>
