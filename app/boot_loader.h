@@ -6,8 +6,8 @@
 #include <memory>
 #include <optional>
 
+#include "core/network/telemetry_extra.h"
 #include "core/pc/system_stats.h"
-#include "core/pc/telemetry_extra.h"
 #include "features/kiosk/kiosk_guards.h"
 #include "features/kiosk/window_manager.h"
 #include "features/shell/boot_app.h"

@@ -25,9 +25,9 @@
 
 #include "core/runtime/idle_gate.h"
 #include "core/runtime/perf_mode.h"
-#include "ui/scenes/scene_clock.h"
 #include "ui/scenes/scene_painter.h"
 #include "ui/scenes/scene_view.h"
+#include "ui/style/scene_clock.h"
 
 namespace quillarene {
 namespace {

@@ -63,8 +63,8 @@
 #include "support/fake_hub.h"
 #include "support/wait.h"
 #include "ui/backdrops/living_backdrop.h"
-#include "ui/scenes/scene_clock.h"
 #include "ui/style/fonts.h"
+#include "ui/style/scene_clock.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <QTemporaryDir>
 
 #include "base/preferences.h"
+#include "core/areas/agent_view.h"
 #include "core/cloud/music_proxy.h"
-#include "core/controller/agent_view.h"
 #include "music/music_texts.h"
 #include "music/stream_player.h"
 #include "support/audio_fixture.h"

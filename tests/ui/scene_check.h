@@ -14,9 +14,9 @@
 
 #include "support/fake_clock.h"
 #include "support/wait.h"
-#include "ui/scenes/scene_clock.h"
 #include "ui/scenes/scene_painter.h"
 #include "ui/scenes/scene_view.h"
+#include "ui/style/scene_clock.h"
 
 namespace quillarene::test {
 

@@ -7,8 +7,8 @@
 #include "base/clock.h"
 #include "core/areas/event_queue.h"
 #include "core/areas/session_clock.h"
-#include "core/controller/core_texts.h"
 #include "core/runtime/config.h"
+#include "core/runtime/core_texts.h"
 #include "lan/admin_auth.h"
 
 namespace quillarene {

@@ -5,9 +5,9 @@
 #include "base/clock.h"
 #include "core/areas/national_id.h"
 #include "core/cloud/endpoints.h"
-#include "core/controller/agent_services.h"
-#include "core/controller/core_texts.h"
 #include "core/runtime/config.h"
+#include "core/runtime/core_texts.h"
+#include "core/steam/agent_services.h"
 #include "lan/agent_link.h"
 
 namespace quillarene {

@@ -3,8 +3,8 @@
 #include <QPointer>
 
 #include "core/areas/session_clock.h"
-#include "core/controller/core_texts.h"
 #include "core/runtime/config.h"
+#include "core/runtime/core_texts.h"
 #include "game_share/library/app_launcher.h"
 #include "game_share/library/game_library.h"
 #include "game_share/library/launch_list.h"

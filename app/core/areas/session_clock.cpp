@@ -6,8 +6,8 @@
 #include "base/json_read.h"
 #include "base/ordered_json.h"
 #include "base/saturating.h"
-#include "core/controller/core_texts.h"
 #include "core/runtime/config.h"
+#include "core/runtime/core_texts.h"
 
 namespace quillarene {
 

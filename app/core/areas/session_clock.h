@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "base/clock.h"
-#include "core/controller/agent_view.h"
+#include "core/areas/agent_view.h"
 #include "lan/agent_link.h"
 #include "lan/models.h"
 

@@ -1,7 +1,7 @@
 #include "core/areas/topup_flow.h"
 
 #include "base/clock.h"
-#include "core/controller/core_texts.h"
+#include "core/runtime/core_texts.h"
 #include "lan/agent_link.h"
 
 namespace quillarene {

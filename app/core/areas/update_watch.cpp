@@ -8,9 +8,9 @@
 #include "base/clock.h"
 #include "base/process_runner.h"
 #include "core/areas/event_queue.h"
-#include "core/controller/core_texts.h"
 #include "core/runtime/app_version.h"
 #include "core/runtime/bounded_run.h"
+#include "core/runtime/core_texts.h"
 #include "core/runtime/time_format.h"
 
 namespace quillarene {

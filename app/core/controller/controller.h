@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/wire_json.h"
-#include "core/controller/agent_view.h"
+#include "core/areas/agent_view.h"
 #include "core/runtime/app_version.h"
 
 Q_MOC_INCLUDE("core/areas/admin_gate.h")

@@ -13,7 +13,7 @@
 
 #include "base/clock.h"
 #include "core/network/net_tables.h"
-#include "core/pc/telemetry_extra.h"
+#include "core/network/telemetry_extra.h"
 
 namespace quillarene {
 

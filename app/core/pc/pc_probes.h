@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "base/clock.h"
+#include "core/network/telemetry_extra.h"
 #include "core/pc/system_stats.h"
-#include "core/pc/telemetry_extra.h"
 
 namespace quillarene {
 

@@ -8,8 +8,8 @@
 
 #include "base/clock.h"
 #include "core/network/network_probe.h"
+#include "core/network/telemetry_extra.h"
 #include "core/pc/system_stats.h"
-#include "core/pc/telemetry_extra.h"
 
 namespace quillarene {
 

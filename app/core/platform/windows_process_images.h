@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/steam/session_cleaner.h"
+#include "core/platform/process_images.h"
 
 namespace quillarene {
 

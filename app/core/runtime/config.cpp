@@ -13,7 +13,7 @@
 
 #include "base/atomic_file.h"
 #include "base/json_read.h"
-#include "core/controller/core_texts.h"
+#include "core/runtime/core_texts.h"
 #include "core/runtime/developer_mode.h"
 #include "lan/frame.h"
 

@@ -5,9 +5,6 @@
 #include "base/clock.h"
 #include "core/runtime/bounded_run.h"
 
-#include "base/platform.h"
-#include "core/platform/windows_process_images.h"
-
 namespace quillarene {
 namespace {
 
@@ -36,16 +33,6 @@ bool lies(const QString& path, const QString& prefix) {
 }
 
 }  // namespace
-
-std::unique_ptr<ProcessImagePaths> makeProcessImagePaths() {
-    if constexpr (kWindowsBuild) return std::make_unique<WindowsProcessImagePaths>();
-    return std::make_unique<NoProcessImagePaths>();
-}
-
-std::unique_ptr<ProcessOwners> makeProcessOwners() {
-    if constexpr (kWindowsBuild) return std::make_unique<WindowsProcessOwners>();
-    return nullptr;
-}
 
 const QStringList& SessionCleaner::protectedNames() {
     static const QStringList names = {"system",

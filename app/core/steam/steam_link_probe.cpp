@@ -5,7 +5,7 @@
 #include <QTcpSocket>
 
 #include "base/clock.h"
-#include "core/pc/telemetry_extra.h"
+#include "core/network/telemetry_extra.h"
 
 namespace quillarene {
 

@@ -3,8 +3,8 @@
 #include <QPointer>
 
 #include "base/clock.h"
-#include "core/controller/core_texts.h"
 #include "core/runtime/config.h"
+#include "core/runtime/core_texts.h"
 #include "core/steam/session_cleaner.h"
 #include "core/steam/steam_account_guard.h"
 #include "core/steam/steam_link_probe.h"

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "core/cloud/api.h"
-#include "core/controller/agent_services.h"
+#include "core/steam/agent_services.h"
 #include "core/steam/steam_link.h"
 
 namespace quillarene {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "core/pc/telemetry_extra.h"
+#include "core/network/telemetry_extra.h"
 #include "game_share/pc_files.h"
 
 namespace quillarene {

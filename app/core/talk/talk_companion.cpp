@@ -7,7 +7,7 @@
 #include "core/areas/event_queue.h"
 #include "core/areas/session_clock.h"
 #include "core/cloud/api.h"
-#include "core/controller/core_texts.h"
+#include "core/runtime/core_texts.h"
 #include "core/talk/talk_installer.h"
 #include "core/talk/talk_plugin.h"
 #include "game_share/library/game_library.h"

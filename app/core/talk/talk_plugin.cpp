@@ -13,7 +13,7 @@
 #include "base/atomic_file.h"
 #include "base/clock.h"
 #include "base/process_runner.h"
-#include "core/controller/core_texts.h"
+#include "core/runtime/core_texts.h"
 #include "game_share/library/program_starter.h"
 #include "game_share/pc_files.h"
 

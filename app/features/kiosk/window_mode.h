@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "base/clock.h"
-#include "core/controller/agent_view.h"
+#include "core/areas/agent_view.h"
 #include "features/kiosk/kiosk_guards.h"
 
 namespace quillarene {

@@ -9,11 +9,11 @@
 #include "ui/backdrops/art_backdrop.h"
 #include "ui/backdrops/backdrop.h"
 #include "ui/backdrops/backdrop_layers.h"
-#include "ui/backdrops/backdrop_overlay.h"
 #include "ui/backdrops/living_backdrop.h"
-#include "ui/scenes/scene_clock.h"
+#include "ui/scenes/backdrop_overlay.h"
 #include "ui/scenes/scene_set.h"
 #include "ui/scenes/scene_view.h"
+#include "ui/style/scene_clock.h"
 
 namespace quillarene::foreign {
 

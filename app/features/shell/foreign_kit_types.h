@@ -9,8 +9,8 @@
 #include <QJSEngine>
 #include <QQmlEngine>
 
+#include "ui/kit/kit.h"
 #include "ui/style/icons.h"
-#include "ui/style/kit.h"
 #include "ui/style/palette_scope.h"
 #include "ui/style/shadow.h"
 #include "ui/text/text_direction.h"

@@ -5,7 +5,7 @@
 #include <QVariantMap>
 
 #include "base/digits.h"
-#include "core/controller/agent_view.h"
+#include "core/areas/agent_view.h"
 #include "features/topup/topup_texts.h"
 #include "ui/text/text_format.h"
 

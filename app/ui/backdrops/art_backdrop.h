@@ -8,7 +8,7 @@
 
 #include "base/clock.h"
 #include "core/catalogue/art_slides.h"
-#include "ui/scenes/scene_clock.h"
+#include "ui/style/scene_clock.h"
 
 namespace quillarene {
 

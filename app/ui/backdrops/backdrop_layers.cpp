@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/backdrops/backdrop_overlay.h"
+#include "ui/scenes/backdrop_overlay.h"
 #include "ui/scenes/scene_tone.h"
 
 namespace quillarene {

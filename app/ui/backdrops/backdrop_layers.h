@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QQuickPaintedItem>
 
-#include "ui/backdrops/backdrop_overlay.h"
+#include "ui/scenes/backdrop_overlay.h"
 
 class QPainter;
 

@@ -7,7 +7,7 @@
 #include "core/runtime/idle_gate.h"
 #include "core/runtime/perf_mode.h"
 #include "ui/images/heap_trim.h"
-#include "ui/scenes/scene_clock.h"
+#include "ui/style/scene_clock.h"
 
 namespace quillarene {
 namespace {

@@ -7,7 +7,7 @@
 #include <QVariantAnimation>
 #include <array>
 
-#include "ui/scenes/scene_clock.h"
+#include "ui/style/scene_clock.h"
 #include "ui/text/cross_switch.h"
 
 namespace quillarene {

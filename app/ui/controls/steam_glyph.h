@@ -6,7 +6,7 @@
 #include <QRectF>
 #include <QVariantAnimation>
 
-#include "ui/scenes/scene_clock.h"
+#include "ui/style/scene_clock.h"
 
 #include "core/steam/steam_link_state.h"
 

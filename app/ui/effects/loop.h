@@ -5,7 +5,7 @@
 #include <QQmlParserStatus>
 #include <QVariantAnimation>
 
-#include "ui/scenes/scene_clock.h"
+#include "ui/style/scene_clock.h"
 
 namespace quillarene {
 

@@ -9,8 +9,8 @@
 #include <cmath>
 #include <vector>
 
-#include "ui/backdrops/backdrop_overlay.h"
 #include "ui/images/image_fetch.h"
+#include "ui/scenes/backdrop_overlay.h"
 #include "ui/scenes/scene_painter.h"
 #include "ui/scenes/scene_tone.h"
 

@@ -6,8 +6,8 @@
 #include <QUrl>
 #include <memory>
 
-#include "ui/backdrops/backdrop_overlay.h"
 #include "ui/images/bounded_decode.h"
+#include "ui/scenes/backdrop_overlay.h"
 
 class QNetworkAccessManager;
 

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "ui/scenes/forest_band.h"
-#include "ui/scenes/scene_clock.h"
+#include "ui/style/scene_clock.h"
 #include "ui/style/shadow.h"
 
 namespace quillarene {

@@ -2,7 +2,7 @@
 
 #include <QLineF>
 
-#include "ui/scenes/scene_clock.h"
+#include "ui/style/scene_clock.h"
 
 namespace quillarene {
 

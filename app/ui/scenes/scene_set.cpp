@@ -1,6 +1,6 @@
 #include "ui/scenes/scene_set.h"
 
-#include "ui/scenes/scene_clock.h"
+#include "ui/style/scene_clock.h"
 
 namespace quillarene {
 

@@ -10,11 +10,11 @@
 #include <QOpenGLContext>
 #endif
 
-#include "ui/backdrops/backdrop_overlay.h"
-#include "ui/scenes/scene_clock.h"
+#include "ui/scenes/backdrop_overlay.h"
 #include "ui/scenes/scene_gl_textures.h"
 #include "ui/scenes/scene_nodes.h"
 #include "ui/scenes/scene_tone.h"
+#include "ui/style/scene_clock.h"
 
 namespace quillarene {
 

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <memory>
 
-#include "ui/backdrops/backdrop_overlay.h"
+#include "ui/scenes/backdrop_overlay.h"
 #include "ui/scenes/scene_painter.h"
 #include "ui/scenes/scene_set.h"
 

@@ -7,7 +7,7 @@
 #include <array>
 #include <string_view>
 
-#include "ui/text/text_style.h"
+#include "ui/style/text_style.h"
 
 namespace quillarene {
 

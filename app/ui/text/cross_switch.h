@@ -7,7 +7,7 @@
 #include <QString>
 #include <QVariantAnimation>
 
-#include "ui/scenes/scene_clock.h"
+#include "ui/style/scene_clock.h"
 
 namespace quillarene {
 

@@ -6,12 +6,12 @@
 #include <QTemporaryDir>
 
 #include "core/cloud/api.h"
-#include "core/controller/agent_services.h"
 #include "core/controller/controller.h"
 #include "core/controller/controller_deps.h"
+#include "core/network/telemetry_extra.h"
 #include "core/pc/system_stats.h"
-#include "core/pc/telemetry_extra.h"
 #include "core/platform/device_settings.h"
+#include "core/steam/agent_services.h"
 #include "game_share/library/app_launcher.h"
 #include "game_share/library/game_library.h"
 #include "lan/agent_link.h"

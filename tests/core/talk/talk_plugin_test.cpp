@@ -9,7 +9,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
-#include "core/controller/core_texts.h"
+#include "core/runtime/core_texts.h"
 #include "game_share/pc_files.h"
 #include "support/fake_clock.h"
 #include "support/fake_process_runner.h"

@@ -6,7 +6,7 @@
 #include <QFontInfo>
 #include <limits>
 
-#include "ui/text/text_style.h"
+#include "ui/style/text_style.h"
 
 namespace quillarene {
 namespace {

@@ -10,7 +10,7 @@
 #include <QTest>
 
 #include "base/digits.h"
-#include "core/controller/core_texts.h"
+#include "core/runtime/core_texts.h"
 #include "features/dashboard/dashboard_texts.h"
 #include "features/lock/lock_texts.h"
 #include "features/shell/agent_app.h"

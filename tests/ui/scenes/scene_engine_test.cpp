@@ -12,8 +12,8 @@
 
 #include "core/runtime/idle_gate.h"
 #include "qml/qml_engine.h"
-#include "ui/backdrops/backdrop_overlay.h"
 #include "ui/scene_check.h"
+#include "ui/scenes/backdrop_overlay.h"
 #include "ui/scenes/neon_city_scene.h"
 #include "ui/scenes/space_scene.h"
 

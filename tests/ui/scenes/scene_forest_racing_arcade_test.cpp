@@ -11,7 +11,7 @@
 #include "ui/scenes/arcade_scene.h"
 #include "ui/scenes/forest_scene.h"
 #include "ui/scenes/racing_scene.h"
-#include "ui/scenes/scene_clock.h"
+#include "ui/style/scene_clock.h"
 
 namespace quillarene {
 namespace {

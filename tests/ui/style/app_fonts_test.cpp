@@ -13,7 +13,7 @@
 #include "ui/style/fonts.h"
 #include "ui/style/icons.h"
 #include "ui/text/text_direction.h"
-#include "ui/text/text_style.h"
+#include "ui/style/text_style.h"
 
 namespace quillarene {
 namespace {

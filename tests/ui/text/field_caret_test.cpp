@@ -5,7 +5,7 @@
 
 #include "support/fake_clock.h"
 #include "ui/scene.h"
-#include "ui/scenes/scene_clock.h"
+#include "ui/style/scene_clock.h"
 
 namespace quillarene {
 namespace {

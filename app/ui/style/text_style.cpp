@@ -1,4 +1,4 @@
-#include "ui/text/text_style.h"
+#include "ui/style/text_style.h"
 
 #include <QGuiApplication>
 #include <QScreen>

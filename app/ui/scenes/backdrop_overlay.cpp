@@ -1,4 +1,4 @@
-#include "ui/backdrops/backdrop_overlay.h"
+#include "ui/scenes/backdrop_overlay.h"
 
 #include <QSGGeometryNode>
 

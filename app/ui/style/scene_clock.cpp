@@ -1,4 +1,4 @@
-#include "ui/scenes/scene_clock.h"
+#include "ui/style/scene_clock.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "ui/style/kit.h"
+#include "ui/kit/kit.h"
 
 #include <cmath>
 #include <limits>
@@ -7,10 +7,10 @@
 #include "ui/controls/otp_code.h"
 #include "ui/style/motion.h"
 #include "ui/style/shadow.h"
+#include "ui/style/text_style.h"
 #include "ui/style/ui_texts.h"
 #include "ui/text/text_direction.h"
 #include "ui/text/text_format.h"
-#include "ui/text/text_style.h"
 
 namespace quillarene {
 

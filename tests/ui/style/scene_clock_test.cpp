@@ -9,7 +9,7 @@
 #include "ui/cards/clock_face.h"
 #include "ui/controls/steam_glyph.h"
 #include "ui/effects/loop.h"
-#include "ui/scenes/scene_clock.h"
+#include "ui/style/scene_clock.h"
 
 namespace quillarene {
 namespace {
