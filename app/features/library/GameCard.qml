@@ -128,8 +128,11 @@ Item {
         }
     }
     Rectangle {
-        x: 9
-        y: 9
+        objectName: "cardStore"
+        // The top start corner, so it follows the page's direction.
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.margins: 9
         width: storeText.implicitWidth + 16
         height: 24
         radius: 12
@@ -147,6 +150,7 @@ Item {
     }
     // The badges are built only for the items that have them.
     Loader {
+        objectName: "cardRating"
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.margins: 8
