@@ -11,10 +11,11 @@ Item {
     property AgentController controller
     property GameArtLibrary artLibrary
     property DashboardServices services
-    // Called with the launch item's id.
-    property var launch
-    property var openLibrary
-    property var openSettings
+    // Called with the launch item's id. Each starts as null, not undefined: the home hands its
+    // callbacks to the properties its page has.
+    property var launch: null
+    property var openLibrary: null
+    property var openSettings: null
 
     objectName: "dashboard"
 
@@ -132,61 +133,80 @@ Item {
                 clip: true
                 model: dash.topGames
                 boundsBehavior: Flickable.StopAtBounds
+                // All eleven cards are built, in order, so Tab reaches each one that starts.
+                displayMarginBeginning: 4000
+                displayMarginEnd: 4000
                 delegate: TopGameCard {
                     form: dash
+                    group: strip
                 }
             }
             Item { width: 1; height: 12 }
             Item {
                 width: page.width
                 height: 44
-                Row {
-                    id: libraryLink
+                Pressable {
                     objectName: "dashToLibrary"
                     anchors.centerIn: parent
-                    spacing: 8
-                    Icon {
-                        name: "grid_view"
-                        size: 20
-                        color: Theme.accent
-                    }
-                    AppText {
-                        text: screen.texts.toLibrary
-                        size: 14
-                        weight: 800
-                        color: Theme.accent
-                    }
-                }
-                MouseArea {
-                    anchors.fill: libraryLink
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: {
+                    width: libraryLink.width + 20
+                    height: 36
+                    focusRadius: 12
+                    onActivated: {
                         if (screen.openLibrary)
                             screen.openLibrary.call(null);
+                    }
+                    Row {
+                        id: libraryLink
+                        anchors.centerIn: parent
+                        spacing: 8
+                        Icon {
+                            name: "grid_view"
+                            size: 20
+                            color: Theme.accent
+                        }
+                        AppText {
+                            text: screen.texts.toLibrary
+                            size: 14
+                            weight: 800
+                            color: Theme.accent
+                        }
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: {
+                            if (screen.openLibrary)
+                                screen.openLibrary.call(null);
+                        }
                     }
                 }
             }
         }
     }
 
-    component TopGameCard: Item {
+    // A card that starts its game takes the keys, lit as under the pointer; Enter starts it.
+    component TopGameCard: Pressable {
         required property DashboardForm form
         readonly property var texts: form.texts
         id: game
         required property var modelData
         required property int index
         readonly property bool installed: modelData.installed
-        property bool hovered: hover.hovered
+        readonly property bool lit: hover.hovered || activeFocus
         objectName: "dash-game:" + modelData.appId
         width: 330
         height: 244
-        scale: installed && hovered ? 1.03 : 1
+        activeFocusOnTab: installed
+        armed: installed
+        focusRadius: 22
+        onActivated: game.form.launchGame(game.index)
+        scale: installed && lit ? 1.03 : 1
         Behavior on scale { NumberAnimation { duration: 180 } }
 
         SoftShadow {
             anchors.fill: parent
             radius: 22
-            shadows: [Kit.shadow(Kit.alpha(Theme.accent, game.hovered ? 0.3 : 0.12), 0, 0, 22)]
+            shadows: [Kit.shadow(Kit.alpha(Theme.accent, game.lit ? 0.3 : 0.12), 0, 0, 22)]
         }
         RoundClip {
             anchors.fill: parent
@@ -327,7 +347,7 @@ Item {
             radius: 22
             color: "transparent"
             border.width: 1.3
-            border.color: Kit.alpha(game.installed ? Theme.success : Theme.stroke, game.hovered ? 0.9 : 0.55)
+            border.color: Kit.alpha(game.installed ? Theme.success : Theme.stroke, game.lit ? 0.9 : 0.55)
         }
         HoverHandler {
             id: hover
