@@ -18,6 +18,8 @@ Item {
     property var openSettings: null
 
     objectName: "dashboard"
+    // Room past the page on each side and round the games' strip, for a lifted card's ring.
+    readonly property real ringRoom: 8
 
     DashboardForm {
         id: dash
@@ -26,7 +28,7 @@ Item {
         services: screen.services
         artLibrary: screen.artLibrary
         shown: screen.visible
-        pageWidth: page.width
+        pageWidth: column.width
         onLaunchRequested: itemId => {
             if (screen.launch)
                 screen.launch.call(null, itemId);
@@ -44,6 +46,8 @@ Item {
         id: page
         objectName: "dashboardPage"
         anchors.fill: parent
+        anchors.leftMargin: -screen.ringRoom
+        anchors.rightMargin: -screen.ringRoom
         contentWidth: width
         contentHeight: column.height + 30
         clip: true
@@ -51,7 +55,8 @@ Item {
 
         Column {
             id: column
-            width: page.width
+            x: screen.ringRoom
+            width: page.width - 2 * screen.ringRoom
 
             Column {
                 width: parent.width
@@ -77,28 +82,28 @@ Item {
 
             // Steam.
             DashboardSteamRow {
-                width: page.width
+                width: column.width
                 form: dash
                 openSettings: screen.openSettings
             }
 
             // News and clock.
             DashboardNewsRow {
-                width: page.width
+                width: column.width
                 form: dash
             }
             Item { width: 1; height: 16 }
 
             // Performance, ping and hardware.
             DashboardFiguresRow {
-                width: page.width
+                width: column.width
                 form: dash
             }
             Item { width: 1; height: 16 }
 
             // Popular Steam games.
             Row {
-                width: page.width
+                width: column.width
                 spacing: 10
                 Icon {
                     name: "local_fire_department"
@@ -113,7 +118,7 @@ Item {
                 }
                 AppText {
                     anchors.verticalCenter: parent.verticalCenter
-                    width: page.width - 44 - topTitle.width - 20
+                    width: column.width - 44 - topTitle.width - 20
                     text: screen.texts.topGamesNote
                     size: 11.5
                     weight: 600
@@ -122,12 +127,15 @@ Item {
                     maximumLineCount: 1
                 }
             }
-            Item { width: 1; height: 12 }
+            Item { width: 1; height: 12 - screen.ringRoom }
             ListView {
                 id: strip
                 objectName: "topGames"
-                width: page.width
-                height: 244
+                x: -screen.ringRoom
+                width: column.width + 2 * screen.ringRoom
+                height: 244 + 2 * screen.ringRoom
+                leftMargin: screen.ringRoom
+                rightMargin: screen.ringRoom
                 orientation: ListView.Horizontal
                 spacing: 14
                 clip: true
@@ -137,13 +145,14 @@ Item {
                 displayMarginBeginning: 4000
                 displayMarginEnd: 4000
                 delegate: TopGameCard {
+                    y: screen.ringRoom
                     form: dash
                     group: strip
                 }
             }
-            Item { width: 1; height: 12 }
+            Item { width: 1; height: 12 - screen.ringRoom }
             Item {
-                width: page.width
+                width: column.width
                 height: 44
                 Pressable {
                     objectName: "dashToLibrary"

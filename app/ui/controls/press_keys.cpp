@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <utility>
 
 namespace quillarene {
 
@@ -23,18 +24,32 @@ QRectF placeOf(QQuickItem* item) {
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
+// The range a flickable's position takes along one axis, its margins included.
+std::pair<double, double> travelOf(QQuickItem* flickable, bool vertical) {
+    auto num = [flickable](const char* name) { return flickable->property(name).toDouble(); };
+    const double origin = num(vertical ? "originY" : "originX");
+    const double content = num(vertical ? "contentHeight" : "contentWidth");
+    const double view = vertical ? flickable->height() : flickable->width();
+    const double before = num(vertical ? "topMargin" : "leftMargin");
+    const double after = num(vertical ? "bottomMargin" : "rightMargin");
+    const double low = origin - before;
+    return {low, std::max(low, origin + content - view + after)};
+}
+
 // Moves one axis of a Flickable so that [low, high] of its content shows, with a margin that
 // also shows a lifted card's focus ring.
-void reveal(QQuickItem* flickable, const char* position, double low, double high, double view,
-            double content, double origin) {
+void reveal(QQuickItem* flickable, bool vertical, double low, double high) {
     constexpr double kMargin = 12;
+    const char* position = vertical ? "contentY" : "contentX";
+    const double view = vertical ? flickable->height() : flickable->width();
+    const auto [first, last] = travelOf(flickable, vertical);
     const double now = flickable->property(position).toDouble();
     double wanted = now;
     if (high - low + 2 * kMargin >= view || low - kMargin < now)
         wanted = low - kMargin;
     else if (high + kMargin > now + view)
         wanted = high + kMargin - view;
-    wanted = std::clamp(wanted, origin, std::max(origin, origin + content - view));
+    wanted = std::clamp(wanted, first, last);
     if (wanted != now) flickable->setProperty(position, wanted);
 }
 
@@ -70,12 +85,6 @@ QList<QList<QQuickItem*>> linesOf(const QList<QQuickItem*>& items, bool rightToL
         out << items;
     }
     return out;
-}
-
-// Lays out what a scroll built: the list's rows and the rows' own positioners.
-void layOut(QQuickItem* item) {
-    item->ensurePolished();
-    for (QQuickItem* child : item->childItems()) layOut(child);
 }
 
 }  // namespace
@@ -139,7 +148,17 @@ void PressKeys::onFocus() {
     if (control_ && control_->hasActiveFocus()) bringIntoView(control_);
 }
 
+void PressKeys::settle(QQuickItem* item) {
+    if (!item) return;
+    // Only what places others: a text's own polish would lay its text out again.
+    if (item->inherits("QQuickBasePositioner") || item->inherits("QQuickItemView") ||
+        item->inherits("QQuickLayout"))
+        item->ensurePolished();
+    for (QQuickItem* child : item->childItems()) settle(child);
+}
+
 QList<QQuickItem*> PressKeys::members(QQuickItem* group, bool rightToLeft) {
+    settle(group);
     QList<QQuickItem*> out;
     std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
         for (QQuickItem* child : item->childItems()) {
@@ -205,12 +224,8 @@ void PressKeys::bringIntoView(QQuickItem* item) {
         if (!content) continue;
         const QRectF r = item->mapRectToItem(content, QRectF(0, 0, item->width(), item->height()));
         auto num = [up](const char* name) { return up->property(name).toDouble(); };
-        if (num("contentHeight") > up->height())
-            reveal(up, "contentY", r.top(), r.bottom(), up->height(), num("contentHeight"),
-                   num("originY"));
-        if (num("contentWidth") > up->width())
-            reveal(up, "contentX", r.left(), r.right(), up->width(), num("contentWidth"),
-                   num("originX"));
+        if (num("contentHeight") > up->height()) reveal(up, true, r.top(), r.bottom());
+        if (num("contentWidth") > up->width()) reveal(up, false, r.left(), r.right());
     }
 }
 
@@ -227,17 +242,14 @@ bool PressKeys::scrollOn(QQuickItem* list, double step, bool forwards, bool righ
     const bool vertical = num("contentHeight") > list->height();
     if (!vertical && num("contentWidth") <= list->width()) return false;
     const char* position = vertical ? "contentY" : "contentX";
-    const double origin = num(vertical ? "originY" : "originX");
-    const double content = num(vertical ? "contentHeight" : "contentWidth");
-    const double view = vertical ? list->height() : list->width();
+    const auto [first, last] = travelOf(list, vertical);
     // Right to left a horizontal list goes on towards its left.
     const bool up = vertical || !rightToLeft ? forwards : !forwards;
     const double now = num(position);
-    const double wanted =
-        std::clamp(now + (up ? step : -step), origin, std::max(origin, origin + content - view));
+    const double wanted = std::clamp(now + (up ? step : -step), first, last);
     if (std::abs(wanted - now) < 0.5) return false;
     list->setProperty(position, wanted);
-    layOut(list);
+    settle(list);
     return true;
 }
 

@@ -57,6 +57,9 @@ public:
     // Scrolls such a list to where it begins in reading order, or to its end, building the
     // rows there.
     static void scrollToEdge(QQuickItem* list, bool end, bool rightToLeft);
+    // Lays out at once what waits for the next frame under the item (the rows a scroll just
+    // built, their positioners), so that places read from it are the ones that will be drawn.
+    static void settle(QQuickItem* item);
 
 signals:
     void changed();

@@ -53,6 +53,7 @@ void TabByPlace::watch(QQuickWindow* window) {
 
 QList<QQuickItem*> TabByPlace::stops() const {
     if (!area_) return {};
+    PressKeys::settle(area_);
     QList<QQuickItem*> outer;
     std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
         for (QQuickItem* child : item->childItems()) {

@@ -236,6 +236,23 @@ protected:
         QTest::mouseClick(window, Qt::LeftButton, {}, Scene::centre(target));
         QCoreApplication::processEvents();
     }
+    // Two of the popular games are on this PC: the launch items the dashboard reads name them.
+    void installTopGames(qint64 first, qint64 second) {
+        DashboardForm* dash = nullptr;
+        ASSERT_TRUE(
+            waitUntil([&] { return (dash = root->findChild<DashboardForm*>()) != nullptr; }));
+        dash->setItemSource([this, first, second] {
+            QList<LaunchItem> items = c->launchItems();
+            items[0].steamAppId = first;
+            items[1].steamAppId = second;
+            return items;
+        });
+        ASSERT_TRUE(waitUntil([&] {
+            QQuickItem* card = item(QStringLiteral("dash-game:%1").arg(second));
+            return card && card->property("installed").toBool();
+        }));
+        test::spinFor(200);
+    }
     void openLibrary() {
         click("tab:library");
         ASSERT_TRUE(waitUntil([&] { return item("libraryList") != nullptr; }));
@@ -578,6 +595,13 @@ TEST_F(HomeSessionTest, ATypedKeyLeavesTheCardsThatStayInTheirSlotsAlone) {
 bool ringShown(QQuickItem* control) {
     QQuickItem* ring = control ? Scene::findItem(control, QStringLiteral("focusRing")) : nullptr;
     return ring && ring->isVisible() && ring->opacity() > 0.5;
+}
+
+// The ring round the control lies inside what clips it: none of it is cut off.
+bool ringWhole(QQuickItem* control, QQuickItem* clip) {
+    QQuickItem* ring = control ? Scene::findItem(control, QStringLiteral("focusRing")) : nullptr;
+    return ring && clip &&
+           Scene::sceneRect(clip).adjusted(-0.5, -0.5, 0.5, 0.5).contains(Scene::sceneRect(ring));
 }
 
 TEST_F(HomeSessionTest, TabWalksTheTopBarAndTheTabsInReadingOrderAndEnterPressesThem) {
@@ -1312,6 +1336,8 @@ TEST_F(HomeSessionTest, TabWalksTheLibraryAsItReadsTheArrowsMoveAlongItsGridAndE
     auto card = [](int i) { return QStringLiteral("card:m:%1").arg(i).toStdString(); };
     ASSERT_TRUE(test::tabTo(window, "card:m:1", 200));
     EXPECT_TRUE(waitUntil([&] { return ringShown(item("card:m:1")); }));
+    // At the list's start edge the lifted card's ring shows whole.
+    EXPECT_TRUE(waitUntil([&] { return ringWhole(item("card:m:1"), item("libraryList")); }));
     test::pressKey(window, Qt::Key_Left);
     EXPECT_EQ(holder(), card(2));
     test::pressKey(window, Qt::Key_Right);
@@ -1362,25 +1388,9 @@ TEST_F(HomeSessionTest, TabWalksTheDashboardAndEnterStartsATopGameOrOpensTheLibr
     start(12);
     ASSERT_NO_FATAL_FAILURE(test::showActive(window));
     auto holder = [&] { return test::focusName(window->activeFocusItem()).toStdString(); };
-    // Two of the popular games are on this PC: the first and the ninth of the strip.
     const qint64 first = featuredGames().at(0).appId;
     const qint64 ninth = featuredGames().at(8).appId;
-    auto admit = [&] {
-        DashboardForm* dash = nullptr;
-        ASSERT_TRUE(
-            waitUntil([&] { return (dash = root->findChild<DashboardForm*>()) != nullptr; }));
-        dash->setItemSource([this, first, ninth] {
-            QList<LaunchItem> items = c->launchItems();
-            items[0].steamAppId = first;
-            items[1].steamAppId = ninth;
-            return items;
-        });
-        ASSERT_TRUE(waitUntil([&] {
-            QQuickItem* card = item(QStringLiteral("dash-game:%1").arg(ninth));
-            return card && card->property("installed").toBool();
-        }));
-        test::spinFor(200);
-    };
+    auto admit = [&] { installTopGames(first, ninth); };
     ASSERT_NO_FATAL_FAILURE(admit());
     const QString one = QStringLiteral("dash-game:%1").arg(first);
     const QString nine = QStringLiteral("dash-game:%1").arg(ninth);
@@ -1396,12 +1406,17 @@ TEST_F(HomeSessionTest, TabWalksTheDashboardAndEnterStartsATopGameOrOpensTheLibr
 
     // The arrows move along the games that start, and round; the strip shows the one that
     // holds the keys.
+    // At the strip's start edge, as along it, a lifted card's ring shows whole.
+    auto whole = [&](const QString& name) {
+        return ringWhole(item(name), item("topGames")) &&
+               ringWhole(item(name), item("dashboardPage"));
+    };
     ASSERT_TRUE(test::tabTo(window, one));
     EXPECT_TRUE(waitUntil([&] { return ringShown(item(one)); }));
+    EXPECT_TRUE(waitUntil([&] { return whole(one); }));
     test::pressKey(window, Qt::Key_Left);
     EXPECT_EQ(holder(), nine.toStdString());
-    EXPECT_TRUE(waitUntil(
-        [&] { return Scene::sceneRect(item("topGames")).contains(Scene::sceneRect(item(nine))); }));
+    EXPECT_TRUE(waitUntil([&] { return whole(nine); }));
     test::pressKey(window, Qt::Key_Left);
     EXPECT_EQ(holder(), one.toStdString());
     test::pressKey(window, Qt::Key_Right);
@@ -1500,16 +1515,29 @@ TEST_F(HomeSessionTest, TabWalksTheSettingsPageAndEverySwitchAndSliderShowsItsRi
 TEST_F(HomeSessionTest, GalleryOfTheLibraryDashboardAndSettingsRingsAtEverySize) {
     start(30);
     ASSERT_NO_FATAL_FAILURE(test::showActive(window));
+    const qint64 first = featuredGames().at(0).appId;
+    const qint64 ninth = featuredGames().at(8).appId;
+    const QString one = QStringLiteral("dash-game:%1").arg(first);
+    const QString nine = QStringLiteral("dash-game:%1").arg(ninth);
     // The pointer off the cards: only the keys lift one.
     QTest::mouseMove(window, QPoint(5, window->height() - 5));
     for (const QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(1000, 500)}) {
         SCOPED_TRACE(size.width());
         window->resize(size);
         form->setPage(0);
+        // The home builds its dashboard anew each time it shows it.
+        ASSERT_NO_FATAL_FAILURE(installTopGames(first, ninth));
         test::spinFor(300);
         ASSERT_TRUE(test::tabTo(window, "dashToLibrary"));
         EXPECT_TRUE(waitUntil([&] { return ringShown(item("dashToLibrary")); }));
         shoot("focus-dashboard-link");
+        // The first game stands at the strip's start edge: its ring shows whole there.
+        ASSERT_TRUE(test::tabTo(window, one));
+        EXPECT_TRUE(waitUntil([&] { return ringShown(item(one)); }));
+        shoot("focus-dashboard-edge-game");
+        ASSERT_TRUE(test::tabTo(window, nine));
+        EXPECT_TRUE(waitUntil([&] { return ringShown(item(nine)); }));
+        shoot("focus-dashboard-game");
 
         form->setPage(1);
         ASSERT_TRUE(waitUntil([&] { return item("libraryList") != nullptr; }));
