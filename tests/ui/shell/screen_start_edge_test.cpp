@@ -5,6 +5,7 @@
 // its item tree in the gallery.
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,6 +14,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -114,6 +116,10 @@ protected:
     // The window at a size in a theme, settled.
     void show(QSize size, ThemeId theme) {
         window->resize(size);
+        // The pointer in a corner, over nothing it lifts.
+        const QPoint corner(2, size.height() - 2);
+        QCursor::setPos(window->mapToGlobal(corner));
+        QTest::mouseMove(window, corner);
         AnimatedPaletteScope::application().show(theme);
         spinFor(1300);  // entrances, the layout and the palette settle
     }
@@ -254,7 +260,7 @@ TEST_F(ScreenStartEdgeTest, WhatStartsALineStandsAtTheRightAtEverySizeInBothThem
             keep(state("home"));
 
             // A rated card: the store badge at its top start, the rating at its top end,
-            // apart. The list is scrolled until the top of the first card shows.
+            // apart. The list is scrolled until the first card stands at its top.
             home->setPage(1);
             ASSERT_TRUE(waitUntil([&] { return item("libraryList") != nullptr; }));
             QQuickItem* list = item("libraryList");
@@ -267,6 +273,14 @@ TEST_F(ScreenStartEdgeTest, WhatStartsALineStandsAtTheRightAtEverySizeInBothThem
             };
             for (int step = 0; step < 40 && !topShown(); ++step) {
                 list->setProperty("contentY", list->property("contentY").toDouble() + 40);
+                spinFor(30);
+            }
+            if (topShown()) {
+                auto num = [list](const char* name) { return list->property(name).toDouble(); };
+                const double off = box("card:m:1").top() - Scene::sceneRect(list).top() - 8;
+                const double last = num("originY") + num("contentHeight") - list->height();
+                list->setProperty("contentY", std::clamp(num("contentY") + off, num("originY"),
+                                                         std::max(num("originY"), last)));
                 spinFor(30);
             }
             ASSERT_TRUE(waitUntil([&] { return topShown() && item("cardRating") != nullptr; }));
