@@ -12,11 +12,13 @@
 namespace quillarene::test {
 
 // The name a keyboard walk gives the item that holds the keys: its own object name, or, for
-// the inner part of a kit control (a field's input) or an item without a name, the name of the
-// nearest named item around it; the type's name when nothing around it is named.
+// the inner part of a kit control (a field's input, a slider row's slider) or an item without a
+// name, the name of the nearest named item around it; the type's name when nothing around it is
+// named.
 inline QString focusName(QQuickItem* item) {
     if (!item) return QStringLiteral("<none>");
-    static const QStringList kParts = {QStringLiteral("fieldInput"), QStringLiteral("otpInput")};
+    static const QStringList kParts = {QStringLiteral("fieldInput"), QStringLiteral("otpInput"),
+                                       QStringLiteral("slider")};
     for (QQuickItem* at = item; at; at = at->parentItem()) {
         const QString name = at->objectName();
         if (!name.isEmpty() && !kParts.contains(name)) return name;

@@ -11,12 +11,15 @@ Item {
     property AgentController controller
     property GameArtLibrary artLibrary
     property DashboardServices services
-    // Called with the launch item's id.
-    property var launch
-    property var openLibrary
-    property var openSettings
+    // Called with the launch item's id. Each starts as null, not undefined: the home hands its
+    // callbacks to the properties its page has.
+    property var launch: null
+    property var openLibrary: null
+    property var openSettings: null
 
     objectName: "dashboard"
+    // Room past the page on each side and round the games' strip, for a lifted card's ring.
+    readonly property real ringRoom: 8
 
     DashboardForm {
         id: dash
@@ -25,7 +28,7 @@ Item {
         services: screen.services
         artLibrary: screen.artLibrary
         shown: screen.visible
-        pageWidth: page.width
+        pageWidth: column.width
         onLaunchRequested: itemId => {
             if (screen.launch)
                 screen.launch.call(null, itemId);
@@ -43,6 +46,8 @@ Item {
         id: page
         objectName: "dashboardPage"
         anchors.fill: parent
+        anchors.leftMargin: -screen.ringRoom
+        anchors.rightMargin: -screen.ringRoom
         contentWidth: width
         contentHeight: column.height + 30
         clip: true
@@ -50,7 +55,8 @@ Item {
 
         Column {
             id: column
-            width: page.width
+            x: screen.ringRoom
+            width: page.width - 2 * screen.ringRoom
 
             Column {
                 width: parent.width
@@ -76,28 +82,28 @@ Item {
 
             // Steam.
             DashboardSteamRow {
-                width: page.width
+                width: column.width
                 form: dash
                 openSettings: screen.openSettings
             }
 
             // News and clock.
             DashboardNewsRow {
-                width: page.width
+                width: column.width
                 form: dash
             }
             Item { width: 1; height: 16 }
 
             // Performance, ping and hardware.
             DashboardFiguresRow {
-                width: page.width
+                width: column.width
                 form: dash
             }
             Item { width: 1; height: 16 }
 
             // Popular Steam games.
             Row {
-                width: page.width
+                width: column.width
                 spacing: 10
                 Icon {
                     name: "local_fire_department"
@@ -112,7 +118,7 @@ Item {
                 }
                 AppText {
                     anchors.verticalCenter: parent.verticalCenter
-                    width: page.width - 44 - topTitle.width - 20
+                    width: column.width - 44 - topTitle.width - 20
                     text: screen.texts.topGamesNote
                     size: 11.5
                     weight: 600
@@ -121,72 +127,95 @@ Item {
                     maximumLineCount: 1
                 }
             }
-            Item { width: 1; height: 12 }
+            Item { width: 1; height: 12 - screen.ringRoom }
             ListView {
                 id: strip
                 objectName: "topGames"
-                width: page.width
-                height: 244
+                x: -screen.ringRoom
+                width: column.width + 2 * screen.ringRoom
+                height: 244 + 2 * screen.ringRoom
+                leftMargin: screen.ringRoom
+                rightMargin: screen.ringRoom
                 orientation: ListView.Horizontal
                 spacing: 14
                 clip: true
                 model: dash.topGames
                 boundsBehavior: Flickable.StopAtBounds
+                // All eleven cards are built, in order, so Tab reaches each one that starts.
+                displayMarginBeginning: 4000
+                displayMarginEnd: 4000
                 delegate: TopGameCard {
+                    y: screen.ringRoom
                     form: dash
+                    group: strip
                 }
             }
-            Item { width: 1; height: 12 }
+            Item { width: 1; height: 12 - screen.ringRoom }
             Item {
-                width: page.width
+                width: column.width
                 height: 44
-                Row {
-                    id: libraryLink
+                Pressable {
                     objectName: "dashToLibrary"
                     anchors.centerIn: parent
-                    spacing: 8
-                    Icon {
-                        name: "grid_view"
-                        size: 20
-                        color: Theme.accent
-                    }
-                    AppText {
-                        text: screen.texts.toLibrary
-                        size: 14
-                        weight: 800
-                        color: Theme.accent
-                    }
-                }
-                MouseArea {
-                    anchors.fill: libraryLink
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: {
+                    width: libraryLink.width + 20
+                    height: 36
+                    focusRadius: 12
+                    onActivated: {
                         if (screen.openLibrary)
                             screen.openLibrary.call(null);
+                    }
+                    Row {
+                        id: libraryLink
+                        anchors.centerIn: parent
+                        spacing: 8
+                        Icon {
+                            name: "grid_view"
+                            size: 20
+                            color: Theme.accent
+                        }
+                        AppText {
+                            text: screen.texts.toLibrary
+                            size: 14
+                            weight: 800
+                            color: Theme.accent
+                        }
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: {
+                            if (screen.openLibrary)
+                                screen.openLibrary.call(null);
+                        }
                     }
                 }
             }
         }
     }
 
-    component TopGameCard: Item {
+    // A card that starts its game takes the keys, lit as under the pointer; Enter starts it.
+    component TopGameCard: Pressable {
         required property DashboardForm form
         readonly property var texts: form.texts
         id: game
         required property var modelData
         required property int index
         readonly property bool installed: modelData.installed
-        property bool hovered: hover.hovered
+        readonly property bool lit: hover.hovered || activeFocus
         objectName: "dash-game:" + modelData.appId
         width: 330
         height: 244
-        scale: installed && hovered ? 1.03 : 1
+        activeFocusOnTab: installed
+        armed: installed
+        focusRadius: 22
+        onActivated: game.form.launchGame(game.index)
+        scale: installed && lit ? 1.03 : 1
         Behavior on scale { NumberAnimation { duration: 180 } }
 
         SoftShadow {
             anchors.fill: parent
             radius: 22
-            shadows: [Kit.shadow(Kit.alpha(Theme.accent, game.hovered ? 0.3 : 0.12), 0, 0, 22)]
+            shadows: [Kit.shadow(Kit.alpha(Theme.accent, game.lit ? 0.3 : 0.12), 0, 0, 22)]
         }
         RoundClip {
             anchors.fill: parent
@@ -327,7 +356,7 @@ Item {
             radius: 22
             color: "transparent"
             border.width: 1.3
-            border.color: Kit.alpha(game.installed ? Theme.success : Theme.stroke, game.hovered ? 0.9 : 0.55)
+            border.color: Kit.alpha(game.installed ? Theme.success : Theme.stroke, game.lit ? 0.9 : 0.55)
         }
         HoverHandler {
             id: hover

@@ -22,16 +22,25 @@ Rectangle {
         anchors.rightMargin: 14
         spacing: 0
         Row {
+            id: stars
             // The stars fill from the reading start.
             Repeater {
                 model: rating.form.stars
                 delegate: Icon {
+                    id: star
                     required property string modelData
                     required property int index
                     objectName: "star:" + index + ":" + modelData
                     name: modelData === "full" ? "star" : (modelData === "half" ? "star_half" : "star_border")
                     size: 22
                     color: Theme.warning
+                    // The half star's glyph is filled on its left; right to left the full
+                    // stars stand on its right, so it is turned to face them.
+                    transform: Scale {
+                        origin.x: star.width / 2
+                        xScale: star.modelData === "half"
+                                && stars.effectiveLayoutDirection === Qt.RightToLeft ? -1 : 1
+                    }
                 }
             }
         }

@@ -235,6 +235,8 @@ Item {
         Row {
             id: tabs
             objectName: "homeTabs"
+            // At the start edge: a column places its rows at the left, mirrored or not.
+            anchors.left: parent.left
             spacing: 10
             HomeTab {
                 objectName: "tab:dashboard"

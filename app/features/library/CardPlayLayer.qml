@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Quillarene
 
-// A hovered card's play layer: the card darkened and the round play button, which starts
-// the item.
+// A lit card's play layer: the card darkened and the round play button, which starts the
+// item, by a click or by Enter.
 Item {
     id: layer
     property GameCard card: null
@@ -21,15 +21,20 @@ Item {
         radius: 31
         shadows: [Kit.shadow(Kit.alpha(Theme.accent, 0.65), 0, 0, 22)]
     }
-    GradientBox {
+    Pressable {
         id: play
         objectName: layer.card ? "play:" + layer.card.e.id : ""
         anchors.centerIn: parent
         width: 62
         height: 62
-        radius: 31
-        startColor: Theme.accent
-        endColor: Theme.accentDeep
+        focusRadius: 31
+        onActivated: if (layer.card && layer.card.form) layer.card.form.launch(layer.card.e.id)
+        GradientBox {
+            anchors.fill: parent
+            radius: 31
+            startColor: Theme.accent
+            endColor: Theme.accentDeep
+        }
         Icon {
             anchors.centerIn: parent
             name: "play_arrow"
@@ -39,7 +44,7 @@ Item {
         MouseArea {
             id: playArea
             anchors.fill: parent
-            enabled: layer.card !== null && layer.card.hovered
+            enabled: layer.card !== null && layer.card.lit
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
             onClicked: if (layer.card && layer.card.form) layer.card.form.launch(layer.card.e.id)

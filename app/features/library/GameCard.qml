@@ -2,8 +2,10 @@ import QtQuick
 import Quillarene
 
 // A launch item's picture card. Hovering lifts it and shows the play layer; a click on the
-// play button starts the item, anywhere else opens its details.
-Item {
+// play button starts the item, anywhere else opens its details. From the keyboard it lifts
+// the same way while it or its play button holds the keys: Enter opens the details, Tab goes
+// on to the play button.
+Pressable {
     id: card
     // The card's record from the home form; a pooled card slot may stand empty.
     property var entry: null
@@ -13,15 +15,21 @@ Item {
     property ArtSlideSource artLibrary: null
     property HomeForm form: null
     readonly property bool hovered: area.containsMouse
+    // The keys are on the card or on its play button.
+    // The keys are on the card or inside its play layer (a loader is a focus scope).
+    readonly property bool keyed: activeFocus || playLayer.activeFocus
+    readonly property bool lit: hovered || keyed
     // The play layer's opacity: in and out over 150 ms.
-    property real playShown: hovered ? 1 : 0
+    property real playShown: lit ? 1 : 0
     Behavior on playShown { NumberAnimation { duration: 150 } }
 
     objectName: entry ? "card:" + e.id : ""
     width: 184
     height: 270
-    scale: hovered ? 1.05 : 1
-    z: hovered ? 1 : 0
+    scale: lit ? 1.05 : 1
+    z: lit ? 1 : 0
+    focusRadius: 24
+    onActivated: if (form) form.openDetails(e.id)
     Behavior on scale { NumberAnimation { duration: 170; easing.type: Easing.Bezier; easing.bezierCurve: [0.215, 0.61, 0.355, 1, 1, 1] } }
 
     onHoveredChanged: if (form) form.hover(hovered ? e.id : "")
@@ -31,12 +39,12 @@ Item {
     readonly property var restShadows: [Kit.shadow(Kit.alpha("black", 0.4), 0, 8, 16)]
     property bool ownsRestShadow: true
     // The resting shadow is someone else's to draw now: not lifted, not on its way back.
-    readonly property bool restShadowOutside: !ownsRestShadow && !hovered && scale === 1
+    readonly property bool restShadowOutside: !ownsRestShadow && !lit && scale === 1
     OuterShadow {
         anchors.fill: parent
         visible: !card.restShadowOutside
         radius: 24
-        shadows: card.hovered ? [Kit.shadow(Kit.alpha(Theme.accent, 0.5), 0, 8, 30)]
+        shadows: card.lit ? [Kit.shadow(Kit.alpha(Theme.accent, 0.5), 0, 8, 30)]
                               : card.restShadows
     }
     ItemFallback {
@@ -128,8 +136,11 @@ Item {
         }
     }
     Rectangle {
-        x: 9
-        y: 9
+        objectName: "cardStore"
+        // The top start corner, so it follows the page's direction.
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.margins: 9
         width: storeText.implicitWidth + 16
         height: 24
         radius: 12
@@ -147,6 +158,7 @@ Item {
     }
     // The badges are built only for the items that have them.
     Loader {
+        objectName: "cardRating"
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.margins: 8
@@ -169,7 +181,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         anchors.margins: 2
-        visible: card.hovered
+        visible: card.lit
         radius: 22
         border.width: 2
         border.color: Theme.accent
@@ -183,13 +195,13 @@ Item {
         cursorShape: Qt.PointingHandCursor
         onClicked: if (card.form) card.form.openDetails(card.e.id)
 
-        // The play layer: built while the card is hovered or fading out, so the cards of a
-        // long list cost nothing for it. It sits inside the card's area, so the card stays
-        // hovered while the pointer is over the button.
+        // The play layer: built while the card is lit or fading out, so the cards of a long
+        // list cost nothing for it. It sits inside the card's area, so the card stays hovered
+        // while the pointer is over the button.
         Loader {
             id: playLayer
             anchors.fill: parent
-            active: card.playShown > 0
+            active: card.playShown > 0 || card.keyed
             source: active ? "CardPlayLayer.qml" : ""
             onLoaded: item.card = card
         }

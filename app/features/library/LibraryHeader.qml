@@ -14,7 +14,7 @@ Column {
     spacing: 0
 
     // A filter chip of the toolbar.
-    component FilterChip: Item {
+    component FilterChip: Pressable {
         id: chip
         property string icon
         property string label
@@ -24,6 +24,9 @@ Column {
         objectName: "filter:" + value
         implicitWidth: chipRow.implicitWidth + 30
         implicitHeight: 40
+        group: chips
+        focusRadius: 18
+        onActivated: if (header.form) header.form.filter = chip.value
         GradientBox {
             anchors.fill: parent
             radius: 18
@@ -79,6 +82,7 @@ Column {
             width: parent.width
             height: 46
             Row {
+                id: chips
                 anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 8
@@ -115,6 +119,7 @@ Column {
                     font: Kit.font(14)
                     color: Theme.text
                     selectByMouse: true
+                    activeFocusOnTab: true
                     clip: true
                     text: header.form ? header.form.search : ""
                     onTextEdited: if (header.form) header.form.search = text
@@ -128,16 +133,27 @@ Column {
                         verticalAlignment: Text.AlignVCenter
                     }
                 }
-                Icon {
+                Pressable {
                     id: clear
                     objectName: "searchClear"
                     anchors.right: parent.right
-                    anchors.rightMargin: 10
+                    anchors.rightMargin: 6
                     anchors.verticalCenter: parent.verticalCenter
+                    width: 26
+                    height: 26
                     visible: search.text !== ""
-                    name: "close"
-                    size: 18
-                    color: Theme.textDim
+                    focusRadius: 13
+                    // Emptied from the keyboard, the field takes the keys back.
+                    onActivated: {
+                        if (header.form) header.form.search = ""
+                        search.forceActiveFocus(Qt.TabFocusReason)
+                    }
+                    Icon {
+                        anchors.centerIn: parent
+                        name: "close"
+                        size: 18
+                        color: Theme.textDim
+                    }
                     MouseArea {
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor

@@ -5,28 +5,42 @@ import QtQuick.Controls.Basic
 import Quillarene
 
 // The library tab: the hero and the toolbar on top, then the sections of cards as rows of
-// one list, so only the rows on screen are built.
+// one list, so only the rows on screen are built. Tab goes through it as it reads, the arrows
+// along the grid of cards.
 Item {
     id: page
     property HomeForm form: null
     property ArtSlideSource artLibrary: null
     readonly property ListView list: view
+    // The list reaches this far past the page on either side, and its rows keep it free, so a
+    // lifted card at the edge and its focus ring are not cut by the list's clip.
+    readonly property real ringRoom: 10
 
     objectName: "libraryPage"
 
-    // The form lays the cards out in rows for the list's width.
+    // The form lays the cards out in rows for the width inside that room.
     Binding {
         target: page.form
         property: "libraryWidth"
-        value: view.width
+        value: view.width - 2 * page.ringRoom
         when: page.form !== null
+    }
+
+    // The list builds and reuses its rows in no order of its own.
+    TabByPlace {
+        area: view
+        mirrored: page.LayoutMirroring.enabled
     }
 
     ListView {
         id: view
         objectName: "libraryList"
         anchors.fill: parent
+        anchors.leftMargin: -page.ringRoom
+        anchors.rightMargin: -page.ringRoom
         clip: true
+        // The arrows are the cards'; the list's current row means nothing here.
+        keyNavigationEnabled: false
         // Only once the form lays the rows out for this width: rows made for no width would
         // be built as delegates and then all rebuilt.
         model: page.form && page.form.libraryWidth > 0 ? page.form.rows : null
@@ -56,7 +70,8 @@ Item {
             // be built here (its component cannot see this file's ids).
             Loader {
                 id: head
-                width: parent.width
+                x: page.ringRoom
+                width: parent.width - 2 * page.ringRoom
                 source: row.kind === "head" ? "LibraryHeader.qml" : ""
                 onLoaded: {
                     item.form = page.form
@@ -77,6 +92,7 @@ Item {
                 objectName: row.kind === "section" ? "section:" + row.title : ""
                 visible: row.kind === "section"
                 anchors.left: parent.left
+                anchors.leftMargin: page.ringRoom
                 anchors.top: parent.top
                 spacing: 0
                 GradientBox {
@@ -133,6 +149,7 @@ Item {
                 id: cardRow
                 visible: row.kind === "cards"
                 anchors.left: parent.left
+                anchors.leftMargin: page.ringRoom
                 anchors.top: parent.top
                 anchors.topMargin: 10
                 spacing: 20
@@ -149,6 +166,7 @@ Item {
                                                       ? row.keys[index] : ""
                         entry: key !== "" && page.form ? page.form.cardFor(key) : null
                         visible: entry !== null
+                        group: view
                         form: page.form
                         artLibrary: page.artLibrary
                     }

@@ -9,7 +9,9 @@ Column {
 
     objectName: "lockCards"
     spacing: 12
+    // Each card at the start edge: a column places its rows at the left, mirrored or not.
     GameTransferCard {
+        anchors.left: parent.left
         visible: activity.controller !== null && activity.controller.copyGameName !== ""
                  && activity.controller.copyProgress !== undefined
         gameName: activity.controller ? activity.controller.copyGameName : ""
@@ -19,6 +21,7 @@ Column {
         progress: activity.controller ? activity.controller.copyProgress : undefined
     }
     UpdateProgressCard {
+        anchors.left: parent.left
         visible: activity.controller !== null && activity.controller.updateProgress !== undefined
         progress: activity.controller ? activity.controller.updateProgress : undefined
     }

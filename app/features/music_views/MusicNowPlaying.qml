@@ -221,6 +221,7 @@ Column {
         }
     }
     AppText {
+        objectName: "playerError"
         visible: block.player.errorText.length > 0
         width: parent.width
         text: block.player.errorText

@@ -18,7 +18,10 @@ Item {
     }
 
     Row {
+        objectName: "liveMark"
         visible: form.kind === "live"
+        // At the start edge, where the lines around it begin.
+        anchors.left: parent.left
         anchors.verticalCenter: parent.verticalCenter
         spacing: 6
         Rectangle {

@@ -72,7 +72,17 @@ Item {
             value: slide.row.position ?? 0
             enabled: slide.present
             padding: 11
+            // The keys come by Tab, not by a drag; the arrows move the thumb.
+            focusPolicy: Qt.TabFocus
             onMoved: slide.form.slide(slide.row.key, value)
+
+            FocusRing {
+                targetRadius: slider.height / 2
+            }
+            // Scrolled into view when it takes the keys.
+            PressKeys {
+                control: slider
+            }
 
             background: Item {
                 x: slider.leftPadding

@@ -149,13 +149,15 @@ SettingsCard {
                 }
             }
         }
-        Item {
+        Pressable {
             id: forget
             objectName: "steam-forget"
             anchors.left: parent.left
             y: saveBox.y + saveBox.height + 8
             width: forgetRow.width
             height: 32
+            focusRadius: 10
+            onActivated: card.form.forgetSteamEverywhere()
             Row {
                 id: forgetRow
                 anchors.verticalCenter: parent.verticalCenter

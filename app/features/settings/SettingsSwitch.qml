@@ -4,7 +4,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Quillarene
 
-// The settings page's switch: a white thumb on accent when on.
+// The settings page's switch: a white thumb on accent when on. It takes the keys from Tab, not
+// from a click, and shows the kit's ring while it has them; Space, Enter or Return flip it.
 Switch {
     id: toggle
     // The dark theme's white; the light theme's text colour, where white would vanish.
@@ -12,6 +13,20 @@ Switch {
     padding: 0
     implicitWidth: 48
     implicitHeight: 28
+    focusPolicy: Qt.TabFocus
+    Keys.onReturnPressed: flip()
+    Keys.onEnterPressed: flip()
+    function flip() {
+        toggle.toggle()
+        toggle.toggled()
+    }
+    FocusRing {
+        targetRadius: toggle.height / 2
+    }
+    // Scrolled into view when it takes the keys.
+    PressKeys {
+        control: toggle
+    }
     indicator: Rectangle {
         anchors.fill: parent
         radius: height / 2

@@ -14,6 +14,7 @@
 #include "ui/controls/press_keys.h"
 #include "ui/controls/qr_view.h"
 #include "ui/controls/steam_glyph.h"
+#include "ui/controls/tab_by_place.h"
 #include "ui/controls/toast.h"
 #include "ui/controls/wheel_hscroll.h"
 #include "ui/effects/cross_fade.h"
@@ -66,6 +67,12 @@ struct PressKeysType {
     Q_GADGET
     QML_FOREIGN(quillarene::PressKeys)
     QML_NAMED_ELEMENT(PressKeys)
+};
+
+struct TabByPlaceType {
+    Q_GADGET
+    QML_FOREIGN(quillarene::TabByPlace)
+    QML_NAMED_ELEMENT(TabByPlace)
 };
 
 struct WheelHScrollType {

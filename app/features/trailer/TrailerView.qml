@@ -2,7 +2,8 @@ import QtQuick
 import Quillarene
 
 // The trailer slot of the detail page's media box: the poster with a play button, the video
-// surface once played, and the poster with a message once playback failed.
+// surface once played, and the poster with a message once playback failed. Played from the
+// keyboard, the keys go on to the playback controls.
 Item {
     id: view
     property alias artLibrary: form.artLibrary
@@ -65,12 +66,17 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
         }
-        Item {
+        Pressable {
             objectName: "trailer-play-button"
             visible: !form.failed
             anchors.centerIn: parent
             width: 84
             height: 84
+            focusRadius: 42
+            onActivated: {
+                form.play()
+                host.takeKeys()
+            }
             SoftShadow {
                 anchors.fill: parent
                 radius: 42

@@ -150,6 +150,13 @@ void TrailerPlayer::seekTo(double seconds) {
     mpv_command_async(mpv_, 0, command);
 }
 
+void TrailerPlayer::seekBy(double seconds) {
+    if (!mpv_) return;
+    const QByteArray by = QByteArray::number(seconds, 'f', 3);
+    const char* command[] = {"seek", by.constData(), "relative", nullptr};
+    mpv_command_async(mpv_, 0, command);
+}
+
 void TrailerPlayer::drainEvents() {
     while (mpv_) {
         mpv_event* event = mpv_wait_event(mpv_, 0);

@@ -60,6 +60,8 @@ public:
     Q_INVOKABLE void togglePause();
     Q_INVOKABLE void toggleMute();
     Q_INVOKABLE void seekTo(double seconds);
+    // From where it plays, forwards or, negative, backwards.
+    Q_INVOKABLE void seekBy(double seconds);
 
 signals:
     // A player error; the text is never empty.

@@ -169,6 +169,14 @@ void TrailerSurfaceHost::sync() {
     emit surfaceChanged();
 }
 
+bool TrailerSurfaceHost::takeKeys() {
+    if (!surface_) return false;
+    QQuickItem* first = surface_->nextItemInFocusChain(true);
+    if (!first || !surface_->isAncestorOf(first)) return false;
+    first->forceActiveFocus(Qt::TabFocusReason);
+    return true;
+}
+
 void TrailerSurfaceHost::drop() {
     if (!surface_) return;
     ++generation_;

@@ -75,6 +75,9 @@ public:
     bool active() const { return active_; }
     void setActive(bool active);
     QQuickItem* surface() const { return surface_; }
+    // Hands the keys to the surface's first stop (its playback controls); false when it has
+    // none.
+    Q_INVOKABLE bool takeKeys();
 
 signals:
     void sourceChanged();

@@ -22,6 +22,7 @@ Item {
         control: pressable
         group: pressable.group
         armed: pressable.armed
+        mirrored: pressable.LayoutMirroring.enabled
         onPressed: pressable.activated()
     }
     FocusRing {

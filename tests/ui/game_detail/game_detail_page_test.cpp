@@ -33,6 +33,7 @@
 #include "trailer/clips.h"
 #include "ui/cover_check.h"
 #include "ui/effects/cross_fade.h"
+#include "ui/focus_walk.h"
 #include "ui/scene.h"
 #include "ui/stepped_animations.h"
 #include "ui/style/palette_scope.h"
@@ -570,6 +571,101 @@ TEST_F(GameDetailPageTest, GalleryOfTheTrailerInThePage) {
             open(localApp(), std::nullopt);
             close();
         }
+    }
+}
+
+// The trailer from the keyboard: Tab reaches its play button between the launch button and the
+// thumbnails; Enter plays it and hands the keys to the playback controls, which Tab walks left
+// to right as they stand, showing while one of them holds the keys; Enter pauses, the arrows on
+// the seek bar seek, Enter on the last one mutes. The rings are kept at every size.
+TEST_F(GameDetailPageTest, TabWalksTheTrailerAndEnterPlaysPausesSeeksAndMutes) {
+    const test::Clips& clips = test::Clips::get();
+    ASSERT_TRUE(clips.ok) << clips.error.toStdString();
+    QFile clip(clips.path(test::Clips::kMp4));
+    ASSERT_TRUE(clip.open(QIODevice::ReadOnly));
+    cloud.answer("GET", "/media/t.mp4", CloudAnswer{200, clip.readAll(), QByteArray("video/mp4")});
+    scriptDetail();
+    test::FakeClock clock;
+    QTemporaryDir cache;
+    struct Engine {
+        Engine(test::FakeClock& clock, const QTemporaryDir& cache) {
+            setTrailerSurfaceBuilder(
+                trailerVideoSurface(clock, {cache.filePath(QStringLiteral("trailers")),
+                                            {{"ao", "null"}, {"audio-fallback-to-null", "yes"}}}));
+        }
+        ~Engine() { setTrailerSurfaceBuilder({}); }
+    } engineInstalled(clock, cache);
+    auto holder = [&] { return test::focusName(window->activeFocusItem()).toStdString(); };
+    auto ringShown = [&](const QString& name) {
+        QQuickItem* control = find(name);
+        QQuickItem* ring =
+            control ? Scene::findItem(control, QStringLiteral("focusRing")) : nullptr;
+        return ring && ring->isVisible() && ring->opacity() > 0.5;
+    };
+
+    for (const QSize size : kSizes) {
+        SCOPED_TRACE(size.width());
+        ASSERT_NO_FATAL_FAILURE(openDotaAt(size));
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("trailerSlot"))->isVisible(); }));
+        const QStringList media = {"media:0", "media:1", "media:2", "media:3"};
+        const QStringList poster =
+            QStringList{"detail-close", "detail-launch", "trailer-play-button"} + media;
+        ASSERT_TRUE(test::tabTo(window, "detail-close"));
+        EXPECT_EQ(test::chain(test::walkTabs(window)),
+                  test::chain(test::roundFrom(poster, "detail-close")));
+        EXPECT_EQ(test::chain(test::walkTabs(window, true)),
+                  test::chain(test::roundFrom(poster, "detail-close", true)));
+
+        ASSERT_TRUE(test::tabTo(window, "trailer-play-button"));
+        EXPECT_TRUE(waitUntil([&] { return ringShown("trailer-play-button"); }));
+        keep(QStringLiteral("trailer-focus-play-%1x%2").arg(size.width()).arg(size.height()));
+        test::pressKey(window, Qt::Key_Return);
+        auto* view = find(QStringLiteral("trailer-view"));
+        auto* trailer = view->property("form").value<TrailerForm*>();
+        ASSERT_TRUE(trailer && trailer->playing());
+        EXPECT_EQ(holder(), "trailer-pause");
+        auto* host = qobject_cast<TrailerSurfaceHost*>(
+            Scene::findItem(view, QStringLiteral("trailer-surface")));
+        auto* surface = host ? qobject_cast<TrailerVideoSurface*>(host->surface()) : nullptr;
+        ASSERT_TRUE(surface && surface->player());
+        TrailerPlayer* player = surface->player();
+        ASSERT_TRUE(waitUntil([&] { return player->duration() > 0 && !player->paused(); }, 10000));
+        // The controls show while they hold the keys, the pointer away.
+        EXPECT_TRUE(waitUntil(
+            [&] { return find(QStringLiteral("trailer-controls-bar"))->opacity() > 0.99; }));
+        EXPECT_TRUE(waitUntil([&] { return ringShown("trailer-pause"); }));
+        keep(QStringLiteral("trailer-focus-controls-%1x%2").arg(size.width()).arg(size.height()));
+
+        const QStringList playing = QStringList{"detail-close", "detail-launch", "trailer-pause",
+                                                "trailer-seek", "trailer-mute"} +
+                                    media;
+        EXPECT_EQ(test::chain(test::walkTabs(window)),
+                  test::chain(test::roundFrom(playing, "trailer-pause")));
+
+        // Enter pauses and plays on; the arrows seek; Enter on the last one mutes.
+        ASSERT_TRUE(test::tabTo(window, "trailer-pause"));
+        test::pressKey(window, Qt::Key_Return);
+        EXPECT_TRUE(waitUntil([&] { return player->paused(); }));
+        ASSERT_TRUE(test::tabTo(window, "trailer-seek"));
+        EXPECT_TRUE(waitUntil([&] { return ringShown("trailer-seek"); }));
+        const double at = player->position();
+        test::pressKey(window, Qt::Key_Right);
+        EXPECT_TRUE(waitUntil([&] { return player->position() > at + 0.5; }))
+            << at << " -> " << player->position();
+        const double later = player->position();
+        test::pressKey(window, Qt::Key_Left);
+        EXPECT_TRUE(waitUntil([&] { return player->position() < later - 0.5; }))
+            << later << " -> " << player->position();
+        ASSERT_TRUE(test::tabTo(window, "trailer-mute"));
+        const bool muted = player->muted();
+        test::pressKey(window, Qt::Key_Return);
+        EXPECT_TRUE(waitUntil([&] { return player->muted() != muted; }));
+        close();
+        // Another item in between, so the next round starts again at the poster.
+        open(localApp(), std::nullopt);
+        close();
     }
 }
 

@@ -18,8 +18,10 @@
 #include <QTest>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <utility>
 
+#include "core/catalogue/featured_games.h"
 #include "core/catalogue/game_art_library.h"
 #include "core/catalogue/game_info.h"
 #include "core/catalogue/game_info_library.h"
@@ -28,7 +30,9 @@
 #include "core/controller/controller_deps.h"
 #include "core/platform/device_settings.h"
 #include "core/steam/steam_link.h"
+#include "features/dashboard/dashboard_form.h"
 #include "features/home/home_form.h"
+#include "features/settings/settings_form.h"
 #include "features/shell/agent_app.h"
 #include "game_share/library/app_launcher.h"
 #include "lan/frame.h"
@@ -231,6 +235,23 @@ protected:
         ASSERT_TRUE(target && target->isVisible()) << name.toStdString();
         QTest::mouseClick(window, Qt::LeftButton, {}, Scene::centre(target));
         QCoreApplication::processEvents();
+    }
+    // Two of the popular games are on this PC: the launch items the dashboard reads name them.
+    void installTopGames(qint64 first, qint64 second) {
+        DashboardForm* dash = nullptr;
+        ASSERT_TRUE(
+            waitUntil([&] { return (dash = root->findChild<DashboardForm*>()) != nullptr; }));
+        dash->setItemSource([this, first, second] {
+            QList<LaunchItem> items = c->launchItems();
+            items[0].steamAppId = first;
+            items[1].steamAppId = second;
+            return items;
+        });
+        ASSERT_TRUE(waitUntil([&] {
+            QQuickItem* card = item(QStringLiteral("dash-game:%1").arg(second));
+            return card && card->property("installed").toBool();
+        }));
+        test::spinFor(200);
     }
     void openLibrary() {
         click("tab:library");
@@ -576,6 +597,13 @@ bool ringShown(QQuickItem* control) {
     return ring && ring->isVisible() && ring->opacity() > 0.5;
 }
 
+// The ring round the control lies inside what clips it: none of it is cut off.
+bool ringWhole(QQuickItem* control, QQuickItem* clip) {
+    QQuickItem* ring = control ? Scene::findItem(control, QStringLiteral("focusRing")) : nullptr;
+    return ring && clip &&
+           Scene::sceneRect(clip).adjusted(-0.5, -0.5, 0.5, 0.5).contains(Scene::sceneRect(ring));
+}
+
 TEST_F(HomeSessionTest, TabWalksTheTopBarAndTheTabsInReadingOrderAndEnterPressesThem) {
     start(12);
     ASSERT_NO_FATAL_FAILURE(test::showActive(window));
@@ -589,7 +617,7 @@ TEST_F(HomeSessionTest, TabWalksTheTopBarAndTheTabsInReadingOrderAndEnterPresses
     EXPECT_GT(Scene::sceneRect(item("tab:library")).left(),
               Scene::sceneRect(item("tab:settings")).right());
     const QStringList order = {"musicButton",   "topupButton", "windowsButton", "exitButton",
-                               "tab:dashboard", "tab:library", "tab:settings"};
+                               "tab:dashboard", "tab:library", "tab:settings",  "dashToLibrary"};
     // Nothing holds the keys when the home opens; the first Tab lands on the music button.
     EXPECT_EQ(test::chain(test::walkTabs(window)), test::chain(order));
     ASSERT_EQ(holder(), "musicButton");
@@ -875,7 +903,7 @@ TEST_F(HomeSessionTest, TabWalksTheMusicIslandInReadingOrderAndEnterPressesItsBu
     const QStringList order = {
         "musicButton",    "topupButton",   "windowsButton", "exitButton",      "islandOpenPanel",
         "islandMute",     "islandVolume",  "islandNext",    "islandPlayPause", "islandPrevious",
-        "positionSlider", "tab:dashboard", "tab:library",   "tab:settings"};
+        "positionSlider", "tab:dashboard", "tab:library",   "tab:settings",    "dashToLibrary"};
     EXPECT_EQ(test::chain(test::walkTabs(window)), test::chain(order));
     EXPECT_EQ(test::chain(test::walkTabs(window, true)),
               test::chain(test::roundFrom(order, "musicButton", true)));
@@ -1236,6 +1264,307 @@ TEST_F(HomeSessionTest, GalleryOfTheMusicViewsFocusRingsAndKeysAtEverySize) {
         EXPECT_EQ(panel->property("tab").toInt(), 0);
         test::pressKey(window, Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+    }
+}
+
+// The top bar and the tabs, as a Tab walk from the music button meets them.
+const QStringList kTopStops = {"musicButton",   "topupButton", "windowsButton", "exitButton",
+                               "tab:dashboard", "tab:library", "tab:settings"};
+
+// The library's cards from `first` to `last`, each followed by its play button.
+QStringList cardStops(int first, int last) {
+    QStringList out;
+    for (int i = first; i <= last; ++i)
+        out << QStringLiteral("card:m:%1").arg(i) << QStringLiteral("play:m:%1").arg(i);
+    return out;
+}
+
+TEST_F(HomeSessionTest, TabWalksTheLibraryAsItReadsTheArrowsMoveAlongItsGridAndEnterLaunches) {
+    start(30);
+    ASSERT_NO_FATAL_FAILURE(test::showActive(window));
+    ASSERT_NO_FATAL_FAILURE(openLibrary());
+    auto holder = [&] { return test::focusName(window->activeFocusItem()).toStdString(); };
+    auto find = [&](const QString& name) { return item(name); };
+    // Right to left: the chips from "all", then the search field; the cards from the first.
+    expectRightToLeft(find, {"filter:0", "filter:1", "filter:2", "librarySearch"});
+    expectRightToLeft(find, {"card:m:1", "card:m:2", "card:m:3"});
+
+    // Every card and its play button, through the rows the list builds as the keys come.
+    const QStringList order =
+        kTopStops + QStringList{"heroPlay", "filter:0", "filter:1", "filter:2", "librarySearch"} +
+        cardStops(1, 30);
+    EXPECT_EQ(test::chain(test::walkTabs(window, false, 200)), test::chain(order));
+    ASSERT_EQ(holder(), "musicButton");
+    EXPECT_EQ(test::chain(test::walkTabs(window, true, 200)),
+              test::chain(test::roundFrom(order, "musicButton", true)));
+
+    // The chips: Enter or Space chooses, the arrows move along the row and round.
+    ASSERT_TRUE(test::tabTo(window, "filter:0"));
+    EXPECT_TRUE(waitUntil([&] { return ringShown(item("filter:0")); }));
+    test::pressKey(window, Qt::Key_Left);
+    EXPECT_EQ(holder(), "filter:1");
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_EQ(form->filter(), 1);
+    test::pressKey(window, Qt::Key_Left);
+    test::pressKey(window, Qt::Key_Space);
+    EXPECT_EQ(form->filter(), 2);
+    test::pressKey(window, Qt::Key_Left);
+    EXPECT_EQ(holder(), "filter:0");
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_EQ(form->filter(), 0);
+
+    // The search field takes the typing; its clear button empties it and gives the keys back.
+    ASSERT_TRUE(test::tabTo(window, "librarySearch"));
+    for (const char key : std::string("Game 2")) QTest::keyClick(window, key);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->search(), "Game 2");
+    test::stepTab(window);
+    EXPECT_EQ(holder(), "searchClear");
+    EXPECT_TRUE(waitUntil([&] { return ringShown(item("searchClear")); }));
+    test::stepTab(window);
+    EXPECT_EQ(holder(), "card:m:2");
+    test::stepTab(window, true);
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_EQ(form->search(), "");
+    EXPECT_EQ(holder(), "librarySearch");
+
+    // The arrows along the grid: Left and Right along the reading order, Up and Down a row,
+    // onto rows not built until the keys come; the grid does not go round.
+    const int columns = form->columns();
+    const int rows = (30 + columns - 1) / columns;
+    ASSERT_GE(rows, 3);
+    auto card = [](int i) { return QStringLiteral("card:m:%1").arg(i).toStdString(); };
+    ASSERT_TRUE(test::tabTo(window, "card:m:1", 200));
+    EXPECT_TRUE(waitUntil([&] { return ringShown(item("card:m:1")); }));
+    // At the list's start edge the lifted card's ring shows whole.
+    EXPECT_TRUE(waitUntil([&] { return ringWhole(item("card:m:1"), item("libraryList")); }));
+    test::pressKey(window, Qt::Key_Left);
+    EXPECT_EQ(holder(), card(2));
+    test::pressKey(window, Qt::Key_Right);
+    test::pressKey(window, Qt::Key_Right);
+    EXPECT_EQ(holder(), card(1));
+    test::pressKey(window, Qt::Key_Up);
+    EXPECT_EQ(holder(), card(1));
+    for (int row = 1; row < rows; ++row) {
+        test::pressKey(window, Qt::Key_Down);
+        EXPECT_EQ(holder(), card(1 + row * columns));
+    }
+    test::pressKey(window, Qt::Key_Down);
+    EXPECT_EQ(holder(), card(1 + (rows - 1) * columns));
+    test::pressKey(window, Qt::Key_Right);
+    EXPECT_EQ(holder(), card((rows - 1) * columns));
+    test::pressKey(window, Qt::Key_Left);
+    test::pressKey(window, Qt::Key_Up);
+    EXPECT_EQ(holder(), card(1 + (rows - 2) * columns));
+    // The card that holds the keys is scrolled into view, lifted, with its play button.
+    QQuickItem* lifted = item(QString::fromStdString(holder()));
+    ASSERT_TRUE(lifted);
+    EXPECT_TRUE(waitUntil(
+        [&] { return lifted->scale() > 1.04 && shown("play:m:" + lifted->objectName().mid(7)); }));
+    const QRectF shownPart = Scene::sceneRect(item("libraryList"));
+    EXPECT_GE(Scene::sceneRect(lifted).top(), shownPart.top());
+    EXPECT_LE(Scene::sceneRect(lifted).bottom(), shownPart.bottom());
+
+    // Enter on a card opens its details, as a click does.
+    QObject* dialog = root->findChild<QObject*>("gameDetailDialog");
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(test::tabTo(window, "card:m:3", 200));
+    test::pressKey(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
+    test::pressKey(window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
+    // Enter on its play button starts it.
+    ASSERT_TRUE(test::tabTo(window, "card:m:3", 200));
+    test::stepTab(window);
+    ASSERT_EQ(holder(), "play:m:3");
+    EXPECT_TRUE(waitUntil([&] { return ringShown(item("play:m:3")); }));
+    test::pressKey(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::active; }, 10000));
+    ASSERT_EQ(starter.calls().size(), 1);
+    EXPECT_EQ(starter.calls()[0].program, "C:\\Games\\g3.exe");
+}
+
+TEST_F(HomeSessionTest, TabWalksTheDashboardAndEnterStartsATopGameOrOpensTheLibrary) {
+    start(12);
+    ASSERT_NO_FATAL_FAILURE(test::showActive(window));
+    auto holder = [&] { return test::focusName(window->activeFocusItem()).toStdString(); };
+    const qint64 first = featuredGames().at(0).appId;
+    const qint64 ninth = featuredGames().at(8).appId;
+    auto admit = [&] { installTopGames(first, ninth); };
+    ASSERT_NO_FATAL_FAILURE(admit());
+    const QString one = QStringLiteral("dash-game:%1").arg(first);
+    const QString nine = QStringLiteral("dash-game:%1").arg(ninth);
+    // Right to left: the strip runs from the first game leftwards.
+    EXPECT_GT(Scene::sceneRect(item(one)).left(), Scene::sceneRect(item(nine)).right());
+
+    // The games that start, then the way to the library.
+    const QStringList order = kTopStops + QStringList{one, nine, "dashToLibrary"};
+    EXPECT_EQ(test::chain(test::walkTabs(window)), test::chain(order));
+    ASSERT_EQ(holder(), "musicButton");
+    EXPECT_EQ(test::chain(test::walkTabs(window, true)),
+              test::chain(test::roundFrom(order, "musicButton", true)));
+
+    // The arrows move along the games that start, and round; the strip shows the one that
+    // holds the keys.
+    // At the strip's start edge, as along it, a lifted card's ring shows whole.
+    auto whole = [&](const QString& name) {
+        return ringWhole(item(name), item("topGames")) &&
+               ringWhole(item(name), item("dashboardPage"));
+    };
+    ASSERT_TRUE(test::tabTo(window, one));
+    EXPECT_TRUE(waitUntil([&] { return ringShown(item(one)); }));
+    EXPECT_TRUE(waitUntil([&] { return whole(one); }));
+    test::pressKey(window, Qt::Key_Left);
+    EXPECT_EQ(holder(), nine.toStdString());
+    EXPECT_TRUE(waitUntil([&] { return whole(nine); }));
+    test::pressKey(window, Qt::Key_Left);
+    EXPECT_EQ(holder(), one.toStdString());
+    test::pressKey(window, Qt::Key_Right);
+    EXPECT_EQ(holder(), nine.toStdString());
+
+    // Enter on the link opens the library.
+    ASSERT_TRUE(test::tabTo(window, "dashToLibrary"));
+    EXPECT_TRUE(waitUntil([&] { return ringShown(item("dashToLibrary")); }));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_EQ(form->page(), 1);
+
+    // Back on the dashboard, Enter on a game starts it.
+    form->setPage(0);
+    ASSERT_NO_FATAL_FAILURE(admit());
+    ASSERT_TRUE(test::tabTo(window, nine));
+    test::pressKey(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::active; }, 10000));
+    ASSERT_EQ(starter.calls().size(), 1);
+    EXPECT_EQ(starter.calls()[0].program, "C:\\Games\\g2.exe");
+}
+
+// The settings page with Steam signed in and its secure save offered.
+SettingsForm* withSteamSignedIn(QObject* root, QStringList& calls) {
+    SettingsForm* settings = nullptr;
+    if (!waitUntil(
+            [&] { return (settings = root->findChild<SettingsForm*>("settingsForm")) != nullptr; }))
+        return nullptr;
+    SteamCardInput input{SteamStatus{true, true, true, QStringLiteral("gamer42"), false}};
+    input.hasKey = true;
+    settings->setSteamLink({[input] { return input; },
+                            {},
+                            [&calls] { calls << "connect"; },
+                            [&calls] { calls << "disconnect"; },
+                            [&calls](bool on) { calls << QStringLiteral("remember %1").arg(on); },
+                            [&calls] { calls << "forget"; }});
+    return settings;
+}
+
+TEST_F(HomeSessionTest, TabWalksTheSettingsPageAndEverySwitchAndSliderShowsItsRing) {
+    // A window the page does not fit in: it scrolls to what holds the keys.
+    start(12, {1280, 720});
+    ASSERT_NO_FATAL_FAILURE(test::showActive(window));
+    auto holder = [&] { return test::focusName(window->activeFocusItem()).toStdString(); };
+    form->setPage(2);
+    QStringList calls;
+    SettingsForm* settings = withSteamSignedIn(root.get(), calls);
+    ASSERT_TRUE(settings);
+    ASSERT_TRUE(waitUntil([&] { return settings->volume().present; }));
+    test::spinFor(300);
+
+    // The Steam card, the sound card, then the mouse card, each from the top.
+    const QStringList steam = {"steam-disconnect", "steam-remember", "steam-forget"};
+    const QStringList sound = {"vol-slider", "mute-switch", "mic-slider", "mic-mute-switch"};
+    const QStringList mouse = {"mouse-reset", "mouse-speed", "dbl-slider", "accel-switch",
+                               "swap-switch"};
+    const QStringList order = kTopStops + steam + sound + mouse;
+    EXPECT_EQ(test::chain(test::walkTabs(window)), test::chain(order));
+    ASSERT_EQ(holder(), "musicButton");
+    EXPECT_EQ(test::chain(test::walkTabs(window, true)),
+              test::chain(test::roundFrom(order, "musicButton", true)));
+
+    // Every stop draws the ring while it holds the keys, and the page scrolls to it.
+    for (const QString& name : steam + sound + mouse) {
+        ASSERT_TRUE(test::tabTo(window, name)) << name.toStdString();
+        EXPECT_TRUE(waitUntil([&] { return ringShown(item(name)); })) << name.toStdString();
+        const QRectF at = Scene::sceneRect(window->activeFocusItem());
+        EXPECT_TRUE(Scene::sceneRect(item("settingsScreen")).contains(at)) << name.toStdString();
+    }
+
+    // Space, Enter or Return flip a switch; the arrows move a slider by its steps.
+    const bool muted = devices.current().speakerMuted.value_or(false);
+    ASSERT_TRUE(test::tabTo(window, "mute-switch"));
+    test::pressKey(window, Qt::Key_Space);
+    EXPECT_TRUE(waitUntil([&] { return devices.current().speakerMuted == !muted; }));
+    test::pressKey(window, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return devices.current().speakerMuted == muted; }));
+    const int speed = devices.current().mouseSpeed.value_or(10);
+    ASSERT_TRUE(test::tabTo(window, "mouse-speed"));
+    test::pressKey(window, Qt::Key_Right);
+    EXPECT_TRUE(waitUntil([&] { return devices.current().mouseSpeed == speed + 1; }));
+    test::pressKey(window, Qt::Key_Left);
+    test::pressKey(window, Qt::Key_Left);
+    EXPECT_TRUE(waitUntil([&] { return devices.current().mouseSpeed == speed - 1; }));
+
+    // The Steam card's controls reach their actions from the keyboard.
+    ASSERT_TRUE(test::tabTo(window, "steam-remember"));
+    test::pressKey(window, Qt::Key_Enter);
+    ASSERT_TRUE(test::tabTo(window, "steam-forget"));
+    test::pressKey(window, Qt::Key_Return);
+    ASSERT_TRUE(test::tabTo(window, "steam-disconnect"));
+    test::pressKey(window, Qt::Key_Space);
+    EXPECT_EQ(calls, QStringList({"remember 1", "forget", "disconnect"}));
+}
+
+// The focus rings of the library, the dashboard and the settings page, at the three sizes.
+TEST_F(HomeSessionTest, GalleryOfTheLibraryDashboardAndSettingsRingsAtEverySize) {
+    start(30);
+    ASSERT_NO_FATAL_FAILURE(test::showActive(window));
+    const qint64 first = featuredGames().at(0).appId;
+    const qint64 ninth = featuredGames().at(8).appId;
+    const QString one = QStringLiteral("dash-game:%1").arg(first);
+    const QString nine = QStringLiteral("dash-game:%1").arg(ninth);
+    // The pointer off the cards: only the keys lift one.
+    QTest::mouseMove(window, QPoint(5, window->height() - 5));
+    for (const QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(1000, 500)}) {
+        SCOPED_TRACE(size.width());
+        window->resize(size);
+        form->setPage(0);
+        // The home builds its dashboard anew each time it shows it.
+        ASSERT_NO_FATAL_FAILURE(installTopGames(first, ninth));
+        test::spinFor(300);
+        ASSERT_TRUE(test::tabTo(window, "dashToLibrary"));
+        EXPECT_TRUE(waitUntil([&] { return ringShown(item("dashToLibrary")); }));
+        shoot("focus-dashboard-link");
+        // The first game stands at the strip's start edge: its ring shows whole there.
+        ASSERT_TRUE(test::tabTo(window, one));
+        EXPECT_TRUE(waitUntil([&] { return ringShown(item(one)); }));
+        shoot("focus-dashboard-edge-game");
+        ASSERT_TRUE(test::tabTo(window, nine));
+        EXPECT_TRUE(waitUntil([&] { return ringShown(item(nine)); }));
+        shoot("focus-dashboard-game");
+
+        form->setPage(1);
+        ASSERT_TRUE(waitUntil([&] { return item("libraryList") != nullptr; }));
+        test::spinFor(300);
+        ASSERT_TRUE(test::tabTo(window, "filter:1", 200));
+        EXPECT_TRUE(waitUntil([&] { return ringShown(item("filter:1")); }));
+        shoot("focus-library-chip");
+        // The first card stands at the list's start edge: its ring shows whole there.
+        ASSERT_TRUE(test::tabTo(window, "card:m:1", 200));
+        EXPECT_TRUE(waitUntil([&] { return ringShown(item("card:m:1")); }));
+        shoot("focus-library-edge-card");
+        ASSERT_TRUE(test::tabTo(window, "card:m:11", 200));
+        EXPECT_TRUE(waitUntil([&] { return ringShown(item("card:m:11")); }));
+        shoot("focus-library-card");
+        test::stepTab(window);
+        EXPECT_TRUE(waitUntil([&] { return ringShown(item("play:m:11")); }));
+        shoot("focus-library-play");
+
+        form->setPage(2);
+        QStringList calls;
+        ASSERT_TRUE(withSteamSignedIn(root.get(), calls));
+        test::spinFor(300);
+        for (const char* name : {"steam-forget", "vol-slider", "accel-switch"}) {
+            ASSERT_TRUE(test::tabTo(window, name)) << name;
+            EXPECT_TRUE(waitUntil([&] { return ringShown(item(name)); })) << name;
+            shoot(QStringLiteral("focus-settings-%1").arg(QLatin1String(name)));
+        }
     }
 }
 
