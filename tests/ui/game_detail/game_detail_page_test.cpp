@@ -30,6 +30,7 @@
 #include "support/fake_cloud.h"
 #include "support/wait.h"
 #include "trailer/clips.h"
+#include "ui/contrast_check.h"
 #include "ui/cover_check.h"
 #include "ui/effects/cross_fade.h"
 #include "ui/scene.h"
@@ -502,6 +503,32 @@ TEST_F(GameDetailPageTest, NothingOnThePageIsCoveredShrunkOrCut) {
         for (const test::Elision& cut : test::findElidedButtonTexts(window))
             ADD_FAILURE() << cut.describe().toStdString();
         close();
+    }
+}
+
+// Every text and icon of the page stands out from what is drawn behind it, for a game with its
+// catalogue entry and for an app without one, at the three window sizes and in both themes.
+TEST_F(GameDetailPageTest, EveryTextStandsOutAtEverySizeInBothThemes) {
+    scriptDetail();
+    for (ThemeId theme : {ThemeId::hubDark, ThemeId::hubLight}) {
+        for (const QSize size : kSizes) {
+            for (const bool info : {true, false}) {
+                const QString name = QStringLiteral("%1x%2-%3-%4")
+                                         .arg(size.width())
+                                         .arg(size.height())
+                                         .arg(info ? "dota" : "noinfo")
+                                         .arg(themeIdName(theme));
+                SCOPED_TRACE(name.toStdString());
+                AnimatedPaletteScope::application().show(theme);
+                showWindow(size.width(), size.height());
+                open(info ? dota() : localApp(), info ? std::optional(dotaInfo()) : std::nullopt);
+                if (info) ASSERT_TRUE(waitUntil([&] { return !form->loading(); }));
+                keep(QStringLiteral("detail-contrast-") + name);
+                for (const test::LowContrast& faint : test::findLowContrast(window))
+                    ADD_FAILURE() << faint.describe().toStdString();
+                close();
+            }
+        }
     }
 }
 
