@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "base/preferences.h"
@@ -530,6 +532,45 @@ TEST_F(GameDetailPageTest, EveryTextStandsOutAtEverySizeInBothThemes) {
             }
         }
     }
+}
+
+// An app without pictures shows the library card's stand-in, its letter tile, in the media box
+// and in the cover's place; no game glyph stands in for it.
+TEST_F(GameDetailPageTest, AnAppWithoutPicturesShowsItsLetterTile) {
+    scriptDetail();
+    showWindow(1280, 720);
+    open(localApp(), std::nullopt);
+    std::function<void(QQuickItem*, QList<QQuickItem*>&)> shownUnder =
+        [&](QQuickItem* at, QList<QQuickItem*>& out) {
+            if (!at || !at->isVisible() || at->opacity() <= 0) return;
+            out << at;
+            for (QQuickItem* child : at->childItems()) shownUnder(child, out);
+        };
+    for (const char* place : {"detailMedia", "detailCover"}) {
+        SCOPED_TRACE(place);
+        QQuickItem* box = find(QString::fromLatin1(place));
+        ASSERT_TRUE(box);
+        ASSERT_TRUE(waitUntil([&] {
+            QList<QQuickItem*> shown;
+            shownUnder(box, shown);
+            return std::any_of(shown.begin(), shown.end(), [](QQuickItem* it) {
+                return it->objectName() == QLatin1String("tileLetter");
+            });
+        }));
+        QList<QQuickItem*> shown;
+        shownUnder(box, shown);
+        int letters = 0;
+        for (QQuickItem* it : shown) {
+            if (it->objectName() == QLatin1String("tileLetter")) {
+                ++letters;
+                EXPECT_EQ(it->property("text").toString(), "N");
+            }
+            EXPECT_NE(it->property("name").toString(), "sports_esports")
+                << "a game glyph in " << place;
+        }
+        EXPECT_EQ(letters, 1);
+    }
+    keep(QStringLiteral("detail-noinfo-letter-tile"));
 }
 
 // The trailer in the page at the home sizes and in both themes: its poster, the clip playing,
