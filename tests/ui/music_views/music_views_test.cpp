@@ -72,8 +72,8 @@ struct View {
     std::unique_ptr<QObject> root;
     QQuickWindow* window = nullptr;
 
-    View(const QByteArray& qml, AgentMusic* music) {
-        AnimatedPaletteScope::application().show(ThemeId::hubDark);
+    View(const QByteArray& qml, AgentMusic* music, ThemeId theme = ThemeId::hubDark) {
+        AnimatedPaletteScope::application().show(theme);
         useQmlModule(engine);
         QQmlComponent component(&engine);
         component.setData(qml, QUrl("qrc:/gallery/MusicScene.qml"));
@@ -85,8 +85,23 @@ struct View {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
         test::spinFor(600);
     }
+    ~View() {
+        root.reset();
+        AnimatedPaletteScope::application().show(ThemeId::hubDark);
+    }
     QQuickItem* find(const QString& name) const {
         return window ? test::Scene::findItem(window->contentItem(), name) : nullptr;
+    }
+    // The shown item of that name: hidden tabs hold items of the same names.
+    QQuickItem* findShown(const QString& name) const {
+        std::function<QQuickItem*(QQuickItem*)> walk = [&](QQuickItem* at) -> QQuickItem* {
+            if (!at || !at->isVisible()) return nullptr;
+            if (at->objectName() == name) return at;
+            for (QQuickItem* child : at->childItems())
+                if (QQuickItem* hit = walk(child)) return hit;
+            return nullptr;
+        };
+        return window ? walk(window->contentItem()) : nullptr;
     }
     QImage grab(const QString& file) {
         const QString dir = QStringLiteral(QUILLARENE_UI_OUT_DIR "/gallery");
@@ -385,6 +400,71 @@ TEST(MusicPanelView, TheNowPlayingSubtitleShowsWheneverItIsNotEmpty) {
     EXPECT_TRUE(subtitle->isVisible());
     EXPECT_EQ(subtitle->property("text").toString(), "Artist 3");
     view.grab("music_panel_loading_subtitle.png");
+}
+
+// With a track whose cover is red, the now-playing block takes the cover's colour; the tabs,
+// the chips and the rows' buttons keep the palette's accent.
+TEST(MusicPanelView, OnlyTheNowPlayingBlockTakesTheCoversColour) {
+    Rig rig;
+    View view(kPanel, rig.music.get());
+    ASSERT_TRUE(view.window);
+    auto* form = view.find("panel")->findChild<MusicPanelForm*>("musicPanelForm");
+    ASSERT_TRUE(form);
+    rig.local().playList({rig.track("1", true), rig.track("2", true), rig.track("3", true)}, 0);
+    ASSERT_TRUE(waitUntil([&] { return rig.local().status() == LocalMusicStatus::playing; }));
+    QQuickItem* now = view.find("nowPlaying");
+    ASSERT_TRUE(now);
+    auto* cover = now->property("cover").value<QObject*>();
+    ASSERT_TRUE(cover);
+    ASSERT_TRUE(waitUntil([&] { return cover->property("showsPicture").toBool(); }, 15000));
+    test::spinFor(300);
+
+    const QRgb palette = AnimatedPaletteScope::application().accent().rgba();
+    const QColor coverColour = cover->property("accent").value<QColor>();
+    // The cover's colour is its own, far from the palette's.
+    ASSERT_GT(test::colourDistance(coverColour.rgba(), palette), 60);
+    EXPECT_EQ(now->property("accent").value<QColor>().rgba(), coverColour.rgba());
+    EXPECT_EQ(view.find("panelPlayPause")->property("tint").value<QColor>().rgba(),
+              coverColour.rgba());
+
+    const auto tint = [&](const char* name, const char* property = "tint") {
+        QQuickItem* item = view.findShown(QString::fromLatin1(name));
+        EXPECT_TRUE(item) << name;
+        return item ? item->property(property).value<QColor>().rgba() : QRgb(0);
+    };
+    // The search tab: the chips.
+    form->chooseTab(MusicPanelForm::searchTab);
+    test::spinFor(200);
+    EXPECT_EQ(tint("category:ir"), palette);
+    // The queue tab: the badge on its tab and the coming rows' play buttons.
+    form->chooseTab(MusicPanelForm::queueTab);
+    test::spinFor(300);
+    EXPECT_EQ(tint("queueBadge", "color"), palette);
+    EXPECT_EQ(tint("playButton"), palette);
+
+    // As drawn: the selected tab's icon and a row's play button are the palette's colour.
+    const QImage shot = view.grab("music_panel_red_cover.png");
+    const auto closest = [&](QQuickItem* item) {
+        const QRectF r = test::Scene::sceneRect(item);
+        const qreal dpr = shot.devicePixelRatio();
+        int toPalette = 0, toCover = 0;
+        for (int y = int(r.top() * dpr); y < int(r.bottom() * dpr); ++y)
+            for (int x = int(r.left() * dpr); x < int(r.right() * dpr); ++x) {
+                const QRgb px = shot.pixel(x, y);
+                const int p = test::colourDistance(px, palette);
+                const int c = test::colourDistance(px, coverColour.rgba());
+                if (std::min(p, c) > 40) continue;
+                (p < c ? toPalette : toCover)++;
+            }
+        return std::make_pair(toPalette, toCover);
+    };
+    QQuickItem* play = view.findShown("playButton");
+    ASSERT_TRUE(play);
+    const auto [rowPalette, rowCover] = closest(play);
+    EXPECT_GT(rowPalette, 20);
+    EXPECT_EQ(rowCover, 0);
+    const auto [nowPalette, nowCover] = closest(view.find("panelPlayPause"));
+    EXPECT_GT(nowCover, 20);
 }
 
 }  // namespace
