@@ -21,6 +21,7 @@
 #include "support/tls_http_server.h"
 #include "support/wait.h"
 #include "ui/cover_check.h"
+#include "ui/focus_walk.h"
 #include "ui/music_views/cover_png.h"
 #include "ui/scene.h"
 #include "ui/style/palette_scope.h"
@@ -465,6 +466,77 @@ TEST(MusicPanelView, OnlyTheNowPlayingBlockTakesTheCoversColour) {
     EXPECT_EQ(rowCover, 0);
     const auto [nowPalette, nowCover] = closest(view.find("panelPlayPause"));
     EXPECT_GT(nowCover, 20);
+}
+
+// Where the panel is too short for the volume row (the 1280 x 720 and 1000 x 500 windows'
+// dialogs), the volume stays on screen beside the position bar: the keys and the pointer reach
+// it and it sets the volume.
+TEST(MusicPanelView, AShortPanelKeepsTheVolumeAtHand) {
+    const QByteArray qml = R"(
+import QtQuick
+import QtQuick.Window
+import Quillarene
+
+Window {
+    id: root
+    property AgentMusic music
+    width: 1920
+    height: 1080
+    color: Theme.background
+    MusicPanel {
+        objectName: "panel"
+        anchors.centerIn: parent
+        width: Math.min(600, root.width - 48)
+        height: Math.min(760, root.height - 48)
+        music: root.music
+    }
+}
+)";
+    Rig rig;
+    rig.prefs.setValue("music.volume", 0.5);
+    View view(qml, rig.music.get());
+    ASSERT_TRUE(view.window);
+    view.window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.window));
+    auto* form = view.find("panel")->findChild<MusicPanelForm*>("musicPanelForm");
+    ASSERT_TRUE(form);
+    rig.local().playList({rig.track("1", true), rig.track("2", false)}, 0);
+    ASSERT_TRUE(waitUntil([&] { return rig.local().status() == LocalMusicStatus::playing; }));
+    for (const QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(1000, 500)}) {
+        SCOPED_TRACE(size.width());
+        view.window->resize(size);
+        ASSERT_TRUE(waitUntil([&] { return view.window->size() == size; }));
+        test::spinFor(400);
+        QQuickItem* slider = view.find("panelVolume");
+        QQuickItem* mute = view.find("panelMute");
+        ASSERT_TRUE(slider && mute);
+        EXPECT_TRUE(slider->isVisible()) << form->fitName().toStdString();
+        EXPECT_TRUE(mute->isVisible()) << form->fitName().toStdString();
+        if (!slider->isVisible()) continue;
+        const QRectF panel = test::Scene::sceneRect(view.find("panel"));
+        const QRectF at = test::Scene::sceneRect(slider);
+        EXPECT_TRUE(panel.contains(at));
+        EXPECT_GE(at.width(), 80);
+        // The keys: Tab reaches it, the arrows move it.
+        ASSERT_TRUE(test::tabTo(view.window, "panelVolume"));
+        const double before = rig.local().volume();
+        test::pressKey(view.window, Qt::Key_Left);  // right to left: Left raises
+        test::pressKey(view.window, Qt::Key_Left);
+        EXPECT_NE(rig.local().volume(), before);
+        // The pointer: a click near the quiet end lowers it.
+        const QPointF quiet(at.right() - 10, at.center().y());
+        QTest::mouseClick(view.window, Qt::LeftButton, {}, quiet.toPoint());
+        EXPECT_TRUE(waitUntil([&] { return rig.local().volume() < 0.3; }));
+        rig.local().setVolume(0.5);
+        // The mute button still mutes.
+        ASSERT_TRUE(test::tabTo(view.window, "panelMute"));
+        test::pressKey(view.window, Qt::Key_Return);
+        EXPECT_TRUE(rig.local().muted());
+        test::pressKey(view.window, Qt::Key_Return);
+        EXPECT_FALSE(rig.local().muted());
+        view.grab(
+            QStringLiteral("music_panel_volume_%1x%2.png").arg(size.width()).arg(size.height()));
+    }
 }
 
 }  // namespace
