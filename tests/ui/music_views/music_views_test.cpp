@@ -20,6 +20,7 @@
 #include "support/throwaway_tls.h"
 #include "support/tls_http_server.h"
 #include "support/wait.h"
+#include "ui/contrast_check.h"
 #include "ui/cover_check.h"
 #include "ui/focus_walk.h"
 #include "ui/music_views/cover_png.h"
@@ -263,6 +264,77 @@ TEST(MusicIslandView, Gallery) {
     rig.local().playList({rig.track("2", true, "hang")}, 0);
     ASSERT_TRUE(waitUntil([&] { return rig.local().status() == LocalMusicStatus::loading; }));
     view.grab("music_island_loading.png");
+}
+
+// The light theme: both islands with a track, paused so that they hold still, without a cover
+// and with the player's error; the panel on each tab. Every text stands out from what lies
+// behind it.
+TEST(MusicIslandView, LightGallery) {
+    Rig rig;
+    View view(kIslands, rig.music.get(), ThemeId::hubLight);
+    ASSERT_TRUE(view.window);
+    const auto readable = [&](const char* file) {
+        SCOPED_TRACE(file);
+        view.grab(QString::fromLatin1(file));
+        for (const test::LowContrast& low : test::findLowContrast(view.window))
+            ADD_FAILURE() << low.describe().toStdString();
+    };
+    view.grab("music_island_empty_light.png");
+    rig.local().playList({rig.track("3", true)}, 0);
+    ASSERT_TRUE(waitUntil([&] { return rig.local().status() == LocalMusicStatus::playing; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return rig.music->coverCache()->peek(rig.covers.url("/cover/3")).has_value(); },
+        15000));
+    view.grab("music_island_playing_light.png");
+    rig.local().pause();
+    ASSERT_TRUE(waitUntil([&] { return rig.local().status() == LocalMusicStatus::paused; }));
+    readable("music_island_paused_light.png");
+    rig.local().playList({rig.track("8", false, "ok", MusicSource::radio, true)}, 0);
+    ASSERT_TRUE(waitUntil([&] { return rig.local().status() == LocalMusicStatus::playing; }));
+    rig.local().pause();
+    ASSERT_TRUE(waitUntil([&] { return rig.local().status() == LocalMusicStatus::paused; }));
+    readable("music_island_no_cover_light.png");
+    rig.local().playList({rig.track("4", true, "fail"), rig.track("5", true, "fail"),
+                          rig.track("6", true, "fail"), rig.track("7", true, "fail")},
+                         0);
+    ASSERT_TRUE(waitUntil([&] {
+        return rig.local().status() == LocalMusicStatus::paused && rig.local().hasError();
+    }));
+    readable("music_island_paused_error_light.png");
+}
+
+TEST(MusicPanelView, LightGallery) {
+    Rig rig;
+    rig.prefs.setValue("music.volume", 0.7);
+    View view(kPanel, rig.music.get(), ThemeId::hubLight);
+    ASSERT_TRUE(view.window);
+    auto* form = view.find("panel")->findChild<MusicPanelForm*>("musicPanelForm");
+    ASSERT_TRUE(form);
+    const auto readable = [&](const char* file) {
+        SCOPED_TRACE(file);
+        view.grab(QString::fromLatin1(file));
+        for (const test::LowContrast& low : test::findLowContrast(view.window))
+            ADD_FAILURE() << low.describe().toStdString();
+    };
+    form->chooseSource(-1);
+    readable("music_panel_search_start_light.png");
+    MusicTrackList thirty;
+    for (int i = 0; i < 30; ++i)
+        thirty.append(rig.track(QString::number(100 + i), i % 3 == 0, "ok",
+                                i % 2 ? MusicSource::audius : MusicSource::jamendo));
+    rig.local().playList(thirty, 0);
+    ASSERT_TRUE(waitUntil([&] { return rig.local().status() == LocalMusicStatus::playing; }));
+    rig.local().pause();
+    ASSERT_TRUE(waitUntil([&] { return rig.local().status() == LocalMusicStatus::paused; }));
+    form->chooseTab(MusicPanelForm::queueTab);
+    readable("music_panel_queue_30_light.png");
+    rig.local().setShuffle(true);
+    readable("music_panel_queue_shuffle_light.png");
+    form->chooseTab(MusicPanelForm::keysTab);
+    readable("music_panel_keys_light.png");
+    rig.local().stop();
+    form->chooseTab(MusicPanelForm::queueTab);
+    readable("music_panel_queue_empty_light.png");
 }
 
 TEST(MusicIslandView, LiteModeGallery) {
