@@ -192,34 +192,46 @@ inline LowContrast measure(const Shown& t, const QImage& with, const QImage& wit
     const QColor colour = t.item->property("color").value<QColor>();
     const qreal alpha = colour.alphaF() * t.opacity;
     const bool lighter = luminance(colour.rgb()) > 0.18;
-    int strongest = 0;
+    // The strongest change towards the text's colour (its letters) and away from it (a shadow),
+    // each measured on its own: faint letters under a strong shadow are letters still.
+    auto towards = [&](QRgb a, QRgb b) {
+        return distance(a, over(colour, alpha, b)) < distance(a, b);
+    };
+    int strongest = 0, strongestAway = 0;
     for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            strongest = std::max(strongest, distance(with.pixel(x, y), without.pixel(x, y)));
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb a = with.pixel(x, y), b = without.pixel(x, y);
+            int& top = towards(a, b) ? strongest : strongestAway;
+            top = std::max(top, distance(a, b));
+        }
     struct Pixel {
         double ratio;
         QRgb ink, behind;
     };
     std::vector<QPoint> letters;
     std::vector<double> shade;  // what the shadow leaves of the pixels it darkens or lightens
+    const bool shadowed = castsShadow(t.item);
     for (int y = r.top(); y <= r.bottom(); ++y)
         for (int x = r.left(); x <= r.right(); ++x) {
             const QRgb a = with.pixel(x, y), b = without.pixel(x, y);
-            const QRgb full = over(colour, alpha, b);
-            // Letters that change nothing: the whole box is looked at.
-            if (strongest < 3) {
+            // Letters that change nothing, on their own or under their shadow, are lost in what
+            // lies behind them: the whole box is looked at.
+            if (strongest < 3 && (strongestAway < 3 || shadowed)) {
                 letters.push_back({x, y});
+                if (4 * distance(a, b) >= strongestAway && strongestAway >= 3 && sum(b) > 30 &&
+                    (sum(a) < sum(b)) == lighter)
+                    shade.push_back(double(sum(a)) / sum(b));
                 continue;
             }
-            if (4 * distance(a, b) < strongest) continue;
-            if (distance(a, full) < distance(a, b)) {
-                letters.push_back({x, y});
-            } else if (sum(b) > 30 && (sum(a) < sum(b)) == lighter) {
+            if (towards(a, b)) {
+                if (4 * distance(a, b) >= strongest) letters.push_back({x, y});
+            } else if (4 * distance(a, b) >= strongestAway && sum(b) > 30 &&
+                       (sum(a) < sum(b)) == lighter) {
                 shade.push_back(double(sum(a)) / sum(b));
             }
         }
     double shadow = 1;
-    if (castsShadow(t.item) && !shade.empty()) {
+    if (shadowed && !shade.empty()) {
         const auto mid = shade.begin() + static_cast<long>(shade.size() / 2);
         std::nth_element(shade.begin(), mid, shade.end());
         shadow = *mid;
