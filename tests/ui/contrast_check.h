@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cover_check.h"
+#include "support/wait.h"
 #include "ui/style/palette_scope.h"
 
 namespace quillarene::test {
@@ -294,6 +295,24 @@ inline double neededFor(const QColor& colour, QRgb behind) {
     return 0;
 }
 
+// Whether the picture under a group's texts differs between two shots of the same scene: more
+// than one pixel in fifty changed clearly.
+inline bool movedUnder(const std::vector<contrast_detail::Shown>& group, const QImage& a,
+                       const QImage& b, qreal scale) {
+    for (const contrast_detail::Shown& t : group) {
+        const QRect r = QRectF(t.ink.x() * scale, t.ink.y() * scale, t.ink.width() * scale,
+                               t.ink.height() * scale)
+                            .toAlignedRect()
+                            .intersected(a.rect());
+        int changed = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                changed += contrast_detail::distance(a.pixel(x, y), b.pixel(x, y)) > 24;
+        if (50 * changed > r.width() * r.height()) return true;
+    }
+    return false;
+}
+
 // The size a text's letters are drawn at on the screen.
 inline double drawnLetterSize(const QQuickItem* text) {
     const QFont font = text->property("font").value<QFont>();
@@ -319,22 +338,35 @@ inline std::vector<LowContrast> findLowContrast(QQuickWindow* window, QQuickItem
     }
     std::vector<LowContrast> out;
     if (texts.empty()) return out;
-    const QImage with = settledGrab(window);
+    QImage with = settledGrab(window);
     const qreal scale = with.width() / qreal(window->width());
     for (const std::vector<Shown>& group : apart(texts)) {
-        std::vector<qreal> kept;
-        for (const Shown& t : group) {
-            kept.push_back(t.item->opacity());
-            t.item->setOpacity(0);
-        }
-        const QImage without = settledGrab(window);
-        for (size_t i = 0; i < group.size(); ++i) group[i].item->setOpacity(kept[i]);
-        for (const Shown& t : group) {
-            LowContrast found = measure(t, with, without, scale);
-            found.needed = neededFor(t.item->property("color").value<QColor>(), found.behind.rgb());
-            if (drawnLetterSize(t.item) >= kDisplayPx)
-                found.needed = std::min(found.needed, kDimContrast);
-            if (found.needed > 0 && found.ratio < found.needed) out.push_back(found);
+        // A picture that changes under the group while it is hidden (a backdrop's cross-fade
+        // under way) is taken again; what moves all the time is measured as it stands.
+        for (int attempt = 0;; ++attempt) {
+            std::vector<qreal> kept;
+            for (const Shown& t : group) {
+                kept.push_back(t.item->opacity());
+                t.item->setOpacity(0);
+            }
+            const QImage without = settledGrab(window);
+            for (size_t i = 0; i < group.size(); ++i) group[i].item->setOpacity(kept[i]);
+            const QImage again = settledGrab(window);
+            if (attempt < 3 && movedUnder(group, with, again, scale)) {
+                spinFor(400);
+                with = settledGrab(window);
+                continue;
+            }
+            for (const Shown& t : group) {
+                LowContrast found = measure(t, with, without, scale);
+                found.needed =
+                    neededFor(t.item->property("color").value<QColor>(), found.behind.rgb());
+                if (drawnLetterSize(t.item) >= kDisplayPx)
+                    found.needed = std::min(found.needed, kDimContrast);
+                if (found.needed > 0 && found.ratio < found.needed) out.push_back(found);
+            }
+            with = again;
+            break;
         }
     }
     return out;
