@@ -652,8 +652,28 @@ TEST_F(LockScreenTest, TheLightThemeAtEverySize) {
     HubConfig config;
     config.wx = test::sunnyTehran(rig.clock.now());
     rig.c()->onConfig(config);
+    // The backdrop holds one slide and its scene stands still on the rig's clock.
+    const auto holdBackdrop = [&](int slide) {
+        auto* living = find("lockBackdrop")->property("model").value<LivingBackdropState*>();
+        ASSERT_TRUE(living);
+        living->useClock(rig.clock);
+        living->setCounter(slide);
+        spinFor(1200);
+    };
+    // Until the card stops moving: a banner that comes or goes lays the column out anew.
+    const auto settle = [&] {
+        QRectF last;
+        int still = 0;
+        for (int i = 0; i < 60 && still < 3; ++i) {
+            spinFor(100);
+            const QRectF now = find("lock-card")->mapRectToScene(find("lock-card")->boundingRect());
+            still = now == last ? still + 1 : 0;
+            last = now;
+        }
+    };
     const auto readable = [&](const char* what) {
         SCOPED_TRACE(what);
+        settle();
         for (const test::LowContrast& low : test::findLowContrast(window))
             ADD_FAILURE() << low.describe().toStdString();
         grab(QStringLiteral("light-%1").arg(QLatin1String(what)));
@@ -661,6 +681,7 @@ TEST_F(LockScreenTest, TheLightThemeAtEverySize) {
     for (const Size size : {kWide, Size{"mid", 1280, 720}, kNarrow}) {
         SCOPED_TRACE(size.name);
         ASSERT_NO_FATAL_FAILURE(show(size, ThemeId::hubLight));
+        ASSERT_NO_FATAL_FAILURE(holdBackdrop(0));
         readable("password");
         ASSERT_NO_FATAL_FAILURE(clickTab(1));
         readable("sms-number");
@@ -689,6 +710,8 @@ TEST_F(LockScreenTest, TheLightThemeAtEverySize) {
         SCOPED_TRACE(size.name);
         rig.c()->showMessage("زمان شما رو به پایان است");
         ASSERT_NO_FATAL_FAILURE(show(size, ThemeId::hubLight));
+        // A featured game's slide, with its credit in the corner.
+        ASSERT_NO_FATAL_FAILURE(holdBackdrop(1));
         EXPECT_TRUE(shown("updateCard"));
         EXPECT_TRUE(shown("lock-toast"));
         readable("cards-toast");
