@@ -15,6 +15,9 @@ Item {
     readonly property string detail: notifier !== null ? notifier.value.detail : ""
     readonly property color tone: Theme.steamColor(linkState)
     readonly property real maxTextWidth: 260
+    // The dark theme's white; the light theme's text colour, where white would vanish on the
+    // pale tint.
+    readonly property color ink: Theme.isDark ? "white" : Theme.text
 
     objectName: "steam-chip"
     implicitWidth: box.width
@@ -85,7 +88,7 @@ Item {
                     text: titleText.slide ? titleText.slide.title : ""
                     size: 13
                     weight: 800
-                    color: "white"
+                    color: Theme.isDark ? "white" : Theme.text
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }
@@ -99,7 +102,7 @@ Item {
                 text: "\u200E" + chip.detail
                 size: 11.5
                 weight: 600
-                color: Kit.alpha("white", 0.7)
+                color: Kit.alpha(chip.ink, 0.7)
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }

@@ -38,6 +38,10 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     time: box.form.now
                     size: 92
+                    // The box's black over the light theme's pale page is a mid grey, where
+                    // white digits fade: the theme's text colour there, on a light glow.
+                    ink: Theme.isDark ? "white" : Theme.text
+                    glowColor: Theme.isDark ? Theme.accent : Theme.glow
                 }
                 DateCard {
                     objectName: "dashDate"
@@ -61,7 +65,7 @@ Rectangle {
                 text: box.texts.noWeather
                 size: 12.5
                 lineFactor: 1.6
-                color: Theme.textDim
+                color: Theme.isDark ? Theme.textDim : Theme.text
                 wrapMode: Text.Wrap
             }
         }

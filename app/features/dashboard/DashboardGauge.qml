@@ -10,7 +10,11 @@ Column {
     id: gauge
     property string label
     property var stat: ({})
-    readonly property color tint: Theme[stat.tone ?? "textDim"]
+    readonly property string tone: stat.tone ?? "textDim"
+    // Idle, the gauge takes the dim slot; the light theme's dim vanishes on the dark card, where
+    // a dim white stands in.
+    readonly property color tint: tone === "textDim" && !Theme.isDark ? Kit.alpha("white", 0.6)
+                                                                      : Theme[tone]
     readonly property color lossTint: Theme[stat.lossTone ?? "success"]
     spacing: 4
     AppText {

@@ -89,7 +89,8 @@ Item {
                 text: hero.texts.newsLabel
                 size: 12.5
                 weight: 800
-                color: Qt.rgba(1, 1, 1, 0.85)
+                // The light theme's slide is pale where the label stands: its text colour there.
+                color: Kit.alpha(Theme.isDark ? "white" : Theme.text, 0.85)
             }
         }
         Column {

@@ -39,6 +39,8 @@ Item {
                     urls: slide.urls
                     decodeWidth: 1200
                     tileGlyph: 120
+                    name: mediaBox.form.itemName
+                    iconFile: mediaBox.form.itemIcon
                 }
             }
         }

@@ -130,7 +130,8 @@ Popup {
                 anchors.centerIn: parent
                 name: "close"
                 size: 22
-                color: Theme.text
+                // On the black circle: the light theme's dark text would vanish.
+                color: Theme.isDark ? Theme.text : "white"
             }
             MouseArea {
                 id: closeArea

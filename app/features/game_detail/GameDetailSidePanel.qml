@@ -49,6 +49,8 @@ Item {
                         urls: panel.form.coverUrls
                         decodeWidth: 400
                         tileGlyph: 80
+                        name: panel.form.itemName
+                        iconFile: panel.form.itemIcon
                     }
                 }
                 Rectangle {

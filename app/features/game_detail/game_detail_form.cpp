@@ -1,6 +1,8 @@
 #include "features/game_detail/game_detail_form.h"
 
+#include <QFileInfo>
 #include <QHash>
+#include <QUrl>
 #include <algorithm>
 
 #include "base/digits.h"
@@ -208,6 +210,13 @@ QStringList GameDetailForm::heroList() const {
         cover = info_->coverImageUrl;
     }
     return heroArtUrls(*item_, h, firstShot, cover);
+}
+
+QString GameDetailForm::itemIcon() const {
+    if (!item_ || !item_->iconFile || item_->iconFile->isEmpty() ||
+        !QFileInfo::exists(*item_->iconFile))
+        return {};
+    return QUrl::fromLocalFile(*item_->iconFile).toString();
 }
 
 QVariantList GameDetailForm::coverUrls() const {

@@ -72,6 +72,8 @@ class GameDetailForm : public QObject {
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString description READ description NOTIFY changed)
     Q_PROPERTY(QString itemName READ itemName NOTIFY changed)
+    // The item's icon file as an address, when the file is there; empty otherwise.
+    Q_PROPERTY(QString itemIcon READ itemIcon NOTIFY changed)
     Q_PROPERTY(QVariantList coverUrls READ coverUrls NOTIFY changed)
     Q_PROPERTY(QVariantList heroUrls READ heroUrls NOTIFY changed)
     // Tags: maps of kind ("rating", "adult", "genre") and text; a rating also has value.
@@ -147,6 +149,7 @@ public:
     QString title() const;
     QString description() const;
     QString itemName() const { return item_ ? item_->name : QString(); }
+    QString itemIcon() const;
     QVariantList coverUrls() const;
     QVariantList heroUrls() const;
     QVariantList tags() const;

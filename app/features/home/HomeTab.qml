@@ -47,7 +47,8 @@ Pressable {
             anchors.verticalCenter: parent.verticalCenter
             name: tab.icon
             size: 19
-            color: tab.selected ? Theme.onAccent : Theme.textDim
+            // The light theme's dim slot vanishes on the tab's dark fill: its text colour there.
+            color: tab.selected ? Theme.onAccent : (Theme.isDark ? Theme.textDim : Theme.text)
         }
         AppText {
             anchors.verticalCenter: parent.verticalCenter

@@ -115,7 +115,12 @@ Item {
                     height: reasonRow.implicitHeight + 20
                     radius: 16
                     antialiasing: true
-                    color: Kit.alpha(Theme.warning, 0.2)
+                    // Over the light theme's veiled backdrop neither white nor dark text reads
+                    // on the bare tint: there the tint lies on the page colour, as the card's
+                    // glass does, and the text takes the theme's text colour.
+                    readonly property color ink: Theme.isDark ? "white" : Theme.text
+                    color: Theme.isDark ? Kit.alpha(Theme.warning, 0.2)
+                                        : Qt.tint(Kit.alpha(Theme.background, 0.88), Kit.alpha(Theme.warning, 0.2))
                     border.width: 1
                     border.color: Kit.alpha(Theme.warning, 0.7)
                     Row {
@@ -126,7 +131,7 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             name: "info"
                             size: 20
-                            color: "white"
+                            color: reasonBanner.ink
                         }
                         AppText {
                             id: reason
@@ -136,7 +141,7 @@ Item {
                             text: screen.controller ? screen.controller.lockReason : ""
                             size: 13.5
                             weight: 700
-                            color: "white"
+                            color: reasonBanner.ink
                             wrapMode: Text.Wrap
                         }
                     }

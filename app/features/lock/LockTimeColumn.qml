@@ -42,10 +42,12 @@ Column {
                 y: greetingLayer.reach
                 spacing: 2
                 layer.enabled: true
+                // The light theme's backdrops are paler: a deeper shadow there.
                 layer.effect: DropShadow {
                     radius: 10
                     samples: 21
-                    color: Qt.rgba(0, 0, 0, 0.6)
+                    spread: Theme.isDark ? 0 : 0.25
+                    color: Qt.rgba(0, 0, 0, Theme.isDark ? 0.6 : 0.85)
                 }
                 Row {
                     anchors.horizontalCenter: parent.horizontalCenter

@@ -5,7 +5,8 @@ import Quillarene
 // The music panel's now-playing block: the cover with the source, title and subtitle, the
 // position bar, the transport, the volume row and the player's error. In a short panel it
 // folds into one row, a smaller cover and the title beside the transport, over the compact
-// position bar; the subtitle and the volume row give way then.
+// position bar; the subtitle goes then, and the volume moves to the end of the position bar,
+// as it does whenever its own row has no room.
 Column {
     id: block
     property AgentMusic music
@@ -15,6 +16,7 @@ Column {
     property color accent: Theme.accent
     property bool folded: false
     property bool showVolume: true
+    readonly property bool volumeInRow: !folded && showVolume
     // The cover, whose picture and accent the panel's header takes.
     readonly property alias cover: nowCover
 
@@ -89,11 +91,29 @@ Column {
             height: block.folded ? transport.height : 0
         }
     }
-    MusicProgress {
+    // Where the volume row has no room, the volume stands at the end of the position bar.
+    Item {
+        id: progressRow
         width: parent.width
-        music: block.music
-        tint: block.accent
-        compact: block.folded
+        height: Math.max(progress.implicitHeight, volumeSlot.visible ? volumeSlot.height : 0)
+        MusicProgress {
+            id: progress
+            anchors.left: parent.left
+            anchors.right: volumeSlot.visible ? volumeSlot.left : parent.right
+            anchors.rightMargin: volumeSlot.visible ? 12 : 0
+            anchors.verticalCenter: parent.verticalCenter
+            music: block.music
+            tint: block.accent
+            compact: block.folded
+        }
+        Item {
+            id: volumeSlot
+            visible: !block.volumeInRow
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            width: 20 + 96 + 38 + 16
+            height: 24
+        }
     }
     Item {
         id: transportRow
@@ -146,8 +166,15 @@ Column {
             onTapped: block.form.stop()
         }
     }
+    Item {
+        id: volumeRow
+        visible: block.volumeInRow
+        width: parent.width
+        height: volumeControls.height
+    }
     Row {
-        visible: !block.folded && block.showVolume
+        id: volumeControls
+        parent: block.volumeInRow ? volumeRow : volumeSlot
         width: parent.width
         spacing: 8
         Pressable {
@@ -172,7 +199,7 @@ Column {
         Slider {
             id: volume
             objectName: "panelVolume"
-            width: parent.width - 20 - 38 - 16
+            width: volumeControls.width - 20 - 38 - 16
             height: 24
             from: 0
             to: 1

@@ -10,7 +10,11 @@ Item {
     property Item backdrop: null
     signal closeRequested()
     readonly property CoverCache cache: music ? music.coverCache : null
-    readonly property color accent: nowPlaying.cover.showsPicture ? nowPlaying.cover.accent : Theme.accent
+    // The palette's accent for the panel's own parts; the now-playing block alone takes its
+    // cover's.
+    readonly property color accent: Theme.accent
+    readonly property color coverAccent: nowPlaying.cover.showsPicture ? nowPlaying.cover.accent
+                                                                       : Theme.accent
     readonly property alias form: form
 
     objectName: "musicPanel"
@@ -167,7 +171,7 @@ Item {
                 player: now
                 form: panel.form
                 cache: panel.cache
-                accent: panel.accent
+                accent: panel.coverAccent
                 folded: panel.folded
                 showVolume: panel.form.fit === "full" || panel.form.fit === "noFooter"
             }

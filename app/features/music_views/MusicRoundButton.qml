@@ -13,6 +13,12 @@ Pressable {
     property color tint: Theme.accent
     property bool active: false
     property bool tappable: true
+    // On a fill of the palette's accent the palette's own ink; on another colour (a cover's)
+    // the ink of the two that reads on it.
+    readonly property color fillInk: Qt.colorEqual(tint, Theme.accent)
+                                     ? Theme.onAccent
+                                     : Kit.readableOn(tint, Theme.onAccent,
+                                                      Theme.isDark ? Theme.background : Theme.text)
     signal tapped()
 
     width: size
@@ -36,7 +42,7 @@ Pressable {
         anchors.centerIn: parent
         name: button.icon
         size: button.size * 0.52
-        color: button.filled ? Theme.onAccent
+        color: button.filled ? button.fillInk
              : button.active ? button.tint
              : Kit.alpha(Theme.text, button.tappable ? 0.92 : 0.35)
     }

@@ -30,7 +30,10 @@ Item {
 
     Flickable {
         id: scroll
+        objectName: "setupScroll"
         anchors.fill: parent
+        // Nothing of the panel lies under the build stamp.
+        anchors.bottomMargin: Brand.stampReach
         contentWidth: width
         contentHeight: Math.max(height, reveal.height + 48)
         boundsBehavior: Flickable.StopAtBounds

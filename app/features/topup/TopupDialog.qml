@@ -603,6 +603,19 @@ Popup {
                 interactive: contentHeight > height
                 boundsBehavior: Flickable.StopAtBounds
                 clip: true
+                // A body taller than its room shows its bar at rest, so that what lies below
+                // is seen to be there.
+                ScrollBar.vertical: ScrollBar {
+                    objectName: "topupScrollBar"
+                    policy: scroller.interactive ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                    padding: 1
+                    contentItem: Rectangle {
+                        implicitWidth: 4
+                        implicitHeight: 4
+                        radius: 2
+                        color: Kit.alpha(Theme.text, 0.45)
+                    }
+                }
 
                 ColumnLayout {
                     id: body

@@ -30,6 +30,9 @@ Item {
         objectName: "livingOverlay"
         anchors.fill: parent
         color: Theme.background
+        // A black vignette under the light theme's pale veil would turn the corners grey,
+        // where neither dark nor white text reads: there it takes the page colour.
+        vignetteInPage: !Theme.isDark
         dim: dimLevel.opacity
         restDim: dimLevel.rest
         visible: slides.fading

@@ -10,6 +10,10 @@ Item {
     id: clock
     property date time: new Date()
     property real size: 150
+    // The digits' colour at the top of their gradient and the glow behind them; a screen whose
+    // box is not dark hands in its text colour and a light glow.
+    property color ink: "white"
+    property color glowColor: Theme.accent
     readonly property ClockFace face: face
     readonly property real glow: breath.value
     // The backdrop's clock, when the clock stands over a scene backdrop: the glow breathes in
@@ -39,6 +43,7 @@ Item {
     component DigitMask: ShaderEffect {
         property vector4d deep: Qt.vector4d(Theme.accentDeep.r, Theme.accentDeep.g, Theme.accentDeep.b, 1)
         property real fade: 1
+        property vector4d ink: Qt.vector4d(clock.ink.r, clock.ink.g, clock.ink.b, 1)
         fragmentShader: "qrc:/shaders/clock_mask.frag.qsb"
     }
 
@@ -64,7 +69,7 @@ Item {
             size: cell.size
             weight: 900
             lineFactor: 1.1
-            color: "white"
+            color: clock.ink
         }
         AppText {
             objectName: "digitIn"
@@ -75,7 +80,7 @@ Item {
             size: cell.size
             weight: 900
             lineFactor: 1.1
-            color: "white"
+            color: clock.ink
         }
     }
 
@@ -91,7 +96,7 @@ Item {
             anchors.centerIn: parent
             width: Math.min(glowBox.width, glowBox.height)
             height: width
-            property vector4d tint: Qt.vector4d(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.26 + 0.12 * clock.glow)
+            property vector4d tint: Qt.vector4d(clock.glowColor.r, clock.glowColor.g, clock.glowColor.b, 0.26 + 0.12 * clock.glow)
             property size box: Qt.size(width, height)
             fragmentShader: "qrc:/shaders/radial_glow.frag.qsb"
         }
@@ -137,7 +142,7 @@ Item {
                 size: 0.9 * clock.size
                 weight: 900
                 lineFactor: 1.05
-                color: "white"
+                color: clock.ink
             }
         }
         Cell {

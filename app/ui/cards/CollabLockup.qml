@@ -102,10 +102,12 @@ Item {
             text: lockup.shownName
             size: 14
             weight: 800
-            color: "white"
+            // White lifted off the picture by its shadow; the light theme's text colour on the
+            // light theme's pale backdrop, where white would vanish.
+            color: Theme.isDark ? "white" : Theme.text
             elide: Text.ElideRight
             maximumLineCount: 1
-            layer.enabled: true
+            layer.enabled: Theme.isDark
             layer.effect: DropShadow {
                 radius: 12
                 samples: 25

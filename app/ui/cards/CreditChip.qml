@@ -72,7 +72,8 @@ Rectangle {
             elide: Text.ElideRight
             size: 10
             lineFactor: 1.4
-            color: Qt.rgba(1, 1, 1, 0.58)
+            // A little stronger in the light theme, whose pale corner shows through the fill.
+            color: Qt.rgba(1, 1, 1, Theme.isDark ? 0.58 : 0.7)
         }
     }
 }

@@ -16,6 +16,9 @@ Item {
     // The entrance, each under its own curve.
     property real fade: 0
     property real lift: 0
+    // The lines' colour: white on the dark theme's card; the light theme's text colour on the
+    // light theme's pale card, where white would vanish.
+    readonly property color ink: Theme.isDark ? "white" : Theme.text
 
     implicitWidth: ring.width
     implicitHeight: ring.height
@@ -158,7 +161,7 @@ Item {
                     size: 17
                     weight: 800
                     lineFactor: 1.3
-                    color: "white"
+                    color: card.ink
                 }
                 AppText {
                     objectName: "monthLine"
@@ -167,7 +170,7 @@ Item {
                     size: 14
                     weight: 600
                     lineFactor: 1.5
-                    color: Kit.alpha("white", 0.82)
+                    color: Kit.alpha(card.ink, 0.82)
                 }
                 AppText {
                     objectName: "gregorianLine"
@@ -177,7 +180,7 @@ Item {
                     size: 11.5
                     weight: 600
                     lineFactor: 1.4
-                    color: Kit.alpha("white", 0.5)
+                    color: Kit.alpha(card.ink, 0.5)
                 }
             }
         }

@@ -67,9 +67,12 @@ Item {
         property real g
         width: 44
         height: 44
+        // The breathing glow stays around the node: through the node's light fill it would
+        // wash out the glyph inside.
         SoftShadow {
             anchors.fill: parent
             radius: 14.08
+            outsideOnly: true
             shadows: [Kit.shadow(Kit.alpha(parent.tone, 0.18 + 0.3 * parent.g), 0, 0, 10 + 16 * parent.g)]
         }
         GradientBox {

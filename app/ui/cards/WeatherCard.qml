@@ -9,6 +9,10 @@ Item {
     property weatherFace face
     readonly property color tint: face.tint
     readonly property real boxWidth: Math.min(width, 400)
+    // The card's fill is dark in either theme: its texts keep the dark theme's light colours,
+    // where the light theme's dark text would vanish.
+    readonly property color ink: Theme.isDark ? Theme.text : "white"
+    readonly property color inkDim: Theme.isDark ? Theme.textDim : Kit.alpha("white", 0.72)
     // The backdrop's clock, when the card stands over a scene backdrop: the glyph moves in its
     // frames.
     property SceneClock pace: null
@@ -102,7 +106,7 @@ Item {
                                 size: 36
                                 weight: 900
                                 lineFactor: 1.05
-                                color: Theme.text
+                                color: card.ink
                             }
                             AppText {
                                 id: condition
@@ -113,7 +117,7 @@ Item {
                                 size: 16
                                 weight: 800
                                 lineFactor: 1.3
-                                color: Theme.text
+                                color: card.ink
                                 wrapMode: Text.NoWrap
                                 maximumLineCount: 1
                             }
@@ -128,7 +132,7 @@ Item {
                         size: 12
                         weight: 600
                         lineFactor: 1.4
-                        color: Theme.textDim
+                        color: card.inkDim
                         horizontalAlignment: Text.AlignLeft
                         maximumLineCount: 1
                         elide: Text.ElideRight

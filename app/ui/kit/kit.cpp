@@ -1,5 +1,6 @@
 #include "ui/kit/kit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -35,6 +36,27 @@ QColor Kit::alpha(const QColor& c, double a) const {
     QColor out = c;
     out.setAlphaF(float(std::clamp(a, 0.0, 1.0)));
     return out;
+}
+
+namespace {
+
+double luminance(const QColor& c) {
+    auto channel = [](double v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+}  // namespace
+
+QColor Kit::readableOn(const QColor& fill, const QColor& ink, const QColor& other) const {
+    const double mine = contrast(fill, ink);
+    return mine >= 4.5 || mine >= contrast(fill, other) ? ink : other;
 }
 
 QColor Kit::glassEnd(const QColor& fill, bool dense) const {

@@ -39,6 +39,8 @@ public:
     Q_INVOKABLE QString directed(const QString& text, bool leftToRight = false) const;
     // c with its alpha replaced by a.
     Q_INVOKABLE QColor alpha(const QColor& c, double a) const;
+    // `ink` when it reads on `fill` (4.5:1) or reads better there than `other`, else `other`.
+    Q_INVOKABLE QColor readableOn(const QColor& fill, const QColor& ink, const QColor& other) const;
     // The end colour of a glass gradient: the fill at 0.85 (dense) or 0.62 of its alpha.
     Q_INVOKABLE QColor glassEnd(const QColor& fill, bool dense) const;
     // One box shadow for ShadowItem.shadows.

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -31,6 +33,7 @@
 #include "support/fake_cloud.h"
 #include "support/wait.h"
 #include "trailer/clips.h"
+#include "ui/contrast_check.h"
 #include "ui/cover_check.h"
 #include "ui/effects/cross_fade.h"
 #include "ui/focus_walk.h"
@@ -503,6 +506,71 @@ TEST_F(GameDetailPageTest, NothingOnThePageIsCoveredShrunkOrCut) {
             ADD_FAILURE() << cut.describe().toStdString();
         close();
     }
+}
+
+// Every text and icon of the page stands out from what is drawn behind it, for a game with its
+// catalogue entry and for an app without one, at the three window sizes and in both themes.
+TEST_F(GameDetailPageTest, EveryTextStandsOutAtEverySizeInBothThemes) {
+    scriptDetail();
+    for (ThemeId theme : {ThemeId::hubDark, ThemeId::hubLight}) {
+        for (const QSize size : kSizes) {
+            for (const bool info : {true, false}) {
+                const QString name = QStringLiteral("%1x%2-%3-%4")
+                                         .arg(size.width())
+                                         .arg(size.height())
+                                         .arg(info ? "dota" : "noinfo")
+                                         .arg(themeIdName(theme));
+                SCOPED_TRACE(name.toStdString());
+                AnimatedPaletteScope::application().show(theme);
+                showWindow(size.width(), size.height());
+                open(info ? dota() : localApp(), info ? std::optional(dotaInfo()) : std::nullopt);
+                if (info) ASSERT_TRUE(waitUntil([&] { return !form->loading(); }));
+                keep(QStringLiteral("detail-contrast-") + name);
+                for (const test::LowContrast& faint : test::findLowContrast(window))
+                    ADD_FAILURE() << faint.describe().toStdString();
+                close();
+            }
+        }
+    }
+}
+
+// An app without pictures shows the library card's stand-in, its letter tile, in the media box
+// and in the cover's place; no game glyph stands in for it.
+TEST_F(GameDetailPageTest, AnAppWithoutPicturesShowsItsLetterTile) {
+    scriptDetail();
+    showWindow(1280, 720);
+    open(localApp(), std::nullopt);
+    std::function<void(QQuickItem*, QList<QQuickItem*>&)> shownUnder =
+        [&](QQuickItem* at, QList<QQuickItem*>& out) {
+            if (!at || !at->isVisible() || at->opacity() <= 0) return;
+            out << at;
+            for (QQuickItem* child : at->childItems()) shownUnder(child, out);
+        };
+    for (const char* place : {"detailMedia", "detailCover"}) {
+        SCOPED_TRACE(place);
+        QQuickItem* box = find(QString::fromLatin1(place));
+        ASSERT_TRUE(box);
+        ASSERT_TRUE(waitUntil([&] {
+            QList<QQuickItem*> shown;
+            shownUnder(box, shown);
+            return std::any_of(shown.begin(), shown.end(), [](QQuickItem* it) {
+                return it->objectName() == QLatin1String("tileLetter");
+            });
+        }));
+        QList<QQuickItem*> shown;
+        shownUnder(box, shown);
+        int letters = 0;
+        for (QQuickItem* it : shown) {
+            if (it->objectName() == QLatin1String("tileLetter")) {
+                ++letters;
+                EXPECT_EQ(it->property("text").toString(), "N");
+            }
+            EXPECT_NE(it->property("name").toString(), "sports_esports")
+                << "a game glyph in " << place;
+        }
+        EXPECT_EQ(letters, 1);
+    }
+    keep(QStringLiteral("detail-noinfo-letter-tile"));
 }
 
 // The trailer in the page at the home sizes and in both themes: its poster, the clip playing,

@@ -24,6 +24,7 @@
 #include "support/shell_window.h"
 #include "support/signin_rig.h"
 #include "ui/backdrops/living_backdrop.h"
+#include "ui/contrast_check.h"
 #include "ui/cover_check.h"
 #include "ui/scene.h"
 #include "ui/style/palette_scope.h"
@@ -50,8 +51,8 @@ protected:
         AnimatedPaletteScope::application().show(ThemeId::hubDark);
     }
 
-    void show(Size size) {
-        AnimatedPaletteScope::application().show(ThemeId::hubDark);
+    void show(Size size, ThemeId theme = ThemeId::hubDark) {
+        AnimatedPaletteScope::application().show(theme);
         root.reset();
         useQmlModule(engine);
         QQmlComponent component(&engine);
@@ -638,6 +639,82 @@ TEST_F(LockScreenTest, TheSignInCardStaysReadableAtEverySize) {
                 ASSERT_NO_FATAL_FAILURE(clickTab(0));
             }
         }
+    }
+}
+
+// The light theme at the three window sizes: each way in, the code step, a banner, and the
+// cards with the weather and a notice, every text standing out from what lies behind it.
+TEST_F(LockScreenTest, TheLightThemeAtEverySize) {
+    ASSERT_TRUE(rig.start());
+    test::FakeCloud source;
+    ASSERT_TRUE(source.listen());
+    test::answerNever(source);
+    HubConfig config;
+    config.wx = test::sunnyTehran(rig.clock.now());
+    rig.c()->onConfig(config);
+    // The backdrop holds one slide and its scene stands still on the rig's clock.
+    const auto holdBackdrop = [&](int slide) {
+        auto* living = find("lockBackdrop")->property("model").value<LivingBackdropState*>();
+        ASSERT_TRUE(living);
+        living->useClock(rig.clock);
+        living->setCounter(slide);
+        spinFor(1200);
+    };
+    // Until the card stops moving: a banner that comes or goes lays the column out anew.
+    const auto settle = [&] {
+        QRectF last;
+        int still = 0;
+        for (int i = 0; i < 60 && still < 3; ++i) {
+            spinFor(100);
+            const QRectF now = find("lock-card")->mapRectToScene(find("lock-card")->boundingRect());
+            still = now == last ? still + 1 : 0;
+            last = now;
+        }
+    };
+    const auto readable = [&](const char* what) {
+        SCOPED_TRACE(what);
+        settle();
+        for (const test::LowContrast& low : test::findLowContrast(window))
+            ADD_FAILURE() << low.describe().toStdString();
+        grab(QStringLiteral("light-%1").arg(QLatin1String(what)));
+    };
+    for (const Size size : {kWide, Size{"mid", 1280, 720}, kNarrow}) {
+        SCOPED_TRACE(size.name);
+        ASSERT_NO_FATAL_FAILURE(show(size, ThemeId::hubLight));
+        ASSERT_NO_FATAL_FAILURE(holdBackdrop(0));
+        readable("password");
+        ASSERT_NO_FATAL_FAILURE(clickTab(1));
+        readable("sms-number");
+        test::typeText(window, "09123456789");
+        click(find("lock-send"));
+        ASSERT_TRUE(waitUntil([&] { return shown("lock-otp"); }, 10000));
+        spinFor(300);
+        readable("sms-code");
+        click(find("edit-phone"));
+        spinFor(300);
+        ASSERT_NO_FATAL_FAILURE(clickTab(2));
+        readable("phone");
+        ASSERT_NO_FATAL_FAILURE(clickTab(0));
+
+        state({{"mode", "active"}, {"rem", 0}, {"dev", "PC-07"}});
+        ASSERT_TRUE(waitUntil([&] { return shown("lock-reason"); }));
+        readable("time-up");
+        state({{"mode", "locked"}, {"dev", "PC-07"}});
+        ASSERT_TRUE(waitUntil([&] { return !shown("lock-reason"); }));
+    }
+
+    rig.c()->runCopyJob(test::copyOfQuillQuest(source.port(), rig.clock.now()));
+    rig.c()->setUpdateProgress(test::updateAt42Percent(), true);
+    ASSERT_TRUE(waitUntil([&] { return !rig.c()->copyGameNameText().isEmpty(); }));
+    for (const Size size : {kWide, Size{"mid", 1280, 720}, kNarrow}) {
+        SCOPED_TRACE(size.name);
+        rig.c()->showMessage("زمان شما رو به پایان است");
+        ASSERT_NO_FATAL_FAILURE(show(size, ThemeId::hubLight));
+        // A featured game's slide, with its credit in the corner.
+        ASSERT_NO_FATAL_FAILURE(holdBackdrop(1));
+        EXPECT_TRUE(shown("updateCard"));
+        EXPECT_TRUE(shown("lock-toast"));
+        readable("cards-toast");
     }
 }
 

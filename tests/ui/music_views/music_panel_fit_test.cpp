@@ -24,6 +24,7 @@
 #include "support/throwaway_tls.h"
 #include "support/tls_http_server.h"
 #include "support/wait.h"
+#include "ui/contrast_check.h"
 #include "ui/music_views/cover_png.h"
 #include "ui/scene.h"
 #include "ui/style/palette_scope.h"
@@ -145,8 +146,9 @@ struct Window {
     std::unique_ptr<QObject> root;
     QQuickWindow* window = nullptr;
 
-    Window(AgentMusic* music, QSize size, const QByteArray& qml = kDialog) {
-        AnimatedPaletteScope::application().show(ThemeId::hubDark);
+    Window(AgentMusic* music, QSize size, const QByteArray& qml = kDialog,
+           ThemeId theme = ThemeId::hubDark) {
+        AnimatedPaletteScope::application().show(theme);
         useQmlModule(engine);
         QQmlComponent component(&engine);
         component.setData(qml, QUrl("qrc:/gallery/MusicPanelWindow.qml"));
@@ -160,6 +162,10 @@ struct Window {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
         if (qml == kDialog) EXPECT_TRUE(waitUntil([&] { return find("musicPanel") != nullptr; }));
         test::spinFor(600);
+    }
+    ~Window() {
+        root.reset();
+        AnimatedPaletteScope::application().show(ThemeId::hubDark);
     }
     QQuickItem* find(const QString& name) const {
         return window ? Scene::findItem(window->contentItem(), name) : nullptr;
@@ -395,6 +401,39 @@ TEST(MusicPanelFit, Gallery) {
             w.form()->chooseSource(int(MusicSource::radio));
             w.grab(QStringLiteral("track-loading"));
         }
+    }
+}
+
+// The light theme at the three sizes: the results, then a playing track on each tab, every
+// text standing out from what lies behind it.
+TEST(MusicPanelFit, LightGallery) {
+    const auto readable = [](Window& w, const QString& state) {
+        SCOPED_TRACE(state.toStdString());
+        w.grab(state + QStringLiteral("-light"));
+        for (const test::LowContrast& low : test::findLowContrast(w.window))
+            ADD_FAILURE() << low.describe().toStdString();
+    };
+    for (QSize size : kSizes) {
+        SCOPED_TRACE(sizeName(size).toStdString());
+        Rig rig;
+        {
+            Window w(rig.music.get(), size, kDialog, ThemeId::hubLight);
+            ASSERT_TRUE(waitUntil([&] { return w.form()->resultRows().size() == 10; }, 10000));
+            readable(w, QStringLiteral("results"));
+        }
+        ASSERT_NO_FATAL_FAILURE(rig.play());
+        rig.local().pause();
+        ASSERT_TRUE(waitUntil([&] { return rig.local().status() == LocalMusicStatus::paused; }));
+        Window w(rig.music.get(), size, kDialog, ThemeId::hubLight);
+        ASSERT_TRUE(waitUntil([&] { return w.form()->resultRows().size() == 10; }, 10000));
+        ASSERT_TRUE(waitUntil(
+            [&] { return rig.music->coverCache()->peek(rig.radio.url("/cover/t1")).has_value(); },
+            15000));
+        readable(w, QStringLiteral("playing"));
+        w.form()->chooseTab(MusicPanelForm::queueTab);
+        readable(w, QStringLiteral("queue"));
+        w.form()->chooseTab(MusicPanelForm::keysTab);
+        readable(w, QStringLiteral("keys"));
     }
 }
 

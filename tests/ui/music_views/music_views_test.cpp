@@ -20,7 +20,9 @@
 #include "support/throwaway_tls.h"
 #include "support/tls_http_server.h"
 #include "support/wait.h"
+#include "ui/contrast_check.h"
 #include "ui/cover_check.h"
+#include "ui/focus_walk.h"
 #include "ui/music_views/cover_png.h"
 #include "ui/scene.h"
 #include "ui/style/palette_scope.h"
@@ -72,8 +74,8 @@ struct View {
     std::unique_ptr<QObject> root;
     QQuickWindow* window = nullptr;
 
-    View(const QByteArray& qml, AgentMusic* music) {
-        AnimatedPaletteScope::application().show(ThemeId::hubDark);
+    View(const QByteArray& qml, AgentMusic* music, ThemeId theme = ThemeId::hubDark) {
+        AnimatedPaletteScope::application().show(theme);
         useQmlModule(engine);
         QQmlComponent component(&engine);
         component.setData(qml, QUrl("qrc:/gallery/MusicScene.qml"));
@@ -85,8 +87,23 @@ struct View {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
         test::spinFor(600);
     }
+    ~View() {
+        root.reset();
+        AnimatedPaletteScope::application().show(ThemeId::hubDark);
+    }
     QQuickItem* find(const QString& name) const {
         return window ? test::Scene::findItem(window->contentItem(), name) : nullptr;
+    }
+    // The shown item of that name: hidden tabs hold items of the same names.
+    QQuickItem* findShown(const QString& name) const {
+        std::function<QQuickItem*(QQuickItem*)> walk = [&](QQuickItem* at) -> QQuickItem* {
+            if (!at || !at->isVisible()) return nullptr;
+            if (at->objectName() == name) return at;
+            for (QQuickItem* child : at->childItems())
+                if (QQuickItem* hit = walk(child)) return hit;
+            return nullptr;
+        };
+        return window ? walk(window->contentItem()) : nullptr;
     }
     QImage grab(const QString& file) {
         const QString dir = QStringLiteral(QUILLARENE_UI_OUT_DIR "/gallery");
@@ -249,6 +266,77 @@ TEST(MusicIslandView, Gallery) {
     view.grab("music_island_loading.png");
 }
 
+// The light theme: both islands with a track, paused so that they hold still, without a cover
+// and with the player's error; the panel on each tab. Every text stands out from what lies
+// behind it.
+TEST(MusicIslandView, LightGallery) {
+    Rig rig;
+    View view(kIslands, rig.music.get(), ThemeId::hubLight);
+    ASSERT_TRUE(view.window);
+    const auto readable = [&](const char* file) {
+        SCOPED_TRACE(file);
+        view.grab(QString::fromLatin1(file));
+        for (const test::LowContrast& low : test::findLowContrast(view.window))
+            ADD_FAILURE() << low.describe().toStdString();
+    };
+    view.grab("music_island_empty_light.png");
+    rig.local().playList({rig.track("3", true)}, 0);
+    ASSERT_TRUE(waitUntil([&] { return rig.local().status() == LocalMusicStatus::playing; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return rig.music->coverCache()->peek(rig.covers.url("/cover/3")).has_value(); },
+        15000));
+    view.grab("music_island_playing_light.png");
+    rig.local().pause();
+    ASSERT_TRUE(waitUntil([&] { return rig.local().status() == LocalMusicStatus::paused; }));
+    readable("music_island_paused_light.png");
+    rig.local().playList({rig.track("8", false, "ok", MusicSource::radio, true)}, 0);
+    ASSERT_TRUE(waitUntil([&] { return rig.local().status() == LocalMusicStatus::playing; }));
+    rig.local().pause();
+    ASSERT_TRUE(waitUntil([&] { return rig.local().status() == LocalMusicStatus::paused; }));
+    readable("music_island_no_cover_light.png");
+    rig.local().playList({rig.track("4", true, "fail"), rig.track("5", true, "fail"),
+                          rig.track("6", true, "fail"), rig.track("7", true, "fail")},
+                         0);
+    ASSERT_TRUE(waitUntil([&] {
+        return rig.local().status() == LocalMusicStatus::paused && rig.local().hasError();
+    }));
+    readable("music_island_paused_error_light.png");
+}
+
+TEST(MusicPanelView, LightGallery) {
+    Rig rig;
+    rig.prefs.setValue("music.volume", 0.7);
+    View view(kPanel, rig.music.get(), ThemeId::hubLight);
+    ASSERT_TRUE(view.window);
+    auto* form = view.find("panel")->findChild<MusicPanelForm*>("musicPanelForm");
+    ASSERT_TRUE(form);
+    const auto readable = [&](const char* file) {
+        SCOPED_TRACE(file);
+        view.grab(QString::fromLatin1(file));
+        for (const test::LowContrast& low : test::findLowContrast(view.window))
+            ADD_FAILURE() << low.describe().toStdString();
+    };
+    form->chooseSource(-1);
+    readable("music_panel_search_start_light.png");
+    MusicTrackList thirty;
+    for (int i = 0; i < 30; ++i)
+        thirty.append(rig.track(QString::number(100 + i), i % 3 == 0, "ok",
+                                i % 2 ? MusicSource::audius : MusicSource::jamendo));
+    rig.local().playList(thirty, 0);
+    ASSERT_TRUE(waitUntil([&] { return rig.local().status() == LocalMusicStatus::playing; }));
+    rig.local().pause();
+    ASSERT_TRUE(waitUntil([&] { return rig.local().status() == LocalMusicStatus::paused; }));
+    form->chooseTab(MusicPanelForm::queueTab);
+    readable("music_panel_queue_30_light.png");
+    rig.local().setShuffle(true);
+    readable("music_panel_queue_shuffle_light.png");
+    form->chooseTab(MusicPanelForm::keysTab);
+    readable("music_panel_keys_light.png");
+    rig.local().stop();
+    form->chooseTab(MusicPanelForm::queueTab);
+    readable("music_panel_queue_empty_light.png");
+}
+
 TEST(MusicIslandView, LiteModeGallery) {
     AgentPerf::overrideForTests(true);
     {
@@ -385,6 +473,142 @@ TEST(MusicPanelView, TheNowPlayingSubtitleShowsWheneverItIsNotEmpty) {
     EXPECT_TRUE(subtitle->isVisible());
     EXPECT_EQ(subtitle->property("text").toString(), "Artist 3");
     view.grab("music_panel_loading_subtitle.png");
+}
+
+// With a track whose cover is red, the now-playing block takes the cover's colour; the tabs,
+// the chips and the rows' buttons keep the palette's accent.
+TEST(MusicPanelView, OnlyTheNowPlayingBlockTakesTheCoversColour) {
+    Rig rig;
+    View view(kPanel, rig.music.get());
+    ASSERT_TRUE(view.window);
+    auto* form = view.find("panel")->findChild<MusicPanelForm*>("musicPanelForm");
+    ASSERT_TRUE(form);
+    rig.local().playList({rig.track("1", true), rig.track("2", true), rig.track("3", true)}, 0);
+    ASSERT_TRUE(waitUntil([&] { return rig.local().status() == LocalMusicStatus::playing; }));
+    QQuickItem* now = view.find("nowPlaying");
+    ASSERT_TRUE(now);
+    auto* cover = now->property("cover").value<QObject*>();
+    ASSERT_TRUE(cover);
+    ASSERT_TRUE(waitUntil([&] { return cover->property("showsPicture").toBool(); }, 15000));
+    test::spinFor(300);
+
+    const QRgb palette = AnimatedPaletteScope::application().accent().rgba();
+    const QColor coverColour = cover->property("accent").value<QColor>();
+    // The cover's colour is its own, far from the palette's.
+    ASSERT_GT(test::colourDistance(coverColour.rgba(), palette), 60);
+    EXPECT_EQ(now->property("accent").value<QColor>().rgba(), coverColour.rgba());
+    EXPECT_EQ(view.find("panelPlayPause")->property("tint").value<QColor>().rgba(),
+              coverColour.rgba());
+
+    const auto tint = [&](const char* name, const char* property = "tint") {
+        QQuickItem* item = view.findShown(QString::fromLatin1(name));
+        EXPECT_TRUE(item) << name;
+        return item ? item->property(property).value<QColor>().rgba() : QRgb(0);
+    };
+    // The search tab: the chips.
+    form->chooseTab(MusicPanelForm::searchTab);
+    test::spinFor(200);
+    EXPECT_EQ(tint("category:ir"), palette);
+    // The queue tab: the badge on its tab and the coming rows' play buttons.
+    form->chooseTab(MusicPanelForm::queueTab);
+    test::spinFor(300);
+    EXPECT_EQ(tint("queueBadge", "color"), palette);
+    EXPECT_EQ(tint("playButton"), palette);
+
+    // As drawn: the selected tab's icon and a row's play button are the palette's colour.
+    const QImage shot = view.grab("music_panel_red_cover.png");
+    const auto closest = [&](QQuickItem* item) {
+        const QRectF r = test::Scene::sceneRect(item);
+        const qreal dpr = shot.devicePixelRatio();
+        int toPalette = 0, toCover = 0;
+        for (int y = int(r.top() * dpr); y < int(r.bottom() * dpr); ++y)
+            for (int x = int(r.left() * dpr); x < int(r.right() * dpr); ++x) {
+                const QRgb px = shot.pixel(x, y);
+                const int p = test::colourDistance(px, palette);
+                const int c = test::colourDistance(px, coverColour.rgba());
+                if (std::min(p, c) > 40) continue;
+                (p < c ? toPalette : toCover)++;
+            }
+        return std::make_pair(toPalette, toCover);
+    };
+    QQuickItem* play = view.findShown("playButton");
+    ASSERT_TRUE(play);
+    const auto [rowPalette, rowCover] = closest(play);
+    EXPECT_GT(rowPalette, 20);
+    EXPECT_EQ(rowCover, 0);
+    const auto [nowPalette, nowCover] = closest(view.find("panelPlayPause"));
+    EXPECT_GT(nowCover, 20);
+}
+
+// Where the panel is too short for the volume row (the 1280 x 720 and 1000 x 500 windows'
+// dialogs), the volume stays on screen beside the position bar: the keys and the pointer reach
+// it and it sets the volume.
+TEST(MusicPanelView, AShortPanelKeepsTheVolumeAtHand) {
+    const QByteArray qml = R"(
+import QtQuick
+import QtQuick.Window
+import Quillarene
+
+Window {
+    id: root
+    property AgentMusic music
+    width: 1920
+    height: 1080
+    color: Theme.background
+    MusicPanel {
+        objectName: "panel"
+        anchors.centerIn: parent
+        width: Math.min(600, root.width - 48)
+        height: Math.min(760, root.height - 48)
+        music: root.music
+    }
+}
+)";
+    Rig rig;
+    rig.prefs.setValue("music.volume", 0.5);
+    View view(qml, rig.music.get());
+    ASSERT_TRUE(view.window);
+    view.window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.window));
+    auto* form = view.find("panel")->findChild<MusicPanelForm*>("musicPanelForm");
+    ASSERT_TRUE(form);
+    rig.local().playList({rig.track("1", true), rig.track("2", false)}, 0);
+    ASSERT_TRUE(waitUntil([&] { return rig.local().status() == LocalMusicStatus::playing; }));
+    for (const QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(1000, 500)}) {
+        SCOPED_TRACE(size.width());
+        view.window->resize(size);
+        ASSERT_TRUE(waitUntil([&] { return view.window->size() == size; }));
+        test::spinFor(400);
+        QQuickItem* slider = view.find("panelVolume");
+        QQuickItem* mute = view.find("panelMute");
+        ASSERT_TRUE(slider && mute);
+        EXPECT_TRUE(slider->isVisible()) << form->fitName().toStdString();
+        EXPECT_TRUE(mute->isVisible()) << form->fitName().toStdString();
+        if (!slider->isVisible()) continue;
+        const QRectF panel = test::Scene::sceneRect(view.find("panel"));
+        const QRectF at = test::Scene::sceneRect(slider);
+        EXPECT_TRUE(panel.contains(at));
+        EXPECT_GE(at.width(), 80);
+        // The keys: Tab reaches it, the arrows move it.
+        ASSERT_TRUE(test::tabTo(view.window, "panelVolume"));
+        const double before = rig.local().volume();
+        test::pressKey(view.window, Qt::Key_Left);  // right to left: Left raises
+        test::pressKey(view.window, Qt::Key_Left);
+        EXPECT_NE(rig.local().volume(), before);
+        // The pointer: a click near the quiet end lowers it.
+        const QPointF quiet(at.right() - 10, at.center().y());
+        QTest::mouseClick(view.window, Qt::LeftButton, {}, quiet.toPoint());
+        EXPECT_TRUE(waitUntil([&] { return rig.local().volume() < 0.3; }));
+        rig.local().setVolume(0.5);
+        // The mute button still mutes.
+        ASSERT_TRUE(test::tabTo(view.window, "panelMute"));
+        test::pressKey(view.window, Qt::Key_Return);
+        EXPECT_TRUE(rig.local().muted());
+        test::pressKey(view.window, Qt::Key_Return);
+        EXPECT_FALSE(rig.local().muted());
+        view.grab(
+            QStringLiteral("music_panel_volume_%1x%2.png").arg(size.width()).arg(size.height()));
+    }
 }
 
 }  // namespace

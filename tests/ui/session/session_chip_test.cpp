@@ -11,6 +11,7 @@
 #include "support/fake_clock.h"
 #include "support/paired_agent.h"
 #include "support/shell_window.h"
+#include "ui/contrast_check.h"
 #include "ui/focus_walk.h"
 #include "ui/scene.h"
 #include "ui/shown_text.h"
@@ -204,6 +205,33 @@ TEST_F(SessionChipTest, InfoLineNamesTheCustomerAndCreditAndABlankNameIsLeftOut)
             scene->grab(QString::fromLatin1(c.png));
         }
     }
+}
+
+// The light theme: each status, the name and credit line, the counting up and the question,
+// every text standing out from what lies behind it.
+TEST_F(SessionChipTest, TheLightThemeGallery) {
+    scene->theme(ThemeId::hubLight);
+    const auto readable = [&](const char* file, bool measured = true) {
+        SCOPED_TRACE(file);
+        scene->settle(300);
+        if (measured)
+            for (const test::LowContrast& low : test::findLowContrast(scene->window))
+                ADD_FAILURE() << low.describe().toStdString();
+        scene->grab(QString::fromLatin1(file));
+    };
+    state(R"({"mode":"active","cust":"Sara","bal":25000,"rem":1800})");
+    readable("chip-normal-light.png");
+    state(R"({"mode":"active","cust":"Sara","bal":25000,"rem":300})");
+    readable("chip-warning-light.png");
+    // The critical time breathes: its picture only.
+    state(R"({"mode":"active","cust":"Sara","bal":25000,"rem":60})");
+    readable("chip-critical-light.png", false);
+    state(R"({"mode":"active","played":125})");
+    readable("chip-counting-up-light.png");
+    state(R"({"mode":"active","rem":1800,"cust":"Sara","bal":25000})");
+    ASSERT_NO_FATAL_FAILURE(click("chip-end"));
+    EXPECT_TRUE(shown("chipConfirm"));
+    readable("chip-confirm-light.png");
 }
 
 TEST_F(SessionChipTest, TheQuestionReplacesTheRowAndNoBringsItBackUnchanged) {

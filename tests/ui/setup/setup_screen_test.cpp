@@ -522,5 +522,34 @@ TEST_F(SetupScreenTest, TabReachesEveryHubChipAndTheArrowsMoveAlongThem) {
     }
 }
 
+TEST_F(SetupScreenTest, TheBuildStampStaysClearOfThePanelAtEverySize) {
+    hubPairs();
+    ASSERT_NO_FATAL_FAILURE(makeApp());
+    ASSERT_NO_FATAL_FAILURE(show());
+    ASSERT_NO_FATAL_FAILURE(waitForDatagram());
+    ASSERT_NO_FATAL_FAILURE(endSearch());
+    QQuickItem* stamp = item("build-stamp");
+    ASSERT_TRUE(stamp && stamp->isVisible());
+    ASSERT_TRUE(item("setupPanel") && item("setupScroll"));
+    for (const QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(1000, 500)}) {
+        window->resize(size);
+        test::spinFor(100);
+        // The button at the panel's foot, scrolled into view when the panel scrolls.
+        ASSERT_TRUE(test::tabTo(window, "setup-host"));
+        ASSERT_TRUE(test::tabTo(window, "setup-pair"));
+        test::spinFor(400);
+        const QRectF mark = Scene::sceneRect(stamp);
+        const QRectF shown =
+            Scene::sceneRect(item("setupPanel")).intersected(Scene::sceneRect(item("setupScroll")));
+        EXPECT_FALSE(shown.intersects(mark))
+            << size.width() << "x" << size.height() << ": the panel reaches " << shown.bottom()
+            << ", the stamp starts at " << mark.top();
+        const QRectF button =
+            Scene::sceneRect(item("setup-pair")).intersected(Scene::sceneRect(item("setupScroll")));
+        EXPECT_FALSE(button.isEmpty()) << size.height();
+        EXPECT_FALSE(button.intersects(mark)) << size.height();
+    }
+}
+
 }  // namespace
 }  // namespace quillarene

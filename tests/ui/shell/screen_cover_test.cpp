@@ -1,8 +1,9 @@
 // Nothing a customer must read or press lies under another item: the lock screen with its
 // banner, cards, notice and featured game's credit, the national-ID form, the home pages with
 // the hub's message strip, and the dialogs, through the real shell at the three window sizes a
-// cafe's screens come in; and no button's text is cut short there. Each state leaves a picture
-// and its item tree in the gallery.
+// cafe's screens come in and in both themes; no button's text is cut short there, and every
+// text stands out from what is drawn behind it. Each state leaves a picture and its item tree
+// in the gallery.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/preferences.h"
 #include "features/dashboard/dashboard_form.h"
@@ -23,6 +25,7 @@
 #include "support/shell_window.h"
 #include "support/signin_rig.h"
 #include "ui/backdrops/living_backdrop.h"
+#include "ui/contrast_check.h"
 #include "ui/cover_check.h"
 #include "ui/item_tree.h"
 #include "ui/scene.h"
@@ -37,6 +40,23 @@ using test::spinFor;
 using test::waitUntil;
 
 const QSize kSizes[] = {{1920, 1080}, {1280, 720}, {1000, 500}};
+const ThemeId kThemes[] = {ThemeId::hubDark, ThemeId::hubLight};
+
+// Each size in each theme, the theme shown.
+struct Look {
+    ThemeId theme;
+    QSize size;
+    std::string name() const {
+        return std::to_string(size.width()) + "x" + std::to_string(size.height()) + " " +
+               themeIdName(theme).toStdString();
+    }
+};
+std::vector<Look> looks() {
+    std::vector<Look> out;
+    for (ThemeId theme : kThemes)
+        for (const QSize size : kSizes) out.push_back({theme, size});
+    return out;
+}
 
 class ScreenCoverTest : public ::testing::Test {
 protected:
@@ -48,6 +68,7 @@ protected:
     void TearDown() override {
         root.reset();
         app.reset();
+        AnimatedPaletteScope::application().show(ThemeId::hubDark);
     }
 
     // The agent on the lock screen in a shell window of the first size.
@@ -70,8 +91,11 @@ protected:
     // The covers of what is on screen now, each named; the state's picture in the gallery.
     void expectNothingCovered(const QString& state, QQuickItem* only = nullptr) {
         spinFor(400);
-        const QString base =
-            QStringLiteral("cover-%1-%2x%3").arg(state).arg(window->width()).arg(window->height());
+        const QString base = QStringLiteral("cover-%1-%2x%3%4")
+                                 .arg(state)
+                                 .arg(window->width())
+                                 .arg(window->height())
+                                 .arg(AnimatedPaletteScope::application().isDark() ? "" : "-light");
         const QString dir = QStringLiteral(QUILLARENE_UI_OUT_DIR "/gallery");
         QDir().mkpath(dir);
         window->grabWindow().save(dir + QLatin1Char('/') + base + ".png");
@@ -81,6 +105,8 @@ protected:
         expectNoButtonTextCut(base, only);
         for (const test::SmallText& small : test::findSmallTexts(window, only))
             ADD_FAILURE() << base.toStdString() << ": " << small.describe().toStdString();
+        for (const test::LowContrast& faint : test::findLowContrast(window, only))
+            ADD_FAILURE() << base.toStdString() << ": " << faint.describe().toStdString();
     }
     void expectNoButtonTextCut(const QString& base, QQuickItem* only) {
         for (const test::Elision& cut : test::findElidedButtonTexts(window, only))
@@ -105,10 +131,13 @@ TEST_F(ScreenCoverTest, NothingCoversTheLockTheHomePagesOrTheDialogs) {
     c()->setUpdateProgress(test::updateAt42Percent(), true);
     HubConfig config;
     config.wx = test::sunnyTehran(rig.clock.now());
+    config.gn = QStringLiteral("Arena");
     c()->onConfig(config);
 
-    for (const QSize size : kSizes) {
-        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    for (const Look& look : looks()) {
+        SCOPED_TRACE(look.name());
+        AnimatedPaletteScope::application().show(look.theme);
+        const QSize size = look.size;
         rig.hub.sendSigned("state", {{"mode", "paused"}, {"dev", "PC-07"}});
         ASSERT_TRUE(waitUntil([&] { return c()->view() == AgentView::locked; }, 10000));
         resize(size);
@@ -173,8 +202,10 @@ TEST_F(ScreenCoverTest, NothingCoversTheNationalIdForm) {
     form->setPassword("pw");
     form->submitPassword();
     ASSERT_TRUE(waitUntil([&] { return c()->nationalIdPending(); }, 10000));
-    for (const QSize size : kSizes) {
-        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    for (const Look& look : looks()) {
+        SCOPED_TRACE(look.name());
+        AnimatedPaletteScope::application().show(look.theme);
+        const QSize size = look.size;
         resize(size);
         QQuickItem* overlay = item("nationalIdOverlay");
         ASSERT_TRUE(overlay && overlay->isVisible());

@@ -488,5 +488,48 @@ TEST_F(TopupDialogTest, TheAmountHasTheKeysTabReachesTheButtonAndEnterSends) {
     EXPECT_TRUE(!holder || holder->isVisible());
 }
 
+// In a window too short for the whole form, the explanation under the amount is either whole
+// in the body's room or the body's bar shows at rest that there is more below; scrolled to its
+// end, the body shows it whole.
+TEST_F(TopupDialogTest, ABodyTooTallForItsRoomShowsItsBarAtRest) {
+    window->resize(1000, 500);
+    ASSERT_TRUE(waitUntil([&] { return window->height() == 500; }));
+    ASSERT_NO_FATAL_FAILURE(open());
+    auto* body = qobject_cast<QQuickItem*>(item("topupBody"));
+    ASSERT_TRUE(body);
+    int cut = 0;
+    for (const char* via : {"via-online", "via-card", "via-cashier"}) {
+        SCOPED_TRACE(via);
+        ASSERT_NO_FATAL_FAILURE(click(QString::fromLatin1(via)));
+        body->setProperty("contentY", 0);
+        test::spinFor(300);
+        QQuickItem* explanation = item("topupExplanation");
+        ASSERT_TRUE(explanation);
+        const QRectF room = Scene::sceneRect(body);
+        QQuickItem* bar = item("topupScrollBar");
+        grab(QStringLiteral("topup-form-1000x500-%1.png").arg(QString::fromLatin1(via + 4)));
+        if (Scene::sceneRect(explanation).bottom() > room.bottom() + 0.5) {
+            ++cut;
+            ASSERT_TRUE(bar) << "the explanation ends below the body's room with no bar";
+            EXPECT_GT(bar->opacity(), 0.5);
+            QQuickItem* thumb = bar->property("contentItem").value<QQuickItem*>();
+            ASSERT_TRUE(thumb);
+            EXPECT_TRUE(thumb->isVisible());
+            EXPECT_GT(thumb->opacity(), 0.5);
+            EXPECT_GE(thumb->height(), 8);
+            EXPECT_LT(bar->property("size").toDouble(), 1.0);
+            // Scrolled to its end, the body shows the explanation whole.
+            body->setProperty("contentY",
+                              body->property("contentHeight").toDouble() - body->height());
+            test::spinFor(100);
+            EXPECT_LE(Scene::sceneRect(explanation).bottom(), room.bottom() + 0.5);
+        } else {
+            EXPECT_FALSE(bar && bar->isVisible()) << "a bar on a body that fits";
+        }
+    }
+    // The smallest size does leave the body short of room for some method.
+    EXPECT_GT(cut, 0);
+}
+
 }  // namespace
 }  // namespace quillarene
