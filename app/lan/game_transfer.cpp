@@ -21,22 +21,23 @@ namespace quillarene {
 namespace {
 
 // Device names Windows opens whatever the extension, also with the superscript digits it
-// counts as digits.
+// counts as digits, and with spaces before the extension, which Windows drops ("NUL .pak").
 bool isReservedName(QStringView segment) {
     // Most names cannot be one: the regex runs only for a name whose part before the first
     // "." has a device name's length and whose first letter could start one.
     const qsizetype dot = segment.indexOf(u'.');
-    const qsizetype base = dot < 0 ? segment.size() : dot;
-    if (base != 3 && base != 4 && base != 6 && base != 7) return false;
-    const char16_t first = segment[0].unicode() | 0x20;
-    if (segment[0].unicode() < 0x80 && first != u'c' && first != u'p' && first != u'a' &&
+    QStringView base = dot < 0 ? segment : segment.first(dot);
+    while (base.endsWith(u' ')) base.chop(1);
+    if (base.size() != 3 && base.size() != 4 && base.size() != 6 && base.size() != 7) return false;
+    const char16_t first = base[0].unicode() | 0x20;
+    if (base[0].unicode() < 0x80 && first != u'c' && first != u'p' && first != u'a' &&
         first != u'n' && first != u'l')
         return false;
     static const QRegularExpression kReserved = anchoredRegex(
-        "(con|prn|aux|nul|com[1-9\u00b9\u00b2\u00b3]|lpt[1-9\u00b9\u00b2\u00b3]|conin\\$|"
-        "conout\\$)(\\..*)?",
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    return kReserved.match(segment).hasMatch();
+        "con|prn|aux|nul|com[1-9\u00b9\u00b2\u00b3]|lpt[1-9\u00b9\u00b2\u00b3]|conin\\$|"
+        "conout\\$",
+        QRegularExpression::CaseInsensitiveOption);
+    return kReserved.match(base).hasMatch();
 }
 
 bool isForbiddenChar(char16_t c) {
