@@ -178,7 +178,7 @@ CopierRun copierCopy(const QString& child, quint16 port, const QString& tok,
     processes.push_back(std::make_unique<QProcess>());
     QProcess& p = *processes.back();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QUILLARENE_COPY_NO_FLUSH"), flush ? "0" : "1");
+    env.insert(QStringLiteral("QUILLARENE_COPY_FLUSH"), flush ? "system" : "none");
     p.setProcessEnvironment(env);
     QElapsedTimer timer;
     timer.start();
