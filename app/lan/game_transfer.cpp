@@ -276,9 +276,42 @@ OrderedJsonObject LaunchSpec::toOrderedJson() const {
     return o;
 }
 
+std::optional<TransferFile> TransferManifest::fileFromJson(const QJsonValue& path,
+                                                           const QJsonValue& size,
+                                                           const QJsonValue& mtime) {
+    if (!path.isString() || !size.isDouble() || (!mtime.isUndefined() && !mtime.isDouble()))
+        return std::nullopt;
+    // A size past 64 bits would be cut to the largest; the copier sums what it reads.
+    if (!isJsonInteger(size) && size.toDouble() >= 9.2233720368547758e18) return std::nullopt;
+    TransferFile f{path.toString(), jsonToInt64(size),
+                   mtime.isUndefined() ? 0 : jsonToInt64(mtime)};
+    if (f.size < 0 || f.mtime < 0 || !isSafeRelativePath(f.path)) return std::nullopt;
+    return f;
+}
+
 std::optional<TransferManifest> TransferManifest::fromJson(const QJsonValue& value) {
     if (!value.isObject()) return std::nullopt;
     const QJsonObject o = value.toObject();
+    const QJsonValue files = o.value("files");
+    if (!files.isArray()) return std::nullopt;
+    const QJsonArray entries = files.toArray();
+    if (entries.size() > kMaxTransferFiles) return std::nullopt;
+    QList<TransferFile> list;
+    list.reserve(entries.size());
+    for (const QJsonValue& entry : entries) {
+        if (!entry.isArray()) return std::nullopt;
+        const QJsonArray e = entry.toArray();
+        if (e.size() < 2 || e.size() > 3) return std::nullopt;
+        std::optional<TransferFile> f =
+            fileFromJson(e[0], e[1], e.size() == 3 ? e[2] : QJsonValue(QJsonValue::Undefined));
+        if (!f) return std::nullopt;
+        list.append(std::move(*f));
+    }
+    return fromMembers(o, std::move(list));
+}
+
+std::optional<TransferManifest> TransferManifest::fromMembers(const QJsonObject& o,
+                                                              QList<TransferFile> files) {
     TransferManifest m;
     const auto dir = textOf(o.value("dir"));
     if (!dir || dir->isEmpty() || dir->size() > kMaxTransferDir || dir->contains(u'/') ||
@@ -286,26 +319,13 @@ std::optional<TransferManifest> TransferManifest::fromJson(const QJsonValue& val
         return std::nullopt;
     m.dir = *dir;
 
-    const QJsonValue files = o.value("files");
-    if (!files.isArray()) return std::nullopt;
-    const QJsonArray entries = files.toArray();
-    if (entries.size() > kMaxTransferFiles) return std::nullopt;
-    m.files.reserve(entries.size());
+    if (files.size() > kMaxTransferFiles) return std::nullopt;
     qint64 total = 0;
-    for (const QJsonValue& entry : entries) {
-        if (!entry.isArray()) return std::nullopt;
-        const QJsonArray e = entry.toArray();
-        if (e.size() < 2 || e.size() > 3) return std::nullopt;
-        if (!e[0].isString() || !e[1].isDouble() || (e.size() == 3 && !e[2].isDouble()))
-            return std::nullopt;
-        // A size past 64 bits would be cut to the largest; the copier sums what it reads.
-        if (!isJsonInteger(e[1]) && e[1].toDouble() >= 9.2233720368547758e18) return std::nullopt;
-        TransferFile f{e[0].toString(), jsonToInt64(e[1]), e.size() == 3 ? jsonToInt64(e[2]) : 0};
-        if (f.size < 0 || f.mtime < 0 || !isSafeRelativePath(f.path)) return std::nullopt;
+    for (const TransferFile& f : files) {
         if (f.size > std::numeric_limits<qint64>::max() - total) return std::nullopt;
         total += f.size;
-        m.files.append(std::move(f));
     }
+    m.files = std::move(files);
     // No two paths may differ only in case: they are one file on Windows.
     const FoldedPaths folded(m.files);
     if (folded.hasDuplicate()) return std::nullopt;
