@@ -40,10 +40,13 @@ std::optional<QString> writeWholeFile(const WholeFileWriter::File& file, CopySyn
     const qint64 mtime = file.mtime;
     {
         QFile out(part);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-            return fileFailure(out);
-        if (const DiskError error = writeAll(out, bytes.constData(), bytes.size()); error.failed())
-            return diskFailure(error);
+        const QIODevice::OpenMode mode = file.whole ? QIODevice::WriteOnly | QIODevice::Append
+                                                    : QIODevice::WriteOnly | QIODevice::Truncate;
+        if (!out.open(mode | QIODevice::Unbuffered)) return fileFailure(out);
+        if (!file.whole)
+            if (const DiskError error = writeAll(out, bytes.constData(), bytes.size());
+                error.failed())
+                return diskFailure(error);
         if (sync)
             if (const DiskError error = sync->fileWritten(out); error.failed())
                 return diskFailure(error);

@@ -19,7 +19,10 @@
 namespace quillarene {
 namespace {
 
-// Small files fetched and still being written; more wait for one of them to be done.
+// Threads that write the small files and flush and place every file: a flush mostly waits for
+// the disk, and flushes that run together are written together, so several run at once.
+constexpr int kWriterThreads = 8;
+// Files fetched and still being written or placed; more wait for one of them to be done.
 constexpr int kMaxPendingWrites = 4 * WholeFileWriter::kBatchFiles;
 
 QString percent(const QString& value) {
@@ -196,10 +199,10 @@ void GameCopier::Run::takeFile(Worker& w) {
     attempt(w);
 }
 
-void GameCopier::Run::writeWhole(Worker& w) {
+WholeFileWriter& GameCopier::Run::writers() {
     if (!writers_)
         writers_ = std::make_unique<WholeFileWriter>(
-            2,
+            kWriterThreads,
             [sync = options_.sync](const WholeFileWriter::File& file) {
                 return writeWholeFile(file, sync.get());
             },
@@ -208,7 +211,11 @@ void GameCopier::Run::writeWhole(Worker& w) {
                 QMetaObject::invokeMethod(
                     this, [this] { onWritten(); }, Qt::QueuedConnection);
             });
-    writers_->add({w.part, w.local, std::move(w.memory), w.file->mtime});
+    return *writers_;
+}
+
+void GameCopier::Run::writeWhole(Worker& w) {
+    writers().add({w.part, w.local, std::move(w.memory), w.file->mtime});
     // The next file is fetched while this one is written.
     nextFile(w);
 }
@@ -251,41 +258,56 @@ void GameCopier::Run::afterWorkers() {
     if (cancelled()) return finish(false, QStringLiteral("cancelled"));
     if (failure_) return finish(false, failure_);
     emitProgress(true, QStringLiteral("finishing"));
-    if (!allInPlace(todo_, localDir_)) return finish(false, QStringLiteral("verify"));
+    // The check of every file and the flushes of the end wait for the disk: off the event loop.
+    closing_ = std::thread([this] {
+        Closed closed = close();
+        QMetaObject::invokeMethod(
+            this, [this, closed] { onClosed(closed); }, Qt::QueuedConnection);
+    });
+}
+
+// On the closing thread: nothing else touches the run's files any more.
+GameCopier::Run::Closed GameCopier::Run::close() const {
+    if (!allInPlace(todo_, localDir_)) return {false, QStringLiteral("verify")};
     // What was copied, and the folder entries that name it, are on the disk before "done".
     if (options_.sync && !todo_.isEmpty())
         if (const DiskError error = options_.sync->allWritten(localDir_); error.failed())
-            return finish(false, diskFailure(error));
+            return {false, diskFailure(error)};
     std::optional<QString> reason;
     if (manifest_->acfName && manifest_->acf && target_->acfPath) {
         const QString acfPath = options_.files.toLocal(*target_->acfPath);
         const QString tmpPath = acfPath + QStringLiteral(".qxtmp");
         if (!QDir().mkpath(QFileInfo(acfPath).path()))
-            return finish(false, QStringLiteral("write-error"));
+            return {false, QStringLiteral("write-error")};
         QFile tmp(tmpPath);
         if (!tmp.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-            return finish(false, fileFailure(tmp));
+            return {false, fileFailure(tmp)};
         const QByteArray text = manifest_->acf->toUtf8();
         if (const DiskError error = writeAll(tmp, text.constData(), text.size()); error.failed())
-            return finish(false, diskFailure(error));
+            return {false, diskFailure(error)};
         if (options_.sync)
             if (const DiskError error = options_.sync->flushNow(tmp); error.failed())
-                return finish(false, diskFailure(error));
+                return {false, diskFailure(error)};
         tmp.close();
-        if (!replaceFile(tmpPath, acfPath).isEmpty())
-            return finish(false, QStringLiteral("write-error"));
+        if (!replaceFile(tmpPath, acfPath).isEmpty()) return {false, QStringLiteral("write-error")};
         if (options_.sync)
             if (const DiskError error = options_.sync->allWritten(QFileInfo(acfPath).path());
                 error.failed())
-                return finish(false, diskFailure(error));
+                return {false, diskFailure(error)};
         reason = QStringLiteral("steam-restart");
     }
     // Every to-do file is in place: what is left in the working folder are partials of files
     // the manifest no longer names.
     QDir(work_->folder()).removeRecursively();
+    return {true, reason};
+}
+
+void GameCopier::Run::onClosed(const Closed& closed) {
+    if (finished_) return;
+    if (!closed.ok) return finish(false, closed.reason);
     done_bytes_ = total_;
     emitProgress(true, QStringLiteral("finishing"));
-    finish(true, reason);
+    finish(true, closed.reason);
 }
 
 void GameCopier::Run::finish(bool ok, std::optional<QString> reason) {

@@ -13,10 +13,11 @@
 
 namespace quillarene {
 
-// Writes small files fetched whole on threads of its own, so the event loop that receives them
-// does not wait for the disk. A game holds thousands of them: files are handed to the threads a
-// few at a time, so a thread is woken once for several files, and the owner hears of finished
-// writes only when it asked to.
+// Writes small files fetched whole, and puts in place the files whose download has ended, on
+// threads of its own, so the event loop that receives them waits neither for the disk nor for
+// a flush. A game holds thousands of them: files are handed to the threads a few at a time, so
+// a thread is woken once for several files, several files are flushed at once, and the owner
+// hears of finished writes only when it asked to.
 class WholeFileWriter {
 public:
     struct File {
@@ -24,6 +25,9 @@ public:
         QString local;  // then moved over this in one step
         QByteArray bytes;
         qint64 mtime = 0;  // ms since the epoch; 0 leaves the time of writing
+        // The part already holds the whole file (its download ended into it): nothing is
+        // written, it is only flushed and moved.
+        bool whole = false;
     };
     // Writes one file; the reason word of a failure, else nothing.
     using Write = std::function<std::optional<QString>(const File&)>;
