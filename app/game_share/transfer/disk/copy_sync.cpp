@@ -18,9 +18,16 @@ DiskError flushed(QFile& file) {
     return {kWindowsBuild ? kWindowsWriteFault : long(EIO), false};
 }
 
+// Starts the disk on what is written so far. Windows' cache writes behind on its own; Linux
+// leaves a big file's pages for its flush unless told.
+void startWriteback(QFile& file) {
+    if constexpr (!kWindowsBuild)
+        if (file.handle() >= 0) startWritebackPosix(file.handle());
+}
+
 class PerFileSync : public CopySync {
 public:
-    void partWritten(QFile&) override {}
+    void partWritten(QFile& file) override { startWriteback(file); }
     DiskError fileWritten(QFile& file) override { return flushed(file); }
     DiskError flushNow(QFile& file) override { return flushed(file); }
     DiskError allWritten(const QString&) override { return {}; }
@@ -28,10 +35,7 @@ public:
 
 class BatchedSync : public CopySync {
 public:
-    void partWritten(QFile& file) override {
-        if constexpr (!kWindowsBuild)
-            if (file.handle() >= 0) startWritebackPosix(file.handle());
-    }
+    void partWritten(QFile& file) override { startWriteback(file); }
     DiskError fileWritten(QFile& file) override {
         // The flush at the end then finds this file on its way already.
         partWritten(file);

@@ -32,8 +32,8 @@ public:
     // This system's: perFile() on Windows, batched() elsewhere.
     static std::shared_ptr<CopySync> system();
     // Each file is flushed before it takes its name (FlushFileBuffers on Windows, fsync
-    // elsewhere); the renames that follow are written through on Windows, so nothing is left
-    // for the end.
+    // elsewhere), a big one started for the disk as it is written; the renames that follow are
+    // written through on Windows, so nothing is left for the end.
     static std::shared_ptr<CopySync> perFile();
     // Write-back hints as the files are written and one syncfs at the end, which puts every
     // file and folder entry of the file system on the disk at once: a game of 20,000 small
