@@ -289,7 +289,7 @@ void GameCopier::Run::finishFile(Worker& w) {
     dropReply(w);
     closeOut(w);
     WholeFileWriter::File done{w.part, w.local, {}, w.file->mtime};
-    done.whole = true;
+    done.inPart = true;
     writers().add(std::move(done));
     // A big file's flush is the long one: it starts at once, not with the next batch.
     if (w.file->size >= WholeFileWriter::kBatchBytes) writers().flush();

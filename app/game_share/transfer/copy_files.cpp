@@ -40,10 +40,10 @@ std::optional<QString> writeWholeFile(const WholeFileWriter::File& file, CopySyn
     const qint64 mtime = file.mtime;
     {
         QFile out(part);
-        const QIODevice::OpenMode mode = file.whole ? QIODevice::WriteOnly | QIODevice::Append
-                                                    : QIODevice::WriteOnly | QIODevice::Truncate;
+        const QIODevice::OpenMode mode = file.inPart ? QIODevice::WriteOnly | QIODevice::Append
+                                                     : QIODevice::WriteOnly | QIODevice::Truncate;
         if (!out.open(mode | QIODevice::Unbuffered)) return fileFailure(out);
-        if (!file.whole)
+        if (!file.inPart)
             if (const DiskError error = writeAll(out, bytes.constData(), bytes.size());
                 error.failed())
                 return diskFailure(error);

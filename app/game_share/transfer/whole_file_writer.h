@@ -27,7 +27,7 @@ public:
         qint64 mtime = 0;  // ms since the epoch; 0 leaves the time of writing
         // The part already holds the whole file (its download ended into it): nothing is
         // written, it is only flushed and moved.
-        bool whole = false;
+        bool inPart = false;
     };
     // Writes one file; the reason word of a failure, else nothing.
     using Write = std::function<std::optional<QString>(const File&)>;
