@@ -19,11 +19,13 @@
 namespace quillarene {
 namespace {
 
-// Threads that write the small files and flush and place every file: a flush mostly waits for
-// the disk, and flushes that run together are written together, so several run at once.
-constexpr int kWriterThreads = 8;
-// Files fetched and still being written or placed; more wait for one of them to be done.
-constexpr int kMaxPendingWrites = 4 * WholeFileWriter::kBatchFiles;
+// Threads that write the small files and flush and place every file. A flush mostly waits for
+// the disk, and the flushes that wait together are written together: a game of 20,000 small
+// files needs many at once to be flushed in about the time it is copied.
+constexpr int kWriterThreads = 16;
+// Files fetched and still being written or placed (at most 64 KiB each when held in memory);
+// more wait for one of them to be done.
+constexpr int kMaxPendingWrites = 4 * kWriterThreads;
 
 QString percent(const QString& value) {
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
