@@ -30,6 +30,10 @@ class CopySync;
 // while still open, moved over the old file in one step, its record (if an older run left one)
 // removed, its time set. The reason word of a failure, else nothing.
 std::optional<QString> writeWholeFile(const WholeFileWriter::File& file, CopySync* sync = nullptr);
+// The same in two steps, for a sync that waits for the disk with each file: writePart writes
+// the bytes and starts the disk on them; placeFile, a moment later, does the rest.
+std::optional<QString> writePart(const WholeFileWriter::File& file, CopySync* sync = nullptr);
+std::optional<QString> placeFile(const WholeFileWriter::File& file, CopySync* sync = nullptr);
 
 // True when every file is in the folder with its manifest's size. A game's thousands of small
 // files are looked at from a few threads at once.

@@ -19,13 +19,17 @@
 namespace quillarene {
 namespace {
 
-// Threads that write the small files and flush and place every file. A flush mostly waits for
-// the disk, and the flushes that wait together are written together: a game of 20,000 small
-// files needs many at once to be flushed in about the time it is copied.
-constexpr int kWriterThreads = 16;
-// Files fetched and still being written or placed (at most 64 KiB each when held in memory);
-// more wait for one of them to be done.
-constexpr int kMaxPendingWrites = 4 * kWriterThreads;
+// Threads that write the small files fetched whole and, with a sync that does not wait for the
+// disk, put every file in place.
+constexpr int kWriteThreads = 2;
+// With a sync that flushes each file, threads that flush and place them. A flush mostly waits
+// for the disk, and the flushes that wait together are written together: a game of 20,000
+// small files needs many at once to be flushed in about the time it is copied.
+constexpr int kPlaceThreads = 16;
+// Small files fetched and not yet written (at most 64 KiB each); more wait for one of them.
+constexpr int kMaxUnwritten = 4 * WholeFileWriter::kBatchFiles;
+// Files written and waiting for their flush; more wait for one of them.
+constexpr int kMaxPending = 2048;
 
 QString percent(const QString& value) {
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
@@ -176,11 +180,14 @@ void GameCopier::Run::takeFile(Worker& w) {
         }
         return;
     }
-    if (writers_ && writers_->pending() >= kMaxPendingWrites) {
+    const auto full = [this] {
+        return writers_->unwritten() >= kMaxUnwritten || writers_->pending() >= kMaxPending;
+    };
+    if (writers_ && full()) {
         // Looked at again after asking to hear: a write may have ended in between.
         writers_->flush();
         writers_->listen();
-        if (writers_->pending() >= kMaxPendingWrites) {
+        if (full()) {
             w.parked = true;
             return;
         }
@@ -202,17 +209,23 @@ void GameCopier::Run::takeFile(Worker& w) {
 }
 
 WholeFileWriter& GameCopier::Run::writers() {
-    if (!writers_)
+    if (writers_) return *writers_;
+    // The run waits for its writers before it goes, so it is still here.
+    auto written = [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { onWritten(); }, Qt::QueuedConnection);
+    };
+    CopySync* sync = options_.sync.get();
+    if (sync && sync->flushesEachFile())
         writers_ = std::make_unique<WholeFileWriter>(
-            kWriterThreads,
-            [sync = options_.sync](const WholeFileWriter::File& file) {
-                return writeWholeFile(file, sync.get());
-            },
-            [this] {
-                // The run waits for its writers before it goes, so it is still here.
-                QMetaObject::invokeMethod(
-                    this, [this] { onWritten(); }, Qt::QueuedConnection);
-            });
+            kWriteThreads, [sync](const WholeFileWriter::File& f) { return writePart(f, sync); },
+            kPlaceThreads, [sync](const WholeFileWriter::File& f) { return placeFile(f, sync); },
+            std::move(written));
+    else
+        writers_ = std::make_unique<WholeFileWriter>(
+            kWriteThreads,
+            [sync](const WholeFileWriter::File& f) { return writeWholeFile(f, sync); },
+            std::move(written));
     return *writers_;
 }
 
@@ -243,8 +256,9 @@ void GameCopier::Run::maybeAfterWorkers() {
     for (const Worker& other : workers_)
         if (!other.ended) return;
     if (writers_ && writers_->pending() > 0) {
-        // The workers are done: what they fetched is written now, and the run hears the end.
-        writers_->flush();
+        // The workers are done: what they fetched is written and placed now, and the run hears
+        // the end.
+        writers_->drain();
         writers_->listen();
         if (writers_->pending() > 0) return;
     }

@@ -347,7 +347,9 @@ public:
         QThread* thread = nullptr;  // where it was asked for
     };
 
-    explicit SyncLog(std::function<bool()> gameInPlace) : gameInPlace_(std::move(gameInPlace)) {}
+    // eachFile: it stands for a disk whose fileWritten waits, as on Windows.
+    explicit SyncLog(std::function<bool()> gameInPlace, bool eachFile = false)
+        : gameInPlace_(std::move(gameInPlace)), eachFile_(eachFile) {}
 
     void partWritten(QFile&) override {}
     DiskError flushNow(QFile& file) override {
@@ -362,6 +364,7 @@ public:
         add({"all", folder, 0, false, gameInPlace_()});
         return {};
     }
+    bool flushesEachFile() const override { return eachFile_; }
     void add(Event e) {
         e.thread = QThread::currentThread();
         std::lock_guard lock(mutex_);
@@ -374,6 +377,7 @@ public:
 
 private:
     std::function<bool()> gameInPlace_;
+    const bool eachFile_;
     std::mutex mutex_;
     std::vector<Event> events_;
 };
@@ -498,28 +502,33 @@ struct FourWays {
 }  // namespace
 
 // A flush waits for the disk, a big file's for seconds: none of them runs on the event loop
-// that receives the downloads, however the file came.
+// that receives the downloads, however the file came, whether the disk waits with each file
+// or only at the end.
 TEST_F(CopyDiskTest, NoFlushRunsOnTheEventLoop) {
     FakeTransferSource source(SystemClock::instance());
     ASSERT_TRUE(source.listen());
-    FourWays game;
-    ASSERT_TRUE(game.setUp(source, dest()));
-    auto log = std::make_shared<SyncLog>([] { return true; });
-    GameCopier::Options opts = options();
-    opts.sync = log;
-    const Outcome r = copy(source.port(), opts, {}, {},
-                           QStringLiteral("E:\\Steam\\steamapps\\appmanifest_4420.acf"));
-    ASSERT_TRUE(r.ok()) << r.reason();
-    EXPECT_TRUE(tree(dest()) == game.game);
-    int flushes = 0;
-    for (const SyncLog::Event& e : log->events()) {
-        if (e.what == "report" || e.what == "outcome") continue;
-        ++flushes;
-        EXPECT_NE(e.thread, QThread::currentThread())
-            << e.what.toStdString() << " " << e.path.toStdString();
+    for (const bool eachFile : {false, true}) {
+        SCOPED_TRACE(eachFile ? "flushed with each file" : "flushed at the end");
+        ASSERT_TRUE(QDir(dest()).removeRecursively() && QDir().mkpath(dest()));
+        FourWays game;
+        ASSERT_TRUE(game.setUp(source, dest()));
+        auto log = std::make_shared<SyncLog>([] { return true; }, eachFile);
+        GameCopier::Options opts = options();
+        opts.sync = log;
+        const Outcome r = copy(source.port(), opts, {}, {},
+                               QStringLiteral("E:\\Steam\\steamapps\\appmanifest_4420.acf"));
+        ASSERT_TRUE(r.ok()) << r.reason();
+        EXPECT_TRUE(tree(dest()) == game.game);
+        int flushes = 0;
+        for (const SyncLog::Event& e : log->events()) {
+            if (e.what == "report" || e.what == "outcome") continue;
+            ++flushes;
+            EXPECT_NE(e.thread, QThread::currentThread())
+                << e.what.toStdString() << " " << e.path.toStdString();
+        }
+        // Each file with bytes, the app manifest's temporary file and the two folders.
+        EXPECT_GE(flushes, 3 + 1 + 2);
     }
-    // Each file with bytes, the app manifest's temporary file and the two folders.
-    EXPECT_GE(flushes, 3 + 1 + 2);
 }
 
 // A partial an earlier run left whole (a pause, a cancel or a restart on the file's last
@@ -527,25 +536,28 @@ TEST_F(CopyDiskTest, NoFlushRunsOnTheEventLoop) {
 TEST_F(CopyDiskTest, APartialLeftWholeIsFlushedBeforeItTakesItsPlace) {
     FakeTransferSource source(SystemClock::instance());
     ASSERT_TRUE(source.listen());
-    FourWays game;
-    ASSERT_TRUE(game.setUp(source, dest()));
-    const QString whole = dest() + "/data/whole.pak";
-    auto log = std::make_shared<SyncLog>([&] { return QFileInfo::exists(whole); });
-    GameCopier::Options opts = options();
-    opts.sync = log;
-    const Outcome r = copy(source.port(), opts);
-    ASSERT_TRUE(r.ok()) << r.reason();
-    EXPECT_TRUE(tree(dest()) == game.game);
-    // Nothing was fetched for it.
-    EXPECT_TRUE(source.fileRequests("data/whole.pak").isEmpty());
-    int flushed = 0;
-    for (const SyncLog::Event& e : log->events()) {
-        if (e.what != "file" || e.path != game.wholePartial) continue;
-        ++flushed;
-        EXPECT_TRUE(e.open);
-        EXPECT_EQ(e.bytes, game.game["data/whole.pak"].size());
+    for (const bool eachFile : {false, true}) {
+        SCOPED_TRACE(eachFile ? "flushed with each file" : "flushed at the end");
+        ASSERT_TRUE(QDir(dest()).removeRecursively() && QDir().mkpath(dest()));
+        FourWays game;
+        ASSERT_TRUE(game.setUp(source, dest()));
+        auto log = std::make_shared<SyncLog>([] { return true; }, eachFile);
+        GameCopier::Options opts = options();
+        opts.sync = log;
+        const Outcome r = copy(source.port(), opts);
+        ASSERT_TRUE(r.ok()) << r.reason();
+        EXPECT_TRUE(tree(dest()) == game.game);
+        // Nothing was fetched for it.
+        EXPECT_TRUE(source.fileRequests("data/whole.pak").isEmpty());
+        int flushed = 0;
+        for (const SyncLog::Event& e : log->events()) {
+            if (e.what != "file" || e.path != game.wholePartial) continue;
+            ++flushed;
+            EXPECT_TRUE(e.open);
+            EXPECT_EQ(e.bytes, game.game["data/whole.pak"].size());
+        }
+        EXPECT_EQ(flushed, 1);
     }
-    EXPECT_EQ(flushed, 1);
 }
 
 namespace {
@@ -564,6 +576,7 @@ public:
     }
     DiskError flushNow(QFile&) override { return {}; }
     DiskError allWritten(const QString&) override { return {}; }
+    bool flushesEachFile() const override { return true; }
 
     int mostAtOnce() {
         std::lock_guard lock(mutex_);

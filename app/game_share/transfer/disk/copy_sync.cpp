@@ -31,6 +31,7 @@ public:
     DiskError fileWritten(QFile& file) override { return flushed(file); }
     DiskError flushNow(QFile& file) override { return flushed(file); }
     DiskError allWritten(const QString&) override { return {}; }
+    bool flushesEachFile() const override { return true; }
 };
 
 class BatchedSync : public CopySync {

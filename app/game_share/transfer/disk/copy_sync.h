@@ -28,6 +28,9 @@ public:
     // After the last file of folder was renamed into place: the files written under it and
     // their folder entries are on the disk when this returns. Off the event loop too.
     virtual DiskError allWritten(const QString& folder) = 0;
+    // True when fileWritten waits for the disk. The copier then flushes many files at once and
+    // each a moment after its write, when the disk has mostly written it already.
+    virtual bool flushesEachFile() const { return false; }
 
     // This system's: perFile() on Windows, batched() elsewhere.
     static std::shared_ptr<CopySync> system();
