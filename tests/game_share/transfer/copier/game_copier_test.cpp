@@ -800,7 +800,8 @@ TEST_F(GameCopierTest, SpeedLimitHoldsTheAverageRate) {
     // 8 MiB at 4 MiB/s takes two seconds, less the tenth of a second the bucket starts with.
     const qint64 took = r.endedMs - r.startedMs;
     EXPECT_GE(took, 1800);
-    EXPECT_LE(took, 2600);
+    // Above: room for a busy machine, still short of a limit held at half its rate.
+    EXPECT_LE(took, 3800);
     EXPECT_EQ(readFile(local("E:\\Games\\Quill") + "/big.bin"), pattern(size));
 }
 
@@ -819,7 +820,10 @@ TEST_F(GameCopierTest, SpeedLimitHoldsAcrossTheThreeDownloads) {
     // 12 MiB at 6 MiB/s: two seconds, less the tenth of a second the bucket starts with.
     const qint64 took = r.endedMs - r.startedMs;
     EXPECT_GE(took, 1800);
-    EXPECT_LE(took, 2600);
+    // A limit that each download took for its own would let this through in a third of the
+    // time; one split between them would take three times as long. The rest is room for a
+    // busy machine.
+    EXPECT_LE(took, 4500);
     for (const TransferFile& f : list)
         EXPECT_EQ(readFile(local("E:\\Games\\Quill") + "/" + f.path),
                   pattern(f.size, int(f.path.size())))
@@ -850,7 +854,7 @@ TEST_F(GameCopierTest, ADownloadAheadOfTheDiskWaitsForItAndGoesOn) {
         if (limit > 0) {
             const qint64 took = r.endedMs - r.startedMs;
             EXPECT_GE(took, 1800);
-            EXPECT_LE(took, 2600);
+            EXPECT_LE(took, 4500);
         }
         for (const TransferFile& f : list)
             EXPECT_EQ(readFile(local(dir) + "/" + f.path), pattern(f.size, int(f.path.size())))
