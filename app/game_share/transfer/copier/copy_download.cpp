@@ -25,8 +25,8 @@ constexpr qint64 kSmallFile = 64 * 1024;
 void GameCopier::Run::attempt(Worker& w) {
     if (cancelled()) return failFile(w, QStringLiteral("cancelled"));
     // A file's first try, with no partial from an earlier run, has nothing on disk to look at.
-    const bool fresh = w.fresh;
-    w.fresh = false;
+    const bool fresh = w.stage == Stage::Fresh;
+    w.stage = Stage::Waiting;
     bool matches = false;
     w.have = 0;
     if (!fresh) {
@@ -56,14 +56,12 @@ void GameCopier::Run::attempt(Worker& w) {
             return failFile(w, full ? QStringLiteral("no-space") : QStringLiteral("write-error"));
     }
 
-    w.headSeen = false;
-    w.gateWaiting = false;
-    w.diskWaiting = false;
+    w.stage = Stage::Asking;
     Worker* wp = &w;
     HttpFetchPool::Hooks hooks;
     // The head's whole wait starts once the request has gone, however long connecting took.
     hooks.sent = [this, wp] {
-        if (!wp->headSeen) armDeadline(*wp, options_.fileHeadMs);
+        if (wp->stage == Stage::Asking) armDeadline(*wp, options_.fileHeadMs);
     };
     hooks.head = [this, wp](int code, const QByteArray& range) { onHead(*wp, code, range); };
     hooks.body = [this, wp](const char* data, qint64 n) { return takeBody(*wp, data, n); };
@@ -104,8 +102,8 @@ void GameCopier::Run::armDeadline(Worker& w, qint64 ms) {
 }
 
 void GameCopier::Run::onHead(Worker& w, int code, const QByteArray& range) {
-    if (!w.reply || w.headSeen) return;
-    w.headSeen = true;
+    if (!w.reply || w.stage != Stage::Asking) return;
+    w.stage = Stage::Taking;
     QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Append;
     if (code == 200) {
         if (w.have > 0) {
@@ -152,7 +150,8 @@ void GameCopier::Run::onHead(Worker& w, int code, const QByteArray& range) {
 
 // Body bytes go from libcurl's buffer straight into the partial file.
 bool GameCopier::Run::takeBody(Worker& w, const char* data, qint64 n) {
-    if (!w.reply || (!w.out && !w.whole)) return false;
+    // The body comes after the head.
+    if (!w.reply || !inBody(w.stage) || (!w.out && !w.whole)) return false;
     if (cancelled()) {
         failFile(w, QStringLiteral("cancelled"));
         return false;
@@ -169,7 +168,7 @@ bool GameCopier::Run::takeBody(Worker& w, const char* data, qint64 n) {
             failFile(w, diskFailure(w.writer->lastFailure()));
             return false;
         }
-        if (w.writer->write(w.out.get(), data, n)) w.diskWaiting = true;
+        if (w.writer->write(w.out.get(), data, n)) holdBy(w, Hold::Disk);
     }
     w.have += n;
     w.counted += n;
@@ -195,14 +194,14 @@ bool GameCopier::Run::takeBody(Worker& w, const char* data, qint64 n) {
     const qint64 waitMs = limiter_.take(n, bytesPerSecond, clock_.monotonicMs());
     if (waitMs >= kMinThrottleWaitMs) {
         // The socket is left unread meanwhile, so the source slows down with us.
-        w.gateWaiting = true;
+        holdBy(w, Hold::Limit);
         Worker* wp = &w;
         waitFor(w, waitMs, [this, wp] {
-            wp->gateWaiting = false;
+            release(*wp, Hold::Limit);
             resumeIfFree(*wp);
         });
     }
-    if (w.gateWaiting || w.diskWaiting) {
+    if (held(w.stage)) {
         // A wait is not a stall: the deadline starts again when the body does.
         if (w.deadline) w.deadline->stop();
         w.reply->hold();
@@ -211,20 +210,20 @@ bool GameCopier::Run::takeBody(Worker& w, const char* data, qint64 n) {
 }
 
 void GameCopier::Run::onDiskCaughtUp(Worker& w) {
-    if (!w.diskWaiting) return;
-    w.diskWaiting = false;
+    if (!heldBy(w.stage, Hold::Disk)) return;
+    release(w, Hold::Disk);
     resumeIfFree(w);
 }
 
 void GameCopier::Run::resumeIfFree(Worker& w) {
-    if (!w.reply || w.gateWaiting || w.diskWaiting) return;
+    if (!w.reply || held(w.stage)) return;
     armDeadline(w, options_.stallMs);
     w.reply->resume();
 }
 
 void GameCopier::Run::onBodyEnd(Worker& w, bool ok) {
     if (!w.reply) return;
-    if (!w.headSeen) return networkFailure(w);
+    if (w.stage == Stage::Asking) return networkFailure(w);
     dropReply(w);
     if (w.whole) {
         if (!ok || w.memory.size() != w.file->size) return networkFailure(w);
@@ -301,8 +300,6 @@ void GameCopier::Run::failFile(Worker& w, const QString& reason) {
     closeOut(w);
     w.wait.reset();
     w.afterWait = nullptr;
-    w.gateWaiting = false;
-    w.diskWaiting = false;
     if (!failure_) failure_ = reason;
     nextFile(w);
 }
@@ -310,6 +307,24 @@ void GameCopier::Run::failFile(Worker& w, const QString& reason) {
 void GameCopier::Run::dropReply(Worker& w) {
     if (w.deadline) w.deadline->stop();
     w.reply.reset();
+    // Its holds went with it.
+    if (inRequest(w.stage)) w.stage = Stage::Waiting;
+}
+
+void GameCopier::Run::holdBy(Worker& w, Hold hold) {
+    if (heldBy(w.stage, hold)) return;
+    if (held(w.stage))
+        w.stage = Stage::HeldByBoth;
+    else
+        w.stage = hold == Hold::Limit ? Stage::HeldByLimit : Stage::HeldByDisk;
+}
+
+void GameCopier::Run::release(Worker& w, Hold hold) {
+    if (!heldBy(w.stage, hold)) return;
+    if (w.stage != Stage::HeldByBoth)
+        w.stage = Stage::Taking;
+    else
+        w.stage = hold == Hold::Limit ? Stage::HeldByDisk : Stage::HeldByLimit;
 }
 
 void GameCopier::Run::closeOut(Worker& w) {

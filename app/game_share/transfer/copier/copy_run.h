@@ -57,9 +57,29 @@ public:
     void cancelNow();
 
 private:
+    // Where a worker stands with its file. A try goes from Waiting (or Fresh) to Asking and
+    // Taking; a held body comes back to Taking; a dropped request goes back to Waiting.
+    enum class Stage {
+        Idle,         // no file yet
+        Parked,       // no file: waits for the writers to catch up before it takes one
+        Ended,        // no file is left for it
+        Fresh,        // a file of which no partial exists yet: its first try looks at no disk
+        Waiting,      // a file and no request: before a try, between tries, a customer's pause
+        Asking,       // the request is out, its head not in yet
+        Taking,       // the head is in and the body comes
+        HeldByLimit,  // the body waits for the speed limit
+        HeldByDisk,   // the body waits until its writer has caught up
+        HeldByBoth,
+    };
+    enum class Hold { Limit, Disk };
+    // nextFile's loop: a file that ends inside it is taken by the loop (Again), not by a call
+    // of its own.
+    enum class Loop { Out, In, Again };
+
     struct Worker {
         int index = 0;
-        bool ended = false;
+        Stage stage = Stage::Idle;
+        Loop loop = Loop::Out;
         std::optional<TransferFile> file;
         QString local;
         QString part;
@@ -67,14 +87,7 @@ private:
         qint64 counted = 0;  // bytes of this file counted by this run
         qint64 have = 0;     // bytes in the partial file
         std::unique_ptr<HttpFetchPool::Fetch> reply;
-        bool headSeen = false;
-        bool gateWaiting = false;
-        bool diskWaiting = false;  // held until its writer has caught up
-        bool whole = false;        // a small file, fetched into memory
-        bool parked = false;       // waits for a small file's write to end
-        bool fresh = false;        // no partial of this file exists yet
-        bool stepping = false;     // in nextFile's loop: a file done meanwhile is queued there
-        bool again = false;
+        bool whole = false;  // this try fetches a small file into memory, not into its partial
         QByteArray memory;
         std::unique_ptr<QFile> out;
         // Declared after out: it ends, and writes what it holds, before the file closes.
@@ -85,6 +98,18 @@ private:
         std::unique_ptr<Timer> wait;
         std::function<void()> afterWait;
     };
+
+    static bool held(Stage s) {
+        return s == Stage::HeldByLimit || s == Stage::HeldByDisk || s == Stage::HeldByBoth;
+    }
+    static bool heldBy(Stage s, Hold hold) {
+        return s == Stage::HeldByBoth ||
+               s == (hold == Hold::Limit ? Stage::HeldByLimit : Stage::HeldByDisk);
+    }
+    static bool inBody(Stage s) { return s == Stage::Taking || held(s); }
+    static bool inRequest(Stage s) { return s == Stage::Asking || inBody(s); }
+    static void holdBy(Worker& w, Hold hold);
+    static void release(Worker& w, Hold hold);
 
     bool cancelled() const { return cancel_->cancelled.load(); }
     qint64 elapsedMs() const { return clock_.monotonicMs() - stopwatchStart_; }

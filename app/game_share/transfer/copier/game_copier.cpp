@@ -95,7 +95,7 @@ void GameCopier::Run::cancelNow() {
         return finish(false, QStringLiteral("cancelled"));
     }
     for (Worker& w : workers_)
-        if (!w.ended && w.file) failFile(w, QStringLiteral("cancelled"));
+        if (w.stage != Stage::Ended && w.file) failFile(w, QStringLiteral("cancelled"));
 }
 
 // ---- manifest -----------------------------------------------------------------------------------
@@ -158,16 +158,15 @@ void GameCopier::Run::startWorkers() {
 // Files that need no request (empty, or their partial already whole) end inside takeFile and
 // come back here: the loop takes the next one, so a long run of them costs no stack.
 void GameCopier::Run::nextFile(Worker& w) {
-    if (w.stepping) {
-        w.again = true;
+    if (w.loop != Loop::Out) {
+        w.loop = Loop::Again;
         return;
     }
-    w.stepping = true;
     do {
-        w.again = false;
+        w.loop = Loop::In;
         takeFile(w);
-    } while (w.again);
-    w.stepping = false;
+    } while (w.loop == Loop::Again);
+    w.loop = Loop::Out;
 }
 
 void GameCopier::Run::takeFile(Worker& w) {
@@ -175,8 +174,8 @@ void GameCopier::Run::takeFile(Worker& w) {
     w.memory = QByteArray();
     takeWriteFailure();
     if (failure_ || cancelled() || queue_.empty()) {
-        if (!w.ended) {
-            w.ended = true;
+        if (w.stage != Stage::Ended) {
+            w.stage = Stage::Ended;
             maybeAfterWorkers();
         }
         return;
@@ -189,7 +188,7 @@ void GameCopier::Run::takeFile(Worker& w) {
         writers_->flush();
         writers_->listen();
         if (full()) {
-            w.parked = true;
+            w.stage = Stage::Parked;
             return;
         }
     }
@@ -199,7 +198,7 @@ void GameCopier::Run::takeFile(Worker& w) {
     w.part = work_->partFor(w.file->path);
     w.failures = 0;
     w.counted = 0;
-    w.fresh = !withPartial_.contains(w.file->path);
+    w.stage = withPartial_.contains(w.file->path) ? Stage::Waiting : Stage::Fresh;
     // Games hold thousands of files in few folders: each folder is made once per run.
     const QString parent = QFileInfo(w.local).path();
     if (!madeDirs_.contains(parent)) {
@@ -245,8 +244,8 @@ void GameCopier::Run::takeWriteFailure() {
 void GameCopier::Run::onWritten() {
     takeWriteFailure();
     for (Worker& w : workers_) {
-        if (!w.parked) continue;
-        w.parked = false;
+        if (w.stage != Stage::Parked) continue;
+        w.stage = Stage::Idle;
         nextFile(w);
     }
     maybeAfterWorkers();
@@ -255,7 +254,7 @@ void GameCopier::Run::onWritten() {
 void GameCopier::Run::maybeAfterWorkers() {
     if (afterQueued_) return;
     for (const Worker& other : workers_)
-        if (!other.ended) return;
+        if (other.stage != Stage::Ended) return;
     if (writers_ && writers_->pending() > 0) {
         // The workers are done: what they fetched is written and placed now, and the run hears
         // the end.
