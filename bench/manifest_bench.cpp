@@ -18,7 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "game_share/transfer/manifest_walk.h"
+#include "game_share/transfer/shared/manifest_walk.h"
 #include "lan/game_transfer.h"
 #include "support/process_memory.h"
 

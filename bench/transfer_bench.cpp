@@ -42,7 +42,7 @@
 #include <memory>
 
 #include "base/platform.h"
-#include "game_share/transfer/transfer_server.h"
+#include "game_share/transfer/server/transfer_server.h"
 #include "support/game_fixture.h"
 #include "support/shared_game_source.h"
 

@@ -8,8 +8,8 @@
 #include <limits>
 
 #include "fuzz_support.h"
-#include "game_share/transfer/copy_plan.h"
-#include "game_share/transfer/partial_record.h"
+#include "game_share/transfer/copier/copy_plan.h"
+#include "game_share/transfer/copier/partial_record.h"
 #include "lan/game_transfer.h"
 
 using namespace quillarene;

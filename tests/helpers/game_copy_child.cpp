@@ -22,7 +22,7 @@
 #include <memory>
 
 #include "base/clock.h"
-#include "game_share/transfer/game_copier.h"
+#include "game_share/transfer/copier/game_copier.h"
 #include "support/process_memory.h"
 
 using namespace quillarene;
