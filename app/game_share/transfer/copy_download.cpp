@@ -2,12 +2,10 @@
 // memory, the waits for the disk, the speed limit and a customer, and the file's end.
 #include "game_share/transfer/copy_run.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 #include <QUrl>
 #include <algorithm>
 
-#include "base/atomic_file.h"
 #include "game_share/transfer/copy_files.h"
 #include "game_share/transfer/partial_record.h"
 
@@ -239,10 +237,6 @@ void GameCopier::Run::onBodyEnd(Worker& w, bool ok) {
             const QString reason = fileFailure(*w.out);
             return failFile(w, reason);
         }
-        // A whole file goes to the disk before it takes its place.
-        if (ok && w.have == w.file->size && options_.sync)
-            if (const DiskError error = options_.sync->fileWritten(*w.out); error.failed())
-                return failFile(w, diskFailure(error));
     }
     closeOut(w);
     const qint64 held = QFileInfo(w.part).size();
@@ -288,25 +282,17 @@ void GameCopier::Run::customerPause(Worker& w) {
     waitFor(w, options_.customerPollMs, [this, &w] { customerPause(w); });
 }
 
+// The partial holds the whole file (an empty file's is made): it is flushed and takes its
+// place on a writer thread, beside the downloads, like a small file fetched whole. The next
+// file is fetched meanwhile; the run waits for every one of them before it is done.
 void GameCopier::Run::finishFile(Worker& w) {
     dropReply(w);
     closeOut(w);
-    if (!QFileInfo::exists(w.part)) {
-        QFile empty(w.part);
-        if (!empty.open(QIODevice::WriteOnly)) {
-            const QString reason = fileFailure(empty);
-            return failFile(w, reason);
-        }
-    }
-    // One step: an older copy of the file stays until the new one takes its place.
-    if (!replaceFile(w.part, w.local).isEmpty()) return failFile(w, QStringLiteral("write-error"));
-    QFile::remove(PartialRecord::pathFor(w.part));
-    if (w.file->mtime > 0) {
-        QFile done(w.local);
-        if (done.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
-            done.setFileTime(QDateTime::fromMSecsSinceEpoch(w.file->mtime),
-                             QFileDevice::FileModificationTime);
-    }
+    WholeFileWriter::File done{w.part, w.local, {}, w.file->mtime};
+    done.inPart = true;
+    writers().add(std::move(done));
+    // A big file's flush is the long one: it starts at once, not with the next batch.
+    if (w.file->size >= WholeFileWriter::kBatchBytes) writers().flush();
     nextFile(w);
 }
 

@@ -33,32 +33,60 @@ QString fileFailure(const QFileDevice& file) {
                                                       : QStringLiteral("write-error");
 }
 
-std::optional<QString> writeWholeFile(const WholeFileWriter::File& file, CopySync* sync) {
-    const QString& part = file.part;
-    const QString& local = file.local;
-    const QByteArray& bytes = file.bytes;
-    const qint64 mtime = file.mtime;
-    {
-        QFile out(part);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-            return fileFailure(out);
-        if (const DiskError error = writeAll(out, bytes.constData(), bytes.size()); error.failed())
-            return diskFailure(error);
-        if (sync)
-            if (const DiskError error = sync->fileWritten(out); error.failed())
-                return diskFailure(error);
-        out.close();
-        if (out.error() != QFileDevice::NoError) return fileFailure(out);
-    }
-    if (!replaceFile(part, local).isEmpty()) return QStringLiteral("write-error");
-    QFile::remove(PartialRecord::pathFor(part));
-    if (mtime > 0) {
-        QFile done(local);
+namespace {
+
+// A file flushed and closed in its part takes its place.
+std::optional<QString> moveIntoPlace(const WholeFileWriter::File& file) {
+    // One step: an older copy of the file stays until the new one takes its place.
+    if (!replaceFile(file.part, file.local).isEmpty()) return QStringLiteral("write-error");
+    QFile::remove(PartialRecord::pathFor(file.part));
+    if (file.mtime > 0) {
+        QFile done(file.local);
         if (done.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
-            done.setFileTime(QDateTime::fromMSecsSinceEpoch(mtime),
+            done.setFileTime(QDateTime::fromMSecsSinceEpoch(file.mtime),
                              QFileDevice::FileModificationTime);
     }
     return std::nullopt;
+}
+
+// Opens the part (truncated for bytes to write), writes them, hands the file to sync while
+// open; flushed says whether that is fileWritten (the file is whole) or partWritten.
+std::optional<QString> writeAndSync(const WholeFileWriter::File& file, CopySync* sync,
+                                    bool flushed) {
+    QFile out(file.part);
+    const QIODevice::OpenMode mode = file.inPart ? QIODevice::WriteOnly | QIODevice::Append
+                                                 : QIODevice::WriteOnly | QIODevice::Truncate;
+    if (!out.open(mode | QIODevice::Unbuffered)) return fileFailure(out);
+    if (!file.inPart)
+        if (const DiskError error = writeAll(out, file.bytes.constData(), file.bytes.size());
+            error.failed())
+            return diskFailure(error);
+    if (sync && flushed)
+        if (const DiskError error = sync->fileWritten(out); error.failed())
+            return diskFailure(error);
+    // The disk may take it now; its flush comes later.
+    if (sync && !flushed) sync->partWritten(out);
+    out.close();
+    if (out.error() != QFileDevice::NoError) return fileFailure(out);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QString> writeWholeFile(const WholeFileWriter::File& file, CopySync* sync) {
+    if (std::optional<QString> failure = writeAndSync(file, sync, true)) return failure;
+    return moveIntoPlace(file);
+}
+
+std::optional<QString> writePart(const WholeFileWriter::File& file, CopySync* sync) {
+    return writeAndSync(file, sync, false);
+}
+
+std::optional<QString> placeFile(const WholeFileWriter::File& file, CopySync* sync) {
+    WholeFileWriter::File inPart = file;
+    inPart.inPart = true;
+    if (std::optional<QString> failure = writeAndSync(inPart, sync, true)) return failure;
+    return moveIntoPlace(file);
 }
 
 bool allInPlace(const QList<TransferFile>& files, const QString& localDir) {

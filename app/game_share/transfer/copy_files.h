@@ -25,10 +25,15 @@ QString fileFailure(const QFileDevice& file);
 
 class CopySync;
 
-// Writes a small file fetched whole: its partial in one write, handed to sync (when given)
-// while still open, moved over the old file in one step, its record (if an older run left
-// one) removed, its time set. The reason word of a failure, else nothing.
+// Puts one file in place: a small file fetched whole is written into its partial in one write
+// (a partial that already holds the whole file is opened as it is), handed to sync (when given)
+// while still open, moved over the old file in one step, its record (if an older run left one)
+// removed, its time set. The reason word of a failure, else nothing.
 std::optional<QString> writeWholeFile(const WholeFileWriter::File& file, CopySync* sync = nullptr);
+// The same in two steps, for a sync that waits for the disk with each file: writePart writes
+// the bytes and starts the disk on them; placeFile, a moment later, does the rest.
+std::optional<QString> writePart(const WholeFileWriter::File& file, CopySync* sync = nullptr);
+std::optional<QString> placeFile(const WholeFileWriter::File& file, CopySync* sync = nullptr);
 
 // True when every file is in the folder with its manifest's size. A game's thousands of small
 // files are looked at from a few threads at once.

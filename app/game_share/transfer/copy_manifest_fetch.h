@@ -18,7 +18,8 @@ class Timer;
 
 // Asks the source for a game's manifest and reads it: the head within its time, the body
 // within its own and below the ceiling of an honest manifest, strict UTF-8 JSON that
-// TransferManifest takes.
+// TransferManifest takes. The body is read as it comes, on a thread of its own: the event loop
+// only hands the pieces over, and what is held is what the manifest keeps plus a few MiB.
 class CopyManifestFetch : public QObject {
 public:
     struct Times {
@@ -34,8 +35,8 @@ public:
     ~CopyManifestFetch() override;
 
     void start();
-    // The request is under way.
-    bool active() const { return bool(reply_); }
+    // The request is under way, or its body is still being read.
+    bool active() const { return reply_ || reader_; }
     // Drops the request in flight, without an answer.
     void stop();
 
@@ -43,8 +44,11 @@ private:
     void send();
     void onHead(int code);
     void onFinished(bool ok);
+    void onRead(std::optional<TransferManifest> manifest);
     void fail(const QString& reason);
     void dropReply();
+
+    class Reader;
 
     HttpFetchPool& pool_;
     Clock& clock_;
@@ -54,9 +58,11 @@ private:
     Done done_;
 
     std::unique_ptr<HttpFetchPool::Fetch> reply_;
-    QByteArray body_;
+    std::unique_ptr<Reader> reader_;
+    qint64 received_ = 0;
     std::unique_ptr<Timer> deadline_;
     bool headSeen_ = false;
+    bool bodyEnded_ = false;
 };
 
 }  // namespace quillarene

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "base/clock.h"
@@ -42,6 +43,7 @@ public:
     }
 
     ~Run() override {
+        if (closing_.joinable()) closing_.join();
         // What was fetched is written before the run goes.
         writers_.reset();
         // Transfers must not call back into a half-destroyed run.
@@ -116,11 +118,19 @@ private:
     void closeOut(Worker& w);
     void waitFor(Worker& w, qint64 ms, std::function<void()> then);
     void armDeadline(Worker& w, qint64 ms);
+    WholeFileWriter& writers();
     void writeWhole(Worker& w);
     void takeWriteFailure();
     void onWritten();
     void maybeAfterWorkers();
     void afterWorkers();
+    // How the end's checks and flushes went: the reason word of a failure, or of a success.
+    struct Closed {
+        bool ok = false;
+        std::optional<QString> reason;
+    };
+    Closed close() const;
+    void onClosed(const Closed& closed);
 
     void finish(bool ok, std::optional<QString> reason);
 
@@ -158,6 +168,7 @@ private:
     std::optional<QString> failure_;
     ByteRateLimiter limiter_;
     std::unique_ptr<WholeFileWriter> writers_;
+    std::thread closing_;
     bool afterQueued_ = false;
     bool finished_ = false;
 };

@@ -20,8 +20,17 @@
 namespace quillarene {
 namespace {
 
-// Small files fetched and still being written; more wait for one of them to be done.
-constexpr int kMaxPendingWrites = 4 * WholeFileWriter::kBatchFiles;
+// Threads that write the small files fetched whole and, with a sync that does not wait for the
+// disk, put every file in place.
+constexpr int kWriteThreads = 2;
+// With a sync that flushes each file, threads that flush and place them. A flush mostly waits
+// for the disk, and the flushes that wait together are written together: a game of 20,000
+// small files needs many at once to be flushed in about the time it is copied.
+constexpr int kPlaceThreads = 16;
+// Small files fetched and not yet written (at most 64 KiB each); more wait for one of them.
+constexpr int kMaxUnwritten = 4 * WholeFileWriter::kBatchFiles;
+// Files written and waiting for their flush; more wait for one of them.
+constexpr int kMaxPending = 2048;
 
 QString percent(const QString& value) {
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
@@ -172,11 +181,14 @@ void GameCopier::Run::takeFile(Worker& w) {
         }
         return;
     }
-    if (writers_ && writers_->pending() >= kMaxPendingWrites) {
+    const auto full = [this] {
+        return writers_->unwritten() >= kMaxUnwritten || writers_->pending() >= kMaxPending;
+    };
+    if (writers_ && full()) {
         // Looked at again after asking to hear: a write may have ended in between.
         writers_->flush();
         writers_->listen();
-        if (writers_->pending() >= kMaxPendingWrites) {
+        if (full()) {
             w.parked = true;
             return;
         }
@@ -197,19 +209,29 @@ void GameCopier::Run::takeFile(Worker& w) {
     attempt(w);
 }
 
-void GameCopier::Run::writeWhole(Worker& w) {
-    if (!writers_)
+WholeFileWriter& GameCopier::Run::writers() {
+    if (writers_) return *writers_;
+    // The run waits for its writers before it goes, so it is still here.
+    auto written = [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { onWritten(); }, Qt::QueuedConnection);
+    };
+    CopySync* sync = options_.sync.get();
+    if (sync && sync->flushesEachFile())
         writers_ = std::make_unique<WholeFileWriter>(
-            2,
-            [sync = options_.sync](const WholeFileWriter::File& file) {
-                return writeWholeFile(file, sync.get());
-            },
-            [this] {
-                // The run waits for its writers before it goes, so it is still here.
-                QMetaObject::invokeMethod(
-                    this, [this] { onWritten(); }, Qt::QueuedConnection);
-            });
-    writers_->add({w.part, w.local, std::move(w.memory), w.file->mtime});
+            kWriteThreads, [sync](const WholeFileWriter::File& f) { return writePart(f, sync); },
+            kPlaceThreads, [sync](const WholeFileWriter::File& f) { return placeFile(f, sync); },
+            std::move(written));
+    else
+        writers_ = std::make_unique<WholeFileWriter>(
+            kWriteThreads,
+            [sync](const WholeFileWriter::File& f) { return writeWholeFile(f, sync); },
+            std::move(written));
+    return *writers_;
+}
+
+void GameCopier::Run::writeWhole(Worker& w) {
+    writers().add({w.part, w.local, std::move(w.memory), w.file->mtime});
     // The next file is fetched while this one is written.
     nextFile(w);
 }
@@ -235,8 +257,9 @@ void GameCopier::Run::maybeAfterWorkers() {
     for (const Worker& other : workers_)
         if (!other.ended) return;
     if (writers_ && writers_->pending() > 0) {
-        // The workers are done: what they fetched is written now, and the run hears the end.
-        writers_->flush();
+        // The workers are done: what they fetched is written and placed now, and the run hears
+        // the end.
+        writers_->drain();
         writers_->listen();
         if (writers_->pending() > 0) return;
     }
@@ -252,41 +275,56 @@ void GameCopier::Run::afterWorkers() {
     if (cancelled()) return finish(false, QStringLiteral("cancelled"));
     if (failure_) return finish(false, failure_);
     emitProgress(true, QStringLiteral("finishing"));
-    if (!allInPlace(todo_, localDir_)) return finish(false, QStringLiteral("verify"));
+    // The check of every file and the flushes of the end wait for the disk: off the event loop.
+    closing_ = std::thread([this] {
+        Closed closed = close();
+        QMetaObject::invokeMethod(
+            this, [this, closed] { onClosed(closed); }, Qt::QueuedConnection);
+    });
+}
+
+// On the closing thread: nothing else touches the run's files any more.
+GameCopier::Run::Closed GameCopier::Run::close() const {
+    if (!allInPlace(todo_, localDir_)) return {false, QStringLiteral("verify")};
     // What was copied, and the folder entries that name it, are on the disk before "done".
     if (options_.sync && !todo_.isEmpty())
         if (const DiskError error = options_.sync->allWritten(localDir_); error.failed())
-            return finish(false, diskFailure(error));
+            return {false, diskFailure(error)};
     std::optional<QString> reason;
     if (manifest_->acfName && manifest_->acf && target_->acfPath) {
         const QString acfPath = options_.files.toLocal(*target_->acfPath);
         const QString tmpPath = acfPath + QStringLiteral(".qxtmp");
         if (!QDir().mkpath(QFileInfo(acfPath).path()))
-            return finish(false, QStringLiteral("write-error"));
+            return {false, QStringLiteral("write-error")};
         QFile tmp(tmpPath);
         if (!tmp.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-            return finish(false, fileFailure(tmp));
+            return {false, fileFailure(tmp)};
         const QByteArray text = manifest_->acf->toUtf8();
         if (const DiskError error = writeAll(tmp, text.constData(), text.size()); error.failed())
-            return finish(false, diskFailure(error));
+            return {false, diskFailure(error)};
         if (options_.sync)
             if (const DiskError error = options_.sync->flushNow(tmp); error.failed())
-                return finish(false, diskFailure(error));
+                return {false, diskFailure(error)};
         tmp.close();
-        if (!replaceFile(tmpPath, acfPath).isEmpty())
-            return finish(false, QStringLiteral("write-error"));
+        if (!replaceFile(tmpPath, acfPath).isEmpty()) return {false, QStringLiteral("write-error")};
         if (options_.sync)
             if (const DiskError error = options_.sync->allWritten(QFileInfo(acfPath).path());
                 error.failed())
-                return finish(false, diskFailure(error));
+                return {false, diskFailure(error)};
         reason = QStringLiteral("steam-restart");
     }
     // Every to-do file is in place: what is left in the working folder are partials of files
     // the manifest no longer names.
     removeLocalTree(work_->folder());
+    return {true, reason};
+}
+
+void GameCopier::Run::onClosed(const Closed& closed) {
+    if (finished_) return;
+    if (!closed.ok) return finish(false, closed.reason);
     done_bytes_ = total_;
     emitProgress(true, QStringLiteral("finishing"));
-    finish(true, reason);
+    finish(true, closed.reason);
 }
 
 void GameCopier::Run::finish(bool ok, std::optional<QString> reason) {

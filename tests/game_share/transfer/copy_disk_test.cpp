@@ -10,7 +10,10 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -340,10 +343,13 @@ public:
         QString path;  // the file or folder flushed; the stage of a report
         qint64 bytes = 0;
         bool open = false;
-        bool gameInPlace = false;  // at "all": every game file at its place
+        bool gameInPlace = false;   // at "all": every game file at its place
+        QThread* thread = nullptr;  // where it was asked for
     };
 
-    explicit SyncLog(std::function<bool()> gameInPlace) : gameInPlace_(std::move(gameInPlace)) {}
+    // eachFile: it stands for a disk whose fileWritten waits, as on Windows.
+    explicit SyncLog(std::function<bool()> gameInPlace, bool eachFile = false)
+        : gameInPlace_(std::move(gameInPlace)), eachFile_(eachFile) {}
 
     void partWritten(QFile&) override {}
     DiskError flushNow(QFile& file) override {
@@ -358,7 +364,9 @@ public:
         add({"all", folder, 0, false, gameInPlace_()});
         return {};
     }
+    bool flushesEachFile() const override { return eachFile_; }
     void add(Event e) {
+        e.thread = QThread::currentThread();
         std::lock_guard lock(mutex_);
         events_.push_back(std::move(e));
     }
@@ -369,6 +377,7 @@ public:
 
 private:
     std::function<bool()> gameInPlace_;
+    const bool eachFile_;
     std::mutex mutex_;
     std::vector<Event> events_;
 };
@@ -456,4 +465,184 @@ TEST_F(CopyDiskTest, TheCopiedFilesAreOnTheDiskBeforeTheCopyIsReportedDone) {
     EXPECT_EQ(events[lastReport].bytes, r.outcome->manifest->totalBytes());
     EXPECT_GT(lastReport, std::max(gameFlushed, steamFlushed));
     EXPECT_EQ(events.back().what, "outcome");
+}
+
+namespace {
+
+// A game of one file per way a copy puts a file in place: a download ending in its partial, a
+// small file fetched whole, an empty file, and a partial an earlier run left whole.
+struct FourWays {
+    std::map<QString, QByteArray> game = {{"data/big.pak", pattern(3 * kMiB + 7, 1)},
+                                          {"quill.exe", pattern(20'000, 2)},
+                                          {"empty.dat", {}},
+                                          {"data/whole.pak", pattern(2 * kMiB, 3)}};
+    QString wholePartial;
+
+    // Serves the game and leaves the partial of "data/whole.pak" whole in the target.
+    bool setUp(FakeTransferSource& source, const QString& dest) {
+        QList<TransferFile> files;
+        for (const auto& [path, bytes] : game) {
+            files.append({path, bytes.size(), 0});
+            source.setFile(path, bytes);
+        }
+        TransferManifest m;
+        m.files = files;
+        m.dir = QStringLiteral("Quill");
+        m.acfName = QStringLiteral("appmanifest_4420.acf");
+        m.acf = QStringLiteral("\"AppState\"\n{\n}\n");
+        source.setManifestBody(QJsonDocument(m.toJson()).toJson(QJsonDocument::Compact));
+        const CopyWorkFiles work(dest, QStringLiteral(".qxpart"));
+        wholePartial = work.partFor(QStringLiteral("data/whole.pak"));
+        const TransferFile whole{"data/whole.pak", game["data/whole.pak"].size(), 0};
+        return quillarene::test::writeBytes(wholePartial, game["data/whole.pak"]) &&
+               PartialRecord::of(whole).write(PartialRecord::pathFor(wholePartial)).isEmpty();
+    }
+};
+
+}  // namespace
+
+// A flush waits for the disk, a big file's for seconds: none of them runs on the event loop
+// that receives the downloads, however the file came, whether the disk waits with each file
+// or only at the end.
+TEST_F(CopyDiskTest, NoFlushRunsOnTheEventLoop) {
+    FakeTransferSource source(SystemClock::instance());
+    ASSERT_TRUE(source.listen());
+    for (const bool eachFile : {false, true}) {
+        SCOPED_TRACE(eachFile ? "flushed with each file" : "flushed at the end");
+        ASSERT_TRUE(QDir(dest()).removeRecursively() && QDir().mkpath(dest()));
+        FourWays game;
+        ASSERT_TRUE(game.setUp(source, dest()));
+        auto log = std::make_shared<SyncLog>([] { return true; }, eachFile);
+        GameCopier::Options opts = options();
+        opts.sync = log;
+        const Outcome r = copy(source.port(), opts, {}, {},
+                               QStringLiteral("E:\\Steam\\steamapps\\appmanifest_4420.acf"));
+        ASSERT_TRUE(r.ok()) << r.reason();
+        EXPECT_TRUE(tree(dest()) == game.game);
+        int flushes = 0;
+        for (const SyncLog::Event& e : log->events()) {
+            if (e.what == "report" || e.what == "outcome") continue;
+            ++flushes;
+            EXPECT_NE(e.thread, QThread::currentThread())
+                << e.what.toStdString() << " " << e.path.toStdString();
+        }
+        // Each file with bytes, the app manifest's temporary file and the two folders.
+        EXPECT_GE(flushes, 3 + 1 + 2);
+    }
+}
+
+// A partial an earlier run left whole (a pause, a cancel or a restart on the file's last
+// chunk) is flushed before it takes its place, like a file whose download ends now.
+TEST_F(CopyDiskTest, APartialLeftWholeIsFlushedBeforeItTakesItsPlace) {
+    FakeTransferSource source(SystemClock::instance());
+    ASSERT_TRUE(source.listen());
+    for (const bool eachFile : {false, true}) {
+        SCOPED_TRACE(eachFile ? "flushed with each file" : "flushed at the end");
+        ASSERT_TRUE(QDir(dest()).removeRecursively() && QDir().mkpath(dest()));
+        FourWays game;
+        ASSERT_TRUE(game.setUp(source, dest()));
+        auto log = std::make_shared<SyncLog>([] { return true; }, eachFile);
+        GameCopier::Options opts = options();
+        opts.sync = log;
+        const Outcome r = copy(source.port(), opts);
+        ASSERT_TRUE(r.ok()) << r.reason();
+        EXPECT_TRUE(tree(dest()) == game.game);
+        // Nothing was fetched for it.
+        EXPECT_TRUE(source.fileRequests("data/whole.pak").isEmpty());
+        int flushed = 0;
+        for (const SyncLog::Event& e : log->events()) {
+            if (e.what != "file" || e.path != game.wholePartial) continue;
+            ++flushed;
+            EXPECT_TRUE(e.open);
+            EXPECT_EQ(e.bytes, game.game["data/whole.pak"].size());
+        }
+        EXPECT_EQ(flushed, 1);
+    }
+}
+
+namespace {
+
+// Holds every flush of a file until it is let go, and counts how many wait at once.
+class HeldSync : public CopySync {
+public:
+    void partWritten(QFile&) override {}
+    DiskError fileWritten(QFile& file) override {
+        std::unique_lock lock(mutex_);
+        flushed_.append(file.fileName());
+        mostAtOnce_ = std::max(mostAtOnce_, ++waiting_);
+        released_.wait(lock, [this] { return open_; });
+        --waiting_;
+        return {};
+    }
+    DiskError flushNow(QFile&) override { return {}; }
+    DiskError allWritten(const QString&) override { return {}; }
+    bool flushesEachFile() const override { return true; }
+
+    int mostAtOnce() {
+        std::lock_guard lock(mutex_);
+        return mostAtOnce_;
+    }
+    QStringList flushed() {
+        std::lock_guard lock(mutex_);
+        return flushed_;
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        released_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable released_;
+    QStringList flushed_;
+    int waiting_ = 0;
+    int mostAtOnce_ = 0;
+    bool open_ = false;
+};
+
+}  // namespace
+
+// Windows flushes each file before it takes its name. The flushes run several at once, beside
+// the downloads, which go on while the disk is slow; the copy waits for all of them only
+// before it is done.
+TEST_F(CopyDiskTest, FlushesRunTogetherBesideTheDownloadsAndOnlyDoneWaitsForThem) {
+    FakeTransferSource source(SystemClock::instance());
+    ASSERT_TRUE(source.listen());
+    QList<TransferFile> files;
+    std::map<QString, QByteArray> game;
+    for (int i = 0; i < 20; ++i) {
+        const QString path = QStringLiteral("data/%1.pak").arg(i);
+        game[path] = pattern(30'000 + i, i);
+        files.append({path, game[path].size(), 0});
+        source.setFile(path, game[path]);
+    }
+    source.setManifestBody(manifestText(files));
+    auto sync = std::make_shared<HeldSync>();
+    GameCopier::Options opts = options();
+    opts.sync = sync;
+
+    std::optional<CopyOutcome> outcome;
+    GameCopier copier(opts, SystemClock::instance());
+    copier.copy(
+        command(source.port()), std::make_shared<CopyCancel>(), {}, {},
+        [](const TransferManifest&) {
+            return CopyTarget{std::nullopt, kTarget};
+        },
+        {}, [&](const CopyOutcome& o) { outcome = o; });
+    // While no flush ends, every file is fetched, and several flushes wait at once.
+    EXPECT_TRUE(quillarene::test::waitUntil(
+        [&] { return source.requests().size() == files.size() + 1 && sync->mostAtOnce() >= 4; },
+        20'000))
+        << source.requests().size() - 1 << " files fetched, " << sync->mostAtOnce()
+        << " flushes at once";
+    quillarene::test::spinFor(200);
+    EXPECT_FALSE(outcome.has_value());
+    sync->release();
+    ASSERT_TRUE(quillarene::test::waitUntil([&] { return outcome.has_value(); }, 60'000));
+    ASSERT_TRUE(outcome->ok) << outcome->reason.value_or("<none>").toStdString();
+    EXPECT_TRUE(tree(dest()) == game);
+    EXPECT_EQ(sync->flushed().size(), files.size());
 }

@@ -200,3 +200,45 @@ TEST(WholeFileWriter, WritesEverythingBeforeItGoes) {
             << i;
     EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files).size(), 20);
 }
+
+// With a place step, every file is written, then placed; a file already in its part only
+// placed. The owner that says no more files come has them placed without the wait, and one
+// that goes has every file written and placed first.
+TEST(WholeFileWriter, WritesThenPlacesEveryFileAndDrainsOnRequest) {
+    std::mutex mutex;
+    QStringList steps;
+    const auto step = [&](const char* what) {
+        return [&, what](const WholeFileWriter::File& f) -> std::optional<QString> {
+            std::lock_guard lock(mutex);
+            steps << QString::fromLatin1(what) + ' ' + f.local;
+            return std::nullopt;
+        };
+    };
+    const auto stepsOf = [&](const QString& name) {
+        std::lock_guard lock(mutex);
+        QStringList out;
+        for (const QString& s : steps)
+            if (s.endsWith(' ' + name)) out << s.section(' ', 0, 0);
+        return out;
+    };
+    std::atomic<int> notified{0};
+    {
+        WholeFileWriter writer(2, step("write"), 4, step("place"), [&] { ++notified; });
+        writer.add(fileNamed(QStringLiteral("a")));
+        WholeFileWriter::File whole = fileNamed(QStringLiteral("b"), 0);
+        whole.inPart = true;
+        writer.add(std::move(whole));
+        EXPECT_EQ(writer.pending(), 2);
+        EXPECT_EQ(writer.unwritten(), 1);
+        writer.drain();
+        writer.listen();
+        EXPECT_TRUE(quillarene::test::waitUntil([&] { return writer.pending() == 0; }));
+        EXPECT_EQ(stepsOf("a"), QStringList({"write", "place"}));
+        EXPECT_EQ(stepsOf("b"), QStringList({"place"}));
+        EXPECT_GE(notified.load(), 1);
+
+        for (int i = 0; i < 20; ++i) writer.add(fileNamed(QStringLiteral("f%1").arg(i)));
+    }
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(stepsOf(QStringLiteral("f%1").arg(i)), QStringList({"write", "place"})) << i;
+}

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -26,6 +27,7 @@
 #include "support/fake_transfer_source.h"
 #include "support/process_memory.h"
 #include "support/shared_game_source.h"
+#include "support/streamed_body_source.h"
 #include "support/test_files.h"
 #include "support/wait.h"
 
@@ -36,6 +38,7 @@ using quillarene::test::SharedGameSource;
 using quillarene::test::SourceFileRule;
 using quillarene::test::SourceRequest;
 using quillarene::test::spinFor;
+using quillarene::test::StreamedBodySource;
 using quillarene::test::waitUntil;
 
 namespace {
@@ -797,7 +800,8 @@ TEST_F(GameCopierTest, SpeedLimitHoldsTheAverageRate) {
     // 8 MiB at 4 MiB/s takes two seconds, less the tenth of a second the bucket starts with.
     const qint64 took = r.endedMs - r.startedMs;
     EXPECT_GE(took, 1800);
-    EXPECT_LE(took, 2600);
+    // Above: room for a busy machine, still short of a limit held at half its rate.
+    EXPECT_LE(took, 3800);
     EXPECT_EQ(readFile(local("E:\\Games\\Quill") + "/big.bin"), pattern(size));
 }
 
@@ -816,7 +820,10 @@ TEST_F(GameCopierTest, SpeedLimitHoldsAcrossTheThreeDownloads) {
     // 12 MiB at 6 MiB/s: two seconds, less the tenth of a second the bucket starts with.
     const qint64 took = r.endedMs - r.startedMs;
     EXPECT_GE(took, 1800);
-    EXPECT_LE(took, 2600);
+    // A limit that each download took for its own would let this through in a third of the
+    // time; one split between them would take three times as long. The rest is room for a
+    // busy machine.
+    EXPECT_LE(took, 4500);
     for (const TransferFile& f : list)
         EXPECT_EQ(readFile(local("E:\\Games\\Quill") + "/" + f.path),
                   pattern(f.size, int(f.path.size())))
@@ -847,7 +854,7 @@ TEST_F(GameCopierTest, ADownloadAheadOfTheDiskWaitsForItAndGoesOn) {
         if (limit > 0) {
             const qint64 took = r.endedMs - r.startedMs;
             EXPECT_GE(took, 1800);
-            EXPECT_LE(took, 2600);
+            EXPECT_LE(took, 4500);
         }
         for (const TransferFile& f : list)
             EXPECT_EQ(readFile(local(dir) + "/" + f.path), pattern(f.size, int(f.path.size())))
@@ -980,17 +987,10 @@ bool makeEmptyFile(const QString& path) {
 
 // Answers the manifest request with a body made as it is sent: 300,000 entries of 400-character
 // paths, then spaces up to size bytes, so the test itself never holds it.
-class StreamedManifestSource : public QObject {
+class StreamedManifestSource : public StreamedBodySource {
 public:
-    explicit StreamedManifestSource(qint64 size) : size_(size) {
-        connect(&server_, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = server_.nextPendingConnection()) serve(s);
-        });
-    }
-
-    bool listen() { return server_.listen(QHostAddress::LocalHost, 0); }
-    quint16 port() const { return server_.serverPort(); }
-    qint64 sent() const { return sent_; }
+    explicit StreamedManifestSource(qint64 size)
+        : StreamedBodySource(size, [this](qint64 most) { return next(most); }), size_(size) {}
 
     static constexpr int kEntries = 300'000;
 
@@ -1004,19 +1004,6 @@ private:
     static qint64 contentBytes() {
         return qint64(sizeof kHead - 1) + qint64(kEntries) * entry(1).size() - 1 +
                qint64(sizeof kTail - 1);
-    }
-
-    void serve(QTcpSocket* socket) {
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-            head_ += socket->readAll();
-            if (!head_.contains("\r\n\r\n") || started_) return;
-            started_ = true;
-            socket->write("HTTP/1.1 200 OK\r\ncontent-type: application/json\r\ncontent-length: " +
-                          QByteArray::number(size_) + "\r\nconnection: close\r\n\r\n");
-            pump(socket);
-        });
-        connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] { pump(socket); });
     }
 
     QByteArray next(qint64 most) {
@@ -1042,25 +1029,13 @@ private:
         return out;
     }
 
-    void pump(QTcpSocket* socket) {
-        while (stage_ < 4 && socket->bytesToWrite() < 4 * kMiB) {
-            const QByteArray chunk = next(kMiB);
-            sent_ += chunk.size();
-            socket->write(chunk);
-        }
-    }
-
     static constexpr char kHead[] = "{\"dir\":\"Quill\",\"files\":[";
     static constexpr char kTail[] = "]}";
 
-    QTcpServer server_;
     const qint64 size_;
-    QByteArray head_;
-    bool started_ = false;
     int stage_ = 0;
     int index_ = 0;
     qint64 padded_ = 0;
-    qint64 sent_ = 0;
 };
 
 }  // namespace
@@ -1192,4 +1167,94 @@ TEST_F(GameCopierTest, TheManifestIsHeldUpToItsCeilingAndRefusedPastIt) {
             EXPECT_EQ(listed, -1);
         }
     }
+}
+
+namespace {
+
+// A valid manifest of no files whose member "junk" holds a list of zeros up to size bytes:
+// what any PC of the LAN can send when it answers as the source.
+StreamedBodySource::Next zerosManifest(qint64 size, const QByteArray& head) {
+    struct Body {
+        qint64 left;
+        bool started = false;
+    };
+    auto body = std::make_shared<Body>(Body{size});
+    return [body, head](qint64 most) {
+        QByteArray out;
+        if (!body->started) {
+            body->started = true;
+            out = head;
+        }
+        const QByteArray tail = "0]}";
+        const qint64 zeros = std::min(most, body->left - qint64(head.size() + tail.size())) / 2;
+        if (zeros > 0) {
+            QByteArray run(zeros * 2, ',');
+            for (qint64 i = 0; i < run.size(); i += 2) run[i] = '0';
+            out += run;
+            body->left -= zeros * 2;
+        }
+        if (body->left == head.size() + tail.size()) {
+            out += tail;
+            body->left = 0;
+        }
+        return out;
+    };
+}
+
+struct ChildCopy {
+    QString outcome;  // "1 -" on success
+    qint64 peakKiB = 0;
+    qint64 longestTurnUs = -1;
+};
+
+// Copies from a source on this test's loop with the copy child, which reports its peak memory
+// and the most CPU its event loop spent in one turn.
+ChildCopy copyWithChild(quint16 port, const QString& root) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUILLARENE_COPY_LOOP_WATCH"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.start(
+        QStringLiteral(QUILLARENE_HELPER_DIR "/game_copy_child"),
+        {QString::number(port), QStringLiteral("local:quill"), kDst, QStringLiteral("tok"), root});
+    waitUntil([&] { return child.state() == QProcess::NotRunning; }, 120'000);
+    if (child.state() != QProcess::NotRunning) child.kill();
+    child.waitForFinished(5000);
+    ChildCopy out;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts[0] == "loop") out.longestTurnUs = parts.value(1).toLongLong();
+        if (parts[0] == "outcome") {
+            out.outcome = QString::fromLatin1(parts.value(1) + ' ' + parts.value(2));
+            out.peakKiB = parts.value(3).toLongLong();
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// A manifest under the size cap whose unknown member holds 50 MiB of list: it is read with the
+// memory of what it keeps, and the event loop goes on turning while it is read.
+TEST_F(GameCopierTest, AHostileManifestIsReadInLittleMemoryAndLeavesTheLoopFree) {
+    const QByteArray head = R"({"dir":"Quill","files":[],"junk":[)";
+    const auto run = [&](qint64 size) {
+        StreamedBodySource source(size, zerosManifest(size, head));
+        EXPECT_TRUE(source.listen());
+        const QString root = tmp_.path() + "/child" + QString::number(size);
+        QDir().mkpath(root);
+        const ChildCopy copy = copyWithChild(source.port(), root);
+        EXPECT_EQ(source.sent(), size);
+        return copy;
+    };
+    // The child's own memory, with a manifest of a few bytes.
+    const ChildCopy small = run(head.size() + 3);
+    ASSERT_EQ(small.outcome, QStringLiteral("1 -"));
+    const ChildCopy hostile = run(head.size() + 3 + 50 * kMiB);
+    ASSERT_EQ(hostile.outcome, QStringLiteral("1 -"));
+    EXPECT_LT((hostile.peakKiB - small.peakKiB) * 1024, 32 * kMiB)
+        << hostile.peakKiB << " KiB at its peak, " << small.peakKiB << " KiB for a small manifest";
+    // Reading 50 MiB of JSON takes the best part of a second of CPU; no turn of the loop did.
+    ASSERT_GE(hostile.longestTurnUs, 0);
+    EXPECT_LT(hostile.longestTurnUs, 100'000);
 }

@@ -13,25 +13,36 @@ namespace {
 
 constexpr long kWindowsWriteFault = 29;  // ERROR_WRITE_FAULT
 
-class SystemSync : public CopySync {
+DiskError flushed(QFile& file) {
+    if (syncFileToDisk(file)) return {};
+    return {kWindowsBuild ? kWindowsWriteFault : long(EIO), false};
+}
+
+// Starts the disk on what is written so far. Windows' cache writes behind on its own; Linux
+// leaves a big file's pages for its flush unless told.
+void startWriteback(QFile& file) {
+    if constexpr (!kWindowsBuild)
+        if (file.handle() >= 0) startWritebackPosix(file.handle());
+}
+
+class PerFileSync : public CopySync {
 public:
-    void partWritten(QFile& file) override {
-        if constexpr (!kWindowsBuild)
-            if (file.handle() >= 0) startWritebackPosix(file.handle());
-    }
+    void partWritten(QFile& file) override { startWriteback(file); }
+    DiskError fileWritten(QFile& file) override { return flushed(file); }
+    DiskError flushNow(QFile& file) override { return flushed(file); }
+    DiskError allWritten(const QString&) override { return {}; }
+    bool flushesEachFile() const override { return true; }
+};
+
+class BatchedSync : public CopySync {
+public:
+    void partWritten(QFile& file) override { startWriteback(file); }
     DiskError fileWritten(QFile& file) override {
-        if constexpr (kWindowsBuild) {
-            if (!syncFileToDisk(file)) return {kWindowsWriteFault, false};
-        } else {
-            // The flush at the end then finds this file on its way already.
-            partWritten(file);
-        }
+        // The flush at the end then finds this file on its way already.
+        partWritten(file);
         return {};
     }
-    DiskError flushNow(QFile& file) override {
-        if (syncFileToDisk(file)) return {};
-        return {kWindowsBuild ? kWindowsWriteFault : long(EIO), false};
-    }
+    DiskError flushNow(QFile& file) override { return flushed(file); }
     DiskError allWritten(const QString& folder) override {
         if constexpr (kWindowsBuild) {
             return {};
@@ -53,8 +64,24 @@ public:
 }  // namespace
 
 std::shared_ptr<CopySync> CopySync::system() {
-    static const std::shared_ptr<CopySync> sync = std::make_shared<SystemSync>();
+    if constexpr (kWindowsBuild)
+        return perFile();
+    else
+        return batched();
+}
+
+std::shared_ptr<CopySync> CopySync::perFile() {
+    static const std::shared_ptr<CopySync> sync = std::make_shared<PerFileSync>();
     return sync;
+}
+
+std::shared_ptr<CopySync> CopySync::batched() {
+    if constexpr (kWindowsBuild) {
+        return perFile();
+    } else {
+        static const std::shared_ptr<CopySync> sync = std::make_shared<BatchedSync>();
+        return sync;
+    }
 }
 
 std::shared_ptr<CopySync> CopySync::none() {
