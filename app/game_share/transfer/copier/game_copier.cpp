@@ -25,8 +25,9 @@ namespace {
 constexpr int kWriteThreads = 2;
 // With a sync that flushes each file, threads that flush and place them. A flush mostly waits
 // for the disk, and the flushes that wait together are written together: a game of 20,000
-// small files needs many at once to be flushed in about the time it is copied.
-constexpr int kPlaceThreads = 16;
+// small files needs many at once to be flushed in about the time it is copied. Sixteen fell
+// behind now and then, by twice their usual time; the threads spend their time asleep.
+constexpr int kPlaceThreads = 64;
 // Small files fetched and not yet written (at most 64 KiB each); more wait for one of them.
 constexpr int kMaxUnwritten = 4 * WholeFileWriter::kBatchFiles;
 // Files written and waiting for their flush; more wait for one of them.
