@@ -27,10 +27,8 @@ Item {
         height: root.compact ? root.app.contentBox.height : root.height
         anchors.horizontalCenter: parent.horizontalCenter
         y: root.compact && !root.app.centreCompact ? 0 : (root.height - height) / 2
+        app: root.app
         controller: root.controller
-        artLibrary: root.app ? root.app.artLibrary : null
-        services: root.app ? root.app.dashboardServices : null
-        music: root.app ? root.app.music : null
         sourceComponent: {
             if (!root.controller) return null
             switch (root.controller.view) {
@@ -55,9 +53,9 @@ Item {
         HomeScreen {
             readonly property ScreenLoader host: parent as ScreenLoader
             controller: host ? host.controller : null
-            artLibrary: host ? host.artLibrary : null
-            services: host ? host.services : null
-            music: host ? host.music : null
+            artLibrary: host && host.app ? host.app.artLibrary : null
+            services: host && host.app ? host.app.dashboardServices : null
+            music: host && host.app ? host.app.music : null
         }
     }
     Component {
@@ -65,7 +63,7 @@ Item {
         SetupScreen {
             readonly property ScreenLoader host: parent as ScreenLoader
             controller: host ? host.controller : null
-            artLibrary: host ? host.artLibrary : null
+            artLibrary: host && host.app ? host.app.artLibrary : null
         }
     }
     Component {
@@ -73,7 +71,7 @@ Item {
         LockScreen {
             readonly property ScreenLoader host: parent as ScreenLoader
             controller: host ? host.controller : null
-            artLibrary: host ? host.artLibrary : null
+            artLibrary: host && host.app ? host.app.artLibrary : null
         }
     }
     Component {
@@ -81,7 +79,7 @@ Item {
         ActiveView {
             readonly property ScreenLoader host: parent as ScreenLoader
             controller: host ? host.controller : null
-            music: host ? host.music : null
+            music: host && host.app ? host.app.music : null
         }
     }
     Component {
