@@ -12,7 +12,7 @@
 #include "features/kiosk/window_manager.h"
 #include "features/shell/boot_app.h"
 #include "game_share/library/launch_item.h"
-#include "game_share/transfer/transfer_server.h"
+#include "game_share/transfer/server/transfer_server.h"
 
 namespace quillarene {
 

@@ -1,7 +1,7 @@
 // Times the two ends of a 300,000-file game manifest: the transfer server's writer (the folder
-// walk and the JSON body) and the copier's reader (TransferManifest from that body), each with
-// the peak resident memory of the process that runs it (each step in a process of its own). Goal:
-// at most 1 s and 200 MB each.
+// walk and the JSON body) and the copier's reader (TransferManifest from that body's text, in
+// the pieces the network hands over), each with the peak resident memory of the process that
+// runs it (each step in a process of its own). Goal: at most 1 s and 200 MB each.
 //
 // The game tree is generated once into $QUILLARENE_BENCH_DIR/manifest_game (kept for the next
 // run) or into a temporary folder.
@@ -13,13 +13,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 
-#include "game_share/transfer/manifest_walk.h"
+#include "game_share/transfer/shared/manifest_walk.h"
 #include "lan/game_transfer.h"
 #include "support/process_memory.h"
 
@@ -89,12 +88,14 @@ int childStep(const QString& mode, const QString& base, const QString& bodyPath,
     }
     QFile in(bodyPath);
     if (!in.open(QIODevice::ReadOnly)) return 1;
-    const QByteArray body = in.readAll();
+    // In pieces of the size the copier's HTTP client hands over.
+    QByteArray piece;
     timer.start();
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError) return 1;
-    const std::optional<TransferManifest> manifest = TransferManifest::fromJson(doc.object());
+    const std::optional<TransferManifest> manifest =
+        TransferManifest::fromJsonText([&]() -> QByteArrayView {
+            piece = in.read(512 * 1024);
+            return piece;
+        });
     const double seconds = timer.nsecsElapsed() / 1e9;
     if (!manifest || manifest->files.size() != maxFiles) return 1;
     std::printf("%.4f %lld\n", seconds, quillarene::test::processMemoryKiB("VmHWM"));
@@ -144,6 +145,6 @@ int main(int argc, char** argv) {
     std::printf("manifest of %d files, %.1f MB of JSON, best time of %d runs, highest peak\n",
                 count, QFileInfo(bodyPath).size() / 1e6, runs);
     report("server writer (walk + JSON)", writer);
-    report("reader (JSON + TransferManifest)", reader);
+    report("reader (text to TransferManifest)", reader);
     return 0;
 }

@@ -1,8 +1,10 @@
 // Copies one generated game folder (one big file and many small ones) over loopback three
 // ways and prints each rate over the total bytes:
 //   ours:   the game transfer server, fetched by the game copier (a child process, so its
-//           peak memory is its own), which puts the copy on the disk before it is done; and
-//           once more with that flush turned off, to show what it costs;
+//           peak memory is its own), which puts the copy on the disk before it is done; once
+//           more flushing as the Windows build does (each file before it takes its name), and
+//           once with no flush at all, to show what each costs (target: the Windows pattern
+//           within 1.3x of the time without a flush);
 //   curl:   the game transfer server, fetched by three parallel curl processes;
 //   nginx:  nginx serving the same folder, fetched by the same three curl processes.
 // Every copy is checked against the source's SHA-256 sums before its rate counts. Each way
@@ -39,7 +41,8 @@
 #include <map>
 #include <memory>
 
-#include "game_share/transfer/transfer_server.h"
+#include "base/platform.h"
+#include "game_share/transfer/server/transfer_server.h"
 #include "support/game_fixture.h"
 #include "support/shared_game_source.h"
 
@@ -172,13 +175,15 @@ struct CopierRun {
     qint64 peakKiB = 0;
 };
 
+// flush: how the copy goes to the disk, as the copy child names it ("system", "per-file",
+// "none").
 CopierRun copierCopy(const QString& child, quint16 port, const QString& tok,
-                     const QString& destRoot, bool flush) {
+                     const QString& destRoot, const QString& flush) {
     std::vector<std::unique_ptr<QProcess>> processes;
     processes.push_back(std::make_unique<QProcess>());
     QProcess& p = *processes.back();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QUILLARENE_COPY_NO_FLUSH"), flush ? "0" : "1");
+    env.insert(QStringLiteral("QUILLARENE_COPY_FLUSH"), flush);
     p.setProcessEnvironment(env);
     QElapsedTimer timer;
     timer.start();
@@ -342,6 +347,8 @@ int main(int argc, char** argv) {
     };
 
     double bestOurs = 0, bestUnflushed = 0, bestCurl = 0, bestNginx = 0;
+    // Least seconds of the copier with each way of flushing.
+    double leastSystem = 1e18, leastPerFile = 1e18, leastNone = 1e18;
     qint64 peakKiB = 0;
     // Per way, the run with the least CPU of its client.
     Cpu cpuOurs{1e18, 0}, cpuCurl{1e18, 0}, cpuNginx{1e18, 0};
@@ -359,11 +366,12 @@ int main(int argc, char** argv) {
         fresh();
         double children = cpuSeconds(RUSAGE_CHILDREN);
         double self = cpuSeconds(RUSAGE_SELF);
-        const CopierRun copied =
-            copierCopy(QStringLiteral(QUILLARENE_COPY_CHILD), server.serverPort(), tok, dest, true);
+        const CopierRun copied = copierCopy(QStringLiteral(QUILLARENE_COPY_CHILD),
+                                            server.serverPort(), tok, dest, "system");
         Cpu cpu{cpuSeconds(RUSAGE_CHILDREN) - children, cpuSeconds(RUSAGE_SELF) - self};
         if (copied.seconds < 0 || !sameTree(sums, dest + "/Game")) return 1;
         bestOurs = std::max(bestOurs, mbps(total, copied.seconds));
+        leastSystem = std::min(leastSystem, copied.seconds);
         peakKiB = std::max(peakKiB, copied.peakKiB);
         keepLeast(cpuOurs, cpu);
         std::printf(
@@ -373,10 +381,19 @@ int main(int argc, char** argv) {
             cpu.server / gb);
         std::fflush(stdout);
         fresh();
+        const CopierRun perFile = copierCopy(QStringLiteral(QUILLARENE_COPY_CHILD),
+                                             server.serverPort(), tok, dest, "per-file");
+        if (perFile.seconds < 0 || !sameTree(sums, dest + "/Game")) return 1;
+        leastPerFile = std::min(leastPerFile, perFile.seconds);
+        std::printf("run %d: the same, flushed as on Windows %7.0f MB/s  (%.1f s)\n", run,
+                    mbps(total, perFile.seconds), perFile.seconds);
+        std::fflush(stdout);
+        fresh();
         const CopierRun unflushed = copierCopy(QStringLiteral(QUILLARENE_COPY_CHILD),
-                                               server.serverPort(), tok, dest, false);
+                                               server.serverPort(), tok, dest, "none");
         if (unflushed.seconds < 0 || !sameTree(sums, dest + "/Game")) return 1;
         bestUnflushed = std::max(bestUnflushed, mbps(total, unflushed.seconds));
+        leastNone = std::min(leastNone, unflushed.seconds);
         std::printf("run %d: the same without the flush     %7.0f MB/s  (%.1f s)\n", run,
                     mbps(total, unflushed.seconds), unflushed.seconds);
         std::fflush(stdout);
@@ -420,6 +437,14 @@ int main(int argc, char** argv) {
     std::printf(
         "    (target >= 1.00, with the flush; without it: %.0f MB/s, / nginx + curl = %.2f)\n",
         bestUnflushed, bestUnflushed / bestNginx);
+    std::printf(
+        "  game copier's time by how it flushes, least of the runs (target: per file <= 1.30x "
+        "none):\n");
+    std::printf(
+        "    none %.1f s; this system's (%s) %.1f s = %.2fx; per file (Windows) %.1f s = "
+        "%.2fx\n",
+        leastNone, kWindowsBuild ? "per file" : "batched, one syncfs", leastSystem,
+        leastSystem / leastNone, leastPerFile, leastPerFile / leastNone);
     std::printf("  transfer server + curl:        %.0f MB/s; / nginx + curl = %.2f\n", bestCurl,
                 bestCurl / bestNginx);
     std::printf("  nginx + curl:                  %.0f MB/s\n", bestNginx);

@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "game_share/transfer/transfer_server.h"
+#include "game_share/transfer/server/transfer_server.h"
 #include "support/process_memory.h"
 #include "support/shared_game_source.h"
 

@@ -1,7 +1,7 @@
 // The request head a LAN peer sends the transfer server, read before any token is checked.
 
 #include "fuzz_support.h"
-#include "game_share/transfer/http_request.h"
+#include "game_share/transfer/server/http_request.h"
 
 QUILLARENE_FUZZ_QUIET_QT
 

@@ -4,11 +4,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <algorithm>
 #include <limits>
 
 #include "fuzz_support.h"
-#include "game_share/transfer/copy_plan.h"
-#include "game_share/transfer/partial_record.h"
+#include "game_share/transfer/copier/copy_plan.h"
+#include "game_share/transfer/copier/partial_record.h"
 #include "lan/game_transfer.h"
 
 using namespace quillarene;
@@ -17,9 +18,23 @@ QUILLARENE_FUZZ_QUIET_QT
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray body(reinterpret_cast<const char*>(data), qsizetype(size));
+    // The copier reads the text as it comes; whatever it reads, Qt's document reader reads
+    // too, in pieces of any size.
+    const std::optional<TransferManifest> streamed = TransferManifest::fromJsonText(body);
+    qsizetype at = 0;
+    const qsizetype piece = size > 0 ? 1 + data[0] % 13 : 1;
+    FUZZ_CHECK(TransferManifest::fromJsonText([&]() -> QByteArrayView {
+                   const QByteArrayView out =
+                       QByteArrayView(body).sliced(at, std::min(piece, body.size() - at));
+                   at += out.size();
+                   return out;
+               }) == streamed);
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) return 0;
+    const bool isDocument = QByteArrayView(body).isValidUtf8() &&
+                            error.error == QJsonParseError::NoError && doc.isObject();
+    if (streamed) FUZZ_CHECK(isDocument && TransferManifest::fromJson(doc.object()) == streamed);
+    if (!isDocument) return 0;
     const std::optional<TransferManifest> manifest = TransferManifest::fromJson(doc.object());
     if (!manifest) return 0;
     FUZZ_CHECK(manifest->totalBytes() >= 0);
@@ -31,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::optional<TransferManifest> back =
         TransferManifest::fromJson(QJsonDocument::fromJson(written).object());
     FUZZ_CHECK(back);
+    FUZZ_CHECK(TransferManifest::fromJsonText(manifest->toCompactJson()) == back);
     FUZZ_CHECK(back->files.size() == manifest->files.size() && back->dir == manifest->dir);
     FUZZ_CHECK(back->launch.has_value() == manifest->launch.has_value());
 

@@ -21,22 +21,23 @@ namespace quillarene {
 namespace {
 
 // Device names Windows opens whatever the extension, also with the superscript digits it
-// counts as digits.
+// counts as digits, and with spaces before the extension, which Windows drops ("NUL .pak").
 bool isReservedName(QStringView segment) {
     // Most names cannot be one: the regex runs only for a name whose part before the first
     // "." has a device name's length and whose first letter could start one.
     const qsizetype dot = segment.indexOf(u'.');
-    const qsizetype base = dot < 0 ? segment.size() : dot;
-    if (base != 3 && base != 4 && base != 6 && base != 7) return false;
-    const char16_t first = segment[0].unicode() | 0x20;
-    if (segment[0].unicode() < 0x80 && first != u'c' && first != u'p' && first != u'a' &&
+    QStringView base = dot < 0 ? segment : segment.first(dot);
+    while (base.endsWith(u' ')) base.chop(1);
+    if (base.size() != 3 && base.size() != 4 && base.size() != 6 && base.size() != 7) return false;
+    const char16_t first = base[0].unicode() | 0x20;
+    if (base[0].unicode() < 0x80 && first != u'c' && first != u'p' && first != u'a' &&
         first != u'n' && first != u'l')
         return false;
     static const QRegularExpression kReserved = anchoredRegex(
-        "(con|prn|aux|nul|com[1-9\u00b9\u00b2\u00b3]|lpt[1-9\u00b9\u00b2\u00b3]|conin\\$|"
-        "conout\\$)(\\..*)?",
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    return kReserved.match(segment).hasMatch();
+        "con|prn|aux|nul|com[1-9\u00b9\u00b2\u00b3]|lpt[1-9\u00b9\u00b2\u00b3]|conin\\$|"
+        "conout\\$",
+        QRegularExpression::CaseInsensitiveOption);
+    return kReserved.match(base).hasMatch();
 }
 
 bool isForbiddenChar(char16_t c) {
@@ -275,9 +276,42 @@ OrderedJsonObject LaunchSpec::toOrderedJson() const {
     return o;
 }
 
+std::optional<TransferFile> TransferManifest::fileFromJson(const QJsonValue& path,
+                                                           const QJsonValue& size,
+                                                           const QJsonValue& mtime) {
+    if (!path.isString() || !size.isDouble() || (!mtime.isUndefined() && !mtime.isDouble()))
+        return std::nullopt;
+    // A size past 64 bits would be cut to the largest; the copier sums what it reads.
+    if (!isJsonInteger(size) && size.toDouble() >= 9.2233720368547758e18) return std::nullopt;
+    TransferFile f{path.toString(), jsonToInt64(size),
+                   mtime.isUndefined() ? 0 : jsonToInt64(mtime)};
+    if (f.size < 0 || f.mtime < 0 || !isSafeRelativePath(f.path)) return std::nullopt;
+    return f;
+}
+
 std::optional<TransferManifest> TransferManifest::fromJson(const QJsonValue& value) {
     if (!value.isObject()) return std::nullopt;
     const QJsonObject o = value.toObject();
+    const QJsonValue files = o.value("files");
+    if (!files.isArray()) return std::nullopt;
+    const QJsonArray entries = files.toArray();
+    if (entries.size() > kMaxTransferFiles) return std::nullopt;
+    QList<TransferFile> list;
+    list.reserve(entries.size());
+    for (const QJsonValue& entry : entries) {
+        if (!entry.isArray()) return std::nullopt;
+        const QJsonArray e = entry.toArray();
+        if (e.size() < 2 || e.size() > 3) return std::nullopt;
+        std::optional<TransferFile> f =
+            fileFromJson(e[0], e[1], e.size() == 3 ? e[2] : QJsonValue(QJsonValue::Undefined));
+        if (!f) return std::nullopt;
+        list.append(std::move(*f));
+    }
+    return fromMembers(o, std::move(list));
+}
+
+std::optional<TransferManifest> TransferManifest::fromMembers(const QJsonObject& o,
+                                                              QList<TransferFile> files) {
     TransferManifest m;
     const auto dir = textOf(o.value("dir"));
     if (!dir || dir->isEmpty() || dir->size() > kMaxTransferDir || dir->contains(u'/') ||
@@ -285,26 +319,13 @@ std::optional<TransferManifest> TransferManifest::fromJson(const QJsonValue& val
         return std::nullopt;
     m.dir = *dir;
 
-    const QJsonValue files = o.value("files");
-    if (!files.isArray()) return std::nullopt;
-    const QJsonArray entries = files.toArray();
-    if (entries.size() > kMaxTransferFiles) return std::nullopt;
-    m.files.reserve(entries.size());
+    if (files.size() > kMaxTransferFiles) return std::nullopt;
     qint64 total = 0;
-    for (const QJsonValue& entry : entries) {
-        if (!entry.isArray()) return std::nullopt;
-        const QJsonArray e = entry.toArray();
-        if (e.size() < 2 || e.size() > 3) return std::nullopt;
-        if (!e[0].isString() || !e[1].isDouble() || (e.size() == 3 && !e[2].isDouble()))
-            return std::nullopt;
-        // A size past 64 bits would be cut to the largest; the copier sums what it reads.
-        if (!isJsonInteger(e[1]) && e[1].toDouble() >= 9.2233720368547758e18) return std::nullopt;
-        TransferFile f{e[0].toString(), jsonToInt64(e[1]), e.size() == 3 ? jsonToInt64(e[2]) : 0};
-        if (f.size < 0 || f.mtime < 0 || !isSafeRelativePath(f.path)) return std::nullopt;
+    for (const TransferFile& f : files) {
         if (f.size > std::numeric_limits<qint64>::max() - total) return std::nullopt;
         total += f.size;
-        m.files.append(std::move(f));
     }
+    m.files = std::move(files);
     // No two paths may differ only in case: they are one file on Windows.
     const FoldedPaths folded(m.files);
     if (folded.hasDuplicate()) return std::nullopt;

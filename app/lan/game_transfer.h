@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -8,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 #include <atomic>
+#include <functional>
 #include <optional>
 
 #include "base/ordered_json.h"
@@ -89,6 +91,22 @@ struct TransferManifest {
 
     // Nothing when anything is off; a launch whose exe is not among the files is left out.
     static std::optional<TransferManifest> fromJson(const QJsonValue& value);
+    // The same reading straight from the JSON text, piece by piece as next hands it over (an
+    // empty piece at the end), holding only what the manifest keeps: members it does not know
+    // are checked and skipped without being built, and a text or a list is kept only up to
+    // its limit. Nothing when the text is not strict UTF-8 JSON (a repeated member counts
+    // once, the last) or fromJson would give nothing.
+    static std::optional<TransferManifest> fromJsonText(
+        const std::function<QByteArrayView()>& next);
+    static std::optional<TransferManifest> fromJsonText(QByteArrayView text);
+
+    // The rules of fromJson for one "files" entry [path, size] or [path, size, mtime] (mtime
+    // undefined when the entry has two elements), and for the other members together with the
+    // entries read: the steps both readers share.
+    static std::optional<TransferFile> fileFromJson(const QJsonValue& path, const QJsonValue& size,
+                                                    const QJsonValue& mtime);
+    static std::optional<TransferManifest> fromMembers(const QJsonObject& members,
+                                                       QList<TransferFile> files);
     OrderedJsonObject toOrderedJson() const;
     // The same text as toOrderedJson().toCompactJson(), written straight from the list: a big
     // game's 300,000 entries would otherwise go through a QJsonArray each.

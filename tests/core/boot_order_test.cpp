@@ -13,7 +13,7 @@
 #include "core/runtime/config.h"
 #include "core/runtime/developer_mode.h"
 #include "features/shell/agent_app.h"
-#include "game_share/transfer/transfer_server.h"
+#include "game_share/transfer/server/transfer_server.h"
 #include "support/fake_cloud.h"
 #include "support/fake_hub.h"
 #include "support/temp_data_dir.h"

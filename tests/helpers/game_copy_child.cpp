@@ -3,17 +3,26 @@
 //
 //   game_copy_child <port> <key> <dst> <token> <target root> [limit MiB/s] [progress ms]
 //
-// The game lands in <target root>/Game. Exit code 0 when the copy succeeded. With
-// QUILLARENE_COPY_NO_FLUSH=1 the copier flushes nothing to the disk (to measure the flush).
+// The game lands in <target root>/Game. Exit code 0 when the copy succeeded.
+// QUILLARENE_COPY_FLUSH picks how the copy goes to the disk: "system" (the default: this
+// build's way), "per-file" (each file flushed before it takes its name, as the Windows build
+// does), "batched" (write-back hints and one flush of the file system at the end, as the Linux
+// build does) or "none" (to measure what the flush costs). With QUILLARENE_COPY_LOOP_WATCH=1 it
+// also prints "loop <µs>": the most CPU time the event loop's thread spent between two of its
+// turns.
+#include <time.h>
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QStorageInfo>
+#include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
 #include "base/clock.h"
-#include "game_share/transfer/game_copier.h"
+#include "game_share/transfer/copier/game_copier.h"
 #include "support/process_memory.h"
 
 using namespace quillarene;
@@ -44,8 +53,29 @@ int main(int argc, char** argv) {
         return QStorageInfo(root).bytesAvailable();
     };
     if (args.size() > 7) options.progressEveryMs = args[7].toLongLong();
-    if (qEnvironmentVariable("QUILLARENE_COPY_NO_FLUSH") == QLatin1String("1"))
-        options.sync = CopySync::none();
+    const QString flush = qEnvironmentVariable("QUILLARENE_COPY_FLUSH");
+    if (flush == QLatin1String("per-file")) options.sync = CopySync::perFile();
+    if (flush == QLatin1String("batched")) options.sync = CopySync::batched();
+    if (flush == QLatin1String("none")) options.sync = CopySync::none();
+
+    // A timer that fires at every turn of the loop: the CPU time between two of them is what
+    // one turn's work cost this thread, however busy the machine is.
+    const auto threadCpuUs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1'000'000 + t.tv_nsec / 1000;
+    };
+    qint64 lastTurnUs = threadCpuUs();
+    qint64 longestTurnUs = 0;
+    QTimer turns;
+    if (qEnvironmentVariable("QUILLARENE_COPY_LOOP_WATCH") == QLatin1String("1")) {
+        QObject::connect(&turns, &QTimer::timeout, [&] {
+            const qint64 now = threadCpuUs();
+            longestTurnUs = std::max(longestTurnUs, now - lastTurnUs);
+            lastTurnUs = now;
+        });
+        turns.start(0);
+    }
 
     GameCopier copier(options, SystemClock::instance());
     int rc = 1;
@@ -60,6 +90,7 @@ int main(int argc, char** argv) {
         },
         [] { return false; },
         [&](const CopyOutcome& outcome) {
+            if (turns.isActive()) std::printf("loop %lld\n", longestTurnUs);
             std::printf("outcome %d %s %lld\n", outcome.ok ? 1 : 0,
                         qPrintable(outcome.reason.value_or(QStringLiteral("-"))),
                         quillarene::test::processMemoryKiB("VmHWM"));

@@ -43,6 +43,13 @@ TEST(SafeRelativePath, Table) {
         {"Lpt3.log", false},
         {QString::fromUtf8("COM¹"), false},
         {"conin$", false},
+        // Windows drops the spaces before the extension and opens the device.
+        {"NUL .pak", false},
+        {"x/con .txt", false},
+        {"aux  .dll", false},
+        {"COM1 .a.b", false},
+        {"console .txt", true},
+        {"nulx .txt", true},
         {"a|b", false},
         {"a<b", false},
         {"a?b", false},
@@ -79,9 +86,10 @@ TEST(CopyCommand, TargetDir) {
     const QString longDir = "D:\\" + QString(258, u'g');
     EXPECT_FALSE(CopyCommand::isValidTargetDir(longDir));
     EXPECT_TRUE(CopyCommand::isValidTargetDir(longDir.chopped(1)));
-    for (const char* bad : {"D:\\", "D:\\Games\\", "D:Games", "D:\\Games\\..\\x", "D:\\Games.\\x",
-                            "D:\\Games\\\\x", "1:\\Games", "D:\\Ga|mes", "D:\\Games /x",
-                            "D:\\Games/../Windows", "D:\\Games:stream", "D:\\CON", "\\\\server\\x"})
+    for (const char* bad :
+         {"D:\\", "D:\\Games\\", "D:Games", "D:\\Games\\..\\x", "D:\\Games.\\x", "D:\\Games\\\\x",
+          "1:\\Games", "D:\\Ga|mes", "D:\\Games /x", "D:\\Games/../Windows", "D:\\Games:stream",
+          "D:\\CON", "D:\\Games\\nul .x", "\\\\server\\x"})
         EXPECT_FALSE(CopyCommand::isValidTargetDir(bad)) << bad;
 }
 

@@ -2,8 +2,10 @@
 """The folders inside each layer include one way. app/CMakeLists.txt lists each layer's folders
 lowest first (FOLDERS of its quillarene_layer call, "." standing for the files at the layer's
 top); a file may include a header of its own folder or of a folder listed before it, never of
-one listed after it. Every folder that holds code must be listed, so no two folders of a layer
-can include each other, however far round.
+one listed after it. Folders joined by "|" share one rank and include neither other. Every
+folder that holds code must be listed, so no two folders of a layer can include each other,
+however far round. A folder holds the code of its subfolders, unless a subfolder is listed
+itself ("transfer/server"): a file belongs to the deepest listed folder it lies in.
 
 The check first runs over small trees of its own, each with the problems it must find, then
 over the source tree. Argument: the source folder."""
@@ -20,7 +22,7 @@ CODE = (".h", ".cpp")
 
 
 def declared_orders(cmake_text):
-    """{layer: [folders, lowest first] or None when the call lists none}."""
+    """{layer: [ranks, lowest first, each a list of folders] or None when the call lists none}."""
     text = re.sub(r"#[^\n]*", "", cmake_text)
     orders = {}
     for call in CALL.finditer(text):
@@ -32,14 +34,21 @@ def declared_orders(cmake_text):
                 if word == "FOLDERS":
                     folders = []
             elif current == "FOLDERS":
-                folders.append(word)
+                folders.append(word.split("|"))
         orders[words[0]] = folders
     return orders
 
 
-def folder_of(parts):
-    """The folder of a path inside its layer (parts after the layer's name)."""
-    return parts[0] if len(parts) > 1 else "."
+def folder_of(parts, listed):
+    """The folder of a path inside its layer (parts after the layer's name): the deepest listed
+    folder it lies in, else its first one."""
+    if len(parts) == 1:
+        return "."
+    for depth in range(len(parts) - 1, 1, -1):
+        folder = "/".join(parts[:depth])
+        if folder in listed:
+            return folder
+    return parts[0]
 
 
 def loops(edges):
@@ -98,26 +107,30 @@ def check(source):
     for layer, order in orders.items():
         root = app / layer
         files = sorted(p for p in root.rglob("*") if p.is_file() and p.suffix in CODE)
-        holding = {folder_of(p.relative_to(root).parts) for p in files}
+        listed = [folder for group in order or [] for folder in group]
+        holding = {folder_of(p.relative_to(root).parts, listed) for p in files}
         if order is None:
             problems.append((f"no order {layer}",
                              f"{layer}: its quillarene_layer call lists no FOLDERS"))
             continue
-        for folder in sorted(holding - set(order)):
+        for folder in sorted(holding - set(listed)):
             problems.append((f"unlisted {layer}/{folder}",
                              f"{layer}: folder {folder} holds code but is not in its FOLDERS"))
-        for folder in order:
-            if order.count(folder) > 1:
+        for folder in listed:
+            if listed.count(folder) > 1:
                 problems.append((f"twice {layer}/{folder}",
                                  f"{layer}: FOLDERS lists {folder} more than once"))
             if folder not in holding:
                 problems.append((f"empty {layer}/{folder}",
                                  f"{layer}: FOLDERS lists {folder}, which holds no code"))
-        rank = {folder: i for i, folder in reversed(list(enumerate(order)))}
+        rank = {}
+        for i, group in enumerate(order):
+            for folder in group:
+                rank.setdefault(folder, i)
 
         edges = collections.defaultdict(set)
         for path in files:
-            own = folder_of(path.relative_to(root).parts)
+            own = folder_of(path.relative_to(root).parts, listed)
             name = path.relative_to(source).as_posix()
             for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
                 match = INCLUDE.match(line)
@@ -126,15 +139,16 @@ def check(source):
                 parts = match.group(1).split("/")
                 if parts[0] != layer or len(parts) < 2:
                     continue
-                theirs = folder_of(parts[1:])
+                theirs = folder_of(parts[1:], listed)
                 if theirs == own:
                     continue
                 between += 1
                 edges[own].add(theirs)
-                if own in rank and theirs in rank and rank[theirs] > rank[own]:
+                if own in rank and theirs in rank and rank[theirs] >= rank[own]:
+                    where = "above" if rank[theirs] > rank[own] else "beside"
                     problems.append((f"{name}:{number}",
                                      f"{name}:{number}: includes {match.group(1)}, but {theirs} "
-                                     f"sits above {own} in {layer}"))
+                                     f"sits {where} {own} in {layer}"))
         for group in loops(edges):
             problems.append((f"loop {layer}: {' '.join(group)}",
                              f"loop in {layer} among {', '.join(group)}: "
@@ -156,6 +170,17 @@ quillarene_layer(ui USES base QT Quick FOLDERS style text)
     "app/game_share/transfer/copier.h": '#include "game_share/library/launch_item.h"\n',
     "app/ui/style/palette.h": "#pragma once\n",
     "app/ui/text/text_style.h": '#include "ui/style/palette.h"\n',
+}
+
+# Two folders at one rank, nested below a listed one; a deeper folder that is not listed
+# belongs to the one it lies in.
+NESTED = {
+    "app/CMakeLists.txt": TREE["app/CMakeLists.txt"].replace(
+        "transfer)", "transfer transfer/server|transfer/copier)"),
+    "app/game_share/transfer/server/server.h": '#include "game_share/transfer/copier.h"\n',
+    "app/game_share/transfer/copier/run.h": '#include "game_share/transfer/copier/disk/sync.h"\n'
+                                            '#include "game_share/library/launch_item.h"\n',
+    "app/game_share/transfer/copier/disk/sync.h": '#include "game_share/transfer/copier.h"\n',
 }
 
 # Each case: its changes to the tree, and the keys of the problems the check must find.
@@ -194,6 +219,17 @@ CASES = {
         "app/ui/text/text_style.h": None,
         "app/game_share/transfer/copier.h": None,
     }, ["no order lan", "unlisted ui/cards", "empty ui/text", "empty game_share/transfer"]),
+    "nested folders, two of them at one rank": (NESTED, []),
+    "folders at one rank include neither other": ({
+        **NESTED,
+        "app/game_share/transfer/server/server.h": NESTED["app/game_share/transfer/server/server.h"]
+        + '#include "game_share/transfer/copier/disk/sync.h"\n',
+        "app/game_share/transfer/copier/run.h": NESTED["app/game_share/transfer/copier/run.h"]
+        + '#include "game_share/transfer/server/server.h"\n',
+        "app/game_share/transfer/copier.h": '#include "game_share/transfer/server/server.h"\n',
+    }, ["app/game_share/transfer/server/server.h:2", "app/game_share/transfer/copier/run.h:3",
+        "app/game_share/transfer/copier.h:1",
+        "loop game_share: transfer transfer/copier transfer/server"]),
 }
 
 

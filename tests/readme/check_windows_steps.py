@@ -65,7 +65,7 @@ for module, where in sorted(imports.items()):
         problems.append(f"the QML module {module} ({where}) needs "
                         f"mingw-w64-ucrt-x86_64-{package}, not in the pacman list")
 
-server = (root / "app/game_share/transfer/transfer_server.h").read_text()
+server = (root / "app/game_share/transfer/server/transfer_server.h").read_text()
 port = re.search(r"kDefaultPort\s*=\s*(\d+)", server).group(1)
 rules = [re.sub(r"\s*\^\n\s*", " ", rule)
          for rule in re.findall(r"netsh advfirewall firewall add rule(?:[^\n]*\^\n)*[^\n]*", readme)]

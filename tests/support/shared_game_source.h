@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "game_share/pc_files.h"
-#include "game_share/transfer/transfer_server.h"
+#include "game_share/transfer/server/transfer_server.h"
 
 namespace quillarene::test {
 

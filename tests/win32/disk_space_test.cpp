@@ -1,4 +1,4 @@
-#include "game_share/transfer/disk/disk_space_win32.h"
+#include "game_share/transfer/copier/disk/disk_space_win32.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "game_share/transfer/disk/disk_write_win32.h"
+#include "game_share/transfer/copier/disk/disk_write_win32.h"
 
 #include <fcntl.h>
 #include <io.h>

@@ -1,4 +1,4 @@
-#include "game_share/transfer/file_transmit_win32.h"
+#include "game_share/transfer/server/file_transmit_win32.h"
 
 // clang-format off
 #include <winsock2.h>

@@ -16,8 +16,8 @@
 #include "base/file_replace_win32.h"
 #include "base/long_path.h"
 #include "game_share/folder_lister_win32.h"
-#include "game_share/transfer/disk/disk_space_win32.h"
-#include "game_share/transfer/file_transmit_win32.h"
+#include "game_share/transfer/copier/disk/disk_space_win32.h"
+#include "game_share/transfer/server/file_transmit_win32.h"
 #include "win32/temp_folder.h"
 
 namespace quillarene {

@@ -13,7 +13,7 @@
 #include "core/platform/windows_dpapi.h"
 #include "core/platform/windows_process_images.h"
 #include "features/kiosk/windows_guards.h"
-#include "game_share/transfer/windows_file_transmit.h"
+#include "game_share/transfer/server/windows_file_transmit.h"
 #include "music/music_hotkeys.h"
 #include "support/fake_clock.h"
 #include "support/wait.h"

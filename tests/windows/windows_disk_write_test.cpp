@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "game_share/transfer/disk/windows_disk_write.h"
+#include "game_share/transfer/copier/disk/windows_disk_write.h"
 #include "support/test_files.h"
 #include "support/win32_fakes/win32_fakes.h"
 

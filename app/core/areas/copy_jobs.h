@@ -8,8 +8,8 @@
 #include <memory>
 #include <optional>
 
-#include "game_share/transfer/game_copier.h"
-#include "game_share/transfer/transfer_server.h"
+#include "game_share/transfer/copier/game_copier.h"
+#include "game_share/transfer/server/transfer_server.h"
 #include "lan/game_transfer.h"
 
 namespace quillarene {

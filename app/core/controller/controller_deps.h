@@ -11,8 +11,8 @@
 #include "base/clock.h"
 #include "core/runtime/config.h"
 #include "core/steam/steam_deps.h"
-#include "game_share/transfer/game_copier.h"
-#include "game_share/transfer/transfer_server.h"
+#include "game_share/transfer/copier/game_copier.h"
+#include "game_share/transfer/server/transfer_server.h"
 #include "lan/discovery.h"
 
 namespace quillarene {

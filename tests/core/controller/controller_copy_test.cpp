@@ -149,6 +149,14 @@ protected:
             if (r.stage == stage) return true;
         return false;
     }
+    // The waiting job looks again on the agent's clock; once it has left "waiting" the copy
+    // runs on its own time, which a busy machine may stretch.
+    void startOnceTheWaitEnds(test::FakeClock& clock, const QString& job) {
+        for (int i = 0; i < 400 && !hasStage(job, "checking"); ++i) {
+            clock.advance(50);
+            spinFor(5);
+        }
+    }
     QStringList stages(const QString& job) const {
         QStringList out;
         for (const Report& r : reports(job))
@@ -355,10 +363,8 @@ TEST_F(ControllerCopyTest, TheRunningJobsOwnOrderAgainIsIgnored) {
 
     hub.sendSigned("state", {{"mode", "locked"}});
     ASSERT_TRUE(waitUntil([&] { return c->state() && c->state()->mode == AgentMode::locked; }));
-    for (int i = 0; i < 400 && !hasStage("job_0001abcd", "done"); ++i) {
-        clock.advance(50);
-        spinFor(5);
-    }
+    startOnceTheWaitEnds(clock, "job_0001abcd");
+    ASSERT_TRUE(waitUntil([&] { return hasStage("job_0001abcd", "done"); }, 20000));
     const QStringList seen = stages("job_0001abcd");
     EXPECT_EQ(seen.mid(0, 3), (QStringList{"queued", "waiting", "checking"}));
     EXPECT_FALSE(seen.contains("failed"));
@@ -412,11 +418,8 @@ TEST_F(ControllerCopyTest, ACopyWaitingForTheCustomerStartsWhenTheSessionEnds) {
 
     hub.sendSigned("state", {{"mode", "locked"}});
     ASSERT_TRUE(waitUntil([&] { return c->state() && c->state()->mode == AgentMode::locked; }));
-    for (int i = 0; i < 400 && !hasStage("job_0001abcd", "done"); ++i) {
-        clock.advance(50);
-        spinFor(5);
-    }
-    EXPECT_TRUE(hasStage("job_0001abcd", "done"));
+    startOnceTheWaitEnds(clock, "job_0001abcd");
+    ASSERT_TRUE(waitUntil([&] { return hasStage("job_0001abcd", "done"); }, 20000));
     EXPECT_EQ(c->copyLimit(), 0);
 }
 

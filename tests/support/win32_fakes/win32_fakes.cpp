@@ -13,7 +13,7 @@
 #include "features/kiosk/key_guard_win32.h"
 #include "features/kiosk/screen_guard_win32.h"
 #include "game_share/library/windows_admin_win32.h"
-#include "game_share/transfer/disk/disk_write_win32.h"
+#include "game_share/transfer/copier/disk/disk_write_win32.h"
 #include "music/music_keys_win32.h"
 
 namespace quillarene {

@@ -13,7 +13,7 @@
 #include "core/pc/system_figures.h"
 #include "core/platform/device_settings_win32.h"
 #include "features/kiosk/screen_guard_state.h"
-#include "game_share/transfer/file_transmit_win32.h"
+#include "game_share/transfer/server/file_transmit_win32.h"
 
 namespace quillarene {
 
