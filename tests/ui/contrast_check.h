@@ -24,6 +24,12 @@ namespace quillarene::test {
 // dim slot (secondary lines, idle icons) 3:1.
 constexpr double kMainContrast = 4.5;
 constexpr double kDimContrast = 3.0;
+// The palette's `onAccent` on its accent gradient: the primary button's look, which large bold
+// labels read at.
+constexpr double kAccentPairContrast = 3.0;
+// A text in a tint (a pill's label, a source's badge) is a coloured label: the least any text
+// needs to be read, as the dim slot.
+constexpr double kTintContrast = 3.0;
 // Display letters (a clock's digits) read at the dim slot's contrast, as large text does.
 constexpr double kDisplayPx = 48;
 
@@ -83,8 +89,15 @@ struct Shown {
     qreal opacity;
 };
 
-// A glyph drawn as a picture's stand-in: the letter of a letter tile, the note of a cover's
-// fallback tile.
+// What the check holds to no contrast, each rule for its reason.
+
+// A glyph as large as a picture (an empty page's emblem): art to look at, not a line to read.
+inline bool isPictureSizedGlyph(const QQuickItem* item) {
+    return cover_detail::typeName(item) == QLatin1String("Icon") && item->height() > 96;
+}
+
+// The letter of a letter tile or the note of a cover's fallback tile: a stand-in for a missing
+// picture, whose name is written beside it (the card's name, the track's title).
 inline bool standsInForPicture(const QQuickItem* item) {
     int depth = 0;
     for (const QQuickItem* up = item->parentItem(); up && depth < 3;
@@ -96,9 +109,43 @@ inline bool standsInForPicture(const QQuickItem* item) {
     return false;
 }
 
+// A part of a control that is switched off, whose faded look says that it cannot be used:
+// disabled, or a kit control drawn faded while its press is not armed (a resend link that
+// counts down).
+inline bool isSwitchedOff(const QQuickItem* item, qreal drawnOpacity) {
+    if (!item->isEnabled()) return true;
+    if (drawnOpacity >= 0.9) return false;
+    for (const QQuickItem* up = item->parentItem(); up; up = up->parentItem()) {
+        const QVariant armed = up->property("armed");
+        if (armed.isValid() && !armed.toBool()) return true;
+    }
+    return false;
+}
+
+inline bool holdsWords(QQuickItem* item, const QQuickItem* besides, int depth) {
+    if (!item->isVisible() || item->opacity() <= 0) return false;
+    if (item != besides && cover_detail::isText(item) &&
+        cover_detail::typeName(item) != QLatin1String("Icon") &&
+        !shownText(item).trimmed().isEmpty())
+        return true;
+    if (depth == 0) return false;
+    const QList<QQuickItem*> children = item->childItems();
+    return std::any_of(children.begin(), children.end(),
+                       [&](QQuickItem* c) { return holdsWords(c, besides, depth - 1); });
+}
+
+// An icon beside the words it marks (a pill's, a tab's, a card header's): the words are read,
+// the icon's tint only marks them. An icon with no words beside it is read itself.
+inline bool marksBesideWords(const QQuickItem* item) {
+    if (cover_detail::typeName(item) != QLatin1String("Icon")) return false;
+    QQuickItem* up = item->parentItem();
+    for (int level = 0; up && level < 2; ++level, up = up->parentItem())
+        if (holdsWords(up, item, 2)) return true;
+    return false;
+}
+
 // Letters a customer reads: the shown texts and icons of the window (or of its open popups,
-// or of `only`), not a glyph as large as a picture, not a part of a control that is switched
-// off.
+// or of `only`), less what the rules above leave out.
 inline std::vector<Shown> shownTexts(QQuickWindow* window, QQuickItem* only) {
     using namespace cover_detail;
     std::vector<Shown> out;
@@ -107,10 +154,9 @@ inline std::vector<Shown> shownTexts(QQuickWindow* window, QQuickItem* only) {
     for (const Drawn& d : drawnItems(window)) {
         QQuickItem* target = d.item;
         if (!isText(target) || d.opacity < 0.3 || shownText(target).trimmed().isEmpty()) continue;
-        if (typeName(target) == QLatin1String("Icon") && target->height() > 96) continue;
-        // A letter tile or a cover's fallback tile stands in for a picture.
-        if (standsInForPicture(target)) continue;
-        if (!target->isEnabled()) continue;
+        if (isPictureSizedGlyph(target) || standsInForPicture(target) ||
+            isSwitchedOff(target, d.opacity))
+            continue;
         if (popups && !isWithin(target, popups)) continue;
         if (only && !isWithin(target, only)) continue;
         const QRectF ink =
@@ -260,9 +306,9 @@ inline LowContrast measure(const Shown& t, const QImage& with, const QImage& wit
     return out;
 }
 
-// Whether a colour is one of the palette's solid fills that `onAccent` is made for: the accent
-// gradient from accent to accentDeep, or a state colour.
-inline bool onPaletteFill(QRgb c, const PaletteScope& theme) {
+// Whether a colour lies on the accent gradient, from accent to accentDeep: the fill of the
+// primary button, the selected tab and the other accent fills that `onAccent` is drawn on.
+inline bool onAccentFill(QRgb c, const PaletteScope& theme) {
     const QColor a = theme.accent(), b = theme.accentDeep();
     int best = 255;
     for (int i = 0; i <= 20; ++i) {
@@ -271,8 +317,6 @@ inline bool onPaletteFill(QRgb c, const PaletteScope& theme) {
         best = std::min(best, distance(c, qRgb(at(a.red(), b.red()), at(a.green(), b.green()),
                                                at(a.blue(), b.blue()))));
     }
-    for (const QColor& state : {theme.success(), theme.warning(), theme.danger()})
-        best = std::min(best, distance(c, state.rgb()));
     return best <= 40;
 }
 
@@ -280,19 +324,25 @@ inline bool onPaletteFill(QRgb c, const PaletteScope& theme) {
 
 // The slot a text's colour stands for: the main text colours (the theme's text, the text on
 // accent fills, white and black) ask for `kMainContrast`, the dim slot and a main colour drawn
-// faded (a secondary line in white at 0.7) for `kDimContrast`; a tint (an accent, a state, a
-// source's colour) marks rather than reads, and asks for nothing. The text on the palette's own
-// solid fills (`onAccent` on the accent gradient or a state colour) is the palette's pair, which
-// the palette fixes: it asks for nothing either.
-inline double neededFor(const QColor& colour, QRgb behind) {
+// faded (a secondary line in white at 0.7) for `kDimContrast`. `onAccent` on the accent
+// gradient is the palette's own pair, the primary button's look, and asks for
+// `kAccentPairContrast`; on any other fill (a state colour's pill or badge) it is held like any
+// main text. A text in a tint (an accent, a state, a source's colour) is a coloured label and
+// asks for `kTintContrast`; an icon in a tint beside the words it marks asks for nothing.
+inline double neededFor(const QQuickItem* item, QRgb behind) {
     using namespace contrast_detail;
     const PaletteScope& theme = AnimatedPaletteScope::application();
+    const QColor colour = item->property("color").value<QColor>();
     if (sameHue(colour, theme.textDim())) return kDimContrast;
-    if (sameHue(colour, theme.onAccent()) && onPaletteFill(behind, theme)) return 0;
     for (const QColor& main :
-         {theme.text(), theme.onAccent(), QColor(Qt::white), QColor(Qt::black)})
-        if (sameHue(colour, main)) return colour.alphaF() < 0.9 ? kDimContrast : kMainContrast;
-    return 0;
+         {theme.text(), theme.onAccent(), QColor(Qt::white), QColor(Qt::black)}) {
+        if (!sameHue(colour, main)) continue;
+        const double slot = colour.alphaF() < 0.9 ? kDimContrast : kMainContrast;
+        if (sameHue(colour, theme.onAccent()) && onAccentFill(behind, theme))
+            return std::min(slot, kAccentPairContrast);
+        return slot;
+    }
+    return marksBesideWords(item) ? 0 : kTintContrast;
 }
 
 // Whether the picture under a group's texts differs between two shots of the same scene: more
@@ -329,13 +379,11 @@ inline double drawnLetterSize(const QQuickItem* text) {
 // before it returns.
 inline std::vector<LowContrast> findLowContrast(QQuickWindow* window, QQuickItem* only = nullptr) {
     using namespace contrast_detail;
-    // Tints ask for nothing on any fill: they are not hidden at all.
+    // What asks for nothing on any fill is not hidden at all.
     std::vector<Shown> texts;
-    for (const Shown& t : shownTexts(window, only)) {
-        const QColor colour = t.item->property("color").value<QColor>();
-        if (neededFor(colour, qRgb(0, 0, 0)) > 0 || neededFor(colour, qRgb(255, 255, 255)) > 0)
+    for (const Shown& t : shownTexts(window, only))
+        if (neededFor(t.item, qRgb(0, 0, 0)) > 0 || neededFor(t.item, qRgb(255, 255, 255)) > 0)
             texts.push_back(t);
-    }
     std::vector<LowContrast> out;
     if (texts.empty()) return out;
     QImage with = settledGrab(window);
@@ -359,8 +407,7 @@ inline std::vector<LowContrast> findLowContrast(QQuickWindow* window, QQuickItem
             }
             for (const Shown& t : group) {
                 LowContrast found = measure(t, with, without, scale);
-                found.needed =
-                    neededFor(t.item->property("color").value<QColor>(), found.behind.rgb());
+                found.needed = neededFor(t.item, found.behind.rgb());
                 if (drawnLetterSize(t.item) >= kDisplayPx)
                     found.needed = std::min(found.needed, kDimContrast);
                 if (found.needed > 0 && found.ratio < found.needed) out.push_back(found);

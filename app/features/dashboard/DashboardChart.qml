@@ -38,7 +38,9 @@ Column {
             size: 16
             weight: 900
             lineFactor: 1.2
-            color: chart.tint
+            // The light theme's deep tints vanish on the card's dark picture: white there, as
+            // the label; the dot and the chart keep the tint.
+            color: Theme.isDark ? chart.tint : "white"
             LayoutMirroring.enabled: false
         }
     }

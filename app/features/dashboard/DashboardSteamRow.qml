@@ -105,7 +105,9 @@ Flow {
                                             text: steamChip.modelData.text
                                             size: 11.5
                                             weight: 800
-                                            color: steamChip.tone
+                                            // White on the light theme's dark card, as the
+                                            // row's own lines; the icon keeps the tone.
+                                            color: Theme.isDark ? steamChip.tone : "white"
                                         }
                                     }
                                 }

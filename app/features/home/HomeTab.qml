@@ -71,7 +71,8 @@ Pressable {
                 text: tab.badge
                 size: 11.5
                 weight: 900
-                color: tab.selected ? Theme.onAccent : Theme.accent
+                // The light theme's accent is lost on the unselected tab's dark fill.
+                color: tab.selected ? Theme.onAccent : (Theme.isDark ? Theme.accent : Theme.text)
             }
         }
     }

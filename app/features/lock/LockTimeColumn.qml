@@ -45,7 +45,7 @@ Column {
                 layer.effect: DropShadow {
                     radius: 10
                     samples: 21
-                    spread: Theme.isDark ? 0 : 0.25
+                    spread: Theme.isDark ? 0 : 0.55
                     color: Qt.rgba(0, 0, 0, Theme.isDark ? 0.6 : 0.85)
                 }
                 Row {

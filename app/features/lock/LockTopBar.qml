@@ -80,7 +80,9 @@ Item {
                 size: 12
                 weight: 700
                 lineFactor: 1.3
-                color: pill.color
+                // The light theme's paler backdrop takes the state colours' letters away: its
+                // text colour there, the icon keeping the state's colour.
+                color: Theme.isDark ? pill.color : Theme.text
             }
         }
     }

@@ -318,7 +318,9 @@ Item {
                 width: parent.width
                 text: form.errorText
                 size: 11
-                color: Theme.danger
+                // Where the cover's colour leaves the danger colour faint, the text colour.
+                color: Kit.readableOn(Qt.tint(Theme.surface, body.gradientStart), Theme.danger,
+                                      Theme.text)
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }

@@ -18,6 +18,7 @@ Rectangle {
         text: badge.label + (badge.live ? MusicViewTexts.liveMark : "")
         size: 10.5
         weight: 700
-        color: badge.tint
+        // The sources' colours are too pale on the light theme's panels: its text colour there.
+        color: Theme.isDark ? badge.tint : Theme.text
     }
 }

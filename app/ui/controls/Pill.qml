@@ -9,6 +9,12 @@ Item {
     property color color: Theme.accent
     property string icon
     property bool solid: false
+    // On a solid fill, onAccent where it reads there, else the theme's darkest ink (a light
+    // state colour such as the dark theme's success green).
+    readonly property color ink: pill.solid
+                                 ? Kit.readableOn(pill.color, Theme.onAccent,
+                                                  Theme.isDark ? Theme.background : Theme.text)
+                                 : pill.color
 
     implicitWidth: row.implicitWidth + 20
     implicitHeight: row.implicitHeight + 8
@@ -32,7 +38,7 @@ Item {
             width: 14
             height: 14
             name: pill.icon
-            color: pill.solid ? Theme.onAccent : pill.color
+            color: pill.ink
         }
         AppText {
             anchors.verticalCenter: parent.verticalCenter
@@ -40,7 +46,7 @@ Item {
             size: 12
             weight: 700
             lineFactor: 1.3
-            color: pill.solid ? Theme.onAccent : pill.color
+            color: pill.ink
         }
     }
 }

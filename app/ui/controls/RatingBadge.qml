@@ -12,6 +12,14 @@ Item {
     implicitWidth: row.implicitWidth + 16
     implicitHeight: row.implicitHeight + 6
 
+    // It lies on a picture of any colour: the tone's glass over the dark backing the card's
+    // store badge has, so the white digits read on a pale cover or a light tile alike.
+    Rectangle {
+        anchors.fill: parent
+        radius: 20
+        antialiasing: true
+        color: Kit.alpha("black", 0.62)
+    }
     Rectangle {
         anchors.fill: parent
         radius: 20

@@ -719,5 +719,35 @@ TEST_F(LockScreenTest, TheLightThemeAtEverySize) {
     }
 }
 
+// The greeting reads on every slide the backdrop can bring, each held still on the rig's clock:
+// every scene and every featured game (the picture, or the scene that stands in when it fails),
+// at both sizes that show it, in the light theme, whose paler backdrops need its shadow most.
+TEST_F(LockScreenTest, TheLightGreetingReadsOnEverySlide) {
+    ASSERT_TRUE(rig.start());
+    for (const Size size : {kWide, Size{"mid", 1280, 720}}) {
+        SCOPED_TRACE(size.name);
+        ASSERT_NO_FATAL_FAILURE(show(size, ThemeId::hubLight));
+        auto* living = find("lockBackdrop")->property("model").value<LivingBackdropState*>();
+        ASSERT_TRUE(living);
+        living->useClock(rig.clock);
+        const int art = living->library() ? living->library()->slideCount() : 0;
+        const int rounds = std::max({kSceneCount, int(living->featured().size()), art});
+        QStringList seen;
+        for (int n = 0; n < 3 * rounds; ++n) {
+            living->setCounter(n);
+            const QString key = living->current().key;
+            if (seen.contains(key)) continue;
+            seen << key;
+            spinFor(1200);
+            SCOPED_TRACE(key.toStdString());
+            for (const test::LowContrast& low : test::findLowContrast(window, find("greeting")))
+                ADD_FAILURE() << low.describe().toStdString();
+            grab(QStringLiteral("greeting-%1-light").arg(key));
+        }
+        EXPECT_GE(seen.size(), kSceneCount + living->featured().size())
+            << seen.join(' ').toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace quillarene

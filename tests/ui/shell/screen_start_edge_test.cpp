@@ -1,8 +1,8 @@
 // Right to left, what a screen puts at its start stands at the right, through the real shell at
 // the three window sizes a cafe's screens come in and in both themes: the lock screen's activity
-// cards, the home's tab bar, a rated library card's store badge and rating, the music panel's
-// live mark above its error line and the detail page's half star. Each state leaves a picture and
-// its item tree in the gallery.
+// cards, the home's tab bar, a rated library card's store badge and rating (whose texts stand out
+// from what lies behind them), the music panel's live mark above its error line and the detail
+// page's half star. Each state leaves a picture and its item tree in the gallery.
 #include <gtest/gtest.h>
 
 #include <QCursor>
@@ -35,6 +35,7 @@
 #include "support/scripted_player.h"
 #include "support/shell_window.h"
 #include "support/signin_rig.h"
+#include "ui/contrast_check.h"
 #include "ui/controls/press_keys.h"
 #include "ui/item_tree.h"
 #include "ui/scene.h"
@@ -67,16 +68,19 @@ protected:
         AnimatedPaletteScope::application().show(ThemeId::hubDark);
     }
 
-    // The agent on the lock screen, its cloud knowing every game with a critic rating and
-    // the first one's players' rating, with music, in a shell window of the first size.
+    // The agent on the lock screen, its cloud knowing every game with a critic rating (in
+    // turn a high, a middling and a low one) and every second one as for adults, and the first
+    // one's players' rating, with music, in a shell window of the first size.
     void start() {
+        const int ratings[] = {88, 62, 41};
         QJsonArray infos;
         for (int i = 1; i <= kApps; ++i) {
             GameInfo info;
             info.title = name(i);
             info.slug = QStringLiteral("game-%1").arg(i);
             info.genres = {QStringLiteral("Action")};
-            info.criticRating = 60 + i;
+            info.criticRating = ratings[(i - 1) % 3];
+            info.adultContent = i % 2 == 0;
             infos << info.toJson().toJsonObject();
         }
         rig.cloud.answer("POST", "/games/launcher-match",
@@ -296,6 +300,9 @@ TEST_F(ScreenStartEdgeTest, WhatStartsALineStandsAtTheRightAtEverySizeInBothThem
             EXPECT_NEAR(rating.top(), at.top() + 8, kSlack);
             EXPECT_FALSE(store.intersects(rating));
             keep(state("library-rated"));
+            // The ratings in each tone and the adults' mark read on the cards.
+            for (const test::LowContrast& low : test::findLowContrast(window, list))
+                ADD_FAILURE() << low.describe().toStdString();
 
             // The players' rating of 3.6: three full stars from the start, then the half
             // one with its filled half towards them.
