@@ -222,7 +222,7 @@ private:
         AgentController* controller = controller_.get();
         music_ = std::make_unique<AgentMusic>(!context_.developer, *preferences_, [controller] {
             const AgentView v = controller->view();
-            return v == AgentView::home || v == AgentView::active;
+            return v == AgentView::Home || v == AgentView::Active;
         });
         QObject::connect(controller, &AgentController::viewChanged, music_.get(),
                          &AgentMusic::onSessionChanged);

@@ -107,7 +107,7 @@ TEST(BootLoader, ReportsRisingStatusesAndPersistsAFreshMachineId) {
     const QString saved = QDir(dirs.appData()).filePath("Quillarene Agent (dev)/agent.json");
     ConfigStore store(saved);
     EXPECT_EQ(store.load().machineId, app->controller()->config().machineId);
-    EXPECT_EQ(app->controller()->view(), AgentView::setup);
+    EXPECT_EQ(app->controller()->view(), AgentView::Setup);
 }
 
 TEST(BootLoader, BuildsTheArtLibraryInTheDataFolderAndStartsItsLoad) {

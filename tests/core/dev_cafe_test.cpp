@@ -106,7 +106,7 @@ TEST(DevCafe, WritesAPairedConfigPrintsTheRunLineAndServesItsCustomer) {
         return started;
     }));
     ASSERT_TRUE(waitUntil([&] { return controller.isOnline(); }, 15000)) << cafe.out.toStdString();
-    EXPECT_EQ(controller.view(), AgentView::locked);
+    EXPECT_EQ(controller.view(), AgentView::Locked);
     ASSERT_TRUE(waitUntil([&] { return controller.config().gamenetId == "dev-cafe"; }));
 
     struct Request {
@@ -131,7 +131,7 @@ TEST(DevCafe, WritesAPairedConfigPrintsTheRunLineAndServesItsCustomer) {
         ASSERT_TRUE(waitUntil([&] { return ok.has_value(); }, 10000));
         EXPECT_EQ(*ok, l.ok);
     }
-    ASSERT_TRUE(waitUntil([&] { return controller.view() == AgentView::home; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return controller.view() == AgentView::Home; }, 10000));
     EXPECT_EQ(controller.balance(), 88000);
     EXPECT_EQ(controller.remainingSeconds(), 7 * 60);
     clock.advance(1000);

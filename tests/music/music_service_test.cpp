@@ -290,7 +290,7 @@ TEST(MusicService, TheHubsLockedStateEndsTheMusicWithinASecond) {
         true, prefs,
         [controller] {
             const AgentView v = controller->view();
-            return v == AgentView::home || v == AgentView::active;
+            return v == AgentView::Home || v == AgentView::Active;
         },
         std::move(setup));
     QObject::connect(controller, &AgentController::viewChanged, &music,
@@ -300,7 +300,7 @@ TEST(MusicService, TheHubsLockedStateEndsTheMusicWithinASecond) {
     music.setHotkeys(std::move(poller));
 
     rig.hub.sendSigned("state", {{"mode", "active"}, {"dev", "PC-07"}, {"rem", 3600}});
-    ASSERT_TRUE(test::waitUntil([&] { return controller->view() == AgentView::home; }));
+    ASSERT_TRUE(test::waitUntil([&] { return controller->view() == AgentView::Home; }));
     music.local()->enqueue(song(web.baseUrl() + "/tone.mp3"));
     music.openPanel();
     auto* player = static_cast<StreamMusicPlayer*>(music.player());

@@ -13,15 +13,15 @@ namespace quillarene {
 
 QString agentViewName(AgentView view) {
     switch (view) {
-        case AgentView::home:
+        case AgentView::Home:
             return QStringLiteral("home");
-        case AgentView::setup:
+        case AgentView::Setup:
             return QStringLiteral("setup");
-        case AgentView::locked:
+        case AgentView::Locked:
             return QStringLiteral("locked");
-        case AgentView::active:
+        case AgentView::Active:
             return QStringLiteral("active");
-        case AgentView::admin:
+        case AgentView::Admin:
             return QStringLiteral("admin");
     }
     return QStringLiteral("?");
@@ -88,11 +88,11 @@ void SessionClock::showMessage(const QString& text) {
 }
 
 AgentView SessionClock::view() const {
-    if (!config_.isConfigured()) return AgentView::setup;
-    if (adminMode_) return AgentView::admin;
-    if (!state_ || state_->mode != AgentMode::active) return AgentView::locked;
-    if (isTimeUp()) return AgentView::locked;
-    return homeFlag_ ? AgentView::home : AgentView::active;
+    if (!config_.isConfigured()) return AgentView::Setup;
+    if (adminMode_) return AgentView::Admin;
+    if (!state_ || state_->mode != AgentMode::active) return AgentView::Locked;
+    if (isTimeUp()) return AgentView::Locked;
+    return homeFlag_ ? AgentView::Home : AgentView::Active;
 }
 
 // Counted on the monotonic clock, so a wall-clock jump neither ends a session early nor
@@ -205,7 +205,7 @@ void SessionClock::onTick() {
         emit toastChanged();
     }
     const AgentView v = view();
-    if (v == AgentView::home || v == AgentView::active) {
+    if (v == AgentView::Home || v == AgentView::Active) {
         ++tick_;
         emit tickChanged();
     }

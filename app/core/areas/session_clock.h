@@ -21,7 +21,7 @@ struct AgentConfig;
 // groups whose values moved, so a one-second tick reaches only the time bindings.
 class SessionClock : public QObject {
     Q_OBJECT
-    Q_PROPERTY(int view READ viewIndex NOTIFY viewChanged)
+    Q_PROPERTY(quillarene::agent_view::AgentView view READ view NOTIFY viewChanged)
     Q_PROPERTY(QString viewName READ viewName NOTIFY viewChanged)
     Q_PROPERTY(QString lockReason READ lockReasonText NOTIFY lockReasonChanged)
     Q_PROPERTY(QString gamenetName READ gamenetName NOTIFY namesChanged)
@@ -120,7 +120,7 @@ private:
     std::unique_ptr<Timer> tickTimer_;
 
     // What was last notified, so publish() tells only what moved.
-    AgentView shownView_ = AgentView::setup;
+    AgentView shownView_ = AgentView::Setup;
     QString shownLockReason_;
     QString shownGamenet_;
     QString shownDevice_;

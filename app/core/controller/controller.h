@@ -92,7 +92,7 @@ class AgentController : public QObject {
     Q_PROPERTY(quillarene::UpdateWatch* update READ update CONSTANT)
     Q_PROPERTY(quillarene::Launching* launching READ launching CONSTANT)
 
-    Q_PROPERTY(int view READ viewIndex NOTIFY viewChanged)
+    Q_PROPERTY(quillarene::agent_view::AgentView view READ view NOTIFY viewChanged)
     Q_PROPERTY(QString viewName READ viewName NOTIFY viewChanged)
     Q_PROPERTY(bool online READ isOnline NOTIFY linkChanged)
     Q_PROPERTY(QString lockReason READ lockReasonText NOTIFY lockReasonChanged)

@@ -4,7 +4,7 @@ import Quillarene
 // The bar shown while the PC is in admin mode, with the way back to the lock.
 Item {
     id: chip
-    property AgentController controller
+    required property AgentController controller
 
     objectName: "adminChip"
     implicitWidth: 340
@@ -44,7 +44,7 @@ Item {
         anchors.rightMargin: 8
         anchors.verticalCenter: bar.verticalCenter
         horizontalAlignment: Text.AlignLeft
-        text: form.title
+        text: AdminText.chipTitle
         size: 14
         weight: 800
         elide: Text.ElideRight
@@ -58,7 +58,7 @@ Item {
         anchors.verticalCenter: bar.verticalCenter
         width: 168
         height: 38
-        label: form.backLabel
+        label: AdminText.chipReturn
         onPressed: form.back()
     }
 }

@@ -67,7 +67,7 @@ Popup {
                     anchors.right: close.left
                     anchors.verticalCenter: parent.verticalCenter
                     horizontalAlignment: Text.AlignLeft
-                    text: form.title
+                    text: AdminText.title
                     size: 19
                     weight: 900
                 }
@@ -99,7 +99,7 @@ Popup {
                     AppToolTip {
                         id: closeTip
                         visible: closeArea.containsMouse
-                        text: form.closeTip
+                        text: AdminText.closeTip
                     }
                 }
             }
@@ -128,7 +128,7 @@ Popup {
                     id: userField
                     objectName: "admin-user"
                     width: fields.width
-                    label: form.userLabel
+                    label: AdminText.userLabel
                     icon: "person"
                     ltr: true
                     text: form.user
@@ -140,7 +140,7 @@ Popup {
                     id: passwordField
                     objectName: "admin-password"
                     width: fields.width
-                    label: form.passwordLabel
+                    label: AdminText.passwordLabel
                     icon: "key"
                     obscure: true
                     ltr: true
@@ -170,7 +170,7 @@ Popup {
                     objectName: "admin-submit"
                     width: fields.width
                     height: 54
-                    label: form.submitLabel
+                    label: AdminText.submit
                     icon: "desktop_windows"
                     loading: form.busy
                     onPressed: form.submit()

@@ -1,7 +1,5 @@
 #include "features/admin/admin_chip_form.h"
 
-#include "features/session/chip_texts.h"
-
 namespace quillarene {
 
 void AdminChipForm::setController(AgentController* controller) {
@@ -9,9 +7,6 @@ void AdminChipForm::setController(AgentController* controller) {
     controller_ = controller;
     emit controllerChanged();
 }
-
-QString AdminChipForm::title() const { return texts::adminChipTitle; }
-QString AdminChipForm::backLabel() const { return texts::adminChipReturn; }
 
 void AdminChipForm::back() {
     if (controller_) controller_->endAdminMode();

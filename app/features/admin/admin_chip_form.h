@@ -15,15 +15,11 @@ class AdminChipForm : public QObject {
     QML_ELEMENT
     Q_PROPERTY(quillarene::AgentController* controller READ controller WRITE setController NOTIFY
                    controllerChanged)
-    Q_PROPERTY(QString title READ title CONSTANT)
-    Q_PROPERTY(QString backLabel READ backLabel CONSTANT)
 public:
     explicit AdminChipForm(QObject* parent = nullptr) : QObject(parent) {}
 
     AgentController* controller() const { return controller_; }
     void setController(AgentController* controller);
-    QString title() const;
-    QString backLabel() const;
 
     Q_INVOKABLE void back();
 

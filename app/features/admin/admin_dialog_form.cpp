@@ -49,11 +49,6 @@ bool AdminDialogForm::hasRecord() const { return controller_ && controller_->has
 QString AdminDialogForm::hint() const {
     return hasRecord() ? texts::adminHint : texts::adminHintNoRecord;
 }
-QString AdminDialogForm::title() const { return texts::adminTitle; }
-QString AdminDialogForm::userLabel() const { return texts::adminUserLabel; }
-QString AdminDialogForm::passwordLabel() const { return texts::adminPasswordLabel; }
-QString AdminDialogForm::submitLabel() const { return texts::adminSubmit; }
-QString AdminDialogForm::closeTip() const { return texts::adminCloseTip; }
 
 void AdminDialogForm::opened() {
     ++attempt_;

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "core/controller/controller.h"
+#include "features/session/chip_texts.h"
 
 namespace quillarene {
 
@@ -23,11 +24,6 @@ class AdminDialogForm : public QObject {
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(bool hasRecord READ hasRecord NOTIFY hasRecordChanged)
     Q_PROPERTY(QString hint READ hint NOTIFY hasRecordChanged)
-    Q_PROPERTY(QString title READ title CONSTANT)
-    Q_PROPERTY(QString userLabel READ userLabel CONSTANT)
-    Q_PROPERTY(QString passwordLabel READ passwordLabel CONSTANT)
-    Q_PROPERTY(QString submitLabel READ submitLabel CONSTANT)
-    Q_PROPERTY(QString closeTip READ closeTip CONSTANT)
 public:
     // The pause before the check, so the button's loading state is drawn first.
     static constexpr int kPaintPauseMs = 30;
@@ -44,11 +40,6 @@ public:
     bool busy() const { return busy_; }
     bool hasRecord() const;
     QString hint() const;
-    QString title() const;
-    QString userLabel() const;
-    QString passwordLabel() const;
-    QString submitLabel() const;
-    QString closeTip() const;
 
     // A fresh dialog: empty fields, no error, and the view it stands over remembered.
     Q_INVOKABLE void opened();
@@ -81,6 +72,31 @@ private:
     int openView_ = -1;
     // Counts opens, closes and attempts: an answer for an older one is not applied.
     int attempt_ = 0;
+};
+
+// The admin dialog's and the admin chip's fixed texts, as QML reads them (`AdminText.title`).
+class AdminText : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QString title MEMBER title_ CONSTANT)
+    Q_PROPERTY(QString userLabel MEMBER userLabel_ CONSTANT)
+    Q_PROPERTY(QString passwordLabel MEMBER passwordLabel_ CONSTANT)
+    Q_PROPERTY(QString submit MEMBER submit_ CONSTANT)
+    Q_PROPERTY(QString closeTip MEMBER closeTip_ CONSTANT)
+    Q_PROPERTY(QString chipTitle MEMBER chipTitle_ CONSTANT)
+    Q_PROPERTY(QString chipReturn MEMBER chipReturn_ CONSTANT)
+public:
+    explicit AdminText(QObject* parent = nullptr) : QObject(parent) {}
+
+private:
+    QString title_ = texts::adminTitle;
+    QString userLabel_ = texts::adminUserLabel;
+    QString passwordLabel_ = texts::adminPasswordLabel;
+    QString submit_ = texts::adminSubmit;
+    QString closeTip_ = texts::adminCloseTip;
+    QString chipTitle_ = texts::adminChipTitle;
+    QString chipReturn_ = texts::adminChipReturn;
 };
 
 }  // namespace quillarene

@@ -62,7 +62,7 @@ bool AdminHotkey::handle(const QKeyEvent& event) {
     if (event.type() != QEvent::KeyPress || event.isAutoRepeat()) return false;
     if (dialogOpen_) return false;
     const AgentView view = controller_.view();
-    if (view != AgentView::locked && view != AgentView::home) return false;
+    if (view != AgentView::Locked && view != AgentView::Home) return false;
     const auto usage = physicalKeyUsage(event, QGuiApplication::platformName());
     const auto name = usage ? hotkeyKeyName(*usage) : std::nullopt;
     if (!name) return false;

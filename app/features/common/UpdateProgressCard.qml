@@ -50,7 +50,7 @@ Item {
                 anchors.right: percent.visible ? percent.left : parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 horizontalAlignment: Text.AlignLeft
-                text: cardModel.title
+                text: CardText.updateTitle
                 size: 14.5
                 weight: 900
                 lineFactor: 1.3

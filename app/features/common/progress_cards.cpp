@@ -49,8 +49,6 @@ void UpdateCardModel::setProgress(const QVariant& value) {
     emit changed();
 }
 
-QString UpdateCardModel::title() const { return texts::updateCardTitle; }
-
 QString UpdateCardModel::tone() const {
     const QString& s = progress_.stage;
     if (s == QLatin1String("failed")) return QStringLiteral("danger");
@@ -145,5 +143,7 @@ QString TransferCardModel::statusLine() const {
 QString TransferCardModel::fadeKey() const {
     return copying() ? QStringLiteral("copying") : statusLine();
 }
+
+QString CardText::updateTitle() const { return texts::updateCardTitle; }
 
 }  // namespace quillarene

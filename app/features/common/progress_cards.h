@@ -22,7 +22,6 @@ class UpdateCardModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QVariant progress READ progressValue WRITE setProgress NOTIFY changed)
-    Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString tone READ tone NOTIFY changed)
     Q_PROPERTY(QString icon READ icon NOTIFY changed)
     Q_PROPERTY(bool showsPercent READ showsPercent NOTIFY changed)
@@ -38,7 +37,6 @@ public:
     void setProgress(const QVariant& value);
     const UpdateProgress& progress() const { return progress_; }
 
-    QString title() const;
     QString tone() const;
     QString icon() const;
     bool showsPercent() const { return progress_.isDownloading(); }
@@ -103,6 +101,17 @@ private:
 
     CopyProgress progress_;
     QString gameName_;
+};
+
+// The cards' fixed texts, as QML reads them (`CardText.updateTitle`).
+class CardText : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QString updateTitle READ updateTitle CONSTANT)
+public:
+    explicit CardText(QObject* parent = nullptr) : QObject(parent) {}
+    QString updateTitle() const;
 };
 
 }  // namespace quillarene

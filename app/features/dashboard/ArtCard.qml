@@ -7,7 +7,6 @@ import Quillarene
 // A card over the featured games' art, which moves three games on every 45 s.
 Item {
     required property DashboardForm form
-    readonly property var texts: form.texts
     id: card
     property int offset
     property color tint: Theme.accent

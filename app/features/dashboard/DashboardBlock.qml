@@ -6,7 +6,6 @@ import Quillarene
 // One card's box in a row: its share of the row when wide, the page's width when stacked.
 Item {
     required property DashboardForm form
-    readonly property var texts: form.texts
     id: block
     property real rowHeight
     property real flex: 1

@@ -6,7 +6,6 @@ import Quillarene
 // The clock with the date card, and the weather or the hint that it comes with the hub.
 Rectangle {
     required property DashboardForm form
-    readonly property var texts: form.texts
     id: box
     objectName: "clockWeather"
     radius: 26
@@ -62,7 +61,7 @@ Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 400
                 horizontalAlignment: Text.AlignHCenter
-                text: box.texts.noWeather
+                text: DashboardText.noWeather
                 size: 12.5
                 lineFactor: 1.6
                 color: Theme.isDark ? Theme.textDim : Theme.text

@@ -7,7 +7,6 @@ import Quillarene
 Flow {
     id: figuresRow
     required property DashboardForm form
-    readonly property var texts: form.texts
     spacing: 16
     DashboardBlock {
         form: figuresRow.form
@@ -28,13 +27,13 @@ Flow {
                 CardHeader {
                     width: parent.width
                     icon: "speed"
-                    title: figuresRow.texts.perfTitle
+                    title: DashboardText.perfTitle
                 }
                 Item { width: 1; height: 2 }
                 DashboardChart {
                     width: parent.width
                     height: perfBody.blockHeight
-                    label: figuresRow.texts.cpu
+                    label: DashboardText.cpu
                     value: figuresRow.form.cpuText
                     series: figuresRow.form.cpuHistory
                     tint: Theme.accent
@@ -43,7 +42,7 @@ Flow {
                 DashboardChart {
                     width: parent.width
                     height: perfBody.blockHeight
-                    label: figuresRow.texts.ram
+                    label: DashboardText.ram
                     value: figuresRow.form.ramText
                     series: figuresRow.form.ramHistory
                     tint: Theme.accentDeep
@@ -52,7 +51,7 @@ Flow {
                 DashboardChart {
                     width: parent.width
                     height: perfBody.blockHeight
-                    label: figuresRow.texts.net
+                    label: DashboardText.net
                     value: figuresRow.form.netText
                     series: figuresRow.form.rxHistory
                     tint: Theme.success
@@ -79,7 +78,7 @@ Flow {
                 CardHeader {
                     width: parent.width
                     icon: "network_check"
-                    title: figuresRow.texts.pingTitle
+                    title: DashboardText.pingTitle
                 }
                 Row {
                     width: parent.width
@@ -89,14 +88,14 @@ Flow {
                         form: figuresRow.form
                         width: (parent.width - 10) / 2
                         height: parent.height
-                        label: figuresRow.texts.gateway
+                        label: DashboardText.gateway
                         stat: figuresRow.form.gatewayGauge
                     }
                     DashboardGauge {
                         form: figuresRow.form
                         width: (parent.width - 10) / 2
                         height: parent.height
-                        label: figuresRow.texts.internet
+                        label: DashboardText.internet
                         stat: figuresRow.form.internetGauge
                     }
                 }
@@ -122,7 +121,7 @@ Flow {
                 CardHeader {
                     width: parent.width
                     icon: "memory"
-                    title: figuresRow.texts.hardwareTitle
+                    title: DashboardText.hardwareTitle
                 }
                 Repeater {
                     model: figuresRow.form.hardwareRows

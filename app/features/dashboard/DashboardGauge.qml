@@ -6,7 +6,6 @@ import Quillarene
 // A ping's arc gauge with its milliseconds and its packet-loss pill.
 Column {
     required property DashboardForm form
-    readonly property var texts: form.texts
     id: gauge
     property string label
     property var stat: ({})
@@ -48,7 +47,7 @@ Column {
             }
             AppText {
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: gauge.texts.ms
+                text: DashboardText.ms
                 size: 10.5
                 weight: 600
                 color: Qt.rgba(1, 1, 1, 0.7)

@@ -6,7 +6,6 @@ import Quillarene
 // The news slider: each slide's background cross-fades in, its text rises in.
 Item {
     required property DashboardForm form
-    readonly property var texts: form.texts
     id: hero
     objectName: "newsHero"
     readonly property var slide: form.slide
@@ -86,7 +85,7 @@ Item {
             }
             AppText {
                 anchors.verticalCenter: parent.verticalCenter
-                text: hero.texts.newsLabel
+                text: DashboardText.newsLabel
                 size: 12.5
                 weight: 800
                 // The light theme's slide is pale where the label stands: its text colour there.

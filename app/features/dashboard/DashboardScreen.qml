@@ -8,14 +8,14 @@ import Quillarene
 // PC, hardware and the popular Steam games. Everything it shows comes from its dash.
 Item {
     id: screen
-    property AgentController controller
-    property GameArtLibrary artLibrary
-    property DashboardServices services
-    // Called with the launch item's id. Each starts as null, not undefined: the home hands its
-    // callbacks to the properties its page has.
-    property var launch: null
-    property var openLibrary: null
-    property var openSettings: null
+    required property AgentController controller
+    required property GameArtLibrary artLibrary
+    required property DashboardServices services
+    // What the page asks of the home: a launch (the launch item's id), the library, the
+    // settings.
+    signal launchRequested(string itemId)
+    signal libraryRequested()
+    signal settingsRequested()
 
     objectName: "dashboard"
     // Room past the page on each side and round the games' strip, for a lifted card's ring.
@@ -29,13 +29,9 @@ Item {
         artLibrary: screen.artLibrary
         shown: screen.visible
         pageWidth: column.width
-        onLaunchRequested: itemId => {
-            if (screen.launch)
-                screen.launch.call(null, itemId);
-        }
+        onLaunchRequested: itemId => screen.launchRequested(itemId)
     }
 
-    readonly property var texts: dash.texts
     readonly property var steam: dash.steam
 
     WheelHScroll {
@@ -84,7 +80,7 @@ Item {
             DashboardSteamRow {
                 width: column.width
                 form: dash
-                openSettings: screen.openSettings
+                onSettingsRequested: screen.settingsRequested()
             }
 
             // News and clock.
@@ -112,14 +108,14 @@ Item {
                 }
                 AppText {
                     id: topTitle
-                    text: screen.texts.topGames
+                    text: DashboardText.topGames
                     size: 18
                     weight: 900
                 }
                 AppText {
                     anchors.verticalCenter: parent.verticalCenter
                     width: column.width - 44 - topTitle.width - 20
-                    text: screen.texts.topGamesNote
+                    text: DashboardText.topGamesNote
                     size: 11.5
                     weight: 600
                     color: Theme.textDim
@@ -160,10 +156,7 @@ Item {
                     width: libraryLink.width + 20
                     height: 36
                     focusRadius: 12
-                    onActivated: {
-                        if (screen.openLibrary)
-                            screen.openLibrary.call(null);
-                    }
+                    onActivated: screen.libraryRequested()
                     Row {
                         id: libraryLink
                         anchors.centerIn: parent
@@ -174,7 +167,7 @@ Item {
                             color: Theme.accent
                         }
                         AppText {
-                            text: screen.texts.toLibrary
+                            text: DashboardText.toLibrary
                             size: 14
                             weight: 800
                             color: Theme.accent
@@ -183,10 +176,7 @@ Item {
                     MouseArea {
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: {
-                            if (screen.openLibrary)
-                                screen.openLibrary.call(null);
-                        }
+                        onClicked: screen.libraryRequested()
                     }
                 }
             }
@@ -196,7 +186,6 @@ Item {
     // A card that starts its game takes the keys, lit as under the pointer; Enter starts it.
     component TopGameCard: Pressable {
         required property DashboardForm form
-        readonly property var texts: form.texts
         id: game
         required property var modelData
         required property int index
@@ -284,7 +273,7 @@ Item {
                             color: "black"
                         }
                         AppText {
-                            text: game.texts.installed
+                            text: DashboardText.installed
                             size: 11.5
                             weight: 900
                             color: "black"

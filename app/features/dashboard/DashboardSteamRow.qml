@@ -7,9 +7,8 @@ import Quillarene
 Flow {
     id: steamRow
     required property DashboardForm form
-    // Opens the settings page.
-    property var openSettings
-    readonly property var texts: form.texts
+    // The settings page is asked for.
+    signal settingsRequested()
     readonly property var steam: form.steam
     objectName: "steamRow"
     visible: steamRow.form.steamShown
@@ -30,7 +29,7 @@ Flow {
                 CardHeader {
                     width: parent.width
                     icon: "sports_esports"
-                    title: steamRow.texts.steamTitle
+                    title: DashboardText.steamTitle
                 }
                 Row {
                     width: parent.width
@@ -127,7 +126,7 @@ Flow {
                             visible: steamRow.steam.showConnect ?? false
                             width: parent.width
                             height: 36
-                            label: steamRow.texts.connect
+                            label: DashboardText.connect
                             icon: "login"
                             hasAction: steamRow.steam.connectEnabled ?? false
                             onPressed: steamRow.form.connectSteam()
@@ -140,10 +139,7 @@ Flow {
                             height: 36
                             label: steamRow.steam.settingsLabel ?? ""
                             icon: "shield"
-                            onTap: {
-                                if (steamRow.openSettings)
-                                    steamRow.openSettings.call(null);
-                            }
+                            onTap: steamRow.settingsRequested()
                         }
                     }
                 }

@@ -486,24 +486,4 @@ bool DashboardForm::launchGame(int index) {
     return true;
 }
 
-QVariantMap DashboardForm::textTable() const {
-    return {{"newsLabel", texts::dashNewsLabel},
-            {"noWeather", texts::dashNoWeather},
-            {"topGames", texts::dashTopGames},
-            {"topGamesNote", texts::dashTopGamesNote},
-            {"installed", texts::dashInstalled},
-            {"toLibrary", texts::dashToLibrary},
-            {"steamTitle", QStringLiteral("Steam")},
-            {"connect", texts::dashSteamConnect},
-            {"perfTitle", texts::dashPerfTitle},
-            {"cpu", texts::dashCpu},
-            {"ram", texts::dashRam},
-            {"net", texts::dashNet},
-            {"pingTitle", texts::dashPingTitle},
-            {"gateway", texts::dashGateway},
-            {"internet", texts::dashInternet},
-            {"ms", texts::dashMs},
-            {"hardwareTitle", texts::dashHardwareTitle}};
-}
-
 }  // namespace quillarene

@@ -19,6 +19,7 @@
 #include "core/pc/hardware_reader.h"
 #include "core/pc/system_stats.h"
 #include "features/dashboard/dashboard_services.h"
+#include "features/dashboard/dashboard_texts.h"
 #include "game_share/library/launch_item.h"
 #include "ui/cards/weather_face.h"
 
@@ -96,7 +97,6 @@ class DashboardForm : public QObject, public QQmlParserStatus {
 
     // Renewed only when their content changes, so the strip and the rows keep their delegates.
     Q_PROPERTY(QVariantList topGames READ topGames NOTIFY gamesChanged)
-    Q_PROPERTY(QVariantMap texts READ textTable CONSTANT)
 
 public:
     static constexpr qreal kWideFrom = 1050;
@@ -174,7 +174,6 @@ public:
     // with its item's id. False when it cannot be started.
     Q_INVOKABLE bool launchGame(int index);
     Q_INVOKABLE void connectSteam();
-    QVariantMap textTable() const;
 
     static QString greetingAt(int hour);
     static QString formatUptime(qint64 seconds);
@@ -232,6 +231,51 @@ private:
     QList<QMetaObject::Connection> feeds_;
     QVariantList games_;
     QVariantList rows_;
+};
+
+// The dashboard's fixed texts, as QML reads them (`DashboardText.topGames`).
+class DashboardText : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QString newsLabel MEMBER newsLabel_ CONSTANT)
+    Q_PROPERTY(QString noWeather MEMBER noWeather_ CONSTANT)
+    Q_PROPERTY(QString topGames MEMBER topGames_ CONSTANT)
+    Q_PROPERTY(QString topGamesNote MEMBER topGamesNote_ CONSTANT)
+    Q_PROPERTY(QString installed MEMBER installed_ CONSTANT)
+    Q_PROPERTY(QString toLibrary MEMBER toLibrary_ CONSTANT)
+    Q_PROPERTY(QString steamTitle MEMBER steamTitle_ CONSTANT)
+    Q_PROPERTY(QString connect MEMBER connect_ CONSTANT)
+    Q_PROPERTY(QString perfTitle MEMBER perfTitle_ CONSTANT)
+    Q_PROPERTY(QString cpu MEMBER cpu_ CONSTANT)
+    Q_PROPERTY(QString ram MEMBER ram_ CONSTANT)
+    Q_PROPERTY(QString net MEMBER net_ CONSTANT)
+    Q_PROPERTY(QString pingTitle MEMBER pingTitle_ CONSTANT)
+    Q_PROPERTY(QString gateway MEMBER gateway_ CONSTANT)
+    Q_PROPERTY(QString internet MEMBER internet_ CONSTANT)
+    Q_PROPERTY(QString ms MEMBER ms_ CONSTANT)
+    Q_PROPERTY(QString hardwareTitle MEMBER hardwareTitle_ CONSTANT)
+public:
+    explicit DashboardText(QObject* parent = nullptr) : QObject(parent) {}
+
+private:
+    QString newsLabel_ = texts::dashNewsLabel;
+    QString noWeather_ = texts::dashNoWeather;
+    QString topGames_ = texts::dashTopGames;
+    QString topGamesNote_ = texts::dashTopGamesNote;
+    QString installed_ = texts::dashInstalled;
+    QString toLibrary_ = texts::dashToLibrary;
+    QString steamTitle_ = QStringLiteral("Steam");
+    QString connect_ = texts::dashSteamConnect;
+    QString perfTitle_ = texts::dashPerfTitle;
+    QString cpu_ = texts::dashCpu;
+    QString ram_ = texts::dashRam;
+    QString net_ = texts::dashNet;
+    QString pingTitle_ = texts::dashPingTitle;
+    QString gateway_ = texts::dashGateway;
+    QString internet_ = texts::dashInternet;
+    QString ms_ = texts::dashMs;
+    QString hardwareTitle_ = texts::dashHardwareTitle;
 };
 
 }  // namespace quillarene

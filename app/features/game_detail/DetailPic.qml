@@ -48,7 +48,7 @@ Item {
         color: Kit.alpha(Theme.accent, 0.22)
         AppText {
             anchors.centerIn: parent
-            text: "؟"
+            text: DetailText.unknownLetter
             size: 20
             weight: 900
         }

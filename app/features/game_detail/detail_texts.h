@@ -10,6 +10,8 @@ namespace quillarene::texts {
 inline const QString detailClose = QStringLiteral("بستن");
 inline const QString detailLaunch = QStringLiteral("اجرا");
 inline const QString detailAdult = QStringLiteral("+۱۸");
+// The letter tile of a picture without a name.
+inline const QString detailUnknownLetter = QStringLiteral("؟");
 inline const QString detailLoading = QStringLiteral("در حال گرفتن تریلر و سیستم مورد نیاز…");
 inline const QString detailAbout = QStringLiteral("دربارهٔ بازی");
 inline const QString detailNoDescription = QStringLiteral("توضیحی برای این برنامه ثبت نشده است.");

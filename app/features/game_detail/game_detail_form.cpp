@@ -391,7 +391,8 @@ DetailText::DetailText(QObject* parent)
       requirements_(texts::detailRequirements),
       source_(texts::detailSource),
       minimum_(texts::detailMinimum),
-      recommended_(texts::detailRecommended) {}
+      recommended_(texts::detailRecommended),
+      unknownLetter_(texts::detailUnknownLetter) {}
 
 void GameDetailForm::select(int slot) {
     if (slot == selected_) return;

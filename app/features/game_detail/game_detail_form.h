@@ -236,11 +236,13 @@ class DetailText : public QObject {
     Q_PROPERTY(QString source MEMBER source_ CONSTANT)
     Q_PROPERTY(QString minimum MEMBER minimum_ CONSTANT)
     Q_PROPERTY(QString recommended MEMBER recommended_ CONSTANT)
+    Q_PROPERTY(QString unknownLetter MEMBER unknownLetter_ CONSTANT)
 public:
     explicit DetailText(QObject* parent = nullptr);
 
 private:
-    QString close_, launch_, loading_, about_, requirements_, source_, minimum_, recommended_;
+    QString close_, launch_, loading_, about_, requirements_, source_, minimum_, recommended_,
+        unknownLetter_;
 };
 
 }  // namespace quillarene

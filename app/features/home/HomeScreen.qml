@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import Quillarene
 
@@ -8,10 +6,10 @@ import Quillarene
 // hub's message. Its state lives in the form, made anew each time the home view opens.
 Item {
     id: screen
-    property AgentController controller
-    property GameArtLibrary artLibrary
-    property var services: null
-    property AgentMusic music
+    required property AgentController controller
+    required property GameArtLibrary artLibrary
+    required property DashboardServices services
+    required property AgentMusic music
     readonly property HomeForm form: homeForm
 
     objectName: "homeScreen"
@@ -150,7 +148,7 @@ Item {
                     GhostButton {
                         objectName: "musicButton"
                         anchors.verticalCenter: parent.verticalCenter
-                        label: "موزیک"
+                        label: HomeText.music
                         icon: "music_note"
                         onTap: if (screen.music) musicPanel.open()
                     }
@@ -166,7 +164,7 @@ Item {
                         objectName: "windowsButton"
                         anchors.verticalCenter: parent.verticalCenter
                         visible: homeForm.showWindows
-                        label: "ویندوز"
+                        label: HomeText.windows
                         icon: "desktop_windows"
                         onTap: homeForm.enterWindows()
                     }
@@ -175,7 +173,7 @@ Item {
                         objectName: "exitButton"
                         anchors.verticalCenter: parent.verticalCenter
                         visible: homeForm.showExit && !homeForm.exitConfirm
-                        label: "خروج"
+                        label: HomeText.exit
                         icon: "power_settings_new"
                         onTap: homeForm.askExit()
                         // From the keyboard the question takes the keys, on its safe answer.
@@ -188,7 +186,7 @@ Item {
                         spacing: 0
                         AppText {
                             anchors.verticalCenter: parent.verticalCenter
-                            text: "نشست تمام شود؟"
+                            text: HomeText.exitQuestion
                             size: 13
                             weight: 700
                         }
@@ -198,7 +196,7 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             width: 78
                             height: 42
-                            label: "بله"
+                            label: HomeText.yes
                             onPressed: homeForm.answerExit(true)
                         }
                         Item { width: 6; height: 1 }
@@ -208,7 +206,7 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             width: 78
                             height: 42
-                            label: "خیر"
+                            label: HomeText.no
                             onTap: homeForm.answerExit(false)
                             onActivated: exitButton.forceActiveFocus(Qt.TabFocusReason)
                         }
@@ -242,26 +240,26 @@ Item {
                 objectName: "tab:dashboard"
                 group: tabs
                 icon: "dashboard"
-                label: "داشبورد"
-                selected: homeForm.page === 0
-                onTap: homeForm.page = 0
+                label: HomeText.tabDashboard
+                selected: homeForm.page === HomePage.Dashboard
+                onTap: homeForm.page = HomePage.Dashboard
             }
             HomeTab {
                 objectName: "tab:library"
                 group: tabs
                 icon: "sports_esports"
-                label: "کتابخانه"
+                label: HomeText.tabLibrary
                 badge: homeForm.libraryBadge
-                selected: homeForm.page === 1
-                onTap: homeForm.page = 1
+                selected: homeForm.page === HomePage.Library
+                onTap: homeForm.page = HomePage.Library
             }
             HomeTab {
                 objectName: "tab:settings"
                 group: tabs
                 icon: "tune"
-                label: "تنظیمات"
-                selected: homeForm.page === 2
-                onTap: homeForm.page = 2
+                label: HomeText.tabSettings
+                selected: homeForm.page === HomePage.Settings
+                onTap: homeForm.page = HomePage.Settings
             }
         }
         Item { width: 1; height: 12 }
@@ -287,7 +285,7 @@ Item {
                 AppText {
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - 24 - 190 - 90 - 12 * 2 - 8 - 12
-                    text: "برای اجرای بازی‌های Steam اول وارد حساب Steam خودت شو. حسابت بعد از پایان نشست از این کامپیوتر پاک می‌شود."
+                    text: HomeText.steamPrompt
                     size: 13.5
                     weight: 700
                     lineFactor: 1.5
@@ -300,7 +298,7 @@ Item {
                         objectName: "steam-prompt-connect"
                         width: 190
                         height: 42
-                        label: "ورود به Steam"
+                        label: HomeText.steamConnect
                         icon: "login"
                         hasAction: !homeForm.steamBusy
                         onPressed: homeForm.connectSteam()
@@ -309,7 +307,7 @@ Item {
                         objectName: "steam-prompt-later"
                         width: 90
                         height: 42
-                        label: "بعداً"
+                        label: HomeText.steamLater
                         onTap: homeForm.dismissSteamPrompt()
                     }
                 }
@@ -323,14 +321,17 @@ Item {
             objectName: "pageArea"
             width: parent.width
             height: column.height - y - (strip.visible ? strip.height + 14 : 0)
-            Loader {
+            HomePageLoader {
                 id: pageLoader
                 objectName: "pageLoader"
                 anchors.fill: parent
-                source: homeForm.page === 0 ? "DashboardScreen.qml"
-                        : (homeForm.page === 2 ? "SettingsScreen.qml"
-                           : (homeForm.hasItems ? "LibraryPage.qml" : "LibraryEmpty.qml"))
-                onLoaded: screen.fill(item)
+                controller: screen.controller
+                artLibrary: screen.artLibrary
+                services: screen.services
+                form: homeForm
+                sourceComponent: homeForm.page === HomePage.Dashboard ? dashboardPage
+                                 : (homeForm.page === HomePage.Settings ? settingsPage
+                                    : (homeForm.hasItems ? libraryPage : libraryEmpty))
             }
         }
 
@@ -356,16 +357,40 @@ Item {
         }
     }
 
-    // Binds the page to the screen's collaborators, which may arrive after the first page is
-    // made (it is made while the screen itself is), and hands it the home's callbacks.
-    function fill(page: var) {
-        if (page.controller !== undefined) page.controller = Qt.binding(() => screen.controller)
-        if (page.artLibrary !== undefined) page.artLibrary = Qt.binding(() => screen.artLibrary)
-        if (page.services !== undefined) page.services = Qt.binding(() => screen.services)
-        if (page.form !== undefined) page.form = homeForm
-        if (page.launch !== undefined) page.launch = (id) => homeForm.launch(id)
-        if (page.openLibrary !== undefined) page.openLibrary = () => { homeForm.page = 1 }
-        if (page.openSettings !== undefined) page.openSettings = () => { homeForm.page = 2 }
+    // The pages, bound to the screen's collaborators and answering the home's callbacks.
+    Component {
+        id: dashboardPage
+        DashboardScreen {
+            readonly property HomePageLoader host: parent as HomePageLoader
+            controller: host ? host.controller : null
+            artLibrary: host ? host.artLibrary : null
+            services: host ? host.services : null
+            onLaunchRequested: (itemId) => { if (host) host.form.launch(itemId) }
+            onLibraryRequested: if (host) host.form.page = HomePage.Library
+            onSettingsRequested: if (host) host.form.page = HomePage.Settings
+        }
+    }
+    Component {
+        id: settingsPage
+        SettingsScreen {
+            readonly property HomePageLoader host: parent as HomePageLoader
+            controller: host ? host.controller : null
+        }
+    }
+    Component {
+        id: libraryPage
+        LibraryPage {
+            readonly property HomePageLoader host: parent as HomePageLoader
+            form: host ? host.form : null
+            artLibrary: host ? host.artLibrary as ArtSlideSource : null
+        }
+    }
+    Component {
+        id: libraryEmpty
+        LibraryEmpty {
+            readonly property HomePageLoader host: parent as HomePageLoader
+            form: host ? host.form : null
+        }
     }
 
     TopupDialog {

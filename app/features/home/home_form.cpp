@@ -128,16 +128,17 @@ void HomeForm::reloadItems() {
     emit itemsChanged();
 }
 
-void HomeForm::setPage(int page) {
-    page = std::clamp(page, 0, 2);
+void HomeForm::setPage(HomePage page) {
+    // QML may hand in any number.
+    page = HomePage(std::clamp(int(page), 0, 2));
     if (page == page_) return;
     page_ = page;
     emit pageChanged();
     emit steamChanged();
 }
 
-void HomeForm::setFilter(int filter) {
-    const auto next = LibraryFilter(std::clamp(filter, 0, 2));
+void HomeForm::setFilter(LibraryFilter filter) {
+    const auto next = LibraryFilter(std::clamp(int(filter), 0, 2));
     if (next == filter_) return;
     filter_ = next;
     rebuild();
@@ -312,7 +313,7 @@ QString HomeForm::heroIcon() const {
 }
 
 bool HomeForm::steamPromptShown() const {
-    if (!controller_ || page_ != 1 || steamDismissed_) return false;
+    if (!controller_ || page_ != HomePage::Library || steamDismissed_) return false;
     const SteamLinkState s = controller_->steamLink()->value().state;
     // Installed, and nobody signed in to it.
     return s == SteamLinkState::stopped || s == SteamLinkState::signedOut;

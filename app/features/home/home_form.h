@@ -12,6 +12,7 @@
 
 #include "core/catalogue/game_art_library.h"
 #include "core/controller/controller.h"
+#include "features/home/home_texts.h"
 #include "features/library/game_info_source.h"
 #include "features/library/library_info.h"
 #include "features/library/library_rows.h"
@@ -21,6 +22,16 @@
 namespace quillarene {
 
 class Timer;
+
+// The home's pages, in the tab bar's order (QML reads `HomePage.Library`).
+namespace home_page {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(HomePage)
+enum class HomePage { Dashboard, Library, Settings };
+Q_ENUM_NS(HomePage)
+}  // namespace home_page
+
+using home_page::HomePage;
 
 // The home screen's state while it is shown: the page, the library's filter and search, the
 // exit question, the Steam prompt, the session pill, the hero's rotation and hover pin, and
@@ -35,9 +46,9 @@ class HomeForm : public QObject {
                    controllerChanged)
     Q_PROPERTY(quillarene::LibraryInfoSource* infoSource READ infoSource WRITE setInfoSource NOTIFY
                    controllerChanged)
-    // Pages: 0 dashboard, 1 library, 2 settings. Filters: 0 all, 1 games, 2 apps.
-    Q_PROPERTY(int page READ page WRITE setPage NOTIFY pageChanged)
-    Q_PROPERTY(int filter READ filter WRITE setFilter NOTIFY libraryChanged)
+    Q_PROPERTY(quillarene::home_page::HomePage page READ page WRITE setPage NOTIFY pageChanged)
+    Q_PROPERTY(quillarene::library_filter::LibraryFilter filter READ filter WRITE setFilter NOTIFY
+                   libraryChanged)
     Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY libraryChanged)
     Q_PROPERTY(double libraryWidth READ libraryWidth WRITE setLibraryWidth NOTIFY libraryChanged)
     Q_PROPERTY(bool exitConfirm READ exitConfirm NOTIFY exitChanged)
@@ -95,10 +106,10 @@ public:
     LibraryInfoSource* infoSource() const { return info_; }
     void setInfoSource(LibraryInfoSource* source);
 
-    int page() const { return page_; }
-    void setPage(int page);
-    int filter() const { return int(filter_); }
-    void setFilter(int filter);
+    HomePage page() const { return page_; }
+    void setPage(HomePage page);
+    LibraryFilter filter() const { return filter_; }
+    void setFilter(LibraryFilter filter);
     QString search() const { return search_; }
     void setSearch(const QString& text);
     double libraryWidth() const { return width_; }
@@ -200,8 +211,8 @@ private:
     std::unique_ptr<Timer> heroTimer_;
     std::unique_ptr<Timer> releaseTimer_;
 
-    int page_ = 0;
-    LibraryFilter filter_ = LibraryFilter::all;
+    HomePage page_ = HomePage::Dashboard;
+    LibraryFilter filter_ = LibraryFilter::All;
     QString search_;
     double width_ = 0;
     bool exitConfirm_ = false;
@@ -224,6 +235,63 @@ private:
     std::optional<LibraryInfo> heroInfo_;
     bool heroShown_ = false;
     int heroIndex_ = 0;
+};
+
+// The home's and its library's fixed texts, as QML reads them (`HomeText.music`).
+class HomeText : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QString music MEMBER music_ CONSTANT)
+    Q_PROPERTY(QString windows MEMBER windows_ CONSTANT)
+    Q_PROPERTY(QString exit MEMBER exit_ CONSTANT)
+    Q_PROPERTY(QString exitQuestion MEMBER exitQuestion_ CONSTANT)
+    Q_PROPERTY(QString yes MEMBER yes_ CONSTANT)
+    Q_PROPERTY(QString no MEMBER no_ CONSTANT)
+    Q_PROPERTY(QString tabDashboard MEMBER tabDashboard_ CONSTANT)
+    Q_PROPERTY(QString tabLibrary MEMBER tabLibrary_ CONSTANT)
+    Q_PROPERTY(QString tabSettings MEMBER tabSettings_ CONSTANT)
+    Q_PROPERTY(QString steamPrompt MEMBER steamPrompt_ CONSTANT)
+    Q_PROPERTY(QString steamConnect MEMBER steamConnect_ CONSTANT)
+    Q_PROPERTY(QString steamLater MEMBER steamLater_ CONSTANT)
+    Q_PROPERTY(QString notFound MEMBER notFound_ CONSTANT)
+    Q_PROPERTY(QString filterAll MEMBER filterAll_ CONSTANT)
+    Q_PROPERTY(QString filterGames MEMBER filterGames_ CONSTANT)
+    Q_PROPERTY(QString filterApps MEMBER filterApps_ CONSTANT)
+    Q_PROPERTY(QString adult MEMBER adult_ CONSTANT)
+    Q_PROPERTY(QString play MEMBER play_ CONSTANT)
+    Q_PROPERTY(QString moreInfo MEMBER moreInfo_ CONSTANT)
+    Q_PROPERTY(QString playTip MEMBER playTip_ CONSTANT)
+    Q_PROPERTY(QString emptyTitle MEMBER emptyTitle_ CONSTANT)
+    Q_PROPERTY(QString emptyHint MEMBER emptyHint_ CONSTANT)
+    Q_PROPERTY(QString emptyBack MEMBER emptyBack_ CONSTANT)
+public:
+    explicit HomeText(QObject* parent = nullptr) : QObject(parent) {}
+
+private:
+    QString music_ = texts::homeMusic;
+    QString windows_ = texts::homeWindows;
+    QString exit_ = texts::homeExit;
+    QString exitQuestion_ = texts::homeExitQuestion;
+    QString yes_ = texts::homeYes;
+    QString no_ = texts::homeNo;
+    QString tabDashboard_ = texts::homeTabDashboard;
+    QString tabLibrary_ = texts::homeTabLibrary;
+    QString tabSettings_ = texts::homeTabSettings;
+    QString steamPrompt_ = texts::homeSteamPrompt;
+    QString steamConnect_ = texts::homeSteamConnect;
+    QString steamLater_ = texts::homeSteamLater;
+    QString notFound_ = texts::libraryNotFound;
+    QString filterAll_ = texts::libraryAll;
+    QString filterGames_ = texts::libraryGames;
+    QString filterApps_ = texts::libraryApps;
+    QString adult_ = texts::libraryAdult;
+    QString play_ = texts::libraryPlay;
+    QString moreInfo_ = texts::libraryMoreInfo;
+    QString playTip_ = texts::libraryPlayTip;
+    QString emptyTitle_ = texts::libraryEmptyTitle;
+    QString emptyHint_ = texts::libraryEmptyHint;
+    QString emptyBack_ = texts::libraryEmptyBack;
 };
 
 }  // namespace quillarene

@@ -34,16 +34,16 @@ QString windowModeFor(bool developer, AgentView view, bool configured, bool musi
                       bool musicActive) {
     if (developer) return QStringLiteral("dev");
     switch (view) {
-        case AgentView::home:
+        case AgentView::Home:
             return QStringLiteral("home");
-        case AgentView::active:
+        case AgentView::Active:
             if (musicPanelOpen) return QStringLiteral("chipd");
             if (musicActive) return QStringLiteral("chipm");
             return QStringLiteral("chip");
-        case AgentView::admin:
+        case AgentView::Admin:
             return QStringLiteral("admin");
-        case AgentView::setup:
-        case AgentView::locked:
+        case AgentView::Setup:
+        case AgentView::Locked:
             break;
     }
     return configured ? QStringLiteral("lock") : QStringLiteral("windowed");

@@ -52,7 +52,7 @@ Item {
         AppToolTip {
             id: tip
             visible: playArea.containsMouse
-            text: "اجرای بازی"
+            text: HomeText.playTip
         }
     }
 }

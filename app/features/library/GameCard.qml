@@ -174,7 +174,7 @@ Pressable {
         sourceComponent: Pill {
             solid: true
             color: Theme.danger
-            text: "+۱۸"
+            text: HomeText.adult
         }
     }
     // The hovered border, over the picture's own.

@@ -4,7 +4,7 @@ import Quillarene
 // The library without any item: a word on why, and the way back to the dashboard.
 Item {
     id: empty
-    property HomeForm form: null
+    required property HomeForm form
 
     objectName: "libraryEmpty"
 
@@ -20,7 +20,7 @@ Item {
             AppText {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                text: "هنوز بازی یا برنامه‌ای برای نمایش نیست"
+                text: HomeText.emptyTitle
                 size: 19
                 weight: 800
                 wrapMode: Text.Wrap
@@ -29,7 +29,7 @@ Item {
             AppText {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                text: "مدیر گیمنت از Hub می‌تواند برنامه‌ها را اضافه و بازی‌های نصب‌شده را فعال کند."
+                text: HomeText.emptyHint
                 size: 13.5
                 lineFactor: 1.7
                 color: Theme.textDim
@@ -41,9 +41,9 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 240
                 height: 54
-                label: "برگشت به داشبورد"
+                label: HomeText.emptyBack
                 icon: "dashboard"
-                onPressed: if (empty.form) empty.form.page = 0
+                onPressed: if (empty.form) empty.form.page = HomePage.Dashboard
             }
         }
     }

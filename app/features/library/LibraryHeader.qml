@@ -86,9 +86,9 @@ Column {
                 anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 8
-                FilterChip { icon: "grid_view"; label: "همه"; value: 0 }
-                FilterChip { icon: "sports_esports"; label: "بازی‌ها"; value: 1 }
-                FilterChip { icon: "apps"; label: "برنامه‌ها"; value: 2 }
+                FilterChip { icon: "grid_view"; label: HomeText.filterAll; value: LibraryFilter.All }
+                FilterChip { icon: "sports_esports"; label: HomeText.filterGames; value: LibraryFilter.Games }
+                FilterChip { icon: "apps"; label: HomeText.filterApps; value: LibraryFilter.Apps }
             }
             Rectangle {
                 anchors.right: parent.right

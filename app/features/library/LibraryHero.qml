@@ -101,7 +101,7 @@ Item {
                 }
                 Pill {
                     visible: hero.form !== null && hero.form.heroAdult
-                    text: "+۱۸"
+                    text: HomeText.adult
                     color: Theme.danger
                 }
             }
@@ -154,7 +154,7 @@ Item {
                 objectName: "heroPlay"
                 width: 170
                 height: 50
-                label: "اجرا"
+                label: HomeText.play
                 icon: "play_arrow"
                 onPressed: if (hero.form) hero.form.launchHero()
             }
@@ -163,7 +163,7 @@ Item {
                 visible: hero.form !== null && hero.form.heroHasInfo
                 width: 170
                 height: 50
-                label: "اطلاعات بیشتر"
+                label: HomeText.moreInfo
                 icon: "info"
                 onTap: if (hero.form) hero.form.openDetails(hero.form.heroId)
             }

@@ -9,8 +9,8 @@ import Quillarene
 // along the grid of cards.
 Item {
     id: page
-    property HomeForm form: null
-    property ArtSlideSource artLibrary: null
+    required property HomeForm form
+    required property ArtSlideSource artLibrary
     readonly property ListView list: view
     // The list reaches this far past the page on either side, and its rows keep it free, so a
     // lifted card at the edge and its focus ring are not cut by the list's clip.
@@ -83,7 +83,7 @@ Item {
                 objectName: row.kind === "notFound" ? "notFound" : ""
                 anchors.centerIn: parent
                 visible: row.kind === "notFound"
-                text: "چیزی پیدا نشد؛ نام دیگری را امتحان کن"
+                text: HomeText.notFound
                 size: 15
                 weight: 700
                 color: Theme.textDim

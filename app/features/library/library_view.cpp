@@ -68,12 +68,12 @@ LibraryPicks libraryPicks(const QList<LibraryEntry>& entries, const QString& sea
     for (int i = 0; i < int(entries.size()); ++i) {
         const LibraryEntry& e = entries[i];
         if (!libraryMatches(e, q)) continue;
-        if (filter == LibraryFilter::games && !e.game) continue;
-        if (filter == LibraryFilter::apps && e.game) continue;
+        if (filter == LibraryFilter::Games && !e.game) continue;
+        if (filter == LibraryFilter::Apps && e.game) continue;
         (e.game ? out.games : out.apps) << i;
     }
     out.nothingFound = out.games.isEmpty() && out.apps.isEmpty();
-    out.showRecent = !out.searching && filter == LibraryFilter::all;
+    out.showRecent = !out.searching && filter == LibraryFilter::All;
     return out;
 }
 

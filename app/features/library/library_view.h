@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -11,7 +13,15 @@
 
 namespace quillarene {
 
-enum class LibraryFilter { all, games, apps };
+// The library's filter chips, in their order (QML reads `LibraryFilter.Games`).
+namespace library_filter {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(LibraryFilter)
+enum class LibraryFilter { All, Games, Apps };
+Q_ENUM_NS(LibraryFilter)
+}  // namespace library_filter
+
+using library_filter::LibraryFilter;
 
 // How many recent items lead the page.
 inline constexpr int kLibraryRecentShown = 8;

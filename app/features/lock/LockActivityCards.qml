@@ -5,7 +5,6 @@ import Quillarene
 Column {
     id: activity
     property AgentController controller
-    property var texts
 
     objectName: "lockCards"
     spacing: 12
@@ -13,16 +12,16 @@ Column {
     GameTransferCard {
         anchors.left: parent.left
         visible: activity.controller !== null && activity.controller.copyGameName !== ""
-                 && activity.controller.copyProgress !== undefined
+                 && activity.controller.copyProgress != null
         gameName: activity.controller ? activity.controller.copyGameName : ""
         sourceName: activity.controller && activity.controller.copySourceName !== ""
-                    ? activity.controller.copySourceName : activity.texts.otherPc
+                    ? activity.controller.copySourceName : LockText.otherPc
         deviceName: activity.controller ? activity.controller.deviceName : ""
         progress: activity.controller ? activity.controller.copyProgress : undefined
     }
     UpdateProgressCard {
         anchors.left: parent.left
-        visible: activity.controller !== null && activity.controller.updateProgress !== undefined
+        visible: activity.controller !== null && activity.controller.updateProgress != null
         progress: activity.controller ? activity.controller.updateProgress : undefined
     }
 }

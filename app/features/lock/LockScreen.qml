@@ -6,12 +6,11 @@ import Quillarene
 // The state lives in the LockForm; this file only lays it out.
 Item {
     id: screen
-    property AgentController controller
-    property GameArtLibrary artLibrary
+    required property AgentController controller
+    required property GameArtLibrary artLibrary
 
     readonly property LockForm form: lockForm
     readonly property bool wide: layout.wide
-    readonly property var texts: lockForm.texts
     // The backdrop's frame clock: the screen's own loops move in its frames, so the screen
     // draws at the scenes' rate and asks for no frames in between.
     readonly property SceneClock pace: backdrop.model.scenes ? backdrop.model.scenes.clock : null
@@ -60,7 +59,6 @@ Item {
         anchors.right: parent.right
         anchors.rightMargin: 28
         controller: screen.controller
-        texts: screen.texts
         pace: screen.pace
     }
 
@@ -180,7 +178,7 @@ Item {
                             y: -above
                             width: card.width + 2 * side
                             height: card.height + above + below
-                            layer.enabled: lockForm.tab !== 2 && content.scale === 1
+                            layer.enabled: lockForm.tab !== LockForm.PhoneTab && content.scale === 1
                             GlassPanel {
                                 id: card
                                 readonly property real fullPadding: 26
@@ -213,7 +211,6 @@ Item {
                                             form: lockForm
                                             compact: layout.compact
                                             controller: screen.controller
-                                            texts: screen.texts
                                             pace: screen.pace
                                             caretHost: carets
                                         }
@@ -256,7 +253,6 @@ Item {
                 wide: screen.wide
                 // Out of the way where the form needs the room.
                 visible: layout.timeShown
-                texts: screen.texts
                 pace: screen.pace
             }
         }
@@ -271,7 +267,6 @@ Item {
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 26
         controller: screen.controller
-        texts: screen.texts
     }
 
     // The controller's short notice.

@@ -7,7 +7,6 @@ Column {
     id: signIn
     property LockForm form
     property AgentController controller
-    property var texts
     property SceneClock pace
     // Where room is short the lockup gives way: the top bar shows it too.
     property bool compact: false
@@ -33,7 +32,7 @@ Column {
             objectName: "lockTitle"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
-            text: signIn.texts.title
+            text: LockText.title
             size: 22
             weight: 900
             lineFactor: 1.4
@@ -41,7 +40,7 @@ Column {
         AppText {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
-            text: signIn.texts.subtitle
+            text: LockText.subtitle
             size: 13
             color: Theme.textDim
             wrapMode: Text.Wrap
@@ -50,7 +49,7 @@ Column {
     SlidingTabs {
         objectName: "lock-tabs"
         width: parent.width
-        labels: signIn.texts.tabs
+        labels: LockText.tabs
         icons: ["lock", "sms", "qr"]
         index: signIn.form.tab
         onChanged: index => signIn.form.selectTab(index)
@@ -60,8 +59,8 @@ Column {
     Item {
         id: tabContent
         width: parent.width
-        height: signIn.form.tab === 0 ? passwordTab.height
-                : signIn.form.tab === 1 ? (signIn.form.codeSent ? codeStep.height : numberStep.height)
+        height: signIn.form.tab === LockForm.PasswordTab ? passwordTab.height
+                : signIn.form.tab === LockForm.SmsTab ? (signIn.form.codeSent ? codeStep.height : numberStep.height)
                 : phonePanel.height
 
         Column {
@@ -69,7 +68,7 @@ Column {
             objectName: "lockPasswordTab"
             width: parent.width
             spacing: 14
-            visible: signIn.form.tab === 0
+            visible: signIn.form.tab === LockForm.PasswordTab
             onVisibleChanged: if (visible) identifierField.input.forceActiveFocus()
             AppField {
                 id: identifierField
@@ -77,7 +76,7 @@ Column {
                 pace: signIn.pace
                 caretHost: signIn.caretHost
                 width: parent.width
-                label: signIn.texts.identifier
+                label: LockText.identifier
                 icon: "person"
                 ltr: true
                 autofocus: true
@@ -90,7 +89,7 @@ Column {
                 pace: signIn.pace
                 caretHost: signIn.caretHost
                 width: parent.width
-                label: signIn.texts.password
+                label: LockText.password
                 icon: "key"
                 ltr: true
                 obscure: true
@@ -102,7 +101,7 @@ Column {
                 objectName: "lock-login"
                 width: parent.width
                 height: 54
-                label: signIn.texts.login
+                label: LockText.login
                 icon: "login"
                 loading: signIn.controller ? signIn.controller.busy : false
                 onPressed: signIn.form.submitPassword()
@@ -114,7 +113,7 @@ Column {
             objectName: "lockNumberStep"
             width: parent.width
             spacing: 14
-            visible: signIn.form.tab === 1 && !signIn.form.codeSent
+            visible: signIn.form.tab === LockForm.SmsTab && !signIn.form.codeSent
             onVisibleChanged: if (visible) phoneField.input.forceActiveFocus()
             AppField {
                 id: phoneField
@@ -122,7 +121,7 @@ Column {
                 pace: signIn.pace
                 caretHost: signIn.caretHost
                 width: parent.width
-                label: signIn.texts.phone
+                label: LockText.phone
                 icon: "phone"
                 ltr: true
                 inputMethodHints: Qt.ImhDialableCharactersOnly
@@ -134,7 +133,7 @@ Column {
                 objectName: "lock-send"
                 width: parent.width
                 height: 54
-                label: signIn.texts.send
+                label: LockText.send
                 icon: "send"
                 loading: signIn.form.sending || (signIn.controller ? signIn.controller.busy : false)
                 onPressed: signIn.form.sendOtp()
@@ -146,7 +145,7 @@ Column {
             objectName: "lockCodeStep"
             width: parent.width
             spacing: 14
-            visible: signIn.form.tab === 1 && signIn.form.codeSent
+            visible: signIn.form.tab === LockForm.SmsTab && signIn.form.codeSent
             onVisibleChanged: if (visible) otpField.input.forceActiveFocus()
             Item {
                 width: parent.width
@@ -169,7 +168,7 @@ Column {
                     objectName: "edit-phone"
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
-                    label: signIn.texts.editPhone
+                    label: LockText.editPhone
                     icon: "edit"
                     live: !(signIn.controller && signIn.controller.busy)
                     onTap: signIn.form.editPhone()
@@ -194,7 +193,7 @@ Column {
                 objectName: "lock-verify"
                 width: parent.width
                 height: 54
-                label: signIn.texts.verify
+                label: LockText.verify
                 icon: "verified"
                 loading: signIn.controller ? signIn.controller.busy : false
                 onPressed: signIn.form.verifyOtp()
@@ -213,7 +212,7 @@ Column {
             id: phonePanel
             objectName: "lockPhoneTab"
             width: parent.width
-            active: signIn.form.tab === 2
+            active: signIn.form.tab === LockForm.PhoneTab
             visible: active
             sourceComponent: Component {
                 PhoneLoginPanel {}

@@ -8,7 +8,6 @@ Column {
     id: times
     property LockForm form
     property bool wide
-    property var texts
     property SceneClock pace
 
     objectName: "lockTimeColumn"
@@ -71,7 +70,7 @@ Column {
                 }
                 AppText {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    text: times.texts.ready
+                    text: LockText.ready
                     size: 15
                     weight: 600
                     color: Kit.alpha("white", 0.72)

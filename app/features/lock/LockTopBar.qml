@@ -6,7 +6,6 @@ import Quillarene
 Item {
     id: bar
     property AgentController controller
-    property var texts
     property SceneClock pace
 
     objectName: "lockTopBar"
@@ -43,7 +42,7 @@ Item {
         readonly property bool online: bar.controller ? bar.controller.online : false
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
-        text: online ? bar.texts.linkOnline : bar.texts.linkOffline
+        text: online ? LockText.linkOnline : LockText.linkOffline
         color: online ? Theme.success : Theme.warning
         icon: online ? "wifi" : "wifi_off"
     }

@@ -115,26 +115,6 @@ QString LockForm::hint() const {
     return texts::lockHint(controller_ ? controller_->webHost() : QString());
 }
 
-QVariantMap LockForm::textTable() {
-    return {
-        {QStringLiteral("title"), texts::lockTitle},
-        {QStringLiteral("subtitle"), texts::lockSubtitle},
-        {QStringLiteral("tabs"),
-         QStringList{texts::lockTabPassword, texts::lockTabSms, texts::lockTabPhone}},
-        {QStringLiteral("identifier"), texts::lockIdentifierLabel},
-        {QStringLiteral("password"), texts::lockPasswordLabel},
-        {QStringLiteral("login"), texts::lockLoginButton},
-        {QStringLiteral("phone"), texts::lockPhoneLabel},
-        {QStringLiteral("send"), texts::lockSendButton},
-        {QStringLiteral("verify"), texts::lockVerifyButton},
-        {QStringLiteral("editPhone"), texts::lockEditPhone},
-        {QStringLiteral("linkOnline"), texts::lockLinkOnline},
-        {QStringLiteral("linkOffline"), texts::lockLinkOffline},
-        {QStringLiteral("otherPc"), texts::lockOtherPc},
-        {QStringLiteral("ready"), texts::greetReady},
-    };
-}
-
 bool LockForm::hasWeather() const { return controller_ && controller_->weather().has_value(); }
 
 WeatherFace LockForm::weather() const {
@@ -146,13 +126,13 @@ WeatherFace LockForm::weather() const {
 bool LockForm::idle() const { return IdleState::instance().idle(); }
 
 void LockForm::selectTab(int index) {
-    if (index == tab_ || index < 0 || index > 2 || !controller_) return;
-    tab_ = index;
+    if (index == tab_ || index < PasswordTab || index > PhoneTab || !controller_) return;
+    tab_ = Tab(index);
     setLocalError(std::nullopt);
     controller_->clearError();
     emit tabChanged();
     // Every visit of the phone tab shows a fresh code; leaving it stops the polling.
-    if (index == 2)
+    if (tab_ == PhoneTab)
         controller_->startPhoneLogin();
     else
         controller_->cancelPhoneLogin();

@@ -5,12 +5,13 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
-#include <QVariantMap>
 #include <memory>
 #include <optional>
 
 #include "core/controller/controller.h"
+#include "features/lock/lock_texts.h"
 #include "ui/cards/weather_face.h"
 
 namespace quillarene {
@@ -39,7 +40,7 @@ class LockForm : public QObject {
     QML_ELEMENT
     Q_PROPERTY(quillarene::AgentController* controller READ controller WRITE setController NOTIFY
                    controllerChanged)
-    Q_PROPERTY(int tab READ tab NOTIFY tabChanged)
+    Q_PROPERTY(Tab tab READ tab NOTIFY tabChanged)
     Q_PROPERTY(QString identifier READ identifier WRITE setIdentifier NOTIFY fieldsChanged)
     Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY fieldsChanged)
     Q_PROPERTY(QString phone READ phone WRITE setPhone NOTIFY fieldsChanged)
@@ -56,8 +57,6 @@ class LockForm : public QObject {
     // Changes with the error text, so each new message shakes once.
     Q_PROPERTY(int errorKey READ errorKey NOTIFY errorChanged)
     Q_PROPERTY(QString hint READ hint NOTIFY controllerChanged)
-    // The screen's fixed texts by name.
-    Q_PROPERTY(QVariantMap texts READ textTable CONSTANT)
     Q_PROPERTY(QDateTime now READ now NOTIFY nowChanged)
     Q_PROPERTY(QString greeting READ greeting NOTIFY nowChanged)
     Q_PROPERTY(QString greetingIcon READ greetingIcon NOTIFY nowChanged)
@@ -65,6 +64,9 @@ class LockForm : public QObject {
     Q_PROPERTY(quillarene::WeatherFace weather READ weather NOTIFY weatherChanged)
     Q_PROPERTY(bool idle READ idle NOTIFY idleChanged)
 public:
+    // The sign-in tabs, in the tab bar's order.
+    enum Tab { PasswordTab, SmsTab, PhoneTab };
+    Q_ENUM(Tab)
     static constexpr int kResendSeconds = 60;
     static constexpr int kCodeLength = 5;
 
@@ -74,7 +76,7 @@ public:
     AgentController* controller() const { return controller_; }
     void setController(AgentController* controller);
 
-    int tab() const { return tab_; }
+    Tab tab() const { return tab_; }
     QString identifier() const { return identifier_; }
     void setIdentifier(const QString& text);
     QString password() const { return password_; }
@@ -93,7 +95,6 @@ public:
     QString errorText() const;
     int errorKey() const;
     QString hint() const;
-    static QVariantMap textTable();
     QDateTime now() const { return now_; }
     QString greeting() const { return greetingAt(now_.time().hour()).text; }
     QString greetingIcon() const { return greetingAt(now_.time().hour()).icon; }
@@ -137,7 +138,7 @@ private:
     std::unique_ptr<IdleGate> idleGate_;
     std::unique_ptr<Timer> clockTimer_;
     std::unique_ptr<Timer> resendTimer_;
-    int tab_ = 0;
+    Tab tab_ = PasswordTab;
     QString identifier_;
     QString password_;
     QString phone_;
@@ -149,6 +150,46 @@ private:
     std::optional<QString> localError_;
     QDateTime now_;
     bool hadWeather_ = false;
+};
+
+// The lock screen's fixed texts, as QML reads them (`LockText.title`).
+class LockText : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QString title MEMBER title_ CONSTANT)
+    Q_PROPERTY(QString subtitle MEMBER subtitle_ CONSTANT)
+    // The sign-in tabs' labels, in the tab bar's order.
+    Q_PROPERTY(QStringList tabs MEMBER tabs_ CONSTANT)
+    Q_PROPERTY(QString identifier MEMBER identifier_ CONSTANT)
+    Q_PROPERTY(QString password MEMBER password_ CONSTANT)
+    Q_PROPERTY(QString login MEMBER login_ CONSTANT)
+    Q_PROPERTY(QString phone MEMBER phone_ CONSTANT)
+    Q_PROPERTY(QString send MEMBER send_ CONSTANT)
+    Q_PROPERTY(QString verify MEMBER verify_ CONSTANT)
+    Q_PROPERTY(QString editPhone MEMBER editPhone_ CONSTANT)
+    Q_PROPERTY(QString linkOnline MEMBER linkOnline_ CONSTANT)
+    Q_PROPERTY(QString linkOffline MEMBER linkOffline_ CONSTANT)
+    Q_PROPERTY(QString otherPc MEMBER otherPc_ CONSTANT)
+    Q_PROPERTY(QString ready MEMBER ready_ CONSTANT)
+public:
+    explicit LockText(QObject* parent = nullptr) : QObject(parent) {}
+
+private:
+    QString title_ = texts::lockTitle;
+    QString subtitle_ = texts::lockSubtitle;
+    QStringList tabs_{texts::lockTabPassword, texts::lockTabSms, texts::lockTabPhone};
+    QString identifier_ = texts::lockIdentifierLabel;
+    QString password_ = texts::lockPasswordLabel;
+    QString login_ = texts::lockLoginButton;
+    QString phone_ = texts::lockPhoneLabel;
+    QString send_ = texts::lockSendButton;
+    QString verify_ = texts::lockVerifyButton;
+    QString editPhone_ = texts::lockEditPhone;
+    QString linkOnline_ = texts::lockLinkOnline;
+    QString linkOffline_ = texts::lockLinkOffline;
+    QString otherPc_ = texts::lockOtherPc;
+    QString ready_ = texts::greetReady;
 };
 
 }  // namespace quillarene

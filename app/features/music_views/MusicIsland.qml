@@ -198,7 +198,7 @@ Item {
                         objectName: "islandOpenPanel"
                         anchors.verticalCenter: parent.verticalCenter
                         icon: "library_music"
-                        tip: form.panelTip
+                        tip: MusicViewTexts.islandPanel
                         size: island.compact ? 28 : 32
                         onTapped: island.panelByFlag ? form.openPanel() : island.panelRequested()
                     }
@@ -206,7 +206,7 @@ Item {
                         objectName: "islandMute"
                         anchors.verticalCenter: parent.verticalCenter
                         icon: form.volumeIcon
-                        tip: form.volumeTip
+                        tip: MusicViewTexts.islandVolume
                         size: island.compact ? 28 : 32
                         active: form.muted
                         tint: island.accent
@@ -278,7 +278,7 @@ Item {
                         objectName: "islandNext"
                         anchors.verticalCenter: parent.verticalCenter
                         icon: "skip_next"
-                        tip: form.nextTip
+                        tip: MusicViewTexts.islandNext
                         size: island.compact ? 30 : 34
                         onTapped: form.next()
                     }
@@ -297,7 +297,7 @@ Item {
                         objectName: "islandPrevious"
                         anchors.verticalCenter: parent.verticalCenter
                         icon: "skip_previous"
-                        tip: form.previousTip
+                        tip: MusicViewTexts.islandPrevious
                         size: island.compact ? 30 : 34
                         onTapped: form.previous()
                     }

@@ -19,7 +19,7 @@ Column {
         color: Theme.textDim
     }
     Repeater {
-        model: keys.form.keyHelp
+        model: MusicViewTexts.keyHelp
         delegate: Rectangle {
             required property string modelData
             width: parent.width

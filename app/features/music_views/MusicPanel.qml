@@ -197,7 +197,7 @@ Item {
 
             // Search.
             MusicSearchTab {
-                visible: panel.form.tab === 0
+                visible: panel.form.tab === MusicPanelForm.SearchTab
                 anchors.fill: parent
                 form: panel.form
                 accent: panel.accent
@@ -206,7 +206,7 @@ Item {
 
             // Queue.
             MusicQueueTab {
-                visible: panel.form.tab === 1
+                visible: panel.form.tab === MusicPanelForm.QueueTab
                 anchors.fill: parent
                 form: panel.form
                 accent: panel.accent
@@ -215,7 +215,7 @@ Item {
 
             // Keys.
             MusicKeysTab {
-                visible: panel.form.tab === 2
+                visible: panel.form.tab === MusicPanelForm.KeysTab
                 anchors.fill: parent
                 form: panel.form
             }

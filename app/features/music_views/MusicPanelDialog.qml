@@ -14,7 +14,7 @@ Popup {
     property AgentController controller
     // What the panel's glass blurs: the page under the dialog.
     property Item backdrop: null
-    readonly property bool home: controller ? controller.view === 0 : false
+    readonly property bool home: controller ? controller.view === AgentView.Home : false
 
     objectName: "musicPanelDialog"
     parent: T.Overlay.overlay

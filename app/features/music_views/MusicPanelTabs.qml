@@ -53,7 +53,7 @@ Row {
                 }
                 Rectangle {
                     objectName: "queueBadge"
-                    visible: tab.index === 1 && tabBar.form.upcomingCount > 0
+                    visible: tab.index === MusicPanelForm.QueueTab && tabBar.form.upcomingCount > 0
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.max(20, badgeText.implicitWidth + 10)
                     height: 20

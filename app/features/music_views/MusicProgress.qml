@@ -32,7 +32,7 @@ Item {
             color: Theme.danger
         }
         AppText {
-            text: form.liveText
+            text: MusicViewTexts.live
             size: 11.5
             weight: 700
             color: Theme.textDim

@@ -86,10 +86,6 @@ bool MusicIslandForm::muted() const { return local() && local()->muted(); }
 QString MusicIslandForm::volumeIcon() const { return musicVolumeIcon(volume(), muted()); }
 
 QString MusicIslandForm::playTip() const { return playing() ? t::islandPause : t::islandResume; }
-QString MusicIslandForm::previousTip() const { return t::islandPrevious; }
-QString MusicIslandForm::nextTip() const { return t::islandNext; }
-QString MusicIslandForm::volumeTip() const { return t::islandVolume; }
-QString MusicIslandForm::panelTip() const { return t::islandPanel; }
 
 void MusicIslandForm::previous() {
     if (local()) local()->previous();

@@ -40,10 +40,6 @@ class MusicIslandForm : public QObject {
     Q_PROPERTY(QString volumeIcon READ volumeIcon NOTIFY changed)
     Q_PROPERTY(QString playIcon READ playIcon NOTIFY changed)
     Q_PROPERTY(QString playTip READ playTip NOTIFY changed)
-    Q_PROPERTY(QString previousTip READ previousTip CONSTANT)
-    Q_PROPERTY(QString nextTip READ nextTip CONSTANT)
-    Q_PROPERTY(QString volumeTip READ volumeTip CONSTANT)
-    Q_PROPERTY(QString panelTip READ panelTip CONSTANT)
 public:
     explicit MusicIslandForm(QObject* parent = nullptr);
 
@@ -70,10 +66,6 @@ public:
     QString volumeIcon() const;
     QString playIcon() const { return playing() ? "pause" : "play_arrow"; }
     QString playTip() const;
-    QString previousTip() const;
-    QString nextTip() const;
-    QString volumeTip() const;
-    QString panelTip() const;
 
     Q_INVOKABLE void previous();
     // Does nothing while a track loads, so a second toggle cannot reach the load.

@@ -67,7 +67,7 @@ void MusicPanelForm::refit() {
 }
 
 void MusicPanelForm::chooseTab(int tab) {
-    if (tab < searchTab || tab > keysTab || tab == tab_) return;
+    if (tab < SearchTab || tab > KeysTab || tab == tab_) return;
     tab_ = tab;
     emit changed();
 }
@@ -258,12 +258,6 @@ QString MusicPanelForm::volumePercent() const {
     const qint64 percent =
         local() && !local()->muted() ? qint64(std::llround(local()->volume() * 100)) : 0;
     return faDigits(percent) + t::percent;
-}
-
-QStringList MusicPanelForm::keyHelp() const {
-    QStringList rows;
-    for (const QString& text : musicKeyHelp()) rows.append(text);
-    return rows;
 }
 
 void MusicPanelForm::playResult(int row) {

@@ -22,7 +22,7 @@ class MusicPanelForm : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(quillarene::AgentMusic* music READ music WRITE setMusic NOTIFY musicChanged)
-    Q_PROPERTY(int tab READ tab WRITE chooseTab NOTIFY changed)
+    Q_PROPERTY(Tab tab READ tab WRITE chooseTab NOTIFY changed)
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
     // -1 for every source, else the MusicSource value.
     Q_PROPERTY(int selectedSource READ selectedSource NOTIFY changed)
@@ -40,7 +40,6 @@ class MusicPanelForm : public QObject {
     Q_PROPERTY(QString upcomingText READ upcomingText NOTIFY changed)
     Q_PROPERTY(bool shuffle READ shuffle NOTIFY changed)
     Q_PROPERTY(QString volumePercent READ volumePercent NOTIFY changed)
-    Q_PROPERTY(QStringList keyHelp READ keyHelp CONSTANT)
     // The panel's height, and what of its header and footer fits in it (musicPanelFit):
     // "full", "noFooter", "noVolume" or "compact".
     Q_PROPERTY(double panelHeight READ panelHeight WRITE setPanelHeight NOTIFY fitChanged)
@@ -48,7 +47,7 @@ class MusicPanelForm : public QObject {
     // The floating confirmation, for 1400 ms after a play or an add.
     Q_PROPERTY(QString noticeText READ noticeText NOTIFY noticeChanged)
 public:
-    enum Tab { searchTab, queueTab, keysTab };
+    enum Tab { SearchTab, QueueTab, KeysTab };
     Q_ENUM(Tab)
     static constexpr int kDebounceMs = 450;
     static constexpr int kNoticeMs = 1400;
@@ -64,7 +63,7 @@ public:
     // The catalogues asked; the music service's search unless one is given.
     void setSearch(MusicSearch* search) { search_ = search; }
 
-    int tab() const { return tab_; }
+    Tab tab() const { return Tab(tab_); }
     Q_INVOKABLE void chooseTab(int tab);
     QString query() const { return query_; }
     // The query field's every change.
@@ -85,7 +84,6 @@ public:
     QString upcomingText() const;
     bool shuffle() const;
     QString volumePercent() const;
-    QStringList keyHelp() const;
     QString noticeText() const { return notice_; }
     double panelHeight() const { return panelHeight_; }
     void setPanelHeight(double height);
@@ -130,7 +128,7 @@ private:
     QPointer<AgentMusic> music_;
     QPointer<MusicSearch> search_;
     QMetaObject::Connection watch_;
-    int tab_ = searchTab;
+    int tab_ = SearchTab;
     QString query_;
     std::unique_ptr<Timer> debounce_;
     std::unique_ptr<Timer> noticeTimer_;

@@ -52,8 +52,6 @@ QString MusicProgressForm::lengthText() const {
     return lengthKnown() ? trackTimeText(lengthMs()) : texts::musicView::unknownLength;
 }
 
-QString MusicProgressForm::liveText() const { return texts::musicView::live; }
-
 void MusicProgressForm::dragTo(double ms) {
     if (!lengthKnown()) return;
     drag_ = ms;

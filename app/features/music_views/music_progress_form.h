@@ -25,7 +25,6 @@ class MusicProgressForm : public QObject {
     Q_PROPERTY(double value READ value NOTIFY changed)
     Q_PROPERTY(QString positionText READ positionText NOTIFY changed)
     Q_PROPERTY(QString lengthText READ lengthText NOTIFY changed)
-    Q_PROPERTY(QString liveText READ liveText CONSTANT)
     Q_PROPERTY(bool dragging READ dragging NOTIFY changed)
 public:
     static constexpr int kRefreshMs = 500;
@@ -41,7 +40,6 @@ public:
     double value() const;
     QString positionText() const;
     QString lengthText() const;
-    QString liveText() const;
     bool dragging() const { return drag_.has_value(); }
 
     Q_INVOKABLE void dragTo(double ms);

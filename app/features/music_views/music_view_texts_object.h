@@ -3,7 +3,9 @@
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
+#include "features/music_views/music_view_parts.h"
 #include "features/music_views/music_view_texts.h"
 
 namespace quillarene {
@@ -64,6 +66,8 @@ class MusicViewTexts : public QObject {
     Q_PROPERTY(QString catWorld READ catWorld CONSTANT)
     Q_PROPERTY(QString catWeekly READ catWeekly CONSTANT)
     Q_PROPERTY(QString catTrending READ catTrending CONSTANT)
+    // The keys tab: one line per music key.
+    Q_PROPERTY(QStringList keyHelp READ keyHelp CONSTANT)
 public:
     using QObject::QObject;
     QString live() const { return texts::musicView::live; }
@@ -117,6 +121,10 @@ public:
     QString catWorld() const { return texts::musicView::catWorld; }
     QString catWeekly() const { return texts::musicView::catWeekly; }
     QString catTrending() const { return texts::musicView::catTrending; }
+    QStringList keyHelp() const {
+        const auto& rows = musicKeyHelp();
+        return QStringList(rows.begin(), rows.end());
+    }
 };
 
 }  // namespace quillarene

@@ -5,8 +5,8 @@ import Quillarene
 // while a track is current, or the music panel in its place while the panel is open.
 Item {
     id: view
-    property AgentController controller
-    property AgentMusic music
+    required property AgentController controller
+    required property AgentMusic music
     readonly property bool panelOpen: music ? music.panelOpen : false
     readonly property bool musicActive: music ? music.active : false
 

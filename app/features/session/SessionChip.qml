@@ -162,7 +162,7 @@ Item {
                 objectName: "chip-home"
                 icon: "apps"
                 tint: Theme.accent
-                tip: form.homeTip
+                tip: ChipText.homeTip
                 onTap: form.goHome()
             }
             ChipButton {
@@ -171,7 +171,7 @@ Item {
                 visible: form.canEnd
                 icon: "power_settings_new"
                 tint: Theme.textDim
-                tip: form.endTip
+                tip: ChipText.endTip
                 onTap: {
                     const keys = endButton.activeFocus
                     form.askEnd()
@@ -197,7 +197,7 @@ Item {
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             horizontalAlignment: Text.AlignLeft
-            text: form.endQuestion
+            text: ChipText.endQuestion
             size: 13
             weight: 800
             wrapMode: Text.WordWrap
@@ -214,7 +214,7 @@ Item {
                 objectName: "chip-confirm-yes"
                 width: 74
                 height: 38
-                label: form.yesText
+                label: ChipText.yes
                 onPressed: chip.answer(true)
             }
             GhostButton {
@@ -222,7 +222,7 @@ Item {
                 objectName: "chip-confirm-no"
                 width: 74
                 height: 38
-                label: form.noText
+                label: ChipText.no
                 onTap: chip.answer(false)
             }
         }

@@ -63,12 +63,6 @@ QString SessionChipForm::markIcon() const {
     return view_.countingUp ? QStringLiteral("timer") : QStringLiteral("hourglass_empty");
 }
 
-QString SessionChipForm::endQuestion() const { return texts::chipEndQuestion; }
-QString SessionChipForm::yesText() const { return texts::chipYes; }
-QString SessionChipForm::noText() const { return texts::chipNo; }
-QString SessionChipForm::homeTip() const { return texts::chipHomeTip; }
-QString SessionChipForm::endTip() const { return texts::chipEndTip; }
-
 void SessionChipForm::setConfirming(bool on) {
     if (confirming_ == on) return;
     confirming_ = on;

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/controller/controller.h"
+#include "features/session/chip_texts.h"
 
 namespace quillarene {
 
@@ -38,11 +39,6 @@ class SessionChipForm : public QObject {
     Q_PROPERTY(bool canEnd READ canEnd NOTIFY changed)
     Q_PROPERTY(QString markIcon READ markIcon NOTIFY changed)
     Q_PROPERTY(bool confirming READ confirming NOTIFY confirmingChanged)
-    Q_PROPERTY(QString endQuestion READ endQuestion CONSTANT)
-    Q_PROPERTY(QString yesText READ yesText CONSTANT)
-    Q_PROPERTY(QString noText READ noText CONSTANT)
-    Q_PROPERTY(QString homeTip READ homeTip CONSTANT)
-    Q_PROPERTY(QString endTip READ endTip CONSTANT)
 public:
     explicit SessionChipForm(QObject* parent = nullptr);
 
@@ -60,11 +56,6 @@ public:
     bool canEnd() const { return view_.canEnd; }
     QString markIcon() const;
     bool confirming() const { return confirming_; }
-    QString endQuestion() const;
-    QString yesText() const;
-    QString noText() const;
-    QString homeTip() const;
-    QString endTip() const;
 
     // The power button: asks before ending an account session.
     Q_INVOKABLE void askEnd();
@@ -84,6 +75,27 @@ private:
     QPointer<AgentController> controller_;
     ChipView view_;
     bool confirming_ = false;
+};
+
+// The session chip's fixed texts, as QML reads them (`ChipText.endQuestion`).
+class ChipText : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QString endQuestion MEMBER endQuestion_ CONSTANT)
+    Q_PROPERTY(QString yes MEMBER yes_ CONSTANT)
+    Q_PROPERTY(QString no MEMBER no_ CONSTANT)
+    Q_PROPERTY(QString homeTip MEMBER homeTip_ CONSTANT)
+    Q_PROPERTY(QString endTip MEMBER endTip_ CONSTANT)
+public:
+    explicit ChipText(QObject* parent = nullptr) : QObject(parent) {}
+
+private:
+    QString endQuestion_ = texts::chipEndQuestion;
+    QString yes_ = texts::chipYes;
+    QString no_ = texts::chipNo;
+    QString homeTip_ = texts::chipHomeTip;
+    QString endTip_ = texts::chipEndTip;
 };
 
 }  // namespace quillarene

@@ -25,7 +25,7 @@ Rectangle {
                 objectName: "padLeft"
                 width: parent.part
                 height: parent.height
-                label: pad.form.texts.padLeft
+                label: SettingsText.padLeft
                 lit: (pad.form.padButtons & Qt.LeftButton) !== 0
             }
             Rectangle { width: 1; height: parent.height; color: Theme.stroke }
@@ -40,7 +40,7 @@ Rectangle {
                 objectName: "padRight"
                 width: parent.part
                 height: parent.height
-                label: pad.form.texts.padRight
+                label: SettingsText.padRight
                 lit: (pad.form.padButtons & Qt.RightButton) !== 0
             }
         }

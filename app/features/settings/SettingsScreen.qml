@@ -8,7 +8,7 @@ import Quillarene
 // form, every change goes back to it.
 Item {
     id: screen
-    property AgentController controller
+    required property AgentController controller
     readonly property bool wide: width >= pageForm.wideWidth
 
     objectName: "settingsScreen"
@@ -55,8 +55,8 @@ Item {
                 anchors.topMargin: screen.wide ? 20 : 18
                 width: body.columnWidth
                 icon: "volume_up"
-                title: pageForm.texts.soundTitle
-                subtitle: pageForm.texts.soundSubtitle
+                title: SettingsText.soundTitle
+                subtitle: SettingsText.soundSubtitle
 
                 SettingsSlide { form: pageForm; row: pageForm.volume }
                 SettingsToggle { form: pageForm; row: pageForm.mute }
@@ -73,12 +73,12 @@ Item {
                 anchors.topMargin: screen.wide ? 0 : 18
                 width: body.columnWidth
                 icon: "mouse"
-                title: pageForm.texts.mouseTitle
-                subtitle: pageForm.texts.mouseSubtitle
+                title: SettingsText.mouseTitle
+                subtitle: SettingsText.mouseSubtitle
                 trailing: GhostButton {
                     objectName: "mouse-reset"
                     height: 40
-                    label: pageForm.texts.mouseReset
+                    label: SettingsText.mouseReset
                     icon: "restart_alt"
                     onTap: pageForm.resetMouse()
                 }

@@ -13,8 +13,8 @@ SettingsCard {
     readonly property color ink: Theme.isDark ? "white" : Theme.text
 
     icon: "sports_esports"
-    title: card.form.texts.steamTitle
-    subtitle: card.form.texts.steamSubtitle
+    title: SettingsText.steamTitle
+    subtitle: SettingsText.steamSubtitle
 
     Rectangle {
         objectName: "steam-status"
@@ -121,7 +121,7 @@ SettingsCard {
                     anchors.verticalCenter: parent.verticalCenter
                     AppText {
                         width: parent.width
-                        text: card.form.texts.saveTitle
+                        text: SettingsText.saveTitle
                         size: 13.5
                         weight: 800
                         lineFactor: 1.4
@@ -170,7 +170,7 @@ SettingsCard {
                 }
                 AppText {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: card.form.texts.forget
+                    text: SettingsText.forget
                     size: 12.5
                     weight: 700
                     color: Theme.danger

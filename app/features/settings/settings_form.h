@@ -7,6 +7,7 @@
 
 #include "core/controller/controller.h"
 #include "features/settings/settings_rows.h"
+#include "features/settings/settings_texts.h"
 
 namespace quillarene {
 
@@ -42,7 +43,6 @@ class SettingsForm : public QObject {
     Q_PROPERTY(int padButtons READ padButtons NOTIFY padChanged)
     Q_PROPERTY(int padCount READ padCount NOTIFY padChanged)
     Q_PROPERTY(QString padMiddle READ padMiddle NOTIFY padChanged)
-    Q_PROPERTY(quillarene::SettingsTexts texts READ texts CONSTANT)
     // At this width and above the cards stand in two columns.
     Q_PROPERTY(double wideWidth READ wideWidth CONSTANT)
 public:
@@ -69,7 +69,6 @@ public:
     int padButtons() const { return padButtons_; }
     int padCount() const { return padCount_; }
     QString padMiddle() const;
-    SettingsTexts texts() const { return SettingsTexts::get(); }
 
     // The tab was opened: the device settings and then the Steam status are read again.
     Q_INVOKABLE void opened();
@@ -105,6 +104,39 @@ private:
     SteamCard steam_;
     int padButtons_ = 0;
     int padCount_ = 0;
+};
+
+// The page's fixed texts, as QML reads them (`SettingsText.soundTitle`).
+class SettingsText : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QString soundTitle MEMBER soundTitle_ CONSTANT)
+    Q_PROPERTY(QString soundSubtitle MEMBER soundSubtitle_ CONSTANT)
+    Q_PROPERTY(QString mouseTitle MEMBER mouseTitle_ CONSTANT)
+    Q_PROPERTY(QString mouseSubtitle MEMBER mouseSubtitle_ CONSTANT)
+    Q_PROPERTY(QString mouseReset MEMBER mouseReset_ CONSTANT)
+    Q_PROPERTY(QString padLeft MEMBER padLeft_ CONSTANT)
+    Q_PROPERTY(QString padRight MEMBER padRight_ CONSTANT)
+    Q_PROPERTY(QString steamTitle MEMBER steamTitle_ CONSTANT)
+    Q_PROPERTY(QString steamSubtitle MEMBER steamSubtitle_ CONSTANT)
+    Q_PROPERTY(QString saveTitle MEMBER saveTitle_ CONSTANT)
+    Q_PROPERTY(QString forget MEMBER forget_ CONSTANT)
+public:
+    explicit SettingsText(QObject* parent = nullptr) : QObject(parent) {}
+
+private:
+    QString soundTitle_ = texts::settingsSoundTitle;
+    QString soundSubtitle_ = texts::settingsSoundSubtitle;
+    QString mouseTitle_ = texts::settingsMouseTitle;
+    QString mouseSubtitle_ = texts::settingsMouseSubtitle;
+    QString mouseReset_ = texts::settingsMouseReset;
+    QString padLeft_ = texts::settingsPadLeft;
+    QString padRight_ = texts::settingsPadRight;
+    QString steamTitle_ = texts::steamCardTitle;
+    QString steamSubtitle_ = texts::steamCardSubtitle;
+    QString saveTitle_ = texts::steamSaveTitle;
+    QString forget_ = texts::steamForget;
 };
 
 }  // namespace quillarene

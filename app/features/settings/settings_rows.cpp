@@ -149,13 +149,4 @@ SteamCard SteamCard::of(const SteamCardInput& in) {
     return c;
 }
 
-SettingsTexts SettingsTexts::get() {
-    return {texts::settingsSoundTitle, texts::settingsSoundSubtitle,
-            texts::settingsMouseTitle, texts::settingsMouseSubtitle,
-            texts::settingsMouseReset, texts::settingsPadLeft,
-            texts::settingsPadRight,   texts::steamCardTitle,
-            texts::steamCardSubtitle,  texts::steamSaveTitle,
-            texts::steamForget};
-}
-
 }  // namespace quillarene

@@ -120,30 +120,8 @@ public:
     bool operator==(const SteamCard&) const = default;
 };
 
-// The page's fixed texts.
-struct SettingsTexts {
-    Q_GADGET
-    QML_VALUE_TYPE(settingsTexts)
-    Q_PROPERTY(QString soundTitle MEMBER soundTitle CONSTANT)
-    Q_PROPERTY(QString soundSubtitle MEMBER soundSubtitle CONSTANT)
-    Q_PROPERTY(QString mouseTitle MEMBER mouseTitle CONSTANT)
-    Q_PROPERTY(QString mouseSubtitle MEMBER mouseSubtitle CONSTANT)
-    Q_PROPERTY(QString mouseReset MEMBER mouseReset CONSTANT)
-    Q_PROPERTY(QString padLeft MEMBER padLeft CONSTANT)
-    Q_PROPERTY(QString padRight MEMBER padRight CONSTANT)
-    Q_PROPERTY(QString steamTitle MEMBER steamTitle CONSTANT)
-    Q_PROPERTY(QString steamSubtitle MEMBER steamSubtitle CONSTANT)
-    Q_PROPERTY(QString saveTitle MEMBER saveTitle CONSTANT)
-    Q_PROPERTY(QString forget MEMBER forget CONSTANT)
-public:
-    QString soundTitle, soundSubtitle, mouseTitle, mouseSubtitle, mouseReset, padLeft, padRight,
-        steamTitle, steamSubtitle, saveTitle, forget;
-    static SettingsTexts get();
-};
-
 }  // namespace quillarene
 
 Q_DECLARE_METATYPE(quillarene::SettingsSlide)
 Q_DECLARE_METATYPE(quillarene::SettingsToggle)
 Q_DECLARE_METATYPE(quillarene::SteamCard)
-Q_DECLARE_METATYPE(quillarene::SettingsTexts)

@@ -9,8 +9,8 @@ import Quillarene
 // that succeeds changes the controller's view and this screen goes.
 Item {
     id: screen
-    property AgentController controller
-    property GameArtLibrary artLibrary
+    required property AgentController controller
+    required property GameArtLibrary artLibrary
 
     objectName: "setupScreen"
 

@@ -9,7 +9,6 @@ Item {
     property AgentApp app
     readonly property AgentController controller: app ? app.controller : null
     readonly property bool compact: app ? app.contentBox.width > 0 : false
-    readonly property int view: controller ? controller.view : -1
     // What the loader shows: the view's name, or empty before the controller exists.
     readonly property string viewName: controller ? controller.viewName : ""
 
@@ -21,29 +20,25 @@ Item {
         color: Theme.background
     }
 
-    Loader {
+    ScreenLoader {
         id: content
         objectName: "viewContent"
         width: root.compact ? root.app.contentBox.width : root.width
         height: root.compact ? root.app.contentBox.height : root.height
         anchors.horizontalCenter: parent.horizontalCenter
         y: root.compact && !root.app.centreCompact ? 0 : (root.height - height) / 2
+        app: root.app
+        controller: root.controller
         sourceComponent: {
-            switch (root.view) {
-            case 0: return homeView
-            case 1: return setupView
-            case 2: return lockView
-            case 3: return activeView
-            case 4: return adminView
+            if (!root.controller) return null
+            switch (root.controller.view) {
+            case AgentView.Home: return homeView
+            case AgentView.Setup: return setupView
+            case AgentView.Locked: return lockView
+            case AgentView.Active: return activeView
+            case AgentView.Admin: return adminView
             default: return null
             }
-        }
-        // Every screen takes the controller; the full-window ones take the art library too.
-        onLoaded: {
-            item.controller = root.controller
-            if (item.artLibrary !== undefined) item.artLibrary = root.app.artLibrary
-            if (item.services !== undefined) item.services = root.app.dashboardServices
-            if (item.music !== undefined) item.music = root.app.music
         }
     }
 
@@ -52,29 +47,53 @@ Item {
         screen: content.item as Item
     }
 
+    // Every screen takes the controller; the full-window ones take the art library too.
     Component {
         id: homeView
-        HomeScreen {}
+        HomeScreen {
+            readonly property ScreenLoader host: parent as ScreenLoader
+            controller: host ? host.controller : null
+            artLibrary: host && host.app ? host.app.artLibrary : null
+            services: host && host.app ? host.app.dashboardServices : null
+            music: host && host.app ? host.app.music : null
+        }
     }
     Component {
         id: setupView
-        SetupScreen {}
+        SetupScreen {
+            readonly property ScreenLoader host: parent as ScreenLoader
+            controller: host ? host.controller : null
+            artLibrary: host && host.app ? host.app.artLibrary : null
+        }
     }
     Component {
         id: lockView
-        LockScreen {}
+        LockScreen {
+            readonly property ScreenLoader host: parent as ScreenLoader
+            controller: host ? host.controller : null
+            artLibrary: host && host.app ? host.app.artLibrary : null
+        }
     }
     Component {
         id: activeView
-        ActiveView {}
+        ActiveView {
+            readonly property ScreenLoader host: parent as ScreenLoader
+            controller: host ? host.controller : null
+            music: host && host.app ? host.app.music : null
+        }
     }
     Component {
         id: adminView
-        AdminChip {}
+        AdminChip {
+            readonly property ScreenLoader host: parent as ScreenLoader
+            controller: host ? host.controller : null
+        }
     }
 
     BuildStamp {
-        visible: root.view >= 0 && root.view <= 2
+        visible: root.controller !== null && (root.controller.view === AgentView.Home
+                                              || root.controller.view === AgentView.Setup
+                                              || root.controller.view === AgentView.Locked)
     }
 
     AdminDialog {

@@ -9,7 +9,7 @@ Button {
     objectName: "retry"
     visible: retry.boot !== null && retry.boot.canRetry
     enabled: visible
-    text: retry.boot ? retry.boot.retryText : ""
+    text: retry.boot ? BootText.retry : ""
     leftPadding: 22
     rightPadding: 22
     contentItem: AppText {

@@ -22,9 +22,9 @@ AgentApp::AgentApp(std::unique_ptr<Preferences> preferences, std::unique_ptr<Api
                 &AgentApp::contentBoxChanged);
         // The dashboard's services are made the first time the home screen shows.
         connect(controller_.get(), &AgentController::viewChanged, this, [this] {
-            if (controller_->view() == AgentView::home) dashboardServices();
+            if (controller_->view() == AgentView::Home) dashboardServices();
         });
-        if (controller_->view() == AgentView::home) dashboardServices();
+        if (controller_->view() == AgentView::Home) dashboardServices();
 
         hotkey_ = new AdminHotkey(*controller_, this);
         // Before the shell's screen exists nothing listens, and the key is left alone.
@@ -58,9 +58,9 @@ DashboardServices* AgentApp::dashboardServices() {
 QSize AgentApp::contentBox() const {
     if (!controller_) return {};
     switch (controller_->view()) {
-        case AgentView::admin:
+        case AgentView::Admin:
             return {340, 70};
-        case AgentView::active:
+        case AgentView::Active:
             if (music_ && music_->panelOpen()) return {640, 760};
             if (music_ && music_->isActive()) return {440, 196};
             return {360, 110};

@@ -15,8 +15,6 @@ BootApp::BootApp(Builder builder, qint64 minimumMs, Clock& clock, QObject* paren
 
 QString BootApp::errorText() const { return failed() ? texts::bootFailed : QString(); }
 
-QString BootApp::retryText() const { return texts::bootRetry; }
-
 void BootApp::run() {
     if (loaded()) return;
     const int runId = ++runId_;
@@ -66,5 +64,7 @@ void BootApp::finish(int runId, Outcome outcome) {
     else
         show();
 }
+
+QString BootText::retry() const { return texts::bootRetry; }
 
 }  // namespace quillarene

@@ -24,7 +24,6 @@ class BootApp : public QObject {
     Q_PROPERTY(bool canRetry READ failed NOTIFY changed)
     Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
     Q_PROPERTY(QObject* shell READ shell NOTIFY changed)
-    Q_PROPERTY(QString retryText READ retryText CONSTANT)
 public:
     using Progress = std::function<void(const QString& status, double fraction)>;
     // The builder's outcome: the shell, or the reason it failed (never shown to customers).
@@ -43,7 +42,6 @@ public:
     // The fixed customer-facing message while failed; empty otherwise.
     QString errorText() const;
     const QString& error() const { return error_; }
-    QString retryText() const;
     bool loaded() const { return shell_ != nullptr; }
     QObject* shell() const { return shell_.get(); }
 
@@ -65,6 +63,17 @@ private:
     double progress_ = kStartFraction;
     QString error_;
     std::unique_ptr<QObject> shell_;
+};
+
+// The boot screen's fixed texts, as QML reads them (`BootText.retry`).
+class BootText : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QString retry READ retry CONSTANT)
+public:
+    explicit BootText(QObject* parent = nullptr) : QObject(parent) {}
+    QString retry() const;
 };
 
 }  // namespace quillarene

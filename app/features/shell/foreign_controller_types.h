@@ -7,6 +7,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "core/areas/admin_gate.h"
+#include "core/areas/agent_view.h"
 #include "core/areas/copy_jobs.h"
 #include "core/areas/customer_login.h"
 #include "core/areas/event_queue.h"
@@ -96,5 +97,12 @@ struct SteamLinkValueType {
     QML_FOREIGN(quillarene::SteamLink)
     QML_VALUE_TYPE(steamLink)
 };
+
+// The controller's view as QML names it: `controller.view === AgentView.Home`.
+namespace agent_view_type {
+Q_NAMESPACE
+QML_FOREIGN_NAMESPACE(quillarene::agent_view)
+QML_NAMED_ELEMENT(AgentView)
+}  // namespace agent_view_type
 
 }  // namespace quillarene::foreign

@@ -105,7 +105,7 @@ void TopupForm::setController(AgentController* controller) {
 void TopupForm::followView() {
     // A dialog of the home screen must not outlive it: a session start, the lock or admin
     // mode would otherwise leave it over the next screen.
-    if (controller_ && controller_->view() != AgentView::home) emit closeRequested();
+    if (controller_ && controller_->view() != AgentView::Home) emit closeRequested();
 }
 
 void TopupForm::setMethod(const QString& method) {

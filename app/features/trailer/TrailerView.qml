@@ -57,7 +57,7 @@ Item {
             visible: form.failed
             anchors.fill: parent
             anchors.margins: 24
-            text: form.failedText
+            text: TrailerText.failed
             size: 14
             weight: 700
             lineFactor: 1.7

@@ -81,8 +81,6 @@ QUrl TrailerForm::poster() const {
     return QUrl(address);
 }
 
-QString TrailerForm::failedText() const { return trailer_texts::failed(); }
-
 void TrailerForm::play() {
     if (failed_ || playing_ || source_.isEmpty()) return;
     playing_ = true;
@@ -100,5 +98,7 @@ void TrailerForm::posterFailed() {
     ++posterIndex_;
     emit postersChanged();
 }
+
+QString TrailerText::failed() const { return trailer_texts::failed(); }
 
 }  // namespace quillarene

@@ -24,7 +24,6 @@ class TrailerForm : public QObject {
     Q_PROPERTY(QUrl poster READ poster NOTIFY postersChanged)
     Q_PROPERTY(bool playing READ playing NOTIFY stateChanged)
     Q_PROPERTY(bool failed READ failed NOTIFY stateChanged)
-    Q_PROPERTY(QString failedText READ failedText CONSTANT)
 public:
     explicit TrailerForm(QObject* parent = nullptr);
 
@@ -42,7 +41,6 @@ public:
     QUrl poster() const;
     bool playing() const { return playing_; }
     bool failed() const { return failed_; }
-    QString failedText() const;
 
     // A click on the play overlay; a failed trailer ignores it.
     Q_INVOKABLE void play();
@@ -65,6 +63,17 @@ private:
     int posterIndex_ = 0;
     bool playing_ = false;
     bool failed_ = false;
+};
+
+// The trailer's fixed texts, as QML reads them (`TrailerText.failed`).
+class TrailerText : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QString failed READ failed CONSTANT)
+public:
+    explicit TrailerText(QObject* parent = nullptr) : QObject(parent) {}
+    QString failed() const;
 };
 
 }  // namespace quillarene

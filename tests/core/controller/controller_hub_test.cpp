@@ -94,7 +94,7 @@ TEST_F(ControllerHubTest, PairingSavesTheHubAndStartsTheLink) {
             hub.sendUnsigned("paired", {{"agentId", "a1"}, {"secret", hexOf(secret)}});
     };
     auto c = make();
-    EXPECT_EQ(c->view(), AgentView::setup);
+    EXPECT_EQ(c->view(), AgentView::Setup);
     std::optional<std::optional<QString>> result;
     c->pair("123456", " 127.0.0.1 ", "  Front 4 ", hub.port(),
             [&](std::optional<QString> r) { result = r; });
@@ -113,7 +113,7 @@ TEST_F(ControllerHubTest, PairingSavesTheHubAndStartsTheLink) {
     // The real link says hello with the stored credentials.
     ASSERT_TRUE(waitUntil([&] { return !hub.framesOf("hello").isEmpty(); }, 10000));
     sendState({{"mode", "active"}, {"rem", 3600}, {"bal", 20000}});
-    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::home; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::Home; }, 10000));
     EXPECT_TRUE(c->isOnline());
 }
 
@@ -168,7 +168,7 @@ TEST_F(ControllerHubTest, ARefusedPairingGivesTheHubsReason) {
     c->pair("000000", "127.0.0.1", "", hub.port(), [&](std::optional<QString> r) { result = r; });
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 10000));
     EXPECT_EQ(*result, "کد اشتباه است");
-    EXPECT_EQ(c->view(), AgentView::setup);
+    EXPECT_EQ(c->view(), AgentView::Setup);
     EXPECT_FALSE(store.load().agentId);
 }
 
@@ -177,12 +177,12 @@ TEST_F(ControllerHubTest, SessionStartAndEndFollowTheHubsState) {
     auto c = make();
     ASSERT_TRUE(waitUntil([&] { return !hub.framesOf("hello").isEmpty(); }, 10000));
     sendState({{"mode", "active"}, {"rem", 600}});
-    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::home; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::Home; }, 10000));
     EXPECT_TRUE(readFile("state.json").startsWith(R"({"mode":"active")"));
     c->logout();  // the customer ends the session; the hub answers with a locked state
     ASSERT_TRUE(waitUntil([&] { return !hub.framesOf("logout").isEmpty(); }, 10000));
     sendState({{"mode", "locked"}, {"msg", "پایان نشست"}});
-    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::locked; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::Locked; }, 10000));
     EXPECT_EQ(c->message(), "پایان نشست");
     EXPECT_TRUE(readFile("state.json").startsWith(R"({"mode":"locked")"));
 
@@ -335,9 +335,9 @@ TEST_F(ControllerHubTest, AFatalRefusalEndsTheSessionAndForgetsThePairing) {
     auto c = make();
     ASSERT_TRUE(waitUntil([&] { return !hub.framesOf("hello").isEmpty(); }, 10000));
     sendState({{"mode", "active"}, {"rem", 600}});
-    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::home; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::Home; }, 10000));
     hub.sendUnsigned("fatal", {{"reason", "unknown-agent"}});
-    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::setup; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::Setup; }, 10000));
     EXPECT_FALSE(c->state());
     EXPECT_EQ(c->config().machineId, QStringLiteral("cd").repeated(16));  // identity stays
     ASSERT_TRUE(waitUntil([&] { return !store.load().agentId.has_value(); }, 5000));

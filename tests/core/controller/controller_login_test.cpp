@@ -128,7 +128,7 @@ TEST_F(ControllerLoginTest, CodeRoadWithTheNationalIdStepOpensTheSession) {
     EXPECT_EQ(hub.framesOf("login").first().d().value("ticket"), "t-1");
     EXPECT_EQ(hub.badFrames(), 0);
     hub.sendSigned("state", {{"mode", "active"}, {"rem", 3600}});
-    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::home; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::Home; }, 10000));
     EXPECT_EQ(c->auth()->accessToken(), "acc-1");
 }
 
@@ -313,7 +313,7 @@ TEST_F(ControllerLoginTest, TopupRequestsAreCheckedSentAndCancelled) {
     c->requestTopup(50000, "card");  // no session: nothing
     EXPECT_FALSE(c->topup());
     hub.sendSigned("state", {{"mode", "active"}, {"rem", 3600}, {"bal", 1000}});
-    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::home; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::Home; }, 10000));
 
     for (qint64 amount : {9950, 2000050, 100025}) {
         c->requestTopup(amount, "cashier");
@@ -378,7 +378,7 @@ TEST_F(ControllerLoginTest, PhoneCodesExpireAtMostFiveTimesAndTopupsTimeOut) {
     EXPECT_FALSE(c->phoneLogin());
 
     hub.sendSigned("state", {{"mode", "active"}, {"rem", 3600}});
-    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::home; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::Home; }, 10000));
     c->requestTopup(50000, "cashier");
     clock.advance(11'999);
     EXPECT_EQ(c->topup()->stage, "confirming");

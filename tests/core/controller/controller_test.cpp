@@ -179,10 +179,10 @@ protected:
 TEST_F(AgentControllerTest, UnpairedShowsSetupWhateverElseHolds) {
     auto c = make();
     startIt(*c);
-    EXPECT_EQ(c->view(), AgentView::setup);
+    EXPECT_EQ(c->view(), AgentView::Setup);
     state(*c, R"({"mode":"active","rem":600})");
     c->enterAdminFromHub();
-    EXPECT_EQ(c->view(), AgentView::setup);
+    EXPECT_EQ(c->view(), AgentView::Setup);
     EXPECT_EQ(c->lockReason(), "اتصال به صندوق برقرار نیست؛ لطفاً به صندوق مراجعه کنید");
     // The first save persisted a fresh machine id; state.json names the mode.
     EXPECT_EQ(store.load().machineId, c->config().machineId);
@@ -202,7 +202,7 @@ TEST_F(AgentControllerTest, AnUnreadableConfigurationStartsTheAgentAndIsNotSaved
     auto c = make();
     startIt(*c);
     EXPECT_TRUE(store.isHeld());
-    EXPECT_EQ(c->view(), AgentView::setup);
+    EXPECT_EQ(c->view(), AgentView::Setup);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), held);
 }
@@ -211,7 +211,7 @@ TEST_F(AgentControllerTest, ViewFollowsAdminModeStateAndHomeFlag) {
     pairConfig();
     auto c = make();
     startIt(*c);
-    EXPECT_EQ(c->view(), AgentView::locked);
+    EXPECT_EQ(c->view(), AgentView::Locked);
     EXPECT_EQ(c->lockReason(),
               "رمز مدیر در Hub تنظیم نشده؛ مدیر فقط از Hub (دکمهٔ «حالت مدیر») "
               "می‌تواند وارد ویندوز شود. بهتر است رمز را در "
@@ -219,19 +219,19 @@ TEST_F(AgentControllerTest, ViewFollowsAdminModeStateAndHomeFlag) {
               "«ایجنت‌ها» "
               "تنظیم کنید");
     c->enterAdminFromHub();
-    EXPECT_EQ(c->view(), AgentView::admin);  // admin wins without any hub state
+    EXPECT_EQ(c->view(), AgentView::Admin);  // admin wins without any hub state
     c->endAdminMode();
     c->endAdminMode();  // a second end still reports the return
     EXPECT_EQ(eventKinds(*c), (std::vector<QString>{"admin-exit", "admin-return", "admin-return"}));
 
     c->goHome();  // no session: nothing
-    EXPECT_EQ(c->view(), AgentView::locked);
+    EXPECT_EQ(c->view(), AgentView::Locked);
     state(*c, R"({"mode":"active","rem":600})");
-    EXPECT_EQ(c->view(), AgentView::home);
+    EXPECT_EQ(c->view(), AgentView::Home);
     c->enterWindows();  // paired and not developer: refused
-    EXPECT_EQ(c->view(), AgentView::home);
+    EXPECT_EQ(c->view(), AgentView::Home);
     state(*c, R"({"mode":"paused","rem":600})");
-    EXPECT_EQ(c->view(), AgentView::locked);
+    EXPECT_EQ(c->view(), AgentView::Locked);
     EXPECT_FALSE(c->homeFlag());
 }
 
@@ -253,7 +253,7 @@ TEST_F(AgentControllerTest, SessionClockCountsDownOnTheMonotonicClock) {
     status(*c, LinkStatus::online);  // the real link keeps retrying a hub that is not there
     EXPECT_EQ(c->remainingSeconds(), 0);
     EXPECT_TRUE(c->isTimeUp());
-    EXPECT_EQ(c->view(), AgentView::locked);
+    EXPECT_EQ(c->view(), AgentView::Locked);
     EXPECT_EQ(c->lockReason(), "زمان یا اعتبار شما تمام شد؛ لطفاً به صندوق مراجعه کنید");
 
     state(*c, R"({"mode":"paused","rem":60,"bal":500,"rate":12000,"played":30})");
@@ -266,7 +266,7 @@ TEST_F(AgentControllerTest, SessionClockCountsDownOnTheMonotonicClock) {
     state(*c, R"({"mode":"active"})");  // no rem: never times out here
     clock.advance(100'000);
     EXPECT_FALSE(c->remainingSeconds());
-    EXPECT_EQ(c->view(), AgentView::home);
+    EXPECT_EQ(c->view(), AgentView::Home);
 }
 
 TEST_F(AgentControllerTest, TickCountsInSessionsAndMessagesExpire) {
@@ -404,7 +404,7 @@ TEST_F(AgentControllerTest, AdminLockOutSurvivesARestart) {
                   "به‌خاطر رمز اشتباه، 15 دقیقه قفل است");
         clock.advance(15 * 60'000);
         EXPECT_EQ(login(*c, "  BOSS ", "secret"), std::nullopt);
-        EXPECT_EQ(c->view(), AgentView::admin);
+        EXPECT_EQ(c->view(), AgentView::Admin);
         EXPECT_EQ(c->queuedEvents().back().value("data").toObject().value("user"), "BOSS");
     }
     EXPECT_EQ(store.load().failures, 0);
@@ -739,10 +739,10 @@ TEST_F(ControllerLaunchTest, LaunchingClearsHomeRecordsRecentAndNamesTheApp) {
     auto c = makeWithLauncher(false);
     startIt(*c);
     state(*c, R"({"mode":"active","rem":600})");
-    ASSERT_EQ(c->view(), AgentView::home);
+    ASSERT_EQ(c->view(), AgentView::Home);
 
     EXPECT_EQ(launchIt(*c, app("1", "C:\\Games\\one.exe")), std::nullopt);
-    EXPECT_EQ(c->view(), AgentView::active);
+    EXPECT_EQ(c->view(), AgentView::Active);
     ASSERT_EQ(starter.calls().size(), 1);
     EXPECT_EQ(starter.calls()[0].program, "C:\\Games\\one.exe");
     EXPECT_EQ(telemetryOf(*c)->value("app"), "Game 1");
@@ -759,7 +759,7 @@ TEST_F(ControllerLaunchTest, LaunchingClearsHomeRecordsRecentAndNamesTheApp) {
     launchIt(*c, app("x", "C:\\x.exe"));
     starter.processes().last()->markExited(0);
     test::spinFor(10);
-    EXPECT_EQ(c->view(), AgentView::active);
+    EXPECT_EQ(c->view(), AgentView::Active);
 
     // The talk item needs a signed-in account; a refused address gives the launcher's text.
     EXPECT_EQ(launchIt(*c, LaunchItem{.id = "plugin:talk", .name = "talk"}),
@@ -774,16 +774,16 @@ TEST_F(ControllerLaunchTest, InShellModeTheHomeLauncherReturnsWhenTheGameEnds) {
     startIt(*c);
     state(*c, R"({"mode":"active","rem":600})");
     launchIt(*c, app("1", "C:\\one.exe"));
-    EXPECT_EQ(c->view(), AgentView::active);
+    EXPECT_EQ(c->view(), AgentView::Active);
     starter.processes().last()->markExited(0);
-    ASSERT_TRUE(test::waitUntil([&] { return c->view() == AgentView::home; }));
+    ASSERT_TRUE(test::waitUntil([&] { return c->view() == AgentView::Home; }));
 
     // A game that ends after the session did not bring the launcher back.
     launchIt(*c, app("2", "C:\\two.exe"));
     state(*c, R"({"mode":"locked"})");
     starter.processes().last()->markExited(0);
     test::spinFor(10);
-    EXPECT_EQ(c->view(), AgentView::locked);
+    EXPECT_EQ(c->view(), AgentView::Locked);
     EXPECT_FALSE(c->homeFlag());
 }
 
@@ -809,7 +809,7 @@ TEST_F(AgentControllerTest, TheShellsContentBoxFollowsTheView) {
     state(*c, R"({"mode":"active","rem":600})");
     EXPECT_EQ(app.contentBox(), QSize());  // home
     c->enterWindows();
-    EXPECT_EQ(c->view(), AgentView::active);
+    EXPECT_EQ(c->view(), AgentView::Active);
     EXPECT_EQ(app.contentBox(), QSize(360, 110));
     m->setPanelOpen(true);
     EXPECT_EQ(app.contentBox(), QSize(640, 760));
@@ -922,8 +922,8 @@ TEST_F(AgentControllerTest, AOneSecondTickNotifiesOnlyTheTimeBindings) {
          {"session.", "events.", "admin.", "login.", "topups.", "copies.", "update.", "launching."})
         EXPECT_FALSE(names.filter(area).isEmpty()) << area;
 
-    for (const AgentView view : {AgentView::home, AgentView::active}) {
-        if (view == AgentView::active) c->enterWindows();
+    for (const AgentView view : {AgentView::Home, AgentView::Active}) {
+        if (view == AgentView::Active) c->enterWindows();
         ASSERT_EQ(c->view(), view);
         for (auto& [name, spy] : spies) spy->clear();
         clock.advance(1000);  // one tick

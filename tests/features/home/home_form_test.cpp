@@ -152,8 +152,8 @@ TEST_F(HomeFormTest, TheExitQuestionOutlivesATabSwitchAndOfflineYesSaysSo) {
     state(R"({"mode":"active","bal":25000,"rem":900})");
     QSignalSpy toasts(form.get(), &HomeForm::errorToast);
     form->askExit();
-    form->setPage(1);
-    form->setPage(2);
+    form->setPage(HomePage::Library);
+    form->setPage(HomePage::Settings);
     EXPECT_TRUE(form->exitConfirm());
     form->answerExit(false);
     EXPECT_FALSE(form->exitConfirm());
@@ -185,31 +185,31 @@ TEST_F(HomeFormTest, TheSteamPromptShowsOnTheLibraryUntilLater) {
         SteamLink link;
         link.state = c.state;
         controller->steamLink()->set(link);
-        form->setPage(1);
+        form->setPage(HomePage::Library);
         EXPECT_EQ(form->steamPromptShown(), c.prompt) << int(c.state);
-        form->setPage(0);
+        form->setPage(HomePage::Dashboard);
         EXPECT_FALSE(form->steamPromptShown());
-        form->setPage(2);
+        form->setPage(HomePage::Settings);
         EXPECT_FALSE(form->steamPromptShown());
     }
     SteamLink out;
     out.state = SteamLinkState::signedOut;
     controller->steamLink()->set(out);
-    form->setPage(1);
+    form->setPage(HomePage::Library);
     QSignalSpy asks(form.get(), &HomeForm::steamConnectRequested);
     form->connectSteam();
     EXPECT_EQ(asks.count(), 1);
     form->dismissSteamPrompt();
     EXPECT_FALSE(form->steamPromptShown());
-    form->setPage(0);
-    form->setPage(1);
+    form->setPage(HomePage::Dashboard);
+    form->setPage(HomePage::Library);
     EXPECT_FALSE(form->steamPromptShown());
     // The next home screen starts afresh.
     HomeForm next;
     next.setController(controller.get());
-    next.setPage(1);
+    next.setPage(HomePage::Library);
     EXPECT_TRUE(next.steamPromptShown());
-    EXPECT_EQ(HomeForm().page(), 0);
+    EXPECT_EQ(HomeForm().page(), HomePage::Dashboard);
 }
 
 TEST_F(HomeFormTest, TheBadgeCountsEveryItemWhateverTheSearchOrFilter) {
@@ -218,7 +218,7 @@ TEST_F(HomeFormTest, TheBadgeCountsEveryItemWhateverTheSearchOrFilter) {
     apps(5);
     EXPECT_EQ(form->libraryBadge(), QStringLiteral("۵"));
     form->setSearch("Game 3");
-    form->setFilter(2);
+    form->setFilter(LibraryFilter::Apps);
     EXPECT_EQ(form->libraryBadge(), QStringLiteral("۵"));
     EXPECT_TRUE(form->hasItems());
 }
@@ -272,7 +272,7 @@ TEST_F(HomeFormTest, ADoubleLaunchStartsOnceAndTheItemLeadsTheRecentList) {
     }));
     ASSERT_EQ(starter.calls().size(), 1);
     EXPECT_EQ(starter.calls()[0].program, "C:\\Games\\g2.exe");
-    EXPECT_EQ(controller->view(), AgentView::active);
+    EXPECT_EQ(controller->view(), AgentView::Active);
     ASSERT_FALSE(controller->recentItems().isEmpty());
     EXPECT_EQ(controller->recentItems().first().id, "m:2");
     form->launch("missing");
@@ -297,7 +297,7 @@ TEST_F(HomeFormTest, SectionsBecomeRowsOfTheWidthsColumns) {
     const QVariantMap first = rows[2].cards[0].toMap();
     EXPECT_EQ(first.value("name").toString(), "Game 1");
     EXPECT_EQ(first.value("rating").toInt(), -1);
-    form->setFilter(1);  // the manager's apps are no games
+    form->setFilter(LibraryFilter::Games);  // the manager's apps are no games
     ASSERT_EQ(form->rows()->rows().size(), 2);
     EXPECT_EQ(form->rows()->rows()[1].kind, "notFound");
     EXPECT_TRUE(form->nothingFound());

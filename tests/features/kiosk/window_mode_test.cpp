@@ -128,19 +128,19 @@ TEST(WindowModeRule, FirstMatchWins) {
         const char* mode;
     };
     const Case cases[] = {
-        {true, V::locked, true, false, false, "dev"},
-        {true, V::active, true, true, true, "dev"},
-        {false, V::home, true, true, true, "home"},
-        {false, V::active, true, false, false, "chip"},
-        {false, V::active, true, false, true, "chipm"},
-        {false, V::active, true, true, false, "chipd"},
-        {false, V::active, true, true, true, "chipd"},
-        {false, V::admin, true, true, true, "admin"},
-        {false, V::locked, true, false, false, "lock"},
-        {false, V::locked, false, false, false, "windowed"},
-        {false, V::setup, false, false, false, "windowed"},
+        {true, V::Locked, true, false, false, "dev"},
+        {true, V::Active, true, true, true, "dev"},
+        {false, V::Home, true, true, true, "home"},
+        {false, V::Active, true, false, false, "chip"},
+        {false, V::Active, true, false, true, "chipm"},
+        {false, V::Active, true, true, false, "chipd"},
+        {false, V::Active, true, true, true, "chipd"},
+        {false, V::Admin, true, true, true, "admin"},
+        {false, V::Locked, true, false, false, "lock"},
+        {false, V::Locked, false, false, false, "windowed"},
+        {false, V::Setup, false, false, false, "windowed"},
         // Paired while the setup view still shows: the lock screen's guards already hold.
-        {false, V::setup, true, false, false, "lock"},
+        {false, V::Setup, true, false, false, "lock"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(windowModeFor(c.developer, c.view, c.configured, c.panelOpen, c.musicActive),
@@ -443,7 +443,7 @@ TEST(WindowModeDriverOverController, FollowsTheViewAndTheMusic) {
     ASSERT_TRUE(settled());
     EXPECT_EQ(driver.lastMode(), "lock");
     rig.hub.sendSigned("state", {{"mode", "active"}, {"dev", "PC-07"}, {"rem", 3600}});
-    ASSERT_TRUE(test::waitUntil([&] { return rig.c()->view() == AgentView::home; }));
+    ASSERT_TRUE(test::waitUntil([&] { return rig.c()->view() == AgentView::Home; }));
     ASSERT_TRUE(settled());
     EXPECT_EQ(driver.lastMode(), "home");
     rig.c()->enterWindows();
@@ -459,7 +459,7 @@ TEST(WindowModeDriverOverController, FollowsTheViewAndTheMusic) {
     ASSERT_TRUE(settled());
     EXPECT_EQ(driver.lastMode(), "chipm");
     rig.c()->enterAdminFromHub();
-    ASSERT_TRUE(test::waitUntil([&] { return rig.c()->view() == AgentView::admin; }));
+    ASSERT_TRUE(test::waitUntil([&] { return rig.c()->view() == AgentView::Admin; }));
     ASSERT_TRUE(settled());
     EXPECT_EQ(driver.lastMode(), "admin");
     EXPECT_TRUE(log.contains("size 340x70"));

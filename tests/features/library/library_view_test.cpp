@@ -66,7 +66,7 @@ TEST(LibraryView, SearchFindsNamesGenresAndTitlesInAnyCaseAndLetterForm) {
     };
     for (const Case& c : cases) {
         const LibraryLists lists =
-            libraryLists({w}, {}, QString::fromUtf8(c.query), LibraryFilter::all,
+            libraryLists({w}, {}, QString::fromUtf8(c.query), LibraryFilter::All,
                          [&](const LaunchItem&) { return info; });
         EXPECT_EQ(!lists.nothingFound, c.found) << c.query;
     }
@@ -113,12 +113,12 @@ TEST(LibraryView, SectionsFollowTheFilterAndTheSearch) {
         bool nothing;
     };
     const Case cases[] = {
-        {"", LibraryFilter::all, 1, 2, 1, false},
-        {"ch", LibraryFilter::all, 0, 1, 1, false},  // searching: no recent section
-        {"", LibraryFilter::games, 0, 2, 0, false},  // a filter: no recent section
-        {"", LibraryFilter::apps, 0, 0, 1, false},
-        {"dota", LibraryFilter::apps, 0, 0, 0, true},
-        {"zzz", LibraryFilter::all, 0, 0, 0, true},
+        {"", LibraryFilter::All, 1, 2, 1, false},
+        {"ch", LibraryFilter::All, 0, 1, 1, false},  // searching: no recent section
+        {"", LibraryFilter::Games, 0, 2, 0, false},  // a filter: no recent section
+        {"", LibraryFilter::Apps, 0, 0, 1, false},
+        {"dota", LibraryFilter::Apps, 0, 0, 0, true},
+        {"zzz", LibraryFilter::All, 0, 0, 0, true},
     };
     for (const Case& c : cases) {
         const LibraryLists l = libraryLists(all, recent, QString::fromUtf8(c.search), c.filter, {});
@@ -128,7 +128,7 @@ TEST(LibraryView, SectionsFollowTheFilterAndTheSearch) {
         EXPECT_EQ(l.nothingFound, c.nothing) << c.search << int(c.filter);
     }
     // The order is always that of the launch list.
-    const LibraryLists l = libraryLists(all, recent, {}, LibraryFilter::all, {});
+    const LibraryLists l = libraryLists(all, recent, {}, LibraryFilter::All, {});
     EXPECT_EQ(l.games[0].id, "g1");
     EXPECT_EQ(l.games[1].id, "g2");
 }
@@ -221,16 +221,16 @@ TEST(LibraryView, PreparedEntriesFindWhatTheItemsFind) {
         QList<int> games, apps;
     };
     const Case cases[] = {
-        {"", LibraryFilter::all, {0, 2}, {1}},    {"نقشآفرینی", LibraryFilter::all, {0}, {}},
-        {"کتاب 2", LibraryFilter::all, {}, {1}},  // Arabic kaf and a Persian digit
-        {"WITCHER", LibraryFilter::apps, {}, {}}, {"E", LibraryFilter::games, {0, 2}, {}},
+        {"", LibraryFilter::All, {0, 2}, {1}},    {"نقشآفرینی", LibraryFilter::All, {0}, {}},
+        {"کتاب 2", LibraryFilter::All, {}, {1}},  // Arabic kaf and a Persian digit
+        {"WITCHER", LibraryFilter::Apps, {}, {}}, {"E", LibraryFilter::Games, {0, 2}, {}},
     };
     for (const Case& c : cases) {
         const LibraryPicks picks = libraryPicks(entries, QString::fromUtf8(c.query), c.filter);
         EXPECT_EQ(picks.games, c.games) << c.query;
         EXPECT_EQ(picks.apps, c.apps) << c.query;
         EXPECT_EQ(picks.nothingFound, c.games.isEmpty() && c.apps.isEmpty()) << c.query;
-        EXPECT_EQ(picks.showRecent, c.filter == LibraryFilter::all && !*c.query) << c.query;
+        EXPECT_EQ(picks.showRecent, c.filter == LibraryFilter::All && !*c.query) << c.query;
     }
 }
 

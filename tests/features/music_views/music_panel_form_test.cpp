@@ -82,7 +82,7 @@ TEST(MusicPanelForm, OpensOnTheIranianRadioListLoading) {
     EXPECT_EQ(rig.radio.calls[0].kind, "browse");
     EXPECT_EQ(rig.radio.calls[0].text, "ir");
     EXPECT_EQ(rig.requests(), 1);
-    EXPECT_EQ(rig.form->tab(), MusicPanelForm::searchTab);
+    EXPECT_EQ(rig.form->tab(), MusicPanelForm::SearchTab);
     EXPECT_EQ(rig.form->selectedSource(), int(MusicSource::radio));
     EXPECT_EQ(rig.form->selectedCategory(), "ir");
     EXPECT_TRUE(rig.form->loading());

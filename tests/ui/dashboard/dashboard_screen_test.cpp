@@ -109,9 +109,10 @@ Window {
             anchors.fill: parent
             visible: root.pageShown
             controller: root.controller
+            artLibrary: null
             services: root.services
-            launch: itemId => root.launched = root.launched.concat([itemId])
-            openLibrary: () => root.libraryOpened++
+            onLaunchRequested: itemId => root.launched = root.launched.concat([itemId])
+            onLibraryRequested: root.libraryOpened++
         }
     }
 })",

@@ -148,7 +148,7 @@ protected:
             music = std::make_unique<AgentMusic>(
                 false, musicPrefs,
                 [ctl] {
-                    return ctl->view() == AgentView::home || ctl->view() == AgentView::active;
+                    return ctl->view() == AgentView::Home || ctl->view() == AgentView::Active;
                 },
                 std::move(setup));
         }
@@ -159,7 +159,7 @@ protected:
         hub->sendSigned("config", QJsonObject{{"apps", apps(count)}, {"gn", "Arena"}});
         hub->sendSigned("state",
                         {{"mode", "active"}, {"cust", "Sara"}, {"bal", 85000}, {"rem", 3725}});
-        ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::home; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::Home; }, 10000));
         ASSERT_TRUE(waitUntil([&] { return c->launchItems().size() == count; }, 10000));
 
         root = test::createShellWindow(engine, app.get(), size, QStringLiteral("HomeScene"));
@@ -323,7 +323,7 @@ TEST_F(HomeSessionTest, PlayStartsTheTargetOnceEvenOnADoubleClick) {
     ASSERT_TRUE(play && play->isVisible());
     QTest::mouseDClick(window, Qt::LeftButton, {}, Scene::centre(play));
     QTest::mouseClick(window, Qt::LeftButton, {}, Scene::centre(play));
-    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::active; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::Active; }, 10000));
     test::spinFor(200);
     ASSERT_EQ(starter.calls().size(), 1);
     EXPECT_EQ(starter.calls()[0].program, "C:\\Games\\g2.exe");
@@ -396,7 +396,7 @@ TEST_F(HomeSessionTest, YesSendsExactlyOneLogout) {
     EXPECT_EQ(hub->framesOf("logout").size(), 1);
     EXPECT_FALSE(shown("exitConfirm"));
     EXPECT_TRUE(toastText().isEmpty());
-    EXPECT_EQ(c->view(), AgentView::home);  // until the hub's new state
+    EXPECT_EQ(c->view(), AgentView::Home);  // until the hub's new state
 }
 
 TEST_F(HomeSessionTest, WithTheHubStoppedYesShowsTheErrorToast) {
@@ -417,7 +417,7 @@ TEST_F(HomeSessionTest, TheMusicPanelNeverStaysOverTheLockScreen) {
     ASSERT_TRUE(panel);
     ASSERT_TRUE(waitUntil([&] { return panel->property("opened").toBool(); }));
     hub->sendSigned("state", {{"mode", "locked"}});
-    ASSERT_TRUE(waitUntil([&] { return c->view() != AgentView::home; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return c->view() != AgentView::Home; }, 10000));
     EXPECT_TRUE(waitUntil([&] { return !panel || !panel->property("visible").toBool(); }, 1000));
 }
 
@@ -440,15 +440,15 @@ double pageEdgesThrough(const QImage& with, const QImage& without, QRect r) {
 TEST_F(HomeSessionTest, TheTopupDialogAndTheMusicPanelHideThePageUnderThem) {
     start(12, {1920, 1080}, true);
     struct Case {
-        int page;
+        HomePage page;
         const char* pageName;
         const char* dialog;
         const char* panel;
     };
-    const Case cases[] = {{0, "dashboard", "homeTopup", "topupPanel"},
-                          {1, "library", "homeTopup", "topupPanel"},
-                          {2, "settings", "homeTopup", "topupPanel"},
-                          {2, "settings", "musicPanelDialog", "musicPanelGlass"}};
+    const Case cases[] = {{HomePage::Dashboard, "dashboard", "homeTopup", "topupPanel"},
+                          {HomePage::Library, "library", "homeTopup", "topupPanel"},
+                          {HomePage::Settings, "settings", "homeTopup", "topupPanel"},
+                          {HomePage::Settings, "settings", "musicPanelDialog", "musicPanelGlass"}};
     for (const Case& k : cases) {
         SCOPED_TRACE(std::string(k.dialog) + " over " + k.pageName);
         form->setPage(k.page);
@@ -502,13 +502,13 @@ TEST_F(HomeSessionTest, GalleryOfTheLibraryAndThePrompts) {
             shoot("library-searched");
             // Filtered to empty: the not-found line and no section.
             form->setSearch({});
-            form->setFilter(1);
+            form->setFilter(LibraryFilter::Games);
             test::spinFor(200);
             EXPECT_TRUE(shown("notFound"));
             EXPECT_TRUE(shown("hero"));
             shoot("library-empty-filter");
             // Hover-pinned hero.
-            form->setFilter(0);
+            form->setFilter(LibraryFilter::All);
             test::spinFor(300);
             QQuickItem* card = item("card:m:5");
             ASSERT_TRUE(card);
@@ -630,11 +630,11 @@ TEST_F(HomeSessionTest, TabWalksTheTopBarAndTheTabsInReadingOrderAndEnterPresses
     test::pressKey(window, Qt::Key_Left);
     EXPECT_EQ(holder(), "tab:library");
     test::pressKey(window, Qt::Key_Return);
-    EXPECT_EQ(form->page(), 1);
+    EXPECT_EQ(form->page(), HomePage::Library);
     test::pressKey(window, Qt::Key_Left);
     EXPECT_EQ(holder(), "tab:settings");
     test::pressKey(window, Qt::Key_Space);
-    EXPECT_EQ(form->page(), 2);
+    EXPECT_EQ(form->page(), HomePage::Settings);
     test::pressKey(window, Qt::Key_Left);
     EXPECT_EQ(holder(), "tab:dashboard");
     test::pressKey(window, Qt::Key_Right);
@@ -643,7 +643,7 @@ TEST_F(HomeSessionTest, TabWalksTheTopBarAndTheTabsInReadingOrderAndEnterPresses
     test::pressKey(window, Qt::Key_Right);
     EXPECT_EQ(holder(), "tab:dashboard");
     test::pressKey(window, Qt::Key_Enter);
-    EXPECT_EQ(form->page(), 0);
+    EXPECT_EQ(form->page(), HomePage::Dashboard);
 
     // Exit asks, with the keys on "no"; "no" gives them back to the exit button.
     ASSERT_TRUE(test::tabTo(window, "exitButton"));
@@ -661,7 +661,7 @@ TEST_F(HomeSessionTest, TabWalksTheTopBarAndTheTabsInReadingOrderAndEnterPresses
     // Windows leaves the home.
     ASSERT_TRUE(test::tabTo(window, "windowsButton"));
     test::pressKey(window, Qt::Key_Return);
-    EXPECT_TRUE(waitUntil([&] { return c->view() == AgentView::active; }));
+    EXPECT_TRUE(waitUntil([&] { return c->view() == AgentView::Active; }));
 }
 
 TEST_F(HomeSessionTest, TabWalksTheTopupDialogInReadingOrderAndEnterPressesEveryControl) {
@@ -847,7 +847,7 @@ TEST_F(HomeSessionTest, TabWalksTheGameDetailPageAndEnterChoosesAPictureAndClose
     ASSERT_TRUE(waitUntil([&] { return dialog->property("opened").toBool(); }));
     ASSERT_TRUE(test::tabTo(window, "detail-launch"));
     test::pressKey(window, Qt::Key_Return);
-    EXPECT_TRUE(waitUntil([&] { return c->view() == AgentView::active; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return c->view() == AgentView::Active; }, 10000));
 }
 
 TEST_F(HomeSessionTest, GalleryOfTheDetailPagesFocusRingsAtEverySize) {
@@ -1098,7 +1098,7 @@ TEST_F(HomeSessionTest, TabWalksTheInSessionIslandAndEnterOpensThePanel) {
     ASSERT_NO_FATAL_FAILURE(test::showActive(window));
     ASSERT_NO_FATAL_FAILURE(playTwo());
     c->enterWindows();
-    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::active; }));
+    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::Active; }));
     ASSERT_TRUE(waitUntil([&] { return shown("musicIslandBody"); }));
     test::spinFor(600);
     const QStringList order = {"chip-home",      "chip-end",      "islandOpenPanel",
@@ -1155,7 +1155,7 @@ TEST_F(HomeSessionTest, TheIslandsPanelButtonOnHomeOpensTheDialogAndLeavesTheSes
     ASSERT_TRUE(waitUntil([&] { return !dialog->property("visible").toBool(); }));
 
     c->enterWindows();
-    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::active; }));
+    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::Active; }));
     EXPECT_TRUE(waitUntil([&] { return shown("sessionChip"); }));
     EXPECT_FALSE(app->music()->panelOpen());
 }
@@ -1304,14 +1304,14 @@ TEST_F(HomeSessionTest, TabWalksTheLibraryAsItReadsTheArrowsMoveAlongItsGridAndE
     test::pressKey(window, Qt::Key_Left);
     EXPECT_EQ(holder(), "filter:1");
     test::pressKey(window, Qt::Key_Return);
-    EXPECT_EQ(form->filter(), 1);
+    EXPECT_EQ(form->filter(), LibraryFilter::Games);
     test::pressKey(window, Qt::Key_Left);
     test::pressKey(window, Qt::Key_Space);
-    EXPECT_EQ(form->filter(), 2);
+    EXPECT_EQ(form->filter(), LibraryFilter::Apps);
     test::pressKey(window, Qt::Key_Left);
     EXPECT_EQ(holder(), "filter:0");
     test::pressKey(window, Qt::Key_Return);
-    EXPECT_EQ(form->filter(), 0);
+    EXPECT_EQ(form->filter(), LibraryFilter::All);
 
     // The search field takes the typing; its clear button empties it and gives the keys back.
     ASSERT_TRUE(test::tabTo(window, "librarySearch"));
@@ -1379,7 +1379,7 @@ TEST_F(HomeSessionTest, TabWalksTheLibraryAsItReadsTheArrowsMoveAlongItsGridAndE
     ASSERT_EQ(holder(), "play:m:3");
     EXPECT_TRUE(waitUntil([&] { return ringShown(item("play:m:3")); }));
     test::pressKey(window, Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::active; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::Active; }, 10000));
     ASSERT_EQ(starter.calls().size(), 1);
     EXPECT_EQ(starter.calls()[0].program, "C:\\Games\\g3.exe");
 }
@@ -1426,14 +1426,14 @@ TEST_F(HomeSessionTest, TabWalksTheDashboardAndEnterStartsATopGameOrOpensTheLibr
     ASSERT_TRUE(test::tabTo(window, "dashToLibrary"));
     EXPECT_TRUE(waitUntil([&] { return ringShown(item("dashToLibrary")); }));
     test::pressKey(window, Qt::Key_Return);
-    EXPECT_EQ(form->page(), 1);
+    EXPECT_EQ(form->page(), HomePage::Library);
 
     // Back on the dashboard, Enter on a game starts it.
-    form->setPage(0);
+    form->setPage(HomePage::Dashboard);
     ASSERT_NO_FATAL_FAILURE(admit());
     ASSERT_TRUE(test::tabTo(window, nine));
     test::pressKey(window, Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::active; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::Active; }, 10000));
     ASSERT_EQ(starter.calls().size(), 1);
     EXPECT_EQ(starter.calls()[0].program, "C:\\Games\\g2.exe");
 }
@@ -1460,7 +1460,7 @@ TEST_F(HomeSessionTest, TabWalksTheSettingsPageAndEverySwitchAndSliderShowsItsRi
     start(12, {1280, 720});
     ASSERT_NO_FATAL_FAILURE(test::showActive(window));
     auto holder = [&] { return test::focusName(window->activeFocusItem()).toStdString(); };
-    form->setPage(2);
+    form->setPage(HomePage::Settings);
     QStringList calls;
     SettingsForm* settings = withSteamSignedIn(root.get(), calls);
     ASSERT_TRUE(settings);
@@ -1524,7 +1524,7 @@ TEST_F(HomeSessionTest, GalleryOfTheLibraryDashboardAndSettingsRingsAtEverySize)
     for (const QSize size : {QSize(1920, 1080), QSize(1280, 720), QSize(1000, 500)}) {
         SCOPED_TRACE(size.width());
         window->resize(size);
-        form->setPage(0);
+        form->setPage(HomePage::Dashboard);
         // The home builds its dashboard anew each time it shows it.
         ASSERT_NO_FATAL_FAILURE(installTopGames(first, ninth));
         test::spinFor(300);
@@ -1539,7 +1539,7 @@ TEST_F(HomeSessionTest, GalleryOfTheLibraryDashboardAndSettingsRingsAtEverySize)
         EXPECT_TRUE(waitUntil([&] { return ringShown(item(nine)); }));
         shoot("focus-dashboard-game");
 
-        form->setPage(1);
+        form->setPage(HomePage::Library);
         ASSERT_TRUE(waitUntil([&] { return item("libraryList") != nullptr; }));
         test::spinFor(300);
         ASSERT_TRUE(test::tabTo(window, "filter:1", 200));
@@ -1556,7 +1556,7 @@ TEST_F(HomeSessionTest, GalleryOfTheLibraryDashboardAndSettingsRingsAtEverySize)
         EXPECT_TRUE(waitUntil([&] { return ringShown(item("play:m:11")); }));
         shoot("focus-library-play");
 
-        form->setPage(2);
+        form->setPage(HomePage::Settings);
         QStringList calls;
         ASSERT_TRUE(withSteamSignedIn(root.get(), calls));
         test::spinFor(300);

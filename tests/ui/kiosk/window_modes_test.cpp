@@ -47,7 +47,7 @@ protected:
         ASSERT_TRUE(test::startController(*controller));
         c = controller.get();
         auto music = std::make_unique<AgentMusic>(false, prefs, [this] {
-            return c->view() == AgentView::home || c->view() == AgentView::active;
+            return c->view() == AgentView::Home || c->view() == AgentView::Active;
         });
         m = music.get();
         QObject::connect(c, &AgentController::viewChanged, m, &AgentMusic::onSessionChanged);
@@ -116,11 +116,11 @@ protected:
 TEST_F(WindowModesTest, TheWindowFollowsEachModeFromLockToSetup) {
     const QRect screen = window->screen()->geometry();
     ASSERT_EQ(screen.size(), QSize(1920, 1080)) << "run under a 1920x1080 virtual screen";
-    ASSERT_EQ(c->view(), AgentView::locked);
+    ASSERT_EQ(c->view(), AgentView::Locked);
     ASSERT_NO_FATAL_FAILURE(expectWindow("lock", screen));
 
     hub.sendSigned("state", {{"mode", "active"}, {"dev", "PC-07"}, {"rem", 3600}});
-    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::home; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::Home; }, 10000));
     ASSERT_NO_FATAL_FAILURE(expectWindow("home", screen));
 
     c->enterWindows();
@@ -133,12 +133,12 @@ TEST_F(WindowModesTest, TheWindowFollowsEachModeFromLockToSetup) {
     ASSERT_NO_FATAL_FAILURE(expectWindow("chipm", topCentre(440, 196)));
 
     c->enterAdminFromHub();
-    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::admin; }));
+    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::Admin; }));
     ASSERT_NO_FATAL_FAILURE(expectWindow("admin", topCentre(340, 70)));
 
     // The hub forgets this PC: unpaired, the setup screen in a centred window.
     hub.sendUnsigned("fatal", {{"reason", "unknown-agent"}});
-    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::setup; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::Setup; }, 10000));
     const QRect area = window->screen()->availableGeometry();
     ASSERT_NO_FATAL_FAILURE(
         expectWindow("windowed", QRect(area.center() - QPoint(550, 360), QSize(1100, 720))));
@@ -147,7 +147,7 @@ TEST_F(WindowModesTest, TheWindowFollowsEachModeFromLockToSetup) {
 TEST_F(WindowModesTest, TwoChangesDuringASequenceGiveOneFurtherSequenceForTheLatest) {
     ASSERT_NO_FATAL_FAILURE(expectWindow("lock", window->screen()->geometry()));
     hub.sendSigned("state", {{"mode", "active"}, {"dev", "PC-07"}, {"rem", 3600}});
-    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::home; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::Home; }, 10000));
     c->enterWindows();
     ASSERT_NO_FATAL_FAILURE(expectWindow("chip", topCentre(360, 110)));
 

@@ -182,7 +182,7 @@ TEST_F(LockRoadTest, FromTheSmsCodeToTheTimeUpLock) {
     rig.hub.sendSigned(
         "state",
         {{"mode", "active"}, {"rem", 303}, {"bal", 45000}, {"cust", "سارا"}, {"dev", "PC-07"}});
-    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::home; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::Home; }, 10000));
     c->enterWindows();
     ASSERT_TRUE(waitUntil([&] { return shown("sessionChip"); }));
     QQuickItem* chip = find("sessionChip");
@@ -204,7 +204,7 @@ TEST_F(LockRoadTest, FromTheSmsCodeToTheTimeUpLock) {
     // At 0 the agent locks with the time-up banner.
     seconds(60);
     ASSERT_TRUE(waitUntil([&] { return shown("lockScreen"); }));
-    EXPECT_EQ(c->view(), AgentView::locked);
+    EXPECT_EQ(c->view(), AgentView::Locked);
     EXPECT_TRUE(c->isOnline());
     spinFor(300);
     EXPECT_TRUE(shown("lock-reason"));
@@ -228,7 +228,7 @@ TEST_F(LockRoadTest, EveryNewHomeViewOpensOnALiveDashboard) {
                                  {"cust", "سارا"},
                                  {"dev", "PC-07"},
                                  {"gn", "گیم‌نت آرش"}});
-    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::home; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::Home; }, 10000));
     ASSERT_NO_FATAL_FAILURE(expectLiveDashboard(1));
     const QString dir = QStringLiteral(QUILLARENE_UI_OUT_DIR "/gallery");
     QDir().mkpath(dir);
@@ -245,7 +245,7 @@ TEST_F(LockRoadTest, EveryNewHomeViewOpensOnALiveDashboard) {
     ASSERT_TRUE(waitUntil([&] { return shown("sessionChip"); }));
     spinFor(300);
     click(find("chip-home"));
-    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::home; }));
+    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::Home; }));
     ASSERT_NO_FATAL_FAILURE(expectLiveDashboard(2));
 }
 

@@ -70,6 +70,7 @@ Window {
     LockScreen {
         anchors.fill: parent
         controller: root.controller
+        artLibrary: null
     }
 })")
                               .arg(size.width)

@@ -430,9 +430,9 @@ TEST(MusicPanelFit, LightGallery) {
             [&] { return rig.music->coverCache()->peek(rig.radio.url("/cover/t1")).has_value(); },
             15000));
         readable(w, QStringLiteral("playing"));
-        w.form()->chooseTab(MusicPanelForm::queueTab);
+        w.form()->chooseTab(MusicPanelForm::QueueTab);
         readable(w, QStringLiteral("queue"));
-        w.form()->chooseTab(MusicPanelForm::keysTab);
+        w.form()->chooseTab(MusicPanelForm::KeysTab);
         readable(w, QStringLiteral("keys"));
     }
 }

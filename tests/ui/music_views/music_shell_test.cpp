@@ -62,7 +62,7 @@ protected:
             QJsonDocument::fromJson(R"({"mode":"active","rem":1800,"cust":"Sara"})").object()));
         QCoreApplication::processEvents();
         controller->enterWindows();  // developer mode: out of the launcher into the chip's view
-        ASSERT_EQ(controller->view(), AgentView::active);
+        ASSERT_EQ(controller->view(), AgentView::Active);
 
         MusicSetup setup;
         setup.player = std::make_unique<test::ScriptedPlayer>();
@@ -72,7 +72,7 @@ protected:
         AgentController* c = controller.get();
         music = std::make_unique<AgentMusic>(
             false, prefs,
-            [c] { return c->view() == AgentView::home || c->view() == AgentView::active; },
+            [c] { return c->view() == AgentView::Home || c->view() == AgentView::Active; },
             std::move(setup));
         QObject::connect(c, &AgentController::viewChanged, music.get(),
                          &AgentMusic::onSessionChanged);

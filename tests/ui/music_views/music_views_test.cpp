@@ -326,14 +326,14 @@ TEST(MusicPanelView, LightGallery) {
     ASSERT_TRUE(waitUntil([&] { return rig.local().status() == LocalMusicStatus::playing; }));
     rig.local().pause();
     ASSERT_TRUE(waitUntil([&] { return rig.local().status() == LocalMusicStatus::paused; }));
-    form->chooseTab(MusicPanelForm::queueTab);
+    form->chooseTab(MusicPanelForm::QueueTab);
     readable("music_panel_queue_30_light.png");
     rig.local().setShuffle(true);
     readable("music_panel_queue_shuffle_light.png");
-    form->chooseTab(MusicPanelForm::keysTab);
+    form->chooseTab(MusicPanelForm::KeysTab);
     readable("music_panel_keys_light.png");
     rig.local().stop();
-    form->chooseTab(MusicPanelForm::queueTab);
+    form->chooseTab(MusicPanelForm::QueueTab);
     readable("music_panel_queue_empty_light.png");
 }
 
@@ -388,7 +388,7 @@ Window {
             view.window->resize(size);
             ASSERT_TRUE(waitUntil([&] { return view.window->size() == size; }));
             for (const auto tab :
-                 {MusicPanelForm::searchTab, MusicPanelForm::queueTab, MusicPanelForm::keysTab}) {
+                 {MusicPanelForm::SearchTab, MusicPanelForm::QueueTab, MusicPanelForm::KeysTab}) {
                 const std::string state = QStringLiteral("%1x%2 tab %3%4")
                                               .arg(size.width())
                                               .arg(size.height())
@@ -425,16 +425,16 @@ TEST(MusicPanelView, Gallery) {
                                 i % 2 ? MusicSource::audius : MusicSource::jamendo));
     rig.local().playList(thirty, 0);
     ASSERT_TRUE(waitUntil([&] { return rig.local().status() == LocalMusicStatus::playing; }));
-    form->chooseTab(MusicPanelForm::queueTab);
+    form->chooseTab(MusicPanelForm::QueueTab);
     view.grab("music_panel_queue_30.png");
     rig.local().setShuffle(true);
     view.grab("music_panel_queue_shuffle.png");
-    form->chooseTab(MusicPanelForm::keysTab);
+    form->chooseTab(MusicPanelForm::KeysTab);
     view.grab("music_panel_keys.png");
     rig.local().stop();
-    form->chooseTab(MusicPanelForm::queueTab);
+    form->chooseTab(MusicPanelForm::QueueTab);
     view.grab("music_panel_queue_empty.png");
-    form->chooseTab(MusicPanelForm::searchTab);
+    form->chooseTab(MusicPanelForm::SearchTab);
     form->chooseSource(-1);
     view.grab("music_panel_search_start.png");
     form->setQuery("lofi");
@@ -506,11 +506,11 @@ TEST(MusicPanelView, OnlyTheNowPlayingBlockTakesTheCoversColour) {
         return item ? item->property(property).value<QColor>().rgba() : QRgb(0);
     };
     // The search tab: the chips.
-    form->chooseTab(MusicPanelForm::searchTab);
+    form->chooseTab(MusicPanelForm::SearchTab);
     test::spinFor(200);
     EXPECT_EQ(tint("category:ir"), palette);
     // The queue tab: the badge on its tab and the coming rows' play buttons.
-    form->chooseTab(MusicPanelForm::queueTab);
+    form->chooseTab(MusicPanelForm::QueueTab);
     test::spinFor(300);
     EXPECT_EQ(tint("queueBadge", "color"), palette);
     EXPECT_EQ(tint("playButton"), palette);

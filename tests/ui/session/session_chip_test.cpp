@@ -294,17 +294,17 @@ TEST_F(SessionChipTest, TabReachesItsButtonsAndTheQuestionKeepsTheKeys) {
 TEST_F(SessionChipTest, TheLauncherButtonTurnsTheSessionBackToHome) {
     state(R"({"mode":"active","rem":1800})");
     controller->enterWindows();  // developer mode: out of the launcher into the chip's view
-    ASSERT_EQ(controller->view(), AgentView::active);
+    ASSERT_EQ(controller->view(), AgentView::Active);
     ASSERT_NO_FATAL_FAILURE(click("chip-home"));
-    EXPECT_EQ(controller->view(), AgentView::home);
+    EXPECT_EQ(controller->view(), AgentView::Home);
 
     // Enter on the button does the same.
     controller->enterWindows();
-    ASSERT_EQ(controller->view(), AgentView::active);
+    ASSERT_EQ(controller->view(), AgentView::Active);
     ASSERT_NO_FATAL_FAILURE(test::showActive(scene->window));
     ASSERT_TRUE(test::tabTo(scene->window, "chip-home"));
     test::pressKey(scene->window, Qt::Key_Enter);
-    EXPECT_EQ(controller->view(), AgentView::home);
+    EXPECT_EQ(controller->view(), AgentView::Home);
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ protected:
         c = controller.get();
         app = std::make_unique<AgentApp>(std::make_unique<MemoryPreferences>(), nullptr,
                                          std::move(store), std::move(controller), nullptr, true);
-        ASSERT_EQ(c->view(), AgentView::setup);
+        ASSERT_EQ(c->view(), AgentView::Setup);
     }
 
     // The whole shell, which shows the setup screen for the view.
@@ -314,7 +314,7 @@ TEST_F(SetupScreenTest, LocalErrorsThenTheHubsRefusal) {
     ASSERT_EQ(hub.framesOf("pair").size(), 1);
     EXPECT_EQ(hub.framesOf("pair")[0].d().value("code").toString(), "123456");
     EXPECT_FALSE(form->busy());
-    EXPECT_EQ(c->view(), AgentView::setup);
+    EXPECT_EQ(c->view(), AgentView::Setup);
     grab("setup-error-refused.png");
 }
 
@@ -331,7 +331,7 @@ TEST_F(SetupScreenTest, AHeldConfigurationFileRefusesThePairingInPersian) {
     enter();
     ASSERT_TRUE(waitUntil([&] { return shown("setup-error"); }, 10000));
     EXPECT_EQ(text("setup-error"), kConfigHeld);
-    EXPECT_EQ(c->view(), AgentView::setup);
+    EXPECT_EQ(c->view(), AgentView::Setup);
     grab("setup-error-held.png");
 }
 
@@ -386,7 +386,7 @@ TEST_F(SetupScreenTest, PairingEndToEnd) {
     hub.sendSigned("state", {{"mode", "locked"}});
     ASSERT_TRUE(waitUntil([&] { return c->isOnline(); }, 10000));
     ASSERT_TRUE(waitUntil([&] { return shown("lockScreen"); }));
-    EXPECT_EQ(c->view(), AgentView::locked);
+    EXPECT_EQ(c->view(), AgentView::Locked);
     EXPECT_EQ(item("setupScreen"), nullptr);
 }
 

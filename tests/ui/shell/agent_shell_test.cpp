@@ -49,7 +49,7 @@ protected:
         c = controller.get();
         app = std::make_unique<AgentApp>(std::make_unique<MemoryPreferences>(), nullptr,
                                          std::move(store), std::move(controller), nullptr, true);
-        ASSERT_EQ(c->view(), AgentView::locked);
+        ASSERT_EQ(c->view(), AgentView::Locked);
     }
 
     void TearDown() override {
@@ -90,7 +90,7 @@ protected:
     void goActive() {
         ASSERT_TRUE(waitUntil([&] { return !hub.framesOf("hello").isEmpty(); }, 10000));
         hub.sendSigned("state", {{"mode", "active"}, {"rem", 600}});
-        ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::home; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::Home; }, 10000));
     }
 
     QByteArray secret = QByteArray::fromHex("00112233445566778899aabbccddeeff");
@@ -167,7 +167,7 @@ TEST_F(AgentShellTest, TheHotKeyWorksOnTheHomeScreenButNotOverTheSessionChip) {
 
     QSignalSpy asked(app.get(), &AgentApp::showAdminDialog);
     c->enterWindows();
-    ASSERT_EQ(c->view(), AgentView::active);
+    ASSERT_EQ(c->view(), AgentView::Active);
     press();
     test::spinFor(100);
     EXPECT_FALSE(dialogShown());
@@ -195,7 +195,7 @@ TEST_F(AgentShellTest, TheDashboardServicesAreMadeOnceOnTheFirstHomeScreenAndGoW
     DashboardServices* first = app->dashboardServices();
     c->enterWindows();
     c->goHome();
-    ASSERT_EQ(c->view(), AgentView::home);
+    ASSERT_EQ(c->view(), AgentView::Home);
     EXPECT_EQ(app->dashboardServices(), first);
     EXPECT_EQ(app->property("dashboardServices").value<DashboardServices*>(), first);
     EXPECT_EQ(servicesMade(), 1);

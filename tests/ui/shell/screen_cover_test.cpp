@@ -139,7 +139,7 @@ TEST_F(ScreenCoverTest, NothingCoversTheLockTheHomePagesOrTheDialogs) {
         AnimatedPaletteScope::application().show(look.theme);
         const QSize size = look.size;
         rig.hub.sendSigned("state", {{"mode", "paused"}, {"dev", "PC-07"}});
-        ASSERT_TRUE(waitUntil([&] { return c()->view() == AgentView::locked; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return c()->view() == AgentView::Locked; }, 10000));
         resize(size);
         // The banner, the cards, a notice and a featured game with its credit.
         auto* backdrop = item("lockBackdrop");
@@ -176,10 +176,10 @@ TEST_F(ScreenCoverTest, NothingCoversTheLockTheHomePagesOrTheDialogs) {
             return steam;
         });
         c()->showMessage(QStringLiteral("۱۰ دقیقه تا پایان نشست مانده است"));
-        for (int page : {0, 1, 2}) {
+        for (HomePage page : {HomePage::Dashboard, HomePage::Library, HomePage::Settings}) {
             home->setPage(page);
             spinFor(900);
-            expectNothingCovered(QStringLiteral("home-page%1").arg(page));
+            expectNothingCovered(QStringLiteral("home-page%1").arg(int(page)));
         }
         QObject* topup = root->findChild<QObject*>(QStringLiteral("homeTopup"));
         ASSERT_TRUE(topup);

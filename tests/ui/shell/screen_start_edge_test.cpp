@@ -102,7 +102,7 @@ protected:
         AgentController* ctl = rig.c();
         auto music = std::make_unique<AgentMusic>(
             false, musicPrefs,
-            [ctl] { return ctl->view() == AgentView::home || ctl->view() == AgentView::active; },
+            [ctl] { return ctl->view() == AgentView::Home || ctl->view() == AgentView::Active; },
             std::move(setup));
         app = std::make_unique<AgentApp>(
             std::make_unique<MemoryPreferences>(), nullptr,
@@ -251,7 +251,7 @@ TEST_F(ScreenStartEdgeTest, WhatStartsALineStandsAtTheRightAtEverySizeInBothThem
 
     for (const QSize size : kSizes) {
         for (const ThemeId theme : kThemes) {
-            home->setPage(0);
+            home->setPage(HomePage::Dashboard);
             show(size, theme);
             SCOPED_TRACE(state("home").toStdString());
 
@@ -265,7 +265,7 @@ TEST_F(ScreenStartEdgeTest, WhatStartsALineStandsAtTheRightAtEverySizeInBothThem
 
             // A rated card: the store badge at its top start, the rating at its top end,
             // apart. The list is scrolled until the first card stands at its top.
-            home->setPage(1);
+            home->setPage(HomePage::Library);
             ASSERT_TRUE(waitUntil([&] { return item("libraryList") != nullptr; }));
             QQuickItem* list = item("libraryList");
             spinFor(800);  // the rows settle

@@ -76,7 +76,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return !hub.framesOf("hello").isEmpty(); }, 10000));
         hub.sendSigned("state", {{"mode", "locked"}});
         ASSERT_TRUE(waitUntil([&] { return c->isOnline(); }, 10000));
-        ASSERT_EQ(c->view(), AgentView::locked);
+        ASSERT_EQ(c->view(), AgentView::Locked);
 
         root = test::createShellWindow(engine, app.get(), QSize(1100, 720),
                                        QStringLiteral("AdminScene"));
@@ -193,7 +193,7 @@ TEST_F(ShellFlowTest, AWrongPasswordTwiceEnteredCountsOnceEmptiesThePasswordAndK
     EXPECT_EQ(input("admin-user")->property("text").toString(), QStringLiteral("boss"));
     EXPECT_FALSE(item("admin-submit")->property("loading").toBool());
     EXPECT_TRUE(dialogShown());
-    EXPECT_EQ(c->view(), AgentView::locked);
+    EXPECT_EQ(c->view(), AgentView::Locked);
     EXPECT_EQ(heardEvents(), QStringList{"admin-fail"});
     EXPECT_EQ(c->config().failures, 1);
     grab(QStringLiteral("admin-dialog-error.png"));
@@ -206,7 +206,7 @@ TEST_F(ShellFlowTest, TheRightPasswordShowsTheAdminChipAndItsButtonReturnsToTheL
     ASSERT_NO_FATAL_FAILURE(type("admin-password", QStringLiteral("secret")));
     QTest::keyClick(window, Qt::Key_Return);
     QTest::keyClick(window, Qt::Key_Return);  // a second Enter adds no second exit
-    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::admin; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::Admin; }, 5000));
     ASSERT_TRUE(waitUntil([&] { return !dialogShown(); }));
     EXPECT_FALSE(app->adminHotkey()->dialogOpen());
     EXPECT_EQ(app->contentBox(), QSize(340, 70));
@@ -219,7 +219,7 @@ TEST_F(ShellFlowTest, TheRightPasswordShowsTheAdminChipAndItsButtonReturnsToTheL
     grab(QStringLiteral("admin-chip.png"));
 
     ASSERT_NO_FATAL_FAILURE(click(item("admin-return")));
-    EXPECT_EQ(c->view(), AgentView::locked);
+    EXPECT_EQ(c->view(), AgentView::Locked);
     EXPECT_EQ(heardEvents(), (QStringList{"admin-exit", "admin-return"}));
 }
 
@@ -256,20 +256,20 @@ TEST_F(ShellFlowTest, TheDialogClosesWhenTheHubsAdminCommandOrASessionMovesTheVi
          [](test::FakeHub& h) {
              h.sendSigned("command", {{"kind", "admin"}});
          },
-         AgentView::admin},
+         AgentView::Admin},
         {"session start",
          [](test::FakeHub& h) {
              h.sendSigned("state", {{"mode", "active"}, {"rem", 600}});
          },
-         AgentView::home},
+         AgentView::Home},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         if (!root) ASSERT_NO_FATAL_FAILURE(start(adminRecord("boss", "secret")));
-        if (c->view() != AgentView::locked) {
+        if (c->view() != AgentView::Locked) {
             c->endAdminMode();
             hub.sendSigned("state", {{"mode", "locked"}});
-            ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::locked; }, 5000));
+            ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::Locked; }, 5000));
         }
         ASSERT_NO_FATAL_FAILURE(openDialog());
         test::typeText(window, QStringLiteral("boss"));
@@ -278,7 +278,7 @@ TEST_F(ShellFlowTest, TheDialogClosesWhenTheHubsAdminCommandOrASessionMovesTheVi
         ASSERT_TRUE(waitUntil([&] { return !dialogShown(); }, 2000));
         EXPECT_FALSE(app->adminHotkey()->dialogOpen());
         // Opened again, it starts empty.
-        if (k.view == AgentView::home) {
+        if (k.view == AgentView::Home) {
             ASSERT_NO_FATAL_FAILURE(openDialog());
             EXPECT_EQ(input("admin-user")->property("text").toString(), QString());
         }
@@ -288,9 +288,9 @@ TEST_F(ShellFlowTest, TheDialogClosesWhenTheHubsAdminCommandOrASessionMovesTheVi
 TEST_F(ShellFlowTest, TheChipsYesAsksTheHubToEndTheSession) {
     ASSERT_NO_FATAL_FAILURE(start(adminRecord("boss", "secret")));
     hub.sendSigned("state", {{"mode", "active"}, {"rem", 1800}, {"bal", 25000}, {"cust", "Sara"}});
-    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::home; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::Home; }, 5000));
     c->enterWindows();
-    ASSERT_EQ(c->view(), AgentView::active);
+    ASSERT_EQ(c->view(), AgentView::Active);
     EXPECT_EQ(app->contentBox(), QSize(360, 110));
     QCoreApplication::processEvents();
     QQuickItem* chip = item("sessionChip");
@@ -304,7 +304,7 @@ TEST_F(ShellFlowTest, TheChipsYesAsksTheHubToEndTheSession) {
     EXPECT_FALSE(item("chipConfirm")->isVisible());
     // The hub ends it: the lock screen returns.
     hub.sendSigned("state", {{"mode", "locked"}});
-    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::locked; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::Locked; }, 5000));
     EXPECT_EQ(hub.framesOf("logout").size(), 1);
 }
 
@@ -333,7 +333,7 @@ TEST_F(ShellFlowTest, TabWalksTheAdminDialogAndEnterOnTheButtonSignsIn) {
     QTest::keyClick(window, Qt::Key_Tab);
     EXPECT_EQ(window->activeFocusItem(), item("admin-submit"));
     QTest::keyClick(window, Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::admin; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::Admin; }, 5000));
 }
 
 }  // namespace

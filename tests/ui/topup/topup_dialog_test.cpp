@@ -69,7 +69,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return !hub.framesOf("hello").isEmpty(); }, 10000));
         hub.sendSigned("state", {{"mode", "active"}, {"rem", 3600}, {"bal", 25000}});
         ASSERT_TRUE(
-            waitUntil([&] { return c->view() == AgentView::home && c->isOnline(); }, 10000));
+            waitUntil([&] { return c->view() == AgentView::Home && c->isOnline(); }, 10000));
 
         useQmlModule(engine);
         QQmlComponent component(&engine);
@@ -448,15 +448,15 @@ TEST_F(TopupDialogTest, ClosingDuringAPendingTopupAndOpeningAgainShowsTheSameSta
 TEST_F(TopupDialogTest, TheDialogClosesWhenTheViewLeavesHome) {
     ASSERT_NO_FATAL_FAILURE(open());
     c->enterWindows();  // the customer goes back to the game: the chip replaces home
-    ASSERT_NE(c->view(), AgentView::home);
+    ASSERT_NE(c->view(), AgentView::Home);
     ASSERT_TRUE(waitUntil([&] { return !shown(); }));
     c->goHome();
-    ASSERT_EQ(c->view(), AgentView::home);
+    ASSERT_EQ(c->view(), AgentView::Home);
     EXPECT_FALSE(shown());  // coming back does not open it by itself
 
     ASSERT_NO_FATAL_FAILURE(open());
     hub.sendSigned("state", {{"mode", "locked"}});
-    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::locked; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return c->view() == AgentView::Locked; }, 10000));
     ASSERT_TRUE(waitUntil([&] { return !shown(); }));
 }
 
