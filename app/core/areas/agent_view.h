@@ -5,7 +5,8 @@
 
 namespace quillarene {
 
-// The screen the agent shows, in this order (the numbers are what QML compares).
+// The screen the agent shows, in this order: QML reads it by name, the shell numbers its
+// screens by it.
 namespace agent_view {
 Q_NAMESPACE
 enum class AgentView { Home, Setup, Locked, Active, Admin };
