@@ -102,6 +102,18 @@ void dumpTree(QQuickItem* item, QTextStream& out, int depth = 0) {
     for (QQuickItem* child : item->childItems()) dumpTree(child, out, depth + 1);
 }
 
+// Trailers play through mpv with no sound device, on the test's clock, while this lives.
+struct TrailerEngine {
+    TrailerEngine(test::FakeClock& clock, const QTemporaryDir& cache) {
+        setTrailerSurfaceBuilder(
+            trailerVideoSurface(clock, {cache.filePath(QStringLiteral("trailers")),
+                                        {{"ao", "null"}, {"audio-fallback-to-null", "yes"}}}));
+    }
+    TrailerEngine(const TrailerEngine&) = delete;
+    TrailerEngine& operator=(const TrailerEngine&) = delete;
+    ~TrailerEngine() { setTrailerSurfaceBuilder({}); }
+};
+
 }  // namespace
 
 class GameDetailPageTest : public ::testing::Test {
@@ -584,14 +596,7 @@ TEST_F(GameDetailPageTest, GalleryOfTheTrailerInThePage) {
     scriptDetail();
     test::FakeClock clock;
     QTemporaryDir cache;
-    struct Engine {
-        Engine(test::FakeClock& clock, const QTemporaryDir& cache) {
-            setTrailerSurfaceBuilder(
-                trailerVideoSurface(clock, {cache.filePath(QStringLiteral("trailers")),
-                                            {{"ao", "null"}, {"audio-fallback-to-null", "yes"}}}));
-        }
-        ~Engine() { setTrailerSurfaceBuilder({}); }
-    } engineInstalled(clock, cache);
+    const TrailerEngine engineInstalled(clock, cache);
     const QColor colour = test::Clips::mp4Colour();
     for (const QSize size : {QSize(1920, 1080), QSize(1280, 720)}) {
         for (ThemeId theme : {ThemeId::hubDark, ThemeId::hubLight}) {
@@ -655,14 +660,7 @@ TEST_F(GameDetailPageTest, TabWalksTheTrailerAndEnterPlaysPausesSeeksAndMutes) {
     scriptDetail();
     test::FakeClock clock;
     QTemporaryDir cache;
-    struct Engine {
-        Engine(test::FakeClock& clock, const QTemporaryDir& cache) {
-            setTrailerSurfaceBuilder(
-                trailerVideoSurface(clock, {cache.filePath(QStringLiteral("trailers")),
-                                            {{"ao", "null"}, {"audio-fallback-to-null", "yes"}}}));
-        }
-        ~Engine() { setTrailerSurfaceBuilder({}); }
-    } engineInstalled(clock, cache);
+    const TrailerEngine engineInstalled(clock, cache);
     auto holder = [&] { return test::focusName(window->activeFocusItem()).toStdString(); };
     auto ringShown = [&](const QString& name) {
         QQuickItem* control = find(name);

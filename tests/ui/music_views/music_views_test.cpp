@@ -349,11 +349,8 @@ TEST(MusicIslandView, LiteModeGallery) {
     AgentPerf::overrideForTests(false);
 }
 
-// The panel as the home screen's dialog holds it at the three window sizes (24 px from each
-// edge, at most 600 x 760), on each tab, with and without a track: nothing lies under something
-// else, no text is drawn below three quarters of its size, no button's text is cut short.
-TEST(MusicPanelView, NothingOnThePanelIsCoveredShrunkOrCut) {
-    const QByteArray qml = R"(
+// The panel as the home screen's dialog holds it: 24 px from each edge, at most 600 x 760.
+const QByteArray kPanelAsDialog = R"(
 import QtQuick
 import QtQuick.Window
 import Quillarene
@@ -373,8 +370,13 @@ Window {
     }
 }
 )";
+
+// The panel as the home screen's dialog holds it at the three window sizes (24 px from each
+// edge, at most 600 x 760), on each tab, with and without a track: nothing lies under something
+// else, no text is drawn below three quarters of its size, no button's text is cut short.
+TEST(MusicPanelView, NothingOnThePanelIsCoveredShrunkOrCut) {
     Rig rig;
-    View view(qml, rig.music.get());
+    View view(kPanelAsDialog, rig.music.get());
     ASSERT_TRUE(view.window);
     auto* form = view.find("panel")->findChild<MusicPanelForm*>("musicPanelForm");
     ASSERT_TRUE(form);
@@ -544,29 +546,9 @@ TEST(MusicPanelView, OnlyTheNowPlayingBlockTakesTheCoversColour) {
 // dialogs), the volume stays on screen beside the position bar: the keys and the pointer reach
 // it and it sets the volume.
 TEST(MusicPanelView, AShortPanelKeepsTheVolumeAtHand) {
-    const QByteArray qml = R"(
-import QtQuick
-import QtQuick.Window
-import Quillarene
-
-Window {
-    id: root
-    property AgentMusic music
-    width: 1920
-    height: 1080
-    color: Theme.background
-    MusicPanel {
-        objectName: "panel"
-        anchors.centerIn: parent
-        width: Math.min(600, root.width - 48)
-        height: Math.min(760, root.height - 48)
-        music: root.music
-    }
-}
-)";
     Rig rig;
     rig.prefs.setValue("music.volume", 0.5);
-    View view(qml, rig.music.get());
+    View view(kPanelAsDialog, rig.music.get());
     ASSERT_TRUE(view.window);
     view.window->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(view.window));

@@ -382,6 +382,21 @@ private:
     std::vector<Event> events_;
 };
 
+// Serves a Steam game of these files, with its app manifest; returns the manifest served.
+TransferManifest serveSteamGame(FakeTransferSource& source,
+                                const std::map<QString, QByteArray>& game) {
+    TransferManifest m;
+    for (const auto& [path, bytes] : game) {
+        m.files.append({path, bytes.size(), 0});
+        source.setFile(path, bytes);
+    }
+    m.dir = QStringLiteral("Quill");
+    m.acfName = QStringLiteral("appmanifest_4420.acf");
+    m.acf = QStringLiteral("\"AppState\"\n{\n}\n");
+    source.setManifestBody(QJsonDocument(m.toJson()).toJson(QJsonDocument::Compact));
+    return m;
+}
+
 }  // namespace
 
 // Before a copy is reported done, and so before the game is recorded as copied, each file it
@@ -396,17 +411,8 @@ TEST_F(CopyDiskTest, TheCopiedFilesAreOnTheDiskBeforeTheCopyIsReportedDone) {
                                           {"empty.dat", {}}};
     for (int i = 0; i < 40; ++i)
         game[QStringLiteral("data/small/%1.txt").arg(i)] = pattern(1000 + i * 500, i);
-    QList<TransferFile> files;
-    for (const auto& [path, bytes] : game) {
-        files.append({path, bytes.size(), 0});
-        source.setFile(path, bytes);
-    }
-    TransferManifest m;
-    m.files = files;
-    m.dir = QStringLiteral("Quill");
-    m.acfName = QStringLiteral("appmanifest_4420.acf");
-    m.acf = QStringLiteral("\"AppState\"\n{\n}\n");
-    source.setManifestBody(QJsonDocument(m.toJson()).toJson(QJsonDocument::Compact));
+    const TransferManifest m = serveSteamGame(source, game);
+    const QList<TransferFile>& files = m.files;
 
     const CopyWorkFiles work(dest(), QStringLiteral(".qxpart"));
     const QString steamapps = files_.toLocal(QStringLiteral("E:\\Steam\\steamapps"));
@@ -480,17 +486,7 @@ struct FourWays {
 
     // Serves the game and leaves the partial of "data/whole.pak" whole in the target.
     bool setUp(FakeTransferSource& source, const QString& dest) {
-        QList<TransferFile> files;
-        for (const auto& [path, bytes] : game) {
-            files.append({path, bytes.size(), 0});
-            source.setFile(path, bytes);
-        }
-        TransferManifest m;
-        m.files = files;
-        m.dir = QStringLiteral("Quill");
-        m.acfName = QStringLiteral("appmanifest_4420.acf");
-        m.acf = QStringLiteral("\"AppState\"\n{\n}\n");
-        source.setManifestBody(QJsonDocument(m.toJson()).toJson(QJsonDocument::Compact));
+        serveSteamGame(source, game);
         const CopyWorkFiles work(dest, QStringLiteral(".qxpart"));
         wholePartial = work.partFor(QStringLiteral("data/whole.pak"));
         const TransferFile whole{"data/whole.pak", game["data/whole.pak"].size(), 0};
